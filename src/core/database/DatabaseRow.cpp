@@ -1,0 +1,140 @@
+#include "core/database/DatabaseRow.h"
+
+#include <cmath>
+#include <limits>
+
+namespace DbValue {
+namespace {
+// SQLite reads text as a number by its longest numeric prefix.
+double numericPrefix(const QString& text) {
+    const QString t = text.trimmed();
+    int end = 0;
+    const int n = static_cast<int>(t.size());
+    if (end < n && (t[end] == QLatin1Char('+') || t[end] == QLatin1Char('-')))
+        ++end;
+    bool digits = false;
+    while (end < n && t[end].isDigit()) {
+        ++end;
+        digits = true;
+    }
+    if (end < n && t[end] == QLatin1Char('.')) {
+        ++end;
+        while (end < n && t[end].isDigit()) {
+            ++end;
+            digits = true;
+        }
+    }
+    if (digits && end < n && (t[end] == QLatin1Char('e') || t[end] == QLatin1Char('E'))) {
+        int e = end + 1;
+        if (e < n && (t[e] == QLatin1Char('+') || t[e] == QLatin1Char('-')))
+            ++e;
+        if (e < n && t[e].isDigit()) {
+            while (e < n && t[e].isDigit())
+                ++e;
+            end = e;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    return t.left(end).toDouble();
+}
+
+qint64 clampToInt64(double d) {
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9.2233720368547758e18)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9.2233720368547758e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
+}
+} // namespace
+
+qint64 toInt64(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return clampToInt64(v.toDouble());
+    case QMetaType::QByteArray:
+        return clampToInt64(numericPrefix(QString::fromUtf8(v.toByteArray())));
+    default: {
+        const QString text = v.toString().trimmed();
+        bool ok = false;
+        const qint64 exact = text.toLongLong(&ok);
+        return ok ? exact : clampToInt64(numericPrefix(text));
+    }
+    }
+}
+
+double toDouble(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        return static_cast<double>(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble();
+    case QMetaType::QByteArray:
+        return numericPrefix(QString::fromUtf8(v.toByteArray()));
+    default:
+        return numericPrefix(v.toString());
+    }
+}
+
+QString toText(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // SQLite's own text of a real: up to 15 significant digits, ".0" kept.
+        {
+            const double d = v.toDouble();
+            QString s = QString::number(d, 'g', 15);
+            if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1String("inf")) &&
+                !s.contains(QLatin1String("nan")))
+                s += QStringLiteral(".0");
+            return s;
+        }
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+} // namespace DbValue
+
+int DatabaseRow::indexOf(const QString& name) const {
+    for (int i = 0; i < mColumns.size(); ++i)
+        if (mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DatabaseRow::setColumn(const QString& name, const QVariant& value) {
+    const int i = indexOf(name);
+    if (i >= 0)
+        mColumns[i].second = value;
+    else
+        mColumns.append({name, value});
+}
+
+bool DatabaseRow::hasColumn(const QString& name) const { return indexOf(name) >= 0; }
+
+QVariant DatabaseRow::column(const QString& name) const {
+    const int i = indexOf(name);
+    return i >= 0 ? mColumns[i].second : QVariant();
+}

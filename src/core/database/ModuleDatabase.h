@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/database/DatabaseRow.h"
+#include "core/database/RowSet.h"
+#include "core/global/ModuleGlobal.h"
+
+#include <QVariant>
+#include <optional>
+
+class Db;
+
+// The working project database (SQLite in memory) and every function that
+// reads or writes it. Values always travel as bound parameters; table,
+// column and ORDER BY names are checked against the schema.
+namespace ModuleDatabase {
+
+enum DatabaseType { DatabaseTypeInMemory = 1 };
+
+extern bool dba_mIsConnected;
+// The working database; nullptr before the first dba_InitDB.
+Db* myDB();
+
+// Replaces the working database by a new, empty one in memory.
+bool dba_InitDB(DatabaseType type = DatabaseTypeInMemory);
+void dbaCreateTable(const QString& tableName, const QString& columnList);
+void dbaCreateTables();
+
+// Writes.
+bool dbaAddRow(const QString& table, const DatabaseRow& row);
+bool dbaRemoveRow(const QString& table, const QString& column, const QVariant& value);
+bool dbaRemoveMultipleRows(const QString& table, const QString& column, const QVariant& value);
+// A whole SELECT with ? placeholders; every selected row is removed.
+bool dbaRemoveMultipleRowsSQL(const QString& selectStatement, const QVariantList& params = {});
+void RemoveAllRows(const QString& table, const QString& column, const QVariant& value);
+void RemoveAllRowsAllTables();
+bool NullAllDBRowsForColumn(const QString& table, const QString& column);
+bool dbaUpdateMarkerDBRecord(qint64 markerId, qint64 page, qint64 executor, qint64 sequence,
+                             const QString& sequenceName, qint64 cue);
+// A whole statement with ? placeholders. False (and reported) on a database error.
+bool dbaUpdateSQL(const QString& statement, const QVariantList& params = {});
+void dbaReportContents(const QString& table, const QString& column);
+
+// Queries. A database error is shown as "Error: " + message and gives the
+// empty result (nullptr for the row-set functions).
+RowSetPtr dbaReturnRowSet(const QString& table, const QString& orderBy, const QString& column,
+                          const QVariant& value);
+std::optional<DatabaseRow> dbaReturnSingleRow(const QString& table, const QString& orderBy, const QString& column,
+                                              const QVariant& value);
+RowSetPtr dbaReturnRowSetSQL(const QString& selectStatement, const QVariantList& params = {});
+RowSetPtr dbaReturnRowSetDISTINCTJOIN(bool onlyLoadedTrack);
+qint64 dbaReturnRowCount(const QString& table, const QString& column, const QVariant& value);
+double dbaSingleDoubleQuery(const QString& table, const QString& column, const QVariant& value,
+                            const QString& resultColumn, const QString& orderBy);
+qint64 dbaSingleIntegerQuery(const QString& table, const QString& column, const QVariant& value,
+                             const QString& resultColumn, const QString& orderBy);
+QString dbaSingleStringQuery(const QString& table, const QString& column, const QVariant& value,
+                             const QString& resultColumn, const QString& orderBy);
+// The largest value of a column; whereCondition may hold ? placeholders.
+qint64 dbaReturnMAXintegerValue(const QString& table, const QString& column, const QString& whereCondition,
+                                const QVariantList& params = {});
+double dbaReturnMAXDoubleValueFromRowSet(RowSet* rowSet, const QString& column);
+qint64 dbaReturnLastCreatedIndexID(const QString& table);
+
+// Project files.
+// Copies the project file globalDbFile into the working tables. Returns
+// false when the file could not be read; the caller abandons the open.
+bool dbaLoadFromFile();
+// isBackup false: Save to globalDbFile (undo stack emptied first).
+// isBackup true: a timestamped backup copy placed by the preferences.
+bool dbaBackupToFile(bool isBackup);
+// The backup file name for the project name and a local date and time.
+QString backupFileName(const QString& projectName, const QDateTime& when);
+// Copies the working database into a file: a temporary file beside the
+// target, renamed over it once complete. Reports and returns false on failure.
+bool writeDatabaseFile(const QString& targetPath);
+
+// Marker types: defaults and lookups.
+void dbaCreateDefaultMarkerTypes();
+void dbaCreateMarkerType(qint64 sortingNumber, const QString& name, const QString& colorName,
+                         const QString& shapeName, qint64 visibility, qint64 editable, qint64 syncMode,
+                         bool assignShortcut);
+ModuleGlobal::Color dbaMarkerColorLookup(qint64 markerTypeId);
+ModuleGlobal::Color dbaMarkerColorLookupTouchbar(qint64 markerTypeId);
+QString dbaMarkerShapeLookup(qint64 markerTypeId);
+QString dbaMarkerTypeNameLookup(qint64 markerTypeId);
+qint64 dbaMarkerTrackIDLookup(qint64 markerId);
+QString dbaMarkerTrackNameLookup(qint64 trackId);
+// The palette colour of a stored name (letter case ignored); black otherwise.
+ModuleGlobal::Color paletteColorOrBlack(const QString& name);
+
+// Grows with every change to the working database, whoever made it (rows
+// written through any statement, a new database). Caches over the working
+// database compare it to know when to drop what they hold.
+quint64 dataVersion();
+
+} // namespace ModuleDatabase

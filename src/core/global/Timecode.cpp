@@ -1,0 +1,108 @@
+// Timecode arithmetic of the global module: seconds to and from timecode text,
+// snapping to frames, ruler labels.
+#include "core/global/ModuleGlobal.h"
+#include "core/global/Services.h"
+#include "core/global/SystemLog.h"
+
+#include <cmath>
+
+namespace ModuleGlobal {
+namespace {
+
+// Milliseconds per frame as 1000 / format in double.
+double frameMilliseconds(qint64 frameFormat) {
+    switch (frameFormat) {
+    case 24:
+        return 41.666666666666664;
+    case 25:
+        return 40.0;
+    case 30:
+        return 33.333333333333336;
+    case 1000:
+        return 1.0;
+    default:
+        return 0.0;
+    }
+}
+
+QString pad(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+
+} // namespace
+
+double HHMMSSFFToSeconds(qint64 hours, qint64 minutes, qint64 seconds, qint64 frames, qint64 frameFormat) {
+    double frameMs = 0.0;
+    if (frameFormat == 1000)
+        frameMs = static_cast<double>(frames);
+    else
+        frameMs = static_cast<double>(frames) * frameMilliseconds(frameFormat);
+    const double result = ((static_cast<double>(seconds) + frameMs / 1000.0) + static_cast<double>(minutes * 60)) +
+                          static_cast<double>(hours * 3600);
+    if (App().StageCode == 0)
+        log(QStringLiteral("%^%^%^%^%^%^%^%^%^%^%^%^%^%^%^%^%^ ModuleGlobal.HHMMSSFFToSeconds outputSeconds = ") +
+            QString::number(result, 'g', 17));
+    return result;
+}
+
+QString secondsToHHMMSSFF(double seconds, qint64 frameFormat) {
+    // A negative time is written as a sign and its magnitude.
+    const bool negative = seconds < 0.0;
+    const double magnitude = negative ? -seconds : seconds;
+    qint64 whole = static_cast<qint64>(std::floor(magnitude));
+    const double fraction = magnitude - static_cast<double>(whole);
+    qint64 count = 0;
+    if (frameFormat == 24 || frameFormat == 25 || frameFormat == 30 || frameFormat == 1000)
+        count = static_cast<qint64>(std::round(fraction * static_cast<double>(frameFormat)));
+    if (count >= frameFormat && frameFormat > 0) {
+        count = 0;
+        whole += 1;
+    }
+    const qint64 hours = static_cast<qint64>(std::floor(static_cast<double>(whole) / 3600.0));
+    const qint64 rest = whole - hours * 3600;
+    const qint64 minutes = static_cast<qint64>(std::floor(static_cast<double>(rest) / 60.0));
+    const qint64 secs = rest - minutes * 60;
+    QString text;
+    text.reserve(14);
+    if (negative)
+        text += QLatin1Char('-');
+    text += pad(hours, 2) + QLatin1Char(':') + pad(minutes, 2) + QLatin1Char(':') + pad(secs, 2);
+    if (frameFormat == 1000)
+        text += QLatin1Char('.') + pad(count, 3);
+    else
+        text += QLatin1Char(':') + pad(count, 2);
+    return text;
+}
+
+double RoundToFrame(double seconds) { return RoundToFrame(seconds, Services::mainWindow().loadedTrackFrameRate()); }
+
+double RoundToFrame(double seconds, qint64 frameFormat) {
+    if (frameFormat <= 0)
+        return seconds;
+    const qint64 wholeSeconds = static_cast<qint64>(std::floor(seconds));
+    const double fraction = seconds - static_cast<double>(wholeSeconds);
+    const double milliseconds = fraction * 1000.0;
+    const double msPerFrame = 1000.0 / static_cast<double>(frameFormat);
+    const qint64 nearestFrame = static_cast<qint64>(std::round(milliseconds / msPerFrame));
+    const double addOn = static_cast<double>(nearestFrame) * msPerFrame;
+    const double rounded = static_cast<double>(wholeSeconds) + addOn / 1000.0;
+    if (SystemLog::hotEnabled()) {
+        const auto n = [](double v) { return QString::number(v, 'g', 17); };
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramenewPosition = ") + n(seconds));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramewholeSeconds = ") + QString::number(wholeSeconds));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramedecimal = ") + n(fraction));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramemiliseconds = ") + n(milliseconds));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramemilisecondsPerFrame = ") + n(msPerFrame));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramenearestFame = ") + QString::number(nearestFrame));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFramenumberOfMillisecondsToAddOn = ") + n(addOn));
+        SystemLog::hot(QStringLiteral("ModuleGlobal.RoundToFrameroundedPosition = ") + n(rounded));
+    }
+    return rounded;
+}
+
+QString TimelineTickDisplay(double seconds) {
+    QString text = Services::mainWindow().playheadDisplay(seconds);
+    if (text.startsWith(QLatin1String("00:")))
+        text.remove(0, 3);
+    return text;
+}
+
+} // namespace ModuleGlobal
