@@ -1,0 +1,344 @@
+#include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ModuleDatabase;
+
+namespace {
+
+class ProjectFile : public CoreFixture {
+protected:
+    TempDir dir;
+};
+
+// Every value of every table, with storage classes, in ID order.
+QStringList dumpWorkingDatabase() {
+    QStringList out;
+    for (const char* table : {"DB_VERSION", "AUTO_SAVE", "MARKER_TYPES", "TRACK_LIST", "MARKERS", "UNDO_MARKERS"}) {
+        Statement st = myDB()->prepare(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i) {
+                const QVariant v = st.value(i);
+                cells << QStringLiteral("%1:%2").arg(v.typeName() ? v.typeName() : "null",
+                                                     v.metaType().id() == QMetaType::Double
+                                                         ? QString::number(v.toDouble(), 'g', 17)
+                                                         : v.metaType().id() == QMetaType::QByteArray
+                                                               ? QString::fromLatin1(v.toByteArray().toHex())
+                                                               : v.toString());
+            }
+            out << QString::fromLatin1(table) + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+void fillSampleProject() {
+    dbaCreateDefaultMarkerTypes();
+    DatabaseRow track;
+    track.setIntegerColumn("ID", 5);
+    track.setIntegerColumn("SORTING_NUMBER", 1);
+    track.setTextColumn("TRACK_NAME", QStringLiteral("Gala 'Opening' \u00e9"));
+    track.setIntegerColumn("TRACK_FRAME_RATE", 25);
+    track.setDoubleColumn("TRACK_OFFSET", 3600.0);
+    track.setDoubleColumn("TRACK_FILE_SECONDARY_OFFSET", 0.1 + 0.2);
+    track.setBlobColumn("TRACK_IMAGE_PRIMARY", QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18));
+    track.setNullColumn("TRACK_EXPORT_PAGE");
+    ASSERT_TRUE(dbaAddRow("TRACK_LIST", track));
+    const double positions[] = {1.0 / 3.0, 12.345678901234567, 1e-7, 86399.96, 0.0};
+    int id = 40;
+    for (double p : positions) {
+        DatabaseRow m;
+        m.setIntegerColumn("ID", id++);
+        m.setIntegerColumn("TRACK_LIST_INDEX_LOOKUP", 5);
+        m.setIntegerColumn("MARKER_TYPE_INDEX_LOOKUP", 3);
+        m.setDoubleColumn("POSITION", p);
+        m.setTextColumn("NOTE", QStringLiteral("Label %1\nline").arg(id));
+        m.setDoubleColumn("FADE", 2.5);
+        m.setTextColumn("M_SELECTED", "False");
+        ASSERT_TRUE(dbaAddRow("MARKERS", m));
+    }
+}
+
+} // namespace
+
+TEST_F(ProjectFile, SaveThenLoadKeepsEveryValueExactly) {
+    fillSampleProject();
+    DatabaseRow undo;
+    undo.setIntegerColumn("UNDO_STACK_INDEX", 0);
+    ASSERT_TRUE(dbaAddRow("UNDO_MARKERS", undo));
+    ModuleGlobal::globalDbFile = dir.file("Gala.vdlop");
+    ASSERT_TRUE(dbaBackupToFile(false));
+    // A save empties the undo stack first.
+    EXPECT_EQ(dbaReturnRowCount("UNDO_MARKERS", "", ""), 0);
+    const QStringList before = dumpWorkingDatabase();
+
+    ASSERT_TRUE(dba_InitDB());
+    dbaCreateTables();
+    ASSERT_TRUE(dbaLoadFromFile());
+    EXPECT_EQ(dumpWorkingDatabase(), before);
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+    // A NULL stays empty text, not "0"; numbers come back as numbers.
+    EXPECT_EQ(dbaSingleStringQuery("TRACK_LIST", "ID", 5, "TRACK_EXPORT_PAGE", ""), "");
+    EXPECT_EQ(dbaSingleDoubleQuery("MARKERS", "ID", 40, "POSITION", ""), 1.0 / 3.0);
+    // The next insert continues after the highest kept ID.
+    DatabaseRow m;
+    m.setIntegerColumn("TRACK_LIST_INDEX_LOOKUP", 5);
+    ASSERT_TRUE(dbaAddRow("MARKERS", m));
+    EXPECT_EQ(dbaReturnLastCreatedIndexID("MARKERS"), 45);
+}
+
+TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
+    // A project file from elsewhere: an extra table, an extra column, a
+    // missing column, and a real in a numeric column.
+    const QString path = dir.file("Foreign.vdlop");
+    {
+        auto file = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        file->execute(QStringLiteral(
+            "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, POSITION numeric, "
+            "NOTE text, EXTRA_COLUMN text);"
+            "INSERT INTO MARKERS VALUES (3, 1, 1.5, 'first', 'x'), (8, 1, 2.0, 'second', NULL);"
+            "CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text, TRACK_FRAME_RATE numeric);"
+            "INSERT INTO TRACK_LIST VALUES (1, 'Song', 30);"
+            "CREATE TABLE PLUGIN_DATA (ID INTEGER PRIMARY KEY, V text);"
+            "INSERT INTO PLUGIN_DATA VALUES (1, 'ignored');"
+            "CREATE TABLE \"MARKERS WHERE 1=1; --\" (ID INTEGER PRIMARY KEY);"));
+    }
+    dbaCreateDefaultMarkerTypes(); // a working table the file lacks keeps what it holds
+    ModuleGlobal::globalDbFile = path;
+    ASSERT_TRUE(dbaLoadFromFile());
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+    auto rows = dbaReturnRowSet("MARKERS", "ID", "", "");
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->intColumn("ID"), 3);
+    EXPECT_EQ(rows->stringColumn("NOTE"), "first");
+    EXPECT_EQ(rows->intColumn("FADE"), 0); // declared default
+    rows->moveNext();
+    EXPECT_EQ(rows->intColumn("ID"), 8);
+    // 2.0 in a numeric column is stored as the integer 2, as on any insert.
+    EXPECT_EQ(rows->column("POSITION").metaType().id(), QMetaType::LongLong);
+    EXPECT_EQ(dbaSingleIntegerQuery("TRACK_LIST", "ID", 1, "TRACK_FRAME_RATE", ""), 30);
+    EXPECT_EQ(dbaReturnRowCount("MARKER_TYPES", "", ""), 7);
+}
+
+TEST_F(ProjectFile, LoadFailuresKeepTheWorkingDatabaseAndReport) {
+    fillSampleProject();
+    const QStringList before = dumpWorkingDatabase();
+    struct Case {
+        const char* name;
+        QByteArray content; // empty name: no file at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing.vdlop", QByteArray(), "Failed to load file"},
+        {"garbage.vdlop", QByteArray(4096, 'x'), "Unable to open file."},
+        {"empty-db.vdlop", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0'), "Unable to open file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString path = dir.file(c.name);
+        if (!c.content.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ModuleGlobal::globalDbFile = path;
+        EXPECT_FALSE(dbaLoadFromFile());
+        ASSERT_EQ(messages.pro.size(), 1);
+        EXPECT_EQ(messages.pro.at(0), QString::fromLatin1(c.message));
+        EXPECT_EQ(dumpWorkingDatabase(), before);
+    }
+    // A database without tables.
+    messages.clear();
+    const QString noTables = dir.file("no-tables.vdlop");
+    { Db::open(noTables, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute("PRAGMA user_version = 1"); }
+    ModuleGlobal::globalDbFile = noTables;
+    EXPECT_FALSE(dbaLoadFromFile());
+    EXPECT_EQ(messages.pro, QStringList{"This database has no tables."});
+}
+
+TEST_F(ProjectFile, FailedSaveLeavesTheOldFileIntact) {
+    fillSampleProject();
+    const QString folder = dir.file("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + "/Show.vdlop";
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the previous project");
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ModuleGlobal::globalDbFile = target;
+    bool saved = true;
+    if (geteuid() == 0) {
+        // Root ignores folder permissions: save from a child that has dropped them.
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            _exit(dbaBackupToFile(false) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+        saved = WEXITSTATUS(status) == 0;
+    } else {
+        saved = dbaBackupToFile(false);
+        ASSERT_EQ(messages.standard.size(), 1);
+        EXPECT_TRUE(messages.standard.at(0).startsWith("Failed to create backup database. Error: "));
+    }
+    EXPECT_FALSE(saved);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the previous project"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ProjectFile, SaveReplacesAnExistingFileKeepingItsPermissions) {
+    fillSampleProject();
+    const QString target = dir.file("Show.vdlop");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    ModuleGlobal::globalDbFile = target;
+    ASSERT_TRUE(dbaBackupToFile(false));
+    const QFile::Permissions ownerGroupOther(0x7077);
+    EXPECT_EQ(QFile::permissions(target) & ownerGroupOther,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Show.vdlop"});
+    ASSERT_TRUE(dba_InitDB());
+    dbaCreateTables();
+    ASSERT_TRUE(dbaLoadFromFile());
+    EXPECT_EQ(dbaReturnRowCount("MARKERS", "", ""), 5);
+}
+
+TEST_F(ProjectFile, BackupNamesAndPlaces) {
+    const QDateTime when(QDate(2024, 3, 4), QTime(18, 5, 9));
+    EXPECT_EQ(backupFileName("Gala", when), "Gala_2024-03-04T18t05t09_backup.vdlop");
+    EXPECT_EQ(backupFileName("", when), "_2024-03-04T18t05t09_backup.vdlop");
+
+    fillSampleProject();
+    DatabaseRow undo;
+    undo.setIntegerColumn("UNDO_STACK_INDEX", 0);
+    ASSERT_TRUE(dbaAddRow("UNDO_MARKERS", undo));
+    const QRegularExpression name(QStringLiteral("^Gala_\\d{4}-\\d\\d-\\d\\dT\\d\\dt\\d\\dt\\d\\d_backup\\.vdlop$"));
+
+    // No project file: nowhere to put a subfolder or overwrite.
+    ModuleGlobal::mPreferences->pAutoBackupLocation = "'Backups' Subfolder";
+    EXPECT_FALSE(dbaBackupToFile(true));
+    ModuleGlobal::mPreferences->pAutoBackupLocation = "Somewhere Else";
+    ModuleGlobal::globalDbFile = dir.file("Gala.vdlop");
+    EXPECT_FALSE(dbaBackupToFile(true));
+    EXPECT_TRUE(messages.all().isEmpty());
+
+    ModuleGlobal::mPreferences->pAutoBackupLocation = "'Backups' Subfolder";
+    ASSERT_TRUE(dbaBackupToFile(true));
+    const QStringList inBackups = QDir(dir.file("Backups")).entryList(QDir::Files);
+    ASSERT_EQ(inBackups.size(), 1);
+    EXPECT_TRUE(name.match(inBackups.at(0)).hasMatch()) << inBackups.at(0).toStdString();
+    // A backup keeps the undo snapshots; it does not empty the stack.
+    EXPECT_EQ(dbaReturnRowCount("UNDO_MARKERS", "", ""), 1);
+
+    const QString custom = dir.file("custom");
+    QDir().mkpath(custom);
+    ModuleGlobal::mPreferences->pAutoBackupLocation = "Custom Location";
+    ModuleGlobal::AutoBackupFolderItem = custom;
+    ASSERT_TRUE(dbaBackupToFile(true));
+    EXPECT_EQ(QDir(custom).entryList(QDir::Files).size(), 1);
+
+    ModuleGlobal::mPreferences->pAutoBackupLocation = "Overwrite Original File";
+    ASSERT_TRUE(dbaBackupToFile(true));
+    ASSERT_TRUE(QFileInfo::exists(dir.file("Gala.vdlop")));
+    ASSERT_TRUE(dba_InitDB());
+    dbaCreateTables();
+    ASSERT_TRUE(dbaLoadFromFile());
+    EXPECT_EQ(dbaReturnRowCount("UNDO_MARKERS", "", ""), 1);
+}
+
+TEST_F(ProjectFile, DefaultMarkerTypesGetTheDigitKeysAllOrNone) {
+    struct Case {
+        QList<qint64> appKeys;
+        bool assigned;
+    };
+    const Case cases[] = {
+        {{32, 28, 29, 30, 31, 44, 60, 62}, true},
+        {{53}, false},
+        {{32, 49}, false},
+        {{55}, false},
+        {{48, 56, 57}, true},
+        {{}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<qint64>(c.appKeys.begin(), c.appKeys.end())));
+        RemoveAllRowsAllTables();
+        ModuleGlobal::mPreferences->pKBShortcuts.clear();
+        for (qint64 key : c.appKeys) {
+            KeyboardShortcuts k;
+            k.kbKey = key;
+            k.kbModCommand = true; // modifiers do not matter
+            ModuleGlobal::mPreferences->pKBShortcuts.append(k);
+        }
+        dbaCreateDefaultMarkerTypes();
+        auto rows = dbaReturnRowSet("MARKER_TYPES", "SORTING_NUMBER", "", "");
+        ASSERT_EQ(rows->rowCount(), 7);
+        for (int i = 0; !rows->afterLastRow(); rows->moveNext(), ++i) {
+            EXPECT_EQ(rows->intColumn("SORTING_NUMBER"), i + 1);
+            const QVariant key = rows->column("MARKER_TYPE_KEYBOARD_SHORTCUT");
+            if (c.assigned)
+                EXPECT_EQ(key.toLongLong(), 49 + i);
+            else
+                EXPECT_FALSE(key.isValid());
+        }
+    }
+}
+
+TEST_F(ProjectFile, MarkerTypeLookups) {
+    dbaCreateDefaultMarkerTypes();
+    const QStringList names = {"Choreo", "Audio", "Video", "Notes", "Lighting", "Pyro", "Automation"};
+    const QList<ModuleGlobal::Color> colors = {ModuleGlobal::Color2_Orange, ModuleGlobal::Color7_Cyan,
+                                               ModuleGlobal::Color5_Purple, ModuleGlobal::Color6_Blue,
+                                               ModuleGlobal::Color3_Red,    ModuleGlobal::Color8_Green,
+                                               ModuleGlobal::Color4_Pink};
+    const QStringList shapes = {"Circle", "Circle", "Square", "Circle", "Triangle", "SquarePoint", "Triangle"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(dbaMarkerTypeNameLookup(i + 1), names[i]);
+        EXPECT_EQ(dbaMarkerColorLookup(i + 1), colors[i]);
+        EXPECT_EQ(dbaMarkerShapeLookup(i + 1), shapes[i]);
+        EXPECT_EQ(dbaMarkerColorLookupTouchbar(i + 1), ModuleGlobal::Brightness(colors[i], 0.3, 1.0));
+    }
+    EXPECT_TRUE(dbaUpdateSQL("UPDATE MARKER_TYPES SET MARKER_TYPE_COLOR = ? WHERE ID = ?", {"color1_YELLOW", 1}));
+    EXPECT_EQ(dbaMarkerColorLookup(1), ModuleGlobal::Color1_Yellow);
+    EXPECT_EQ(dbaMarkerColorLookup(99), 0x000000u);
+    EXPECT_EQ(dbaMarkerColorLookupTouchbar(99), 0x000000u);
+    EXPECT_EQ(dbaMarkerShapeLookup(99), "");
+    EXPECT_EQ(dbaMarkerTrackIDLookup(99), 0);
+    EXPECT_EQ(dbaMarkerTrackNameLookup(99), "");
+    DatabaseRow track;
+    track.setTextColumn("TRACK_NAME", "Song");
+    ASSERT_TRUE(dbaAddRow("TRACK_LIST", track));
+    DatabaseRow m;
+    m.setIntegerColumn("TRACK_LIST_INDEX_LOOKUP", 1);
+    ASSERT_TRUE(dbaAddRow("MARKERS", m));
+    EXPECT_EQ(dbaMarkerTrackIDLookup(1), 1);
+    EXPECT_EQ(dbaMarkerTrackNameLookup(1), "Song");
+}

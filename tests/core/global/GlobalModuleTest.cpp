@@ -1,0 +1,97 @@
+#include "core/global/ModuleGlobal.h"
+#include "support/Fakes.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace ModuleGlobal;
+
+TEST(GlobalModule, PaletteLookupFallsBackToPurple) {
+    EXPECT_EQ(GetColor(QStringLiteral("Color8_Green")), 0x26D256u);
+    EXPECT_EQ(GetColor(QStringLiteral("Color1_Yellow")), 0xCFB228u);
+    EXPECT_EQ(GetColor(QString()), Color5_Purple);
+    EXPECT_EQ(GetColor(QStringLiteral("Blue")), Color5_Purple);
+}
+
+TEST(GlobalModule, BrightnessScalesValueKeepingHueAndAlpha) {
+    // Pure hues scale exactly: 0xFF0000 at 0.3 keeps red with 30% value.
+    EXPECT_EQ(Brightness(0xFF0000, 0.3, 1.0), 0x4D0000u);
+    EXPECT_EQ(Brightness(0x7F00FF00u, 0.5, 1.0), 0x7F008000u); // alpha byte kept
+    EXPECT_EQ(Brightness(0x3FB6DC, 1.0, 1.0), 0x3FB6DCu);     // identity
+    EXPECT_EQ(Brightness(0x3FB6DC, 1.0, 0.0), 0xDCDCDCu);     // no saturation: grey at the same value
+}
+
+TEST(GlobalModule, FileNameHelpers) {
+    EXPECT_EQ(StripFileExtension(QStringLiteral("/x/Show.final.mov")), QStringLiteral("Show"));
+    EXPECT_EQ(StripFileExtension(QStringLiteral("/x/Track")), QStringLiteral("Track"));
+    EXPECT_EQ(StripFileExtension(QStringLiteral("/x/.wav")), QString());
+    globalDbFile = QStringLiteral("/home/u/Show.vdlop");
+    EXPECT_EQ(globalSaveAsName(), QStringLiteral("Show"));
+    globalDbFile.clear();
+    EXPECT_EQ(globalSaveAsName(), QString());
+}
+
+namespace {
+class RecordingDevLog : public IDevLog {
+public:
+    void insertTopRow(const QString& line) override { rows.prepend(line); }
+    QStringList rows;
+};
+} // namespace
+
+TEST(GlobalModule, DevelopmentLogOnlyInDevelopmentBuilds) {
+    RecordingDevLog devLog;
+    Services::setDevLog(&devLog);
+    const int stage = App().StageCode;
+    App().StageCode = 2;
+    log(QStringLiteral("hidden"));
+    EXPECT_TRUE(devLog.rows.isEmpty());
+    App().StageCode = 0;
+    log(QStringLiteral("first"));
+    log(QStringLiteral("second"));
+    ASSERT_EQ(devLog.rows.size(), 2);
+    EXPECT_TRUE(devLog.rows.at(0).endsWith(QStringLiteral(" : second")));
+    EXPECT_TRUE(devLog.rows.at(1).endsWith(QStringLiteral(" : first")));
+    App().StageCode = stage;
+    Services::setDevLog(nullptr);
+}
+
+TEST(CharacterRules, KeyTestAndCleanerCoverPrintableAscii) {
+    const QString refused = QStringLiteral("[]{}\\,;~!\"$&^`|?");
+    for (char16_t c = 32; c < 127; ++c) {
+        const QString s(QChar{c});
+        SCOPED_TRACE(s.toStdString());
+        const bool keyRefused = IllegalCharacterKeyDownTest(s);
+        const bool kept = IllegalCharacterCleaner(s) == s;
+        EXPECT_EQ(keyRefused, refused.contains(s));
+        // Every printable character is refused as a key or kept by the cleaner;
+        // only the comma is both refused and kept.
+        EXPECT_TRUE(keyRefused != kept || c == u',');
+    }
+}
+
+TEST(CharacterRules, BeyondAscii) {
+    EXPECT_FALSE(IllegalCharacterKeyDownTest(QString(QChar(0xA0))));
+    EXPECT_EQ(IllegalCharacterCleaner(QString(QChar(0xA0))), QString());
+    EXPECT_TRUE(IllegalCharacterKeyDownTest(QString(QChar(0xE9))));
+    EXPECT_TRUE(IllegalCharacterKeyDownTest(QString(QChar(0xFF))));
+    EXPECT_FALSE(IllegalCharacterKeyDownTest(QString(QChar(0x100))));
+    EXPECT_EQ(IllegalCharacterCleaner(QStringLiteral("Caf\u00e9 \u263A Ok")), QStringLiteral("Caf  Ok"));
+    EXPECT_FALSE(IllegalCharacterKeyDownTest(QStringLiteral("ab")));
+    EXPECT_EQ(IllegalCharacterCleaner(QStringLiteral("a\tb\nc")), QStringLiteral("a\tb\nc"));
+    EXPECT_EQ(IllegalCharacterCleaner(QStringLiteral("[]{}")), QString());
+    const QString once = IllegalCharacterCleaner(QStringLiteral("Intro: Drop #1 (L/R) = 'big' <x>, ok?"));
+    EXPECT_EQ(once, QStringLiteral("Intro: Drop #1 (L/R) = 'big' <x>, ok"));
+    EXPECT_EQ(IllegalCharacterCleaner(once), once);
+}
+
+TEST(Enumerations, MemberValuesAreFixed) {
+    EXPECT_EQ(TransportControlSkipToStartAndPlay, 11);
+    EXPECT_EQ(TransportControlPlaybackEnded, 10);
+    EXPECT_EQ(TrackAudioSettingRightSolo, 4);
+    EXPECT_EQ(LTCStripeIsLeft, 2);
+    EXPECT_EQ(ExportTypeGrandMA3, 2);
+    EXPECT_EQ(ExecPerVardelo, 1);
+    EXPECT_EQ(ExportTimecodePerTrack, 2);
+    EXPECT_EQ(ExportTracksPagePerTrack, 3);
+}
