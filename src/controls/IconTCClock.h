@@ -1,0 +1,37 @@
+#pragma once
+
+#include "controls/IconPressButton.h"
+
+#include <QFontMetricsF>
+#include <QList>
+
+// The large timecode display: Timecode drawn in a row of fixed-width cells
+// centred in the control, so the digits do not move as the time changes.
+// "hh:mm:ss:ff" gives eleven cells, "hh:mm:ss.mmm" twelve. The separators come
+// from the clock, not from the text.
+class IconTCClock : public IconPressButton {
+    Q_OBJECT
+public:
+    explicit IconTCClock(QWidget* parent = nullptr);
+
+    ModuleGlobal::Color ClockColor = 0x000000;
+    // 0 opaque to 100 invisible.
+    double ClockTransparancy = 0.0;
+    bool statusIsHidden = false;
+    QString Timecode = QStringLiteral("00:00:00:00");
+
+    struct Cell {
+        double x;
+        double width;
+        QString text;
+    };
+    // The frame layout is used when the text holds a ":" at index 8 or later.
+    static bool usesFrameLayout(const QString& timecode);
+    // The cells of a text in a drawing area of the given width.
+    static QList<Cell> cells(const QFontMetricsF& metrics, const QString& timecode, int areaWidth);
+    // The clock's font: ModuleGlobal::cFontName at 55.
+    static QFont clockFont();
+
+protected:
+    void paint(QPainter& p) override;
+};

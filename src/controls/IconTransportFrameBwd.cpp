@@ -1,0 +1,3 @@
+#include "controls/IconTransportFrameBwd.h"
+
+IconTransportFrameBwd::IconTransportFrameBwd(QWidget* parent) : IconTransportFrameStep(false, parent) {}

@@ -1,0 +1,3 @@
+#include "controls/IconTransportFrameFwd.h"
+
+IconTransportFrameFwd::IconTransportFrameFwd(QWidget* parent) : IconTransportFrameStep(true, parent) {}

@@ -1,0 +1,116 @@
+#include "controls/KitPaint.h"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace KitPaint {
+
+void fillRect(QPainter& p, const QRectF& r, const QColor& color) {
+    p.fillRect(r, color);
+}
+
+void fillRoundRect(QPainter& p, const QRectF& r, double arcW, double arcH, const QColor& color) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(r, arcW / 2.0, arcH / 2.0);
+    p.restore();
+}
+
+void strokeRoundRect(QPainter& p, const QRectF& r, double arcW, double arcH, const QColor& color,
+                     double penWidth) {
+    p.save();
+    QPen pen(color, penWidth);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double h = penWidth / 2.0;
+    p.drawRoundedRect(r.adjusted(h, h, -h, -h), arcW / 2.0, arcH / 2.0);
+    p.restore();
+}
+
+void fillOval(QPainter& p, const QRectF& r, const QColor& color) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(r);
+    p.restore();
+}
+
+void strokeOval(QPainter& p, const QRectF& r, const QColor& color, double penWidth) {
+    p.save();
+    p.setPen(QPen(color, penWidth));
+    p.setBrush(Qt::NoBrush);
+    const double h = penWidth / 2.0;
+    p.drawEllipse(r.adjusted(h, h, -h, -h));
+    p.restore();
+}
+
+void fillPolygon(QPainter& p, std::initializer_list<QPointF> corners, const QColor& color) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPolygon(QPolygonF(QList<QPointF>(corners)));
+    p.restore();
+}
+
+void line(QPainter& p, const QPointF& from, const QPointF& to, const QColor& color, double penWidth) {
+    p.save();
+    p.setPen(QPen(color, penWidth, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(from, to);
+    p.restore();
+}
+
+void text(QPainter& p, const QFont& font, double x, double baselineY, const QString& s, const QColor& color) {
+    if (s.isEmpty())
+        return;
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(x, baselineY), s);
+    p.restore();
+}
+
+void wrappedText(QPainter& p, const QFont& font, double x, double baselineY, double wrapWidth,
+                 const QString& s, const QColor& color) {
+    if (s.isEmpty())
+        return;
+    QTextLayout layout(s, font, p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double top = 0.0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrapWidth);
+        if (first) {
+            top = baselineY - line.ascent();
+            first = false;
+        }
+        line.setPosition(QPointF(0.0, top));
+        top += line.height();
+    }
+    layout.endLayout();
+    p.save();
+    p.setPen(color);
+    layout.draw(&p, QPointF(x, 0.0));
+    p.restore();
+}
+
+double textWidth(const QFont& font, const QString& s) {
+    return QFontMetricsF(font).horizontalAdvance(s);
+}
+
+double ascent(const QFont& font) {
+    return QFontMetricsF(font).ascent();
+}
+
+int baselineCentred(const QFont& font, int height) {
+    return static_cast<int>(std::trunc((ascent(font) * 0.8 + height) / 2.0));
+}
+
+} // namespace KitPaint

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <initializer_list>
+
+// The drawing operations the controls are laid out in: rounded rectangles
+// given by the width and height of their corner arcs, text placed at a
+// baseline, shapes in one colour with the transparency folded into it.
+namespace KitPaint {
+
+void fillRect(QPainter& p, const QRectF& r, const QColor& color);
+// Corner arcs of arcW by arcH pixels (twice the radius).
+void fillRoundRect(QPainter& p, const QRectF& r, double arcW, double arcH, const QColor& color);
+// The outline lies inside the rectangle, as the fill does.
+void strokeRoundRect(QPainter& p, const QRectF& r, double arcW, double arcH, const QColor& color,
+                     double penWidth = 1.0);
+void fillOval(QPainter& p, const QRectF& r, const QColor& color);
+void strokeOval(QPainter& p, const QRectF& r, const QColor& color, double penWidth = 1.0);
+void fillPolygon(QPainter& p, std::initializer_list<QPointF> corners, const QColor& color);
+void line(QPainter& p, const QPointF& from, const QPointF& to, const QColor& color, double penWidth = 1.0);
+
+// Text on one line with its baseline at y.
+void text(QPainter& p, const QFont& font, double x, double baselineY, const QString& s, const QColor& color);
+// Text wrapped at wrapWidth, its first baseline at y.
+void wrappedText(QPainter& p, const QFont& font, double x, double baselineY, double wrapWidth,
+                 const QString& s, const QColor& color);
+
+double textWidth(const QFont& font, const QString& s);
+double ascent(const QFont& font);
+
+// The baseline of a text centred by height: the whole part of
+// (ascent x 0.8 + height) / 2.
+int baselineCentred(const QFont& font, int height);
+
+} // namespace KitPaint

@@ -1,0 +1,3 @@
+#include "controls/ModifierKeyAlt.h"
+
+ModifierKeyAlt::ModifierKeyAlt(QObject* parent) : ModifierKeyPoller(Qt::AltModifier, parent) {}

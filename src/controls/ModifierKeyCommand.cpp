@@ -1,0 +1,3 @@
+#include "controls/ModifierKeyCommand.h"
+
+ModifierKeyCommand::ModifierKeyCommand(QObject* parent) : ModifierKeyPoller(Qt::ControlModifier, parent) {}

@@ -1,0 +1,3 @@
+#include "controls/ModifierKeyShift.h"
+
+ModifierKeyShift::ModifierKeyShift(QObject* parent) : ModifierKeyPoller(Qt::ShiftModifier, parent) {}

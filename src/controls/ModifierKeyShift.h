@@ -1,0 +1,10 @@
+#pragma once
+
+#include "controls/ModifierKeyPoller.h"
+
+// Polls the Shift key.
+class ModifierKeyShift : public ModifierKeyPoller {
+    Q_OBJECT
+public:
+    explicit ModifierKeyShift(QObject* parent = nullptr);
+};

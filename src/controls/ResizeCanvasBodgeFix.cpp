@@ -1,0 +1,7 @@
+#include "controls/ResizeCanvasBodgeFix.h"
+
+ResizeCanvasBodgeFix::ResizeCanvasBodgeFix(QWidget* parent) : ResizeHandleCanvas(parent) {}
+
+int ResizeCanvasBodgeFix::deltaTo(int x) const {
+    return x - mLastPositionX;
+}
