@@ -1,0 +1,227 @@
+#include "model/Marker.h"
+
+#include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
+#include "core/global/Services.h"
+#include "core/global/SystemLog.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "model/MarkerLookup.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+const QString kTrue = QStringLiteral("True");
+const QString kFalse = QStringLiteral("False");
+
+void markChanged() {
+    App().SaveNeeded = true;
+    ModuleGlobal::AutoBackupChangesToSave = true;
+}
+
+// One UPDATE of the row markerId. No such row: nothing is written and no
+// flag is set. A database error is shown and counts as a write.
+bool updateMarkerRow(const QString& statement, QVariantList values, qint64 markerId) {
+    values << QVariant(markerId);
+    try {
+        Db* db = ModuleDatabase::myDB();
+        if (!db)
+            throw DbError(QStringLiteral("the working database is not open"));
+        Statement st = db->cached(statement);
+        st.bindAll(values);
+        st.exec();
+        if (db->changes() == 0) {
+            SystemLog::warning(QStringLiteral("No marker with ID ") + QString::number(markerId) +
+                               QStringLiteral(" to update"));
+            return false;
+        }
+    } catch (const DbError& e) {
+        Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
+        markChanged();
+        return false;
+    }
+    markChanged();
+    return true;
+}
+
+} // namespace
+
+// ---- rows ----
+
+Marker Marker::fromRow(const DatabaseRow& row) {
+    Marker m;
+    m.markerUID = row.intColumn(QStringLiteral("ID"));
+    m.markerPositionSeconds = row.doubleColumn(QStringLiteral("POSITION"));
+    m.markerTypeIndexLookup = row.intColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"));
+    m.markerLabel = row.stringColumn(QStringLiteral("NOTE"));
+    m.markerFade = row.doubleColumn(QStringLiteral("FADE"));
+    m.markerExecRef = row.stringColumn(QStringLiteral("EXEC_REF"));
+    m.mSelected = row.stringColumn(QStringLiteral("M_SELECTED")) == kTrue;
+    return m;
+}
+
+QList<Marker> Marker::loadForTrack(qint64 trackId) {
+    QList<Marker> markers;
+    RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(
+        QStringLiteral("SELECT * FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY POSITION"),
+        {QVariant(trackId)});
+    if (!rows)
+        return markers;
+    markers.reserve(rows->rowCount());
+    for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext())
+        markers << fromRow(rows->currentRow());
+    return markers;
+}
+
+// ---- writes ----
+
+bool Marker::CreateMarkerAtTime(double seconds) { return CreateMarkerAtTime(seconds, ModelServices::loadedTrack()); }
+
+bool Marker::CreateMarkerAtTime(double seconds, const LoadedTrackInfo& loadedTrack) {
+    if (!loadedTrack.loaded) {
+        SystemLog::warning(QStringLiteral("No track is loaded: no marker was made"));
+        return false;
+    }
+    markerPositionSeconds = ModuleGlobal::RoundToFrame(seconds, loadedTrack.frameRate);
+    DatabaseRow row;
+    row.setIntegerColumn(QStringLiteral("TRACK_LIST_INDEX_LOOKUP"), loadedTrack.id);
+    row.setDoubleColumn(QStringLiteral("POSITION"), markerPositionSeconds);
+    row.setIntegerColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"), markerTypeIndexLookup);
+    row.setTextColumn(QStringLiteral("NOTE"), markerLabel);
+    row.setDoubleColumn(QStringLiteral("FADE"), markerFade);
+    row.setTextColumn(QStringLiteral("EXEC_REF"), QStringLiteral("EXEC_REF"));
+    row.setTextColumn(QStringLiteral("EXEC_ACTION"), QStringLiteral("EXEC_ACTION"));
+    row.setDoubleColumn(QStringLiteral("POSITION_OFFSET"), loadedTrack.offset);
+    row.setTextColumn(QStringLiteral("M_SELECTED"), mSelected ? kTrue : kFalse);
+    const bool added = ModuleDatabase::dbaAddRow(QStringLiteral("MARKERS"), row);
+    if (added)
+        SystemLog::notice(QStringLiteral("AddedMarker"));
+    markChanged();
+    return added;
+}
+
+bool Marker::UpdateDBCurrentPosition() {
+    const double rounded = ModuleGlobal::RoundToFrame(markerPositionSeconds, ModelServices::loadedTrack().frameRate);
+    const bool ok = updateMarkerRow(QStringLiteral("UPDATE MARKERS SET POSITION = ?, POSITION_OFFSET = ? WHERE ID = ?"),
+                                    {QVariant(rounded), QVariant(markerPositionOffsetSeconds())}, markerUID);
+    SystemLog::notice(QStringLiteral("^*^*^*^*^*^**^*^*^*^*^*^*^*^*^*^*^*^*^^*MARKER POSITION NOW = ") +
+                      QString::number(rounded, 'f', QLocale::FloatingPointShortest));
+    return ok;
+}
+
+bool Marker::UpdateDBMarkerFade() {
+    return updateMarkerRow(QStringLiteral("UPDATE MARKERS SET FADE = ? WHERE ID = ?"), {QVariant(markerFade)},
+                           markerUID);
+}
+
+bool Marker::UpdateDBMarkerType() {
+    return updateMarkerRow(QStringLiteral("UPDATE MARKERS SET MARKER_TYPE_INDEX_LOOKUP = ? WHERE ID = ?"),
+                           {QVariant(markerTypeIndexLookup)}, markerUID);
+}
+
+bool Marker::UpdateDBSelectionStatus() {
+    return updateMarkerRow(QStringLiteral("UPDATE MARKERS SET M_SELECTED = ? WHERE ID = ?"),
+                           {QVariant(mSelected ? kTrue : kFalse)}, markerUID);
+}
+
+// ---- derived values ----
+
+QString Marker::fadeDisplay(double fade) {
+    // "##.#": no leading zero, one decimal shown only when it is not zero.
+    const qint64 tenths = static_cast<qint64>(std::round(std::fabs(fade) * 10.0));
+    QString text;
+    if (fade < 0.0 && tenths != 0)
+        text += QLatin1Char('-');
+    if (tenths / 10 != 0)
+        text += QString::number(tenths / 10);
+    if (tenths % 10 != 0)
+        text += QLatin1Char('.') + QString::number(tenths % 10);
+    return text;
+}
+
+QString Marker::cMarkerFadeDisplay() const { return fadeDisplay(markerFade); }
+
+qint64 Marker::cMarkerPositionInPixels() const {
+    return cMarkerPositionInPixels(ModelServices::loadedTrack(), ModelServices::timeline());
+}
+
+qint64 Marker::cMarkerPositionInPixels(const LoadedTrackInfo& loadedTrack, const TimelineGeometry& timeline) const {
+    if (!loadedTrack.loaded || !loadedTrack.hasWaveform || !(loadedTrack.primaryDuration > 0.0))
+        return 0;
+    const double x = timeline.zoom * timeline.width / loadedTrack.primaryDuration * markerPositionSeconds -
+                     static_cast<double>(timeline.scrollOffset);
+    if (!std::isfinite(x))
+        return 0;
+    return static_cast<qint64>(std::trunc(x));
+}
+
+ModuleGlobal::Color Marker::markerColor() const { return MarkerLookup::markerType(markerTypeIndexLookup).color; }
+
+QString Marker::markerPositionDisplay() const {
+    const bool showOffset = ModuleGlobal::mPreferences && ModuleGlobal::mPreferences->pShowOffset;
+    return markerPositionDisplay(ModelServices::loadedTrack().frameRate, showOffset);
+}
+
+QString Marker::markerPositionDisplay(qint64 frameFormat, bool showOffset) const {
+    double t = markerPositionSeconds;
+    if (showOffset)
+        t += markerPositionOffsetSeconds();
+    return ModuleGlobal::secondsToHHMMSSFF(t, frameFormat);
+}
+
+double Marker::markerPositionOffsetSeconds() const { return MarkerLookup::track(markerTrackID()).offset; }
+
+QString Marker::markerShape() const { return MarkerLookup::markerType(markerTypeIndexLookup).shape; }
+
+qint64 Marker::markerTrackID() const {
+    const quint64 version = ModuleDatabase::dataVersion();
+    if (!mTrackIdKnown || mTrackIdVersion != version) {
+        mTrackIdCache = markerUID == 0 ? 0 : MarkerLookup::trackOfMarker(markerUID);
+        mTrackIdVersion = version;
+        mTrackIdKnown = true;
+    }
+    return mTrackIdCache;
+}
+
+QString Marker::markerTrackName() const { return MarkerLookup::track(markerTrackID()).name; }
+
+qint64 Marker::markerTypeCloudSync() const { return MarkerLookup::markerType(markerTypeIndexLookup).cloudSync; }
+
+bool Marker::markerTypeEditable() const { return MarkerLookup::markerType(markerTypeIndexLookup).editable; }
+
+QString Marker::markerTypeName() const { return MarkerLookup::markerType(markerTypeIndexLookup).name; }
+
+bool Marker::markerTypeVisability() const { return MarkerLookup::markerType(markerTypeIndexLookup).visible; }
+
+QString Marker::xmlEscaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&apos;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString Marker::xmlEscapedLabel() const { return xmlEscaped(markerLabel); }
+
+QString Marker::xmlEscapedTrackName() const { return xmlEscaped(markerTrackName()); }

@@ -1,0 +1,66 @@
+#include "model/MediaJob.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+MediaJob::MediaJob(QObject* parent) : QObject(parent) {}
+
+void MediaJob::start() {
+    if (mStarted)
+        return;
+    mStarted = true;
+    begin();
+}
+
+void MediaJob::cancel() {
+    if (mFinished || mCancelled)
+        return;
+    mCancelled = true;
+    if (mRun) {
+        mRun->cancel(); // its finished() completes the job
+        return;
+    }
+    addError(QStringLiteral("The media processing was cancelled."));
+    complete(false);
+}
+
+bool MediaJob::waitForFinished(int msecs) {
+    if (mFinished)
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &MediaJob::finished, &loop, &QEventLoop::quit);
+    limit.start(msecs);
+    loop.exec();
+    return mFinished;
+}
+
+void MediaJob::runTool(const QString& toolName, const QStringList& arguments, const QString& outputFile,
+                       std::function<void(const ToolResult&)> then) {
+    auto* run = new ToolRun(toolName, arguments, outputFile, 0, this);
+    mRun = run;
+    connect(run, &ToolRun::finished, this, [this, run, then = std::move(then)] {
+        const ToolResult result = run->result();
+        run->deleteLater();
+        mRun = nullptr;
+        if (mCancelled) {
+            addError(QStringLiteral("The media processing was cancelled."));
+            complete(false);
+            return;
+        }
+        then(result);
+    });
+    run->start();
+}
+
+void MediaJob::complete(bool succeeded) {
+    if (mFinished)
+        return;
+    mFinished = true;
+    mSucceeded = succeeded;
+    QMetaObject::invokeMethod(
+        this, [this, succeeded] { emit finished(succeeded); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/ToolRun.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+// A unit of media work made of one or more runs of ffmpeg or ffprobe, one
+// after the other, driven by the runs' signals on the thread the job lives
+// in (the GUI thread in the application): nothing blocks while it runs.
+// finished() comes exactly once, never from inside start().
+class MediaJob : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaJob(QObject* parent = nullptr);
+
+    void start();
+    // Stops the running program; finished(false) follows.
+    virtual void cancel();
+    bool isFinished() const { return mFinished; }
+    bool succeeded() const { return mSucceeded; }
+    bool wasCancelled() const { return mCancelled; }
+    // What went wrong, one sentence per failed step; empty on success.
+    const QStringList& errors() const { return mErrors; }
+    QString errorText() const { return mErrors.join(QLatin1Char('\n')); }
+
+    // Runs an event loop until the job has finished or msecs have passed.
+    // For tests and tools; the application reacts to finished() instead.
+    bool waitForFinished(int msecs);
+
+signals:
+    // Steps of a longer job (the track editor's progress values).
+    void progress(int value);
+    void finished(bool succeeded);
+
+protected:
+    virtual void begin() = 0;
+    // Starts a run; then() is called with its result unless the job was
+    // cancelled meanwhile (the job then finishes as cancelled by itself).
+    void runTool(const QString& toolName, const QStringList& arguments, const QString& outputFile,
+                 std::function<void(const ToolResult&)> then);
+    void addError(const QString& text) { mErrors << text; }
+    void complete(bool succeeded);
+
+private:
+    QPointer<ToolRun> mRun;
+    bool mStarted = false;
+    bool mFinished = false;
+    bool mSucceeded = false;
+    bool mCancelled = false;
+    QStringList mErrors;
+};

@@ -1,0 +1,245 @@
+#include "model/MediaTools.h"
+
+#include "core/global/ModuleGlobal.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QPolygonF>
+#include <QStandardPaths>
+
+#include <charconv>
+#include <cmath>
+
+namespace MediaTools {
+namespace {
+
+QHash<QString, QString>& overrides() {
+    static QHash<QString, QString> map;
+    return map;
+}
+
+Limits& currentLimits() {
+    static Limits l;
+    return l;
+}
+
+QString& applicationFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+// The one input option every run carries: the input may only be a local file.
+QStringList inputArguments(const QString& mediaFile) {
+    return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-i"), mediaFile};
+}
+
+} // namespace
+
+QString toolPath(const QString& toolName) {
+    const auto it = overrides().constFind(toolName);
+    if (it != overrides().constEnd())
+        return it.value();
+    return ModuleGlobal::MediaToolPath(toolName);
+}
+
+void setToolPathOverride(const QString& toolName, const QString& path) {
+    if (path.isEmpty())
+        overrides().remove(toolName);
+    else
+        overrides().insert(toolName, path);
+}
+
+void clearToolPathOverrides() { overrides().clear(); }
+
+const Limits& limits() { return currentLimits(); }
+void setLimits(const Limits& l) { currentLimits() = l; }
+void resetLimits() { currentLimits() = Limits(); }
+
+bool isAcceptablePath(const QString& path) {
+    return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0'));
+}
+
+QString applicationFolder() {
+    if (!applicationFolderOverride().isEmpty())
+        return applicationFolderOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vardelos");
+}
+
+void setApplicationFolderOverride(const QString& folder) { applicationFolderOverride() = folder; }
+
+QString mediaFolderName(double epochSeconds, const QString& primaryFile) {
+    QString name = QString::number(epochSeconds, 'f', 6) + QLatin1Char('_') + QFileInfo(primaryFile).fileName();
+    name.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return name;
+}
+
+bool isAudioFileType(const QString& path) {
+    static const QStringList audio = {QStringLiteral("mp3"), QStringLiteral("swa"), QStringLiteral("wav"),
+                                      QStringLiteral("caf")};
+    return audio.contains(QFileInfo(path).suffix().toLower());
+}
+
+QString routedFileName(ModuleGlobal::TrackAudioSettings setting) {
+    switch (setting) {
+    case ModuleGlobal::TrackAudioSettingNativeStereo:
+        return QStringLiteral("AudioStereo.wav");
+    case ModuleGlobal::TrackAudioSettingLeftMono:
+        return QStringLiteral("AudioLeftMono.wav");
+    case ModuleGlobal::TrackAudioSettingRightMono:
+        return QStringLiteral("AudioRightMono.wav");
+    case ModuleGlobal::TrackAudioSettingLeftSolo:
+        return QStringLiteral("AudioLeftSolo.wav");
+    case ModuleGlobal::TrackAudioSettingRightSolo:
+        return QStringLiteral("AudioRightSolo.wav");
+    }
+    return {};
+}
+
+QString routedPropertyName(ModuleGlobal::TrackAudioSettings setting) {
+    switch (setting) {
+    case ModuleGlobal::TrackAudioSettingNativeStereo:
+        return QStringLiteral("trackAudioStereo");
+    case ModuleGlobal::TrackAudioSettingLeftMono:
+        return QStringLiteral("trackAudioLeftMono");
+    case ModuleGlobal::TrackAudioSettingRightMono:
+        return QStringLiteral("trackAudioRightMono");
+    case ModuleGlobal::TrackAudioSettingLeftSolo:
+        return QStringLiteral("trackAudioLeft");
+    case ModuleGlobal::TrackAudioSettingRightSolo:
+        return QStringLiteral("trackAudioRight");
+    }
+    return {};
+}
+
+QString routedColumnName(ModuleGlobal::TrackAudioSettings setting) {
+    switch (setting) {
+    case ModuleGlobal::TrackAudioSettingNativeStereo:
+        return QStringLiteral("TRACK_AUDIO_PRIMARY_STEREO");
+    case ModuleGlobal::TrackAudioSettingLeftMono:
+        return QStringLiteral("TRACK_AUDIO_PRIMARY_LEFT_MONO");
+    case ModuleGlobal::TrackAudioSettingRightMono:
+        return QStringLiteral("TRACK_AUDIO_PRIMARY_RIGHT_MONO");
+    case ModuleGlobal::TrackAudioSettingLeftSolo:
+        return QStringLiteral("TRACK_AUDIO_PRIMARY_LEFT");
+    case ModuleGlobal::TrackAudioSettingRightSolo:
+        return QStringLiteral("TRACK_AUDIO_PRIMARY_RIGHT");
+    }
+    return {};
+}
+
+QString settingLogName(qint64 setting) {
+    static const char* const names[] = {"native stereo", "LeftMono", "RightMono", "LeftSolo", "RightSolo"};
+    return isValidSetting(setting) ? QString::fromLatin1(names[setting]) : QString();
+}
+
+bool isValidSetting(qint64 setting) { return setting >= 0 && setting <= 4; }
+
+QStringList durationProbeArguments(const QString& mediaFile) {
+    return inputArguments(mediaFile) + QStringList{QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                                                   QStringLiteral("-v"), QStringLiteral("quiet"),
+                                                   QStringLiteral("-of"), QStringLiteral("csv=p=0")};
+}
+
+QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
+                                 const QString& destination) {
+    QStringList args = inputArguments(source);
+    args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
+    switch (setting) {
+    case ModuleGlobal::TrackAudioSettingNativeStereo:
+        break;
+    case ModuleGlobal::TrackAudioSettingLeftMono:
+        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c0");
+        break;
+    case ModuleGlobal::TrackAudioSettingRightMono:
+        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c1");
+        break;
+    case ModuleGlobal::TrackAudioSettingLeftSolo:
+        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=stereo|c0=c0");
+        break;
+    case ModuleGlobal::TrackAudioSettingRightSolo:
+        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=stereo|c1=c1");
+        break;
+    }
+    args << QStringLiteral("-y") << destination;
+    return args;
+}
+
+QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile) {
+    // "-update 1": one picture into one file, whatever characters its path holds.
+    return inputArguments(mediaFile) +
+           QStringList{QStringLiteral("-filter_complex"),
+                       QStringLiteral("showwavespic=s=%1x%2:colors=0x959595:split_channels=1")
+                           .arg(width)
+                           .arg(kWaveformHeight),
+                       QStringLiteral("-frames:v"),
+                       QStringLiteral("1"),
+                       QStringLiteral("-update"),
+                       QStringLiteral("1"),
+                       QStringLiteral("-y"),
+                       pictureFile};
+}
+
+QString commandLineForLog(const QString& program, const QStringList& arguments) {
+    const auto quote = [](const QString& word) {
+        static const QString plain = QStringLiteral(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:,+@%");
+        bool safe = !word.isEmpty();
+        for (const QChar c : word)
+            if (!plain.contains(c))
+                safe = false;
+        if (safe)
+            return word;
+        QString quoted = word;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    };
+    QStringList words{quote(program)};
+    for (const QString& a : arguments)
+        words << quote(a);
+    return words.join(QLatin1Char(' '));
+}
+
+double parseDuration(const QByteArray& output) {
+    const char* begin = output.constData();
+    const char* end = begin + output.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n'))
+        ++begin;
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr == begin || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
+qint64 waveformPixelsNeeded(double durationSeconds) {
+    if (!(durationSeconds > 0.0))
+        return 0;
+    return static_cast<qint64>(std::floor(durationSeconds * 30.0));
+}
+
+int waveformWidth(double durationSeconds) {
+    const qint64 needed = waveformPixelsNeeded(durationSeconds);
+    return static_cast<int>(std::min(needed, ModuleGlobal::maxWaveformResolutionLength));
+}
+
+QImage emergencyWaveform(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return {};
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const ModuleGlobal::Color text = ModuleGlobal::cTextColor;
+    // Transparency 75 of 100: a quarter of full opacity.
+    painter.setBrush(QColor((text >> 16) & 0xFF, (text >> 8) & 0xFF, text & 0xFF, 64));
+    const QPolygonF triangle{QPointF(0.0, height / 2.0), QPointF(width, 0.0), QPointF(width, height)};
+    painter.drawPolygon(triangle);
+    painter.end();
+    return picture;
+}
+
+} // namespace MediaTools

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/global/Enumerations.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// The rules of the outside media programs: where ffmpeg and ffprobe are
+// found, how long a run may take, the argument lists of every run, how their
+// output is read, and the files and folders the media processing makes.
+namespace MediaTools {
+
+// ---- programs and limits ----
+
+// The program to run for "ffmpeg" or "ffprobe": the override when one is
+// set, else ModuleGlobal::MediaToolPath. Empty when neither knows it.
+QString toolPath(const QString& toolName);
+// Points a tool at another program (tests: a missing program, a failing
+// script). An empty path removes the override.
+void setToolPathOverride(const QString& toolName, const QString& path);
+void clearToolPathOverrides();
+
+struct Limits {
+    int ffprobeMs = 30 * 1000;
+    int ffmpegMs = 10 * 60 * 1000;
+    // After a run that reported success, for its output file to appear.
+    int outputWaitMs = 10 * 1000;
+    // Between two looks for the output file.
+    int outputPollMs = 500;
+};
+const Limits& limits();
+void setLimits(const Limits& limits);
+void resetLimits();
+
+// ---- paths ----
+
+// Media paths handed to a program must be absolute local paths: a leading
+// "/" and no "proto:" form that ffmpeg would read as a protocol.
+bool isAcceptablePath(const QString& path);
+
+// The application's folder in the user's data folder ("Vardelos"); tests
+// may move it.
+QString applicationFolder();
+void setApplicationFolderOverride(const QString& folder);
+
+// The media folder name for a primary file at a time in seconds since 1970:
+// the seconds, "_", the file's name, with every "." turned into "_".
+QString mediaFolderName(double epochSeconds, const QString& primaryFile);
+
+// The application's audio file type (the routed steps keep such a file as
+// their source; any other file is first turned into a stereo WAV).
+bool isAudioFileType(const QString& path);
+
+// ---- routed audio ----
+
+// "AudioStereo.wav", "AudioLeftMono.wav", "AudioRightMono.wav",
+// "AudioLeftSolo.wav", "AudioRightSolo.wav" for settings 0 to 4.
+QString routedFileName(ModuleGlobal::TrackAudioSettings setting);
+// The name of the Track property and of the setting, as the log shows them.
+QString routedPropertyName(ModuleGlobal::TrackAudioSettings setting);
+// The TRACK_LIST column that stores the routed file of a setting.
+QString routedColumnName(ModuleGlobal::TrackAudioSettings setting);
+QString settingLogName(qint64 setting);
+bool isValidSetting(qint64 setting);
+
+// ---- argument lists ----
+
+QStringList durationProbeArguments(const QString& mediaFile);
+QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
+                                 const QString& destination);
+QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
+
+// A shell-quoted rendering of a run, for the log only.
+QString commandLineForLog(const QString& program, const QStringList& arguments);
+
+// ---- results ----
+
+// The duration at the start of ffprobe's output ("213.456000\n" gives
+// 213.456; "N/A", an empty text or anything not a number gives 0).
+double parseDuration(const QByteArray& output);
+
+constexpr int kWaveformHeight = 300;
+// floor(duration x 30), at most ModuleGlobal::maxWaveformResolutionLength.
+qint64 waveformPixelsNeeded(double durationSeconds);
+int waveformWidth(double durationSeconds);
+
+// The picture shown when the processing was cancelled: transparent, with a
+// triangle (0, h/2), (w, 0), (w, h) in the text colour at 25 % opacity.
+QImage emergencyWaveform(int width, int height);
+
+} // namespace MediaTools

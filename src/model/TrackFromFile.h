@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/MediaJob.h"
+#include "model/Track.h"
+
+#include <QPointer>
+
+// A complete new track from one media file (a file dropped on the track
+// list): the file becomes the primary file, ffprobe gives its duration (0
+// when the probe fails), the frame format comes from the preferences, the
+// name is the file's name up to its first ".", ffmpeg draws the waveform
+// (a failure leaves the track without a picture), the track goes to the end
+// of the track list and is stored. finished(true) when the row was stored;
+// errors() also lists the media steps that failed on the way.
+// A project that was closed or replaced while the file was processed gets
+// no row.
+class TrackFromFile : public MediaJob {
+    Q_OBJECT
+public:
+    explicit TrackFromFile(const QString& mediaFile, QObject* parent = nullptr);
+    void cancel() override;
+    // The new track; its dbIndexID is set once the row was stored.
+    const Track& track() const { return mTrack; }
+    bool stored() const { return mStored; }
+
+protected:
+    void begin() override;
+
+private:
+    void store();
+
+    Track mTrack;
+    quint64 mProject = 0;
+    bool mStored = false;
+    QPointer<MediaJob> mCurrent;
+};

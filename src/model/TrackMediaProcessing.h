@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/global/Enumerations.h"
+#include "model/MediaJob.h"
+#include "model/TrackPicture.h"
+
+#include <QPointer>
+
+class Track;
+
+// The track editor's processing of a primary media file: a file that is not
+// of the audio type is first turned into "AudioStereo.wav", which then is
+// the source; from the source come the four routed files (left and right as
+// mono, left and right solo) and last the waveform picture. Each step that
+// succeeds reports its progress value (20 at the start, 25 for the stereo
+// file, 50, 100, 150 and 200 for the routed files, 300 for the picture); a
+// step that fails is noted in errors() and the next one follows.
+// finished(true) means every step succeeded.
+class TrackMediaProcessing : public MediaJob {
+    Q_OBJECT
+public:
+    // mediaFolder: the edited track's media folder (Track::FFMPEG_DestinationSetter).
+    TrackMediaProcessing(const QString& primaryFile, const QString& mediaFolder, QObject* parent = nullptr);
+
+    void cancel() override;
+
+    // The routed file a step made; empty when it was not made.
+    QString routedFile(ModuleGlobal::TrackAudioSettings setting) const;
+    bool hasWaveform() const { return mPicture.exists(); }
+    const TrackPicture& picture() const { return mPicture; }
+    // Puts everything that was made into a track (also after a cancel or a
+    // failed step: what was made stays valid).
+    void applyTo(Track& track) const;
+
+protected:
+    void begin() override;
+
+private:
+    void nextStep();
+
+    QString mPrimary;
+    QString mFolder;
+    QString mSource;
+    int mStep = 0;
+    bool mAllSucceeded = true;
+    QString mRouted[5];
+    TrackPicture mPicture;
+    QPointer<MediaJob> mCurrent;
+};

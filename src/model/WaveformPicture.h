@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/MediaJob.h"
+#include "model/TrackPicture.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class Track;
+
+// The waveform picture of a media file: ffprobe gives the duration, which
+// sets the width (30 pixels a second, at most 40000; 300 pixels high), then
+// ffmpeg draws the picture into a temporary file of this run alone. With the
+// placeholder flag the picture is the cancelled-processing placeholder of
+// the same size instead. A file shorter than one pixel column fails.
+class WaveformPicture : public MediaJob {
+    Q_OBJECT
+public:
+    WaveformPicture(const QString& mediaFile, bool placeholder, QObject* parent = nullptr);
+    const QString& mediaFile() const { return mFile; }
+    double duration() const { return mDuration; }
+    int pictureWidth() const { return mWidth; }
+    // The picture; set only once the job has succeeded. A drawn waveform
+    // keeps the PNG bytes that ffmpeg wrote.
+    const TrackPicture& picture() const { return mPicture; }
+    // Sets the track's primary picture from a successful job; false, and
+    // the picture unchanged, otherwise.
+    bool applyTo(Track& track) const;
+
+protected:
+    void begin() override;
+
+private:
+    void draw();
+
+    QString mFile;
+    bool mPlaceholder;
+    double mDuration = 0.0;
+    int mWidth = 0;
+    TrackPicture mPicture;
+    std::unique_ptr<QTemporaryDir> mWorkFolder;
+};

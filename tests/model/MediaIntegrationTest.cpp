@@ -1,0 +1,311 @@
+// The real media pipeline with Debian's ffmpeg and ffprobe on a two-second
+// stereo tone (left 440 Hz, right 1000 Hz) and a two-second video clip,
+// both made by ffmpeg when the tests start.
+#include "ModelFixture.h"
+
+#include "core/database/ModuleDatabase.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "model/DurationProbe.h"
+#include "model/RoutedAudioRepair.h"
+#include "model/TrackFromFile.h"
+#include "model/TrackMediaProcessing.h"
+#include "model/WaveformPicture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kJobWaitMs = 60000;
+
+// One channel's samples from a 16-bit PCM WAV.
+struct Wav {
+    int channels = 0;
+    int sampleRate = 0;
+    QList<QList<qint16>> samples; // per channel
+};
+
+Wav readWav(const QString& path) {
+    Wav wav;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return wav;
+    const QByteArray d = f.readAll();
+    if (d.size() < 12 || !d.startsWith("RIFF") || d.mid(8, 4) != "WAVE")
+        return wav;
+    int bits = 0;
+    qsizetype pos = 12;
+    while (pos + 8 <= d.size()) {
+        const QByteArray id = d.mid(pos, 4);
+        quint32 size = 0;
+        std::memcpy(&size, d.constData() + pos + 4, 4);
+        const qsizetype body = pos + 8;
+        if (id == "fmt ") {
+            quint16 ch = 0, bps = 0;
+            quint32 rate = 0;
+            std::memcpy(&ch, d.constData() + body + 2, 2);
+            std::memcpy(&rate, d.constData() + body + 4, 4);
+            std::memcpy(&bps, d.constData() + body + 14, 2);
+            wav.channels = ch;
+            wav.sampleRate = static_cast<int>(rate);
+            bits = bps;
+        } else if (id == "data" && bits == 16 && wav.channels > 0) {
+            wav.samples.resize(wav.channels);
+            const qsizetype end = std::min<qsizetype>(d.size(), body + size);
+            for (qsizetype p = body; p + 2 * wav.channels <= end; p += 2 * wav.channels)
+                for (int c = 0; c < wav.channels; ++c) {
+                    qint16 s = 0;
+                    std::memcpy(&s, d.constData() + p + 2 * c, 2);
+                    wav.samples[c] << s;
+                }
+        }
+        pos = body + size + (size & 1);
+    }
+    return wav;
+}
+
+// Rising zero crossings per second: the tone's frequency; 0 for silence.
+double frequencyOf(const QList<qint16>& samples, int sampleRate) {
+    if (samples.size() < 2 || sampleRate <= 0)
+        return 0.0;
+    int crossings = 0;
+    for (qsizetype i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0 && samples[i] >= 0)
+            ++crossings;
+    return crossings / (static_cast<double>(samples.size()) / sampleRate);
+}
+
+int peakOf(const QList<qint16>& samples) {
+    int peak = 0;
+    for (qint16 s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+// What ffprobe says of a file's audio stream: "channels,layout".
+QString channelsOf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "quiet", "-select_streams", "a:0", "-show_entries", "stream=channels",
+                                        "-of", "csv=p=0", path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool runFfmpeg(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class RealMedia : public ModelFixture {
+protected:
+    static void SetUpTestSuite() {
+        sFixtures = std::make_unique<QTemporaryDir>();
+        if (ModuleGlobal::MediaToolPath("ffmpeg").isEmpty() || ModuleGlobal::MediaToolPath("ffprobe").isEmpty())
+            return;
+        sTone = sFixtures->filePath("tone.wav");
+        sClip = sFixtures->filePath("clip.mp4");
+        const bool tone = runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100", "-f",
+                                     "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                     "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]", sTone});
+        const bool clip = runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-f", "lavfi",
+                                     "-i", "sine=frequency=440:duration=2", "-ac", "2", "-c:v", "mpeg4", "-c:a", "aac",
+                                     "-shortest", sClip});
+        if (!tone)
+            sTone.clear();
+        if (!clip)
+            sClip.clear();
+    }
+    static void TearDownTestSuite() { sFixtures.reset(); }
+
+    void SetUp() override {
+        ModelFixture::SetUp();
+        ASSERT_FALSE(MediaTools::toolPath("ffmpeg").isEmpty()) << "ffmpeg is needed: apt-get install ffmpeg";
+        ASSERT_FALSE(sTone.isEmpty()) << "ffmpeg could not make the test tone";
+        ASSERT_FALSE(sClip.isEmpty()) << "ffmpeg could not make the test clip";
+    }
+
+    // Runs the track editor's processing on a file and checks every result.
+    void processAndCheck(const QString& primary, const QList<int>& expectedProgress, bool stereoMade) {
+        Track t;
+        t.trackFilePrimary = primary;
+        ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+        TrackMediaProcessing job(primary, t.zMediaStorageFolder);
+        QList<int> progress;
+        QObject::connect(&job, &MediaJob::progress, [&](int v) { progress << v; });
+        job.start();
+        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        EXPECT_EQ(progress, expectedProgress);
+        job.applyTo(t);
+
+        const struct {
+            ModuleGlobal::TrackAudioSettings setting;
+            const char* channels;
+            double leftHz;  // or the only channel
+            double rightHz; // -1: no second channel; 0: silent
+        } expected[] = {
+            {ModuleGlobal::TrackAudioSettingLeftMono, "1", 440, -1},
+            {ModuleGlobal::TrackAudioSettingRightMono, "1", 1000, -1},
+            {ModuleGlobal::TrackAudioSettingLeftSolo, "2", 440, 0},
+            {ModuleGlobal::TrackAudioSettingRightSolo, "2", 0, 1000},
+        };
+        const bool toneSource = primary == sTone;
+        for (const auto& e : expected) {
+            const QString file = t.routedAudioFile(e.setting);
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(QFileInfo::exists(file));
+            EXPECT_EQ(QFileInfo(file).dir().path(), t.zMediaStorageFolder);
+            EXPECT_EQ(channelsOf(file), QString::fromLatin1(e.channels));
+            if (!toneSource)
+                continue; // the clip's channels carry the same tone
+            const Wav wav = readWav(file);
+            ASSERT_EQ(wav.channels, e.rightHz < 0 ? 1 : 2);
+            const auto check = [&](int channel, double hz) {
+                if (hz == 0)
+                    EXPECT_LT(peakOf(wav.samples[channel]), 2) << "channel " << channel << " should be silent";
+                else
+                    EXPECT_NEAR(frequencyOf(wav.samples[channel], wav.sampleRate), hz, hz * 0.02) << channel;
+            };
+            check(0, e.leftHz);
+            if (e.rightHz >= 0)
+                check(1, e.rightHz);
+        }
+        if (stereoMade) {
+            EXPECT_EQ(channelsOf(t.trackAudioStereo), "2");
+            EXPECT_EQ(QFileInfo(t.trackAudioStereo).fileName(), "AudioStereo.wav");
+        } else {
+            EXPECT_TRUE(t.trackAudioStereo.isEmpty());
+        }
+        // The picture: 30 pixels a second, 300 high, both channels drawn.
+        ASSERT_TRUE(t.trackImagePrimary.exists());
+        const QImage picture = t.trackImagePrimary.image();
+        EXPECT_EQ(picture.size(), QSize(60, 300));
+        const auto inked = [&picture](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (qAlpha(picture.pixel(x, y)) > 0)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(0, 150));
+        EXPECT_TRUE(inked(150, 300));
+        EXPECT_TRUE(t.trackImagePrimary.pngBytes().startsWith("\x89PNG"));
+        // Nothing half-written is left behind.
+        for (const QString& name : QDir(t.zMediaStorageFolder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(name.endsWith(".wav") && !name.startsWith('.')) << name.toStdString();
+    }
+
+    static std::unique_ptr<QTemporaryDir> sFixtures;
+    static QString sTone;
+    static QString sClip;
+};
+
+std::unique_ptr<QTemporaryDir> RealMedia::sFixtures;
+QString RealMedia::sTone;
+QString RealMedia::sClip;
+
+TEST_F(RealMedia, TheProbeReadsTheDuration) {
+    QString error;
+    EXPECT_NEAR(Track::GetDuration(sTone, &error), 2.0, 0.001) << error.toStdString();
+    DurationProbe probe(sClip);
+    probe.start();
+    ASSERT_TRUE(probe.waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(probe.succeeded()) << probe.errorText().toStdString();
+    EXPECT_NEAR(probe.duration(), 2.0, 0.1);
+}
+
+TEST_F(RealMedia, AFileThatIsNotMediaProbesAsZero) {
+    const QString text = temp.file("notes.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("just some words, not media at all\n");
+    f.close();
+    QString error;
+    EXPECT_EQ(Track::GetDuration(text, &error), 0.0);
+    EXPECT_TRUE(error.startsWith("ffprobe failed with status")) << error.toStdString();
+}
+
+TEST_F(RealMedia, AnAwkwardPathIsProbedAsOneArgument) {
+    const QString odd = temp.file("we ird (1) & 'x\"y' $z\nnew line.wav");
+    ASSERT_TRUE(QFile::copy(sTone, odd));
+    EXPECT_NEAR(Track::GetDuration(odd), 2.0, 0.001);
+}
+
+TEST_F(RealMedia, AnAudioFileGivesFourRoutedFilesAndItsWaveform) {
+    processAndCheck(sTone, {20, 50, 100, 150, 200, 300}, false);
+}
+
+TEST_F(RealMedia, AVideoFileIsFirstTurnedIntoStereoAudio) {
+    processAndCheck(sClip, {20, 25, 50, 100, 150, 200, 300}, true);
+}
+
+TEST_F(RealMedia, TheVideoWaveformIsThirtyPixelsASecondAndThreeHundredHigh) {
+    std::unique_ptr<WaveformPicture> job(Track::FFMPEG_CreateWaveform(sClip, false));
+    ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
+    EXPECT_EQ(job->picture().width(), MediaTools::waveformWidth(job->duration()));
+    EXPECT_EQ(job->picture().height(), 300);
+}
+
+TEST_F(RealMedia, ADroppedFileBecomesAStoredTrackWithItsWaveform) {
+    ModuleGlobal::mPreferences->pTrackDefaultFrameRate = 25;
+    std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(sTone));
+    ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
+    EXPECT_TRUE(job->errors().isEmpty()) << job->errorText().toStdString();
+    Track stored;
+    ASSERT_TRUE(stored.LoadRecordFromDB(job->track().dbIndexID));
+    EXPECT_EQ(stored.trackName, "tone");
+    EXPECT_EQ(stored.trackFilePrimary, sTone);
+    EXPECT_NEAR(stored.trackFilePrimaryProbeDuration, 2.0, 0.001);
+    EXPECT_EQ(stored.tcFrameRate, 25);
+    EXPECT_EQ(stored.sortingNumber, 1);
+    EXPECT_EQ(stored.trackImagePrimary.image().size(), QSize(60, 300));
+    // The PNG in the project is the one ffmpeg wrote.
+    EXPECT_EQ(cell("TRACK_LIST", stored.dbIndexID, "TRACK_IMAGE_PRIMARY").toByteArray(),
+              job->track().trackImagePrimary.pngBytes());
+    EXPECT_FALSE(cell("TRACK_LIST", stored.dbIndexID, "TRACK_FILE_PRIMARY_MODIFICATION_DATETIME").toString().isEmpty());
+    EXPECT_TRUE(App().SaveNeeded);
+}
+
+TEST_F(RealMedia, TheAudioFixerMakesTheMissingFileAndStoresItsPath) {
+    Track t;
+    t.trackFilePrimary = sClip;
+    t.trackAudioSetting = ModuleGlobal::TrackAudioSettingRightMono;
+    t.trackAudioRightMono = QStringLiteral("/gone/AudioRightMono.wav");
+    ASSERT_TRUE(t.StoreNewDBRecord());
+    Track loaded;
+    ASSERT_TRUE(loaded.LoadRecordFromDB(t.dbIndexID));
+    App().SaveNeeded = false;
+    std::unique_ptr<RoutedAudioRepair> job(loaded.MissingSpecialAudioFixer());
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
+    EXPECT_TRUE(job->applyTo(loaded));
+    EXPECT_TRUE(QFileInfo::exists(loaded.trackAudioRightMono));
+    EXPECT_EQ(channelsOf(loaded.trackAudioRightMono), "1");
+    EXPECT_EQ(cell("TRACK_LIST", t.dbIndexID, "TRACK_AUDIO_PRIMARY_RIGHT_MONO").toString(), loaded.trackAudioRightMono);
+    EXPECT_TRUE(App().SaveNeeded);
+    // Once there, nothing more to do.
+    EXPECT_EQ(loaded.MissingSpecialAudioFixer(), nullptr);
+}
+
+TEST_F(RealMedia, AFailingFfmpegScriptEndsTheDropWithAMessageNotAHang) {
+    MediaTools::setToolPathOverride("ffmpeg", script("ffmpeg", "echo 'broken build' >&2\nexit 1"));
+    std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(sTone));
+    ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+    EXPECT_TRUE(job->stored()); // the track is kept, without a picture
+    EXPECT_TRUE(job->errorText().contains("ffmpeg failed with status 1: broken build"));
+    Track stored;
+    ASSERT_TRUE(stored.LoadRecordFromDB(job->track().dbIndexID));
+    EXPECT_NEAR(stored.trackFilePrimaryProbeDuration, 2.0, 0.001);
+    EXPECT_FALSE(stored.trackImagePrimary.exists());
+}
+
+} // namespace
