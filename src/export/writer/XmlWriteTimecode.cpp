@@ -1,0 +1,757 @@
+#include "export/writer/XmlWriteTimecode.h"
+
+#include "core/database/ModuleDatabase.h"
+#include "core/database/RowSet.h"
+#include "core/database/Transaction.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
+#include "core/preferences/ExportSettings.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "export/writer/ConsoleFormat.h"
+#include "export/writer/ExportDestination.h"
+#include "export/writer/ExportFailure.h"
+#include "export/writer/ExportQueryRow.h"
+#include "export/writer/IExportDestinationChooser.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+using namespace ModuleGlobal;
+
+namespace {
+
+const QString kDq = QStringLiteral("\"");
+
+// Every numbered marker with what its timecode event needs, grouped by
+// sequence and in cue order within it.
+const QString kNumberedMarkersQuery =
+    QStringLiteral("SELECT MARKERS.POSITION, MARKERS.NOTE, MARKERS.FADE, MARKERS.MARKER_EXPORT_CUE_ID,"
+                   " TRACK_LIST.TRACK_OFFSET, TRACK_LIST.ID, MARKERS.MARKER_EXPORT_SEQ_ID"
+                   " FROM MARKERS JOIN TRACK_LIST ON MARKERS.TRACK_LIST_INDEX_LOOKUP = TRACK_LIST.ID"
+                   " WHERE MARKERS.MARKER_EXPORT_SEQ_ID IS NOT NULL"
+                   " ORDER BY MARKERS.MARKER_EXPORT_SEQ_ID, MARKERS.MARKER_EXPORT_CUE_ID, MARKERS.ID");
+
+// A key under which stored values that SQL finds equal are equal.
+QString matchKey(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return QStringLiteral("n") + QString::number(v.toDouble(), 'g', 17);
+    default:
+        return QStringLiteral("t") + DbValue::toText(v);
+    }
+}
+
+bool isTemp(const QString& style) {
+    return style.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0;
+}
+
+QString num(qint64 n) {
+    return QString::number(n);
+}
+
+// "<rate> FPS", or empty for the millisecond frame format.
+QString frameFormatText(const QVariant& rate) {
+    if (DbValue::toDouble(rate) == 1000.0)
+        return {};
+    return DbValue::toText(rate) + QStringLiteral(" FPS");
+}
+
+// A column every reader of a sequence row relies on.
+int requireColumn(const RowSet& rows, const char* name) {
+    const int i = rows.columnIndex(QLatin1String(name));
+    if (i < 0)
+        throw ExportFailure(QStringLiteral("the sequence rows have no column ") + QLatin1String(name) +
+                            QLatin1Char('.'));
+    return i;
+}
+
+enum class EventKind { Goto, Go, Temp, Plain };
+
+} // namespace
+
+XmlWriteTimecode::XmlWriteTimecode() : Clock([] { return QDateTime::currentDateTime(); }) {}
+
+ExportSettings& XmlWriteTimecode::settings() const {
+    if (!Settings)
+        throw ExportFailure(QStringLiteral("no export settings were given."));
+    return *Settings;
+}
+
+bool XmlWriteTimecode::useFadeTimes() const {
+    if (!mPreferences)
+        throw ExportFailure(QStringLiteral("the preferences are not loaded."));
+    return mPreferences->pUseFadeTimesForMarkers;
+}
+
+double XmlWriteTimecode::latencySeconds(double frameRate) const {
+    return HHMMSSFFToSeconds(0, 0, 0, settings().pGlobalNegativeOffsetFrames, static_cast<qint64>(frameRate));
+}
+
+QString XmlWriteTimecode::dateTimeText() const {
+    return Clock().toString(QLatin1String(ConsoleFormat::kDateTimeFormat));
+}
+
+// ---- the run ----
+
+XmlWriteTimecode::Outcome XmlWriteTimecode::writeXMLData00SetExportLocation() {
+    try {
+        if (!DestinationChooser)
+            throw ExportFailure(QStringLiteral("no folder chooser was given."));
+        settings();
+        const QString chosen =
+            DestinationChooser->chooseExportFolder(QLatin1String(ConsoleFormat::kDestinationDialogTitle),
+                                                   QLatin1String(ConsoleFormat::kDestinationDialogAccept));
+        if (chosen.isEmpty())
+            return Outcome::Cancelled;
+        ExportFolder_MA2_plugins = ExportDestination::prepare(chosen);
+        writeXMLData01();
+        return Outcome::Exported;
+    } catch (const ExportFailure& e) {
+        FailureReason = e.message();
+    } catch (const std::exception& e) {
+        // Database errors and anything else unexpected end the run the same way.
+        FailureReason = QString::fromStdString(e.what());
+    }
+    SystemLog::warning(QLatin1String(ConsoleFormat::kExportFailedPrefix) + FailureReason);
+    MessageBoxPro(QLatin1String(ConsoleFormat::kExportFailedPrefix) + FailureReason);
+    return Outcome::Failed;
+}
+
+void XmlWriteTimecode::writeXMLData01() {
+    if (writeXMLData01_CUES())
+        log(QStringLiteral("Cues Created"));
+
+    LuaCmd << ConsoleFormat::separatorLine() << QLatin1String(ConsoleFormat::kSelectDriveLine)
+           << QLatin1String(ConsoleFormat::kPauseLine) << QLatin1String(ConsoleFormat::kTimecodeSectionTitle);
+
+    switch (static_cast<qint64>(settings().pTimecodeExport)) {
+    case ExportTimecodeMergeTracks:
+        appendMergedTimecodeObject();
+        break;
+    case ExportTimecodePerTrack:
+        appendTimecodeObjectsPerTrack();
+        break;
+    default:
+        // Trigger times only: the cues carry their own times.
+        break;
+    }
+
+    writeXMLData03PluginXML();
+    writeXMLData04LUA();
+}
+
+void XmlWriteTimecode::cmd(const QString& line) {
+    LuaCmd << QStringLiteral("CMD('") + line + QStringLiteral("');");
+}
+
+std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QString& groupBy,
+                                                const QVariantList& params) {
+    RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(sqlStatementBuilder(where, groupBy), params);
+    if (!rows)
+        throw ExportFailure(QStringLiteral("the markers of the project could not be read."));
+    return rows;
+}
+
+void XmlWriteTimecode::appendMergedTimecodeObject() {
+    ExportSettings& s = settings();
+    const RowSetPtr rows = query(QString(), QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"));
+    const RowSetPtr all = query(QString(), QString());
+
+    // Events of a merged object sit at position plus track offset, so its
+    // length is measured on that time base.
+    double longest = 0.0;
+    {
+        const ExportQueryReader reader(*all);
+        for (all->moveFirst(); !all->afterLastRow(); all->moveNext()) {
+            const ExportQueryRow r = reader.current();
+            longest = std::max(longest, r.position + r.trackOffset);
+        }
+    }
+
+    // One frame format for every track: the first sequence's. Without any
+    // exported marker the object gets none.
+    rows->moveFirst();
+    s.tcExportFrameRate.clear();
+    if (!rows->isEmpty()) {
+        const auto rate = static_cast<qint64>(rows->doubleColumn(QStringLiteral("TRACK_FRAME_RATE")));
+        s.tcExportFrameRate = frameFormatText(QVariant(rate));
+    }
+    s.TimecodeName = globalSaveAsName();
+
+    if (writeXMLData01_TC_XML(*rows, num(MA2Frame30Calc(longest)), QString()))
+        log(QStringLiteral("TC Object Created"));
+    appendTimecodeBlock(s.FirstTimecodePoolID, false);
+}
+
+void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
+    ExportSettings& s = settings();
+    qint64 poolNumber = s.FirstTimecodePoolID;
+    const RowSetPtr tracks = query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER"));
+    const ExportQueryReader trackReader(*tracks);
+    const QString trackCondition = defaultCondition() + QStringLiteral(" AND TRACK_LIST.SORTING_NUMBER = ?");
+
+    // The length of each track's object: its largest exported position (0
+    // when none is larger), all tracks in one pass over the export query.
+    QHash<QString, double> longestBySortingNumber;
+    {
+        const RowSetPtr all = query(QString(), QString());
+        const ExportQueryReader reader(*all);
+        for (all->moveFirst(); !all->afterLastRow(); all->moveNext()) {
+            const ExportQueryRow r = reader.current();
+            double& longest = longestBySortingNumber[matchKey(r.sortingNumber)];
+            longest = std::max(longest, r.position);
+        }
+    }
+
+    for (tracks->moveFirst(); !tracks->afterLastRow(); tracks->moveNext()) {
+        const ExportQueryRow t = trackReader.current();
+        const QVariantList params{t.sortingNumber};
+        const RowSetPtr rows = query(trackCondition, QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"), params);
+        const double longest = longestBySortingNumber.value(matchKey(t.sortingNumber), 0.0);
+        const QString offset = t.trackOffset > 0.0 ? num(MA2Frame30Calc(t.trackOffset)) : QString();
+        s.TimecodeName = DbValue::toText(t.sortingNumber) + QLatin1Char(' ') + t.trackName;
+        s.tcExportFrameRate = frameFormatText(tracks->column(QStringLiteral("TRACK_FRAME_RATE")));
+
+        if (writeXMLData01_TC_XML(*rows, num(MA2Frame30Calc(longest)), offset))
+            log(QStringLiteral("TC Object Created"));
+        appendTimecodeBlock(poolNumber, true);
+        ++poolNumber;
+    }
+}
+
+void XmlWriteTimecode::appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRemoval) {
+    const QString name = QLatin1String(ConsoleFormat::kTimecodeObjectNamePrefix) + num(poolNumber);
+    const QString file = QLatin1String(ConsoleFormat::kImportExportFolder) + name + QStringLiteral(".xml");
+    const QString handle = QStringLiteral("tcxml[") + num(poolNumber) + QLatin1Char(']');
+
+    LuaCmd << ConsoleFormat::separatorLine();
+    LuaCmd << handle + QStringLiteral(" = io.open('") + file + QStringLiteral("', 'w');");
+    LuaCmd << handle + QStringLiteral(":write('") + PluginFiles::luaStringContent(TimecodePoolsXML) +
+                  QStringLiteral("');");
+    LuaCmd << handle + QStringLiteral(":close();");
+    cmd(QStringLiteral("Import ") + kDq + name + kDq + QStringLiteral(" At Timecode ") + num(poolNumber));
+    if (pauseBeforeRemoval)
+        LuaCmd << QLatin1String(ConsoleFormat::kPauseLine);
+    LuaCmd << QStringLiteral("os.remove('") + file + QStringLiteral("');");
+    LuaCmd << ConsoleFormat::separatorLine();
+}
+
+// ---- the export query ----
+
+QString XmlWriteTimecode::defaultCondition() {
+    return QStringLiteral("TRACK_LIST.TRACK_EXPORT = 1 AND MARKER_TYPES.MARKER_TYPE_EXPORT_ENABLE = 1");
+}
+
+QString XmlWriteTimecode::sqlStatementBuilder(const QString& where, const QString& groupBy) const {
+    // The result columns, one table a line; the three IDs get names of their own.
+    QString sql = QStringLiteral(
+        "SELECT"
+        " TRACK_LIST.ID AS TRACK_LIST_ID, TRACK_LIST.SORTING_NUMBER, TRACK_LIST.TRACK_NAME,"
+        " TRACK_LIST.TRACK_OFFSET, TRACK_LIST.TRACK_FRAME_RATE, TRACK_LIST.TRACK_EXPORT_PAGE,"
+        " TRACK_LIST.TRACK_EXPORT_EXEC_ID,"
+        " MARKER_TYPES.ID AS MARKER_TYPES_ID, MARKER_TYPES.MARKER_TYPE_NAME,"
+        " MARKER_TYPES.MARKER_TYPE_EXPORT_EXEC_ID, MARKER_TYPES.MARKER_TYPE_EXPORT_PLAYBACK_STYLE,"
+        " MARKER_TYPES.MARKER_TYPE_EXPORT_FIX,"
+        " MARKERS.ID AS MARKERS_ID, MARKERS.POSITION, MARKERS.POSITION_OFFSET, MARKERS.NOTE, MARKERS.FADE,"
+        " MARKERS.MARKER_EXPORT_PAGE, MARKERS.MARKER_EXPORT_EXEC_ID, MARKERS.MARKER_EXPORT_SEQ_ID,"
+        " MARKERS.MARKER_EXPORT_SEQ_NAME, MARKERS.MARKER_EXPORT_CUE_ID"
+        " FROM MARKERS"
+        " JOIN MARKER_TYPES ON MARKERS.MARKER_TYPE_INDEX_LOOKUP = MARKER_TYPES.ID"
+        " JOIN TRACK_LIST ON MARKERS.TRACK_LIST_INDEX_LOOKUP = TRACK_LIST.ID");
+    sql += QStringLiteral(" WHERE ") + (where.isEmpty() ? defaultCondition() : where);
+    if (!groupBy.isEmpty())
+        sql += QStringLiteral(" GROUP BY ") + groupBy;
+    switch (static_cast<qint64>(settings().pTrackExport)) {
+    case ExportTracksSingleExec:
+        sql += QStringLiteral(" ORDER BY TRACK_LIST.TRACK_OFFSET, MARKERS.POSITION");
+        break;
+    case ExportTracksExecPerTrack:
+        sql +=
+            QStringLiteral(" ORDER BY TRACK_LIST.SORTING_NUMBER, TRACK_LIST.TRACK_OFFSET, MARKERS.POSITION");
+        break;
+    case ExportTracksSinglePage:
+        sql += QStringLiteral(
+            " ORDER BY MARKER_TYPES.SORTING_NUMBER, TRACK_LIST.TRACK_OFFSET, MARKERS.POSITION");
+        break;
+    case ExportTracksPagePerTrack:
+        sql += QStringLiteral(" ORDER BY TRACK_LIST.TRACK_EXPORT_PAGE, "
+                              "MARKER_TYPES.MARKER_TYPE_EXPORT_EXEC_ID, MARKERS.POSITION");
+        break;
+    default:
+        break;
+    }
+    return sql;
+}
+
+// ---- numbering of sequences and cues ----
+
+QString XmlWriteTimecode::PageDotExec(qint64 page, qint64 executor) {
+    return num(page) + QLatin1Char('.') + num(executor);
+}
+
+bool XmlWriteTimecode::writeXMLData01_CUES() {
+    const ExportSettings& s = settings();
+    Db* db = ModuleDatabase::myDB();
+    if (!db)
+        throw ExportFailure(QStringLiteral("no project is open."));
+
+    bool noMarkers = false;
+    {
+        // One savepoint for the whole renumbering: much faster than a
+        // statement of its own per marker, and a run that fails half-way
+        // leaves the previous export's numbers as they were.
+        Transaction tx(*db);
+        for (const char* column :
+             {"MARKER_EXPORT_SEQ_ID", "MARKER_EXPORT_CUE_ID", "MARKER_EXPORT_PAGE", "MARKER_EXPORT_SEQ_NAME"})
+            ModuleDatabase::NullAllDBRowsForColumn(QStringLiteral("MARKERS"), QLatin1String(column));
+
+        const RowSetPtr rows = query(QString(), QString());
+        noMarkers = rows->isEmpty();
+        const ExportQueryReader reader(*rows);
+
+        qint64 sequence = s.FirstSequencePoolID;
+        qint64 cue = 1;
+        bool sequenceLinesMade = false;
+        qint64 previousPage = 0;
+        qint64 previousExecutor = 0;
+        bool firstRow = true;
+        // Mode 3: executor of a fixed marker type -> (page, sequence) of its one cue.
+        QHash<qint64, std::pair<qint64, qint64>> fixedExecutors;
+
+        const auto newSequence = [&] {
+            ++sequence;
+            cue = 1;
+            sequenceLinesMade = false;
+        };
+        const auto cueStep = [&](qint64 page, qint64 executor, const QString& name,
+                                 const ExportQueryRow& row) {
+            GenerateCueLine(page, executor, sequence, name, cue, row);
+            if (!sequenceLinesMade) {
+                GenerateSequenceProperties(sequence, name, page, executor, row);
+                sequenceLinesMade = true;
+            }
+            ++cue;
+        };
+        const qint64 mode = static_cast<qint64>(s.pTrackExport);
+
+        for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
+            const ExportQueryRow row = reader.current();
+            switch (mode) {
+            case ExportTracksSingleExec:
+                cueStep(row.trackExportPage, row.trackExportExecId,
+                        QStringLiteral("Vardelos ") + dateTimeText(), row);
+                break;
+            case ExportTracksExecPerTrack: {
+                const qint64 page = row.trackExportPage;
+                const qint64 executor = row.trackExportExecId;
+                if (!firstRow && (executor != previousExecutor || page != previousPage))
+                    newSequence();
+                cueStep(page, executor, cleanedName(row.trackName), row);
+                previousPage = page;
+                previousExecutor = executor;
+                firstRow = false;
+                break;
+            }
+            case ExportTracksSinglePage: {
+                const qint64 executor = row.markerTypeExportExecId;
+                if (!firstRow && executor != previousExecutor)
+                    newSequence();
+                cueStep(row.trackExportPage, executor, cleanedName(row.markerTypeName), row);
+                previousExecutor = executor;
+                firstRow = false;
+                break;
+            }
+            case ExportTracksPagePerTrack: {
+                const qint64 page = row.trackExportPage;
+                const qint64 executor = row.markerTypeExportExecId;
+                const bool fixed = row.markerTypeExportFix == 1;
+                const QString name = cleanedName(row.markerTypeName);
+                if (fixed && fixedExecutors.contains(executor)) {
+                    // A fixed type keeps the one cue of its first marker.
+                    const auto [fixedPage, fixedSequence] = fixedExecutors.value(executor);
+                    ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, fixedPage, executor, fixedSequence,
+                                                            name, 1);
+                    break;
+                }
+                if (!firstRow && PageDotExec(previousPage, previousExecutor) != PageDotExec(page, executor))
+                    newSequence();
+                if (fixed)
+                    fixedExecutors.insert(executor, {page, sequence});
+                cueStep(page, executor, name, row);
+                previousPage = page;
+                previousExecutor = executor;
+                firstRow = false;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        tx.commit();
+    }
+    if (noMarkers)
+        MessageBoxPro(QLatin1String(ConsoleFormat::kNoMarkersMessage));
+    return true;
+}
+
+// ---- console command lines ----
+
+void XmlWriteTimecode::GenerateSequenceProperties(qint64 sequence, const QString& sequenceName, qint64 page,
+                                                  qint64 executor, const ExportQueryRow& row) {
+    const ExportSettings& s = settings();
+    if (s.ExportType != ExportTypeGrandMA2)
+        return;
+    const QString seq = num(sequence);
+    cmd(QStringLiteral("Label Sequence ") + seq + QLatin1Char(' ') + kDq + luaEscapedName(sequenceName) +
+        kDq);
+    cmd(QStringLiteral("Store Page 1.") + num(page));
+    cmd(QStringLiteral("Assign Sequence ") + seq + QStringLiteral(" At Page 1.") + num(page) +
+        QLatin1Char('.') + num(executor));
+    if (s.SetPoolAppearance)
+        cmd(QStringLiteral("Appearance Sequence ") + seq + QLatin1Char(' ') +
+            GetAppearanceColor(row.markerTypesId));
+    if (row.markerTypeExportFix == 1)
+        cmd(QStringLiteral("Fix Executor ") + num(page) + QLatin1Char('.') + num(executor));
+}
+
+void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequence,
+                                       const QString& sequenceName, qint64 cue, const ExportQueryRow& row) {
+    const ExportSettings& s = settings();
+    if (s.ExportType != ExportTypeGrandMA2)
+        return;
+    const bool fadeTimes = useFadeTimes();
+    const bool temp = isTemp(row.playbackStyle);
+    const bool laterTempCue = temp && cue > 1;
+    const QString target = QStringLiteral("Sequence ") + num(sequence) + QStringLiteral(" Cue ") + num(cue);
+
+    cmd(QStringLiteral("Store ") + target + QLatin1Char(' ') + kDq +
+        EscapeCharacterReplacer(row.note, QStringLiteral("LUA")) + kDq);
+    if (ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, page, executor, sequence, sequenceName, cue))
+        log(QStringLiteral("Database Updated"));
+
+    if (fadeTimes && !temp)
+        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /Fade=") + fadeText(row.fade));
+    if (static_cast<qint64>(s.pTimecodeExport) == ExportTimecodeTrigTimeOnly && !temp) {
+        double time = row.position + row.trackOffset;
+        if (s.pGlobalNegativeOffsetFrames != 0) {
+            time -= latencySeconds(row.trackFrameRate);
+            if (time < 0.0)
+                time = 0.0;
+        }
+        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /Trig=Timecode"));
+        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /TrigTime=") + decimalText(time));
+    }
+    const QString typeName = luaEscapedName(row.markerTypeName);
+    if (s.VardeloNameAsInfoColumn && !laterTempCue)
+        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /info=") + kDq + typeName + kDq);
+    if (s.SetCueAppearance && !laterTempCue)
+        cmd(QStringLiteral("Appearance ") + target + QLatin1Char(' ') +
+            GetAppearanceColor(row.markerTypesId));
+    if (static_cast<qint64>(s.pVardeloExport) == ExecPerVardelo && laterTempCue) {
+        // A Temp playback keeps only its cue 1, labelled with the type's name.
+        cmd(QStringLiteral("Delete ") + target + QStringLiteral(" /noconfirm"));
+        cmd(QStringLiteral("Label Sequence ") + num(sequence) + QStringLiteral(" Cue 1 ") + kDq + typeName +
+            kDq);
+    }
+}
+
+QString XmlWriteTimecode::GetAppearanceColor(qint64 markerTypeId) {
+    const auto known = mAppearanceColors.constFind(markerTypeId);
+    if (known != mAppearanceColors.constEnd())
+        return *known;
+    const Color colour = ModuleDatabase::dbaMarkerColorLookup(markerTypeId);
+    const auto percent = [](Color channel) { return num(static_cast<qint64>((channel & 0xFF) * 100 / 255)); };
+    const QString text = QStringLiteral("/r=") + percent(colour >> 16) + QStringLiteral(" /g=") +
+                         percent(colour >> 8) + QStringLiteral(" /b=") + percent(colour);
+    mAppearanceColors.insert(markerTypeId, text);
+    return text;
+}
+
+QString XmlWriteTimecode::cleanedName(const QString& name) {
+    auto it = mCleanedNames.find(name);
+    if (it == mCleanedNames.end())
+        it = mCleanedNames.insert(name, IllegalCharacterCleaner(name));
+    return *it;
+}
+
+QString XmlWriteTimecode::luaEscapedName(const QString& name) {
+    auto it = mLuaEscapedNames.find(name);
+    if (it == mLuaEscapedNames.end())
+        it = mLuaEscapedNames.insert(name, escapeCleaned(cleanedName(name), true));
+    return *it;
+}
+
+QString XmlWriteTimecode::EscapeCharacterReplacer(const QString& text, const QString& mode) {
+    const bool lua = mode.compare(QLatin1String("LUA"), Qt::CaseInsensitive) == 0;
+    const bool xml = mode.compare(QLatin1String("XML"), Qt::CaseInsensitive) == 0;
+    if (!lua && !xml)
+        return {};
+    return escapeCleaned(IllegalCharacterCleaner(text), lua);
+}
+
+QString XmlWriteTimecode::escapeCleaned(const QString& clean, bool lua) {
+    QString out;
+    out.reserve(clean.size() + 8);
+    for (const QChar c : clean) {
+        switch (c.unicode()) {
+        case '\n':
+        case '\r':
+            out += QLatin1Char('_');
+            break;
+        case '\v':
+        case '\f':
+            // White space the cleaner keeps but XML 1.0 cannot hold: a break
+            // of the text, like a line break.
+            out += lua ? c : QLatin1Char('_');
+            break;
+        case '\'':
+        case '"':
+            // The XML writer escapes what an attribute needs itself.
+            if (lua)
+                out += QLatin1Char('\\');
+            out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString XmlWriteTimecode::fadeText(double seconds) {
+    QString text = QString::number(seconds, 'f', 1);
+    if (text.startsWith(QLatin1String("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QLatin1String("-0.")))
+        text.remove(1, 1);
+    return text;
+}
+
+QString XmlWriteTimecode::decimalText(double value) {
+    if (value == 0.0)
+        value = 0.0; // no "-0"
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+// ---- timecode XML ----
+
+qint64 XmlWriteTimecode::MA2Frame30Calc(double seconds) {
+    const double units = seconds * 30.0;
+    // Times on a frame (4.1 s is 123 units) can come out a hair below the
+    // whole unit in binary; truncation would then lose a unit.
+    const double nearest = std::round(units);
+    if (std::abs(units - nearest) < 1e-6)
+        return static_cast<qint64>(nearest);
+    return static_cast<qint64>(std::trunc(units));
+}
+
+QList<XmlWriteTimecode::SequenceMarker> XmlWriteTimecode::markersOfSequence(qint64 sequence) {
+    // The numbers change only with the database; read them again after any change.
+    if (!mSequenceMarkersRead || mSequenceMarkersVersion != ModuleDatabase::dataVersion()) {
+        const RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(kNumberedMarkersQuery);
+        if (!rows)
+            throw ExportFailure(QStringLiteral("the numbered markers could not be read."));
+        mSequenceMarkers.clear();
+        for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
+            SequenceMarker m;
+            m.position = DbValue::toDouble(rows->columnAt(0));
+            m.note = DbValue::toText(rows->columnAt(1));
+            m.fade = DbValue::toDouble(rows->columnAt(2));
+            m.cue = DbValue::toInt64(rows->columnAt(3));
+            m.trackOffset = DbValue::toDouble(rows->columnAt(4));
+            m.trackId = DbValue::toInt64(rows->columnAt(5));
+            mSequenceMarkers[DbValue::toInt64(rows->columnAt(6))].append(std::move(m));
+        }
+        mSequenceMarkersVersion = ModuleDatabase::dataVersion();
+        mSequenceMarkersRead = true;
+    }
+    return mSequenceMarkers.value(sequence);
+}
+
+bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString& lenght,
+                                             const QString& offset) {
+    log(QStringLiteral("writeXMLData01 has started"));
+    const ExportSettings& s = settings();
+    const bool fadeTimes = useFadeTimes();
+    const bool merged = static_cast<qint64>(s.pTimecodeExport) == ExportTimecodeMergeTracks;
+    const bool perTrack = static_cast<qint64>(s.pTimecodeExport) == ExportTimecodePerTrack;
+    const bool allGoto = static_cast<qint64>(s.pVardeloExport) == SingleExecAllVardelos;
+
+    const int seqNameColumn = requireColumn(sequenceRows, "MARKER_EXPORT_SEQ_NAME");
+    const int pageColumn = requireColumn(sequenceRows, "MARKER_EXPORT_PAGE");
+    const int execColumn = requireColumn(sequenceRows, "MARKER_EXPORT_EXEC_ID");
+    const int seqIdColumn = requireColumn(sequenceRows, "MARKER_EXPORT_SEQ_ID");
+    const int trackIdColumn = requireColumn(sequenceRows, "TRACK_LIST_ID");
+    const int rateColumn = requireColumn(sequenceRows, "TRACK_FRAME_RATE");
+    const int styleColumn = requireColumn(sequenceRows, "MARKER_TYPE_EXPORT_PLAYBACK_STYLE");
+
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(false);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("MA"));
+    xml.writeAttribute(QStringLiteral("xmlns:xsi"), QLatin1String(ConsoleFormat::kXsiNamespace));
+    xml.writeAttribute(QStringLiteral("xmlns"), QLatin1String(ConsoleFormat::kMaNamespace));
+    xml.writeAttribute(QStringLiteral("xsi:schemaLocation"), QLatin1String(ConsoleFormat::kMaSchemaLocation));
+    xml.writeAttribute(QStringLiteral("major_vers"), QLatin1String(ConsoleFormat::kMajorVersion));
+    xml.writeAttribute(QStringLiteral("minor_vers"), QLatin1String(ConsoleFormat::kMinorVersion));
+    xml.writeAttribute(QStringLiteral("stream_vers"), QLatin1String(ConsoleFormat::kStreamVersion));
+    xml.writeEmptyElement(QStringLiteral("Info"));
+    xml.writeAttribute(QStringLiteral("datetime"),
+                       Clock().toString(QLatin1String(ConsoleFormat::kXmlDateTimeFormat)));
+    xml.writeAttribute(QStringLiteral("showfile"), QLatin1String(ConsoleFormat::kShowFile));
+
+    xml.writeStartElement(QStringLiteral("Timecode"));
+    xml.writeAttribute(QStringLiteral("index"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("name"),
+                       EscapeCharacterReplacer(s.TimecodeName, QStringLiteral("XML")));
+    if (!offset.isEmpty())
+        xml.writeAttribute(QStringLiteral("offset"), offset);
+    if (!s.tcExportFrameRate.isEmpty())
+        xml.writeAttribute(QStringLiteral("frame_format"), s.tcExportFrameRate);
+    xml.writeAttribute(QStringLiteral("lenght"), lenght);
+
+    qint64 trackIndex = 0;
+    for (sequenceRows.moveFirst(); !sequenceRows.afterLastRow(); sequenceRows.moveNext()) {
+        const qint64 sequence = DbValue::toInt64(sequenceRows.columnAt(seqIdColumn));
+        xml.writeStartElement(QStringLiteral("Track"));
+        xml.writeAttribute(QStringLiteral("index"), num(trackIndex));
+        xml.writeAttribute(QStringLiteral("active"), QStringLiteral("true"));
+        xml.writeAttribute(QStringLiteral("expanded"), QStringLiteral("true"));
+
+        xml.writeStartElement(QStringLiteral("Object"));
+        xml.writeAttribute(
+            QStringLiteral("name"),
+            escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
+        xml.writeTextElement(QStringLiteral("No"), QStringLiteral("30"));
+        xml.writeTextElement(QStringLiteral("No"), QStringLiteral("1"));
+        xml.writeTextElement(QStringLiteral("No"), DbValue::toText(sequenceRows.columnAt(pageColumn)));
+        xml.writeTextElement(QStringLiteral("No"), DbValue::toText(sequenceRows.columnAt(execColumn)));
+        xml.writeEndElement(); // Object
+
+        xml.writeStartElement(QStringLiteral("SubTrack"));
+        xml.writeAttribute(QStringLiteral("index"), QStringLiteral("0"));
+
+        // A per-track object holds only its own track's markers, even where
+        // a sequence spans tracks; the merged object holds them all.
+        const qint64 trackId = DbValue::toInt64(sequenceRows.columnAt(trackIdColumn));
+        const QList<SequenceMarker> markers = markersOfSequence(sequence);
+
+        EventKind kind = EventKind::Goto;
+        if (!allGoto) {
+            const QString style = DbValue::toText(sequenceRows.columnAt(styleColumn));
+            const auto is = [&](const char* word) {
+                return style.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+            };
+            kind = is("Goto")   ? EventKind::Goto
+                   : is("Go")   ? EventKind::Go
+                   : is("Temp") ? EventKind::Temp
+                                : EventKind::Plain;
+        }
+        const double rate = DbValue::toDouble(sequenceRows.columnAt(rateColumn));
+        const double latency = s.pGlobalNegativeOffsetFrames != 0 ? latencySeconds(rate) : 0.0;
+
+        for (const SequenceMarker& marker : markers) {
+            if (perTrack && marker.trackId != trackId)
+                continue;
+            double t = marker.position;
+            if (s.pGlobalNegativeOffsetFrames != 0) {
+                t -= latency;
+                if (t < 0.0)
+                    t = 0.0;
+            }
+            if (merged)
+                t += marker.trackOffset;
+
+            xml.writeStartElement(QStringLiteral("Event"));
+            xml.writeAttribute(QStringLiteral("index"), num(EventCounter));
+            xml.writeAttribute(QStringLiteral("time"), num(MA2Frame30Calc(t)));
+            if (kind == EventKind::Temp) {
+                const double release = t + (fadeTimes && marker.fade > 0.0 ? marker.fade : 0.5);
+                xml.writeAttribute(QStringLiteral("command"), QStringLiteral("Temp"));
+                xml.writeAttribute(QStringLiteral("pressed"), QStringLiteral("true"));
+                xml.writeAttribute(QStringLiteral("step"), QStringLiteral("1"));
+                xml.writeEndElement();
+                ++EventCounter;
+                ++StepCounter;
+                xml.writeStartElement(QStringLiteral("Event"));
+                xml.writeAttribute(QStringLiteral("index"), num(EventCounter));
+                xml.writeAttribute(QStringLiteral("time"), num(MA2Frame30Calc(release)));
+                xml.writeAttribute(QStringLiteral("command"), QStringLiteral("Temp"));
+                xml.writeAttribute(QStringLiteral("step"), QStringLiteral("1"));
+                xml.writeAttribute(QStringLiteral("fade_overwrite"), QStringLiteral("0"));
+                xml.writeEndElement();
+                ++EventCounter;
+                ++StepCounter;
+                continue;
+            }
+            if (kind != EventKind::Plain) {
+                xml.writeAttribute(QStringLiteral("command"),
+                                   kind == EventKind::Goto ? QStringLiteral("Goto") : QStringLiteral("Go"));
+                xml.writeAttribute(QStringLiteral("pressed"), QStringLiteral("true"));
+                xml.writeAttribute(QStringLiteral("step"), num(StepCounter));
+            }
+            xml.writeStartElement(QStringLiteral("Cue"));
+            xml.writeAttribute(QStringLiteral("name"),
+                               EscapeCharacterReplacer(marker.note, QStringLiteral("XML")));
+            xml.writeTextElement(QStringLiteral("No"), QStringLiteral("1"));
+            xml.writeTextElement(QStringLiteral("No"), num(sequence));
+            xml.writeTextElement(QStringLiteral("No"), num(marker.cue));
+            xml.writeEndElement(); // Cue
+            xml.writeEndElement(); // Event
+            ++EventCounter;
+            ++StepCounter;
+        }
+        xml.writeEndElement(); // SubTrack
+        xml.writeEndElement(); // Track
+        EventCounter = 0;
+        StepCounter = 1;
+        ++trackIndex;
+    }
+    xml.writeEndElement(); // Timecode
+    xml.writeEndElement(); // MA
+    xml.writeEndDocument();
+    if (xml.hasError())
+        throw ExportFailure(QStringLiteral("the timecode object \"") + s.TimecodeName +
+                            QStringLiteral("\" could not be written as XML."));
+
+    QString text = QString::fromUtf8(bytes);
+    // The end of document leaves a line break behind; the text is one line.
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    SystemLog::info(QStringLiteral("Timecode object \"") + s.TimecodeName + QStringLiteral("\": ") +
+                    num(text.size()) + QStringLiteral(" characters of XML"));
+    if (SystemLog::hotEnabled())
+        SystemLog::hot(text);
+    TimecodePoolsXML = text;
+    return true;
+}
+
+// ---- the plug-in files ----
+
+void XmlWriteTimecode::writeXMLData03PluginXML() {
+    if (ExportFolder_MA2_plugins.isEmpty())
+        throw ExportFailure(QStringLiteral("no plugins folder was prepared."));
+    const QDateTime infoTime = Clock();
+    const QDateTime nameTime = Clock();
+    PluginFiles::writeFile(
+        QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kDescriptorFileName)),
+        PluginFiles::descriptorText(infoTime, nameTime));
+}
+
+void XmlWriteTimecode::writeXMLData04LUA() {
+    if (ExportFolder_MA2_plugins.isEmpty())
+        throw ExportFailure(QStringLiteral("no plugins folder was prepared."));
+    LuaCmd << QLatin1String(ConsoleFormat::kLuaFunctionEnd);
+    PluginFiles::writeFile(
+        QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)),
+        PluginFiles::luaFileText(LuaCmd, LuaLinesPerFunction).toUtf8());
+    MessageBoxPro(QLatin1String(ConsoleFormat::kImportHint) + QLatin1String(ConsoleFormat::kEndOfLine) +
+                  QLatin1String(ConsoleFormat::kImportCommandLine));
+}

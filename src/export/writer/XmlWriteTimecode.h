@@ -1,0 +1,134 @@
+#pragma once
+
+#include "export/writer/PluginFiles.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class ExportSettings;
+class IExportDestinationChooser;
+class RowSet;
+struct ExportQueryRow;
+
+// One export of the project's markers to the grandMA2 console. The export
+// window makes a fresh object, gives it the shared export settings and a
+// folder chooser, and calls writeXMLData00SetExportLocation once. The run
+// numbers the exported markers into console sequences and cues (writing the
+// numbers back into MARKERS), collects the console command lines and the
+// timecode objects as the body of a Lua plug-in, and writes the plug-in and
+// its descriptor into the console folder tree.
+class XmlWriteTimecode {
+public:
+    enum class Outcome { Cancelled, Exported, Failed };
+
+    XmlWriteTimecode();
+
+    // The options of this export: the shared object itself, not a copy; the
+    // run sets its TimecodeName and tcExportFrameRate for each timecode object.
+    ExportSettings* Settings = nullptr;
+    IExportDestinationChooser* DestinationChooser = nullptr;
+    // The local date and time, read for sequence names and XML datetimes.
+    std::function<QDateTime()> Clock;
+    // Body lines per Lua function of the plug-in (see PluginFiles).
+    int LuaLinesPerFunction = PluginFiles::kDefaultLinesPerFunction;
+
+    // The plug-in's body lines, in the order they were collected.
+    QStringList LuaCmd;
+    qint64 EventCounter = 0;
+    qint64 StepCounter = 1;
+    // The text of the timecode object built last.
+    QString TimecodePoolsXML;
+    // The console tree's plugins folder, where both files go.
+    QString ExportFolder_MA2_plugins;
+    // Why the run failed, when it did.
+    QString FailureReason;
+
+    // The run: asks for the folder, prepares the console tree, runs the
+    // driver. A failure is reported as "Export failed: <reason>".
+    Outcome writeXMLData00SetExportLocation();
+    // The driver; ExportFolder_MA2_plugins must be set. Throws ExportFailure.
+    void writeXMLData01();
+    // Appends one console command line as a Lua call. The line must already
+    // be safe inside a single-quoted Lua string.
+    void cmd(const QString& line);
+
+    // The export query. `where` replaces the default filter when not empty
+    // and may hold ? placeholders; `groupBy` is a column or empty.
+    QString sqlStatementBuilder(const QString& where, const QString& groupBy) const;
+    // The default filter's condition: ticked tracks and ticked marker types.
+    static QString defaultCondition();
+
+    // Numbers the exported markers into sequences and cues and collects their
+    // command lines. Throws ExportFailure when the markers cannot be read.
+    bool writeXMLData01_CUES();
+    static QString PageDotExec(qint64 page, qint64 executor);
+
+    void GenerateSequenceProperties(qint64 sequence, const QString& sequenceName, qint64 page,
+                                    qint64 executor, const ExportQueryRow& row);
+    void GenerateCueLine(qint64 page, qint64 executor, qint64 sequence, const QString& sequenceName,
+                         qint64 cue, const ExportQueryRow& row);
+    // "/r=R /g=G /b=B" with each channel scaled to 0-100.
+    QString GetAppearanceColor(qint64 markerTypeId);
+    // Cleans a user text and escapes it for "LUA" (inside a single-quoted Lua
+    // string) or "XML" (an attribute the XML writer escapes); any other mode
+    // gives the empty text.
+    static QString EscapeCharacterReplacer(const QString& text, const QString& mode);
+
+    // Builds one timecode object from its sequence rows into TimecodePoolsXML.
+    // Throws ExportFailure when a sequence's markers cannot be read.
+    bool writeXMLData01_TC_XML(RowSet& sequenceRows, const QString& lenght, const QString& offset);
+    // Seconds in the console's unit of 1/30 s, truncated toward zero.
+    static qint64 MA2Frame30Calc(double seconds);
+
+    // Writes the descriptor; writes the Lua file and shows the closing
+    // message. Both throw ExportFailure when their file cannot be written.
+    void writeXMLData03PluginXML();
+    void writeXMLData04LUA();
+
+    // Number texts of the command lines: the fade as "###.0" and any other
+    // double in its shortest fixed-point form.
+    static QString fadeText(double seconds);
+    static QString decimalText(double value);
+
+private:
+    ExportSettings& settings() const;
+    bool useFadeTimes() const;
+    // The latency to subtract at a frame rate, in seconds.
+    double latencySeconds(double frameRate) const;
+    QString dateTimeText() const;
+    std::shared_ptr<RowSet> query(const QString& where, const QString& groupBy,
+                                  const QVariantList& params = {});
+    void appendMergedTimecodeObject();
+    void appendTimecodeObjectsPerTrack();
+    void appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRemoval);
+
+    // The numbered markers of the project by sequence number, in cue order:
+    // one query for a whole timecode object instead of one per sequence.
+    struct SequenceMarker {
+        double position = 0.0;
+        QString note;
+        double fade = 0.0;
+        qint64 cue = 0;
+        double trackOffset = 0.0;
+        qint64 trackId = 0;
+    };
+    QList<SequenceMarker> markersOfSequence(qint64 sequence);
+    // Names repeat on every marker of a type or track; their cleaning is
+    // cached for the run.
+    QString cleanedName(const QString& name);
+    QString luaEscapedName(const QString& name);
+    // The escaping of a text that has been cleaned already.
+    static QString escapeCleaned(const QString& clean, bool lua);
+
+    QHash<qint64, QString> mAppearanceColors;
+    QHash<qint64, QList<SequenceMarker>> mSequenceMarkers;
+    quint64 mSequenceMarkersVersion = 0;
+    bool mSequenceMarkersRead = false;
+    QHash<QString, QString> mCleanedNames;
+    QHash<QString, QString> mLuaEscapedNames;
+};
