@@ -1,12 +1,10 @@
+#include "app/ApplicationStartup.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vardelos"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vardelos"));
-    window.resize(1200, 800);
-    window.show();
+    ApplicationStartup startup(app);
+    startup.start(QCoreApplication::arguments());
     return app.exec();
 }

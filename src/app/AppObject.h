@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/IMenuHandler.h"
+#include "controls/IDialogs.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class IMainWindowHost;
+class IProjectDialogs;
+class IStartWindowHost;
+class QWidget;
+
+// The one application object: start-up and quit, the project operations
+// new, open and save with their save questions, the remembered frame of the
+// main window, and the three menu items the application answers when no
+// window does. Its save-state flags live in App() (core/global/Services.h):
+// SaveNeeded, AllowSave, and SaveHandled, the flag that the main window's
+// coming close has had its save question answered already.
+class AppObject : public QObject, public IMenuHandler {
+    Q_OBJECT
+public:
+    static AppObject& instance();
+
+    // The windows and dialogs the object works with.
+    void setMainWindowHost(IMainWindowHost* host) { mMainWindow = host; }
+    IMainWindowHost* mainWindowHost() const { return mMainWindow; }
+    void setStartWindowHost(IStartWindowHost* host) { mStartWindow = host; }
+    IStartWindowHost* startWindowHost() const { return mStartWindow; }
+    void setDialogs(IProjectDialogs* dialogs) { mDialogs = dialogs; }
+    IProjectDialogs* dialogs() const { return mDialogs; }
+    // What ends the event loop once quitting is certain (QCoreApplication::quit
+    // unless a test sets its own).
+    void setQuitFunction(std::function<void()> quit) { mQuit = std::move(quit); }
+    // Whether the system's appearance is dark (asked once at start-up).
+    void setSystemDarkQuery(std::function<bool()> query) { mSystemIsDark = std::move(query); }
+    // Shows the debug log window (development builds only).
+    void setDebugLogOpener(std::function<void()> opener) { mOpenDebugLog = std::move(opener); }
+
+    // "v" + major + "." + minor version.
+    static QString kAppVersion();
+
+    // Start-up: font name, the dark-appearance flag, and the debug log window
+    // in a development build. The start window is opened by the caller.
+    void Event_Open();
+    // The quit clean-up. Returns false: quitting goes on.
+    bool Event_CancelClose();
+    void Event_NewDocument();
+    // A project file handed to the program (its argument) opens as a project.
+    void Event_OpenDocument(const QString& file);
+    bool _FileNewProject_Action();
+    bool _FileOpenProject_Action();
+    bool _FileOpenRecent_Action();
+
+    // Starts a new project. False when it stopped (the question was
+    // cancelled, its save failed, or the main window stayed open).
+    bool fileNewMenu();
+    // Opens a project file, asking for one when file is empty. False when it
+    // stopped or the load failed.
+    bool fileOpenMenu(const QString& file = QString());
+    // Saves into the current project file (quick) or a chosen one. False when
+    // cancelled or the write failed; the unsaved-changes flag then stays.
+    bool fileSaveAs(bool quick);
+
+    // The question a main window asks before it leaves its project for the
+    // start window (New Project, Open Recent): False when the user cancelled
+    // or the save failed. An answer marks the coming close as handled.
+    bool questionBeforeLeavingProject(const QString& message);
+
+    // The main window's close handling around the project: remembers the
+    // frame, asks "Do you want to save this project?" when needed, empties
+    // the track and marker tables and shows the start window unless quitting.
+    // False cancels the close.
+    bool Window1CloseAllowed(bool appQuitting);
+
+    // The quit request (the quit item, closing the start window): closes the
+    // main window with its question, and only when that went through runs the
+    // clean-up and ends the event loop. False when quitting was cancelled.
+    bool requestQuit();
+
+    // Deletes every folder directly inside the application's data folder
+    // (folder empty: the real one); files and symbolic links there stay.
+    static void CleanupApplicationSupport(const QString& folder = QString());
+    // Deletes a folder with everything in it, never following a symbolic
+    // link. 0 on success, else the first error code (errno) met.
+    static qint64 DeleteEntireFolder(const QString& folder, bool continueIfErrors);
+
+    void StoreWindow1Dimentions();
+    void RecallWindow1Dimentions();
+
+    // IMenuHandler: FileNewProject, FileOpenProject, FileOpenRecent, FileQuit.
+    bool hasMenuHandler(const QString& itemName) const override;
+    bool handleMenuItem(const QString& itemName) override;
+
+    // The remembered frame of the main window (memory only; 0 at start).
+    qint64 Window1Height = 0;
+    qint64 Window1Width = 0;
+    qint64 Window1Top = 0;
+    qint64 Window1Left = 0;
+
+private:
+    AppObject();
+    QWidget* frontWindow() const;
+    // Asks a save question; false when the operation must stop (cancelled,
+    // or the save it led to failed). answered tells whether a save or
+    // "Don't Save" was chosen.
+    bool askToSave(const QString& message, bool* answered);
+    MessageDialogRequest saveQuestion(const QString& message, const QString& saveCaption) const;
+    void showStartWindow();
+    void abandonFailedLoad();
+
+    IMainWindowHost* mMainWindow = nullptr;
+    IStartWindowHost* mStartWindow = nullptr;
+    IProjectDialogs* mDialogs = nullptr;
+    std::function<void()> mQuit;
+    std::function<bool()> mSystemIsDark;
+    std::function<void()> mOpenDebugLog;
+    bool mCleanedUp = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/FileRevealer.h"
+#include "app/PlainMainWindow.h"
+#include "app/ProjectDialogs.h"
+#include "app/Window2.h"
+#include "app/WindowSplash.h"
+
+#include <QStringList>
+
+class QApplication;
+
+// Everything the program sets up before its event loop: the look, the
+// services the data layer calls back into, the application object with its
+// windows and dialogs, the start window, and a project given as the
+// program's argument. Undone when it goes.
+class ApplicationStartup {
+public:
+    explicit ApplicationStartup(QApplication& app);
+    ~ApplicationStartup();
+    ApplicationStartup(const ApplicationStartup&) = delete;
+    ApplicationStartup& operator=(const ApplicationStartup&) = delete;
+
+    // Opens the start window; a first argument names a project to open.
+    void start(const QStringList& arguments);
+
+    StartWindowHost& startWindow() { return mStartWindow; }
+    PlainMainWindowHost& mainWindow() { return mMainWindow; }
+
+private:
+    FileRevealer mRevealer;
+    DebugLogSink mDebugLog;
+    ProjectDialogs mDialogs;
+    StartWindowHost mStartWindow;
+    PlainMainWindowHost mMainWindow;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// What the application object needs of the main window. There is one main
+// window; the host creates it when it is shown while none exists.
+class IMainWindowHost {
+public:
+    virtual ~IMainWindowHost() = default;
+    // Shows the main window, creating it when none exists. Its open handling
+    // closes the start window, sets ModuleGlobal::Window1IsOpen, applies the
+    // remembered frame and fills the window from the working database.
+    virtual void showMainWindow() = 0;
+    // Closes the main window and runs its close handling, which may ask the
+    // save question. False when the close was cancelled and the window stays.
+    // True at once when no main window is open.
+    virtual bool closeMainWindow() = 0;
+    virtual bool isMainWindowOpen() const = 0;
+    // The frame the application object remembers between two main windows.
+    virtual QRect mainWindowFrame() const = 0;
+    virtual void setMainWindowFrame(const QRect& frame) = 0;
+    // Sets the title from the version, the project file and the loaded track.
+    virtual void SetWindow1Title() = 0;
+    // The unsaved-changes mark of the window.
+    virtual void setUnsavedChangesMark(bool unsaved) = 0;
+    // Re-arms the auto-backup timer from the preferences; makes no backup.
+    virtual void rearmAutoBackup() = 0;
+    // The main window as a parent for dialogs; nullptr when none is open.
+    virtual QWidget* mainWindowWidget() const = 0;
+};

@@ -1,0 +1,202 @@
+#include "app/WindowMissingMedia.h"
+
+#include "app/AppObject.h"
+#include "app/IProjectDialogs.h"
+#include "controls/Appearance.h"
+#include "controls/IDialogs.h"
+#include "core/global/ModuleGlobal.h"
+#include "model/missingmedia/MissingMedia.h"
+#include "model/missingmedia/WaveformRefresh.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+// A cell whose text colour is worked out whenever it is drawn: red while its
+// slot's file is missing, green otherwise.
+class MissingMediaCell : public QTableWidgetItem {
+public:
+    MissingMediaCell(const QString& text, qint64 trackId, MissingMedia::Slot slot)
+        : QTableWidgetItem(text), mTrackId(trackId), mSlot(slot) {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+    QVariant data(int role) const override {
+        if (role == Qt::ForegroundRole) {
+            for (const Track& track : MissingMedia::MissingTrackList())
+                if (track.dbIndexID == mTrackId)
+                    return QColor(MissingMedia::slotIsMissing(track, mSlot) ? QColor(0xFF, 0x00, 0x00)
+                                                                            : QColor(0x00, 0xFF, 0x00));
+            return QColor(0x00, 0xFF, 0x00);
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    qint64 mTrackId;
+    MissingMedia::Slot mSlot;
+};
+
+} // namespace
+
+WindowMissingMedia::WindowMissingMedia(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("WindowMissingMedia"));
+    setWindowTitle(QStringLiteral("Missing Media Locator"));
+    // No close box: the window ends with "Done" or after every file was found.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    resize(1000, 400);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+
+    Listbox1 = new QTableWidget(0, 4, this);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setGeometry(20, 20, 960, 328);
+    Listbox1->setHorizontalHeaderLabels({QStringLiteral("Track"), QStringLiteral("Media"),
+                                         QStringLiteral("Missing File"), QStringLiteral("Location")});
+    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Listbox1->verticalHeader()->setVisible(false);
+    Listbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Listbox1->horizontalHeader()->setSectionsClickable(false);
+    Listbox1->setSortingEnabled(false);
+
+    PushButton1 = new QPushButton(QStringLiteral("Search in Folder..."), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setGeometry(700, 360, 137, 20);
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(false);
+    PushButton2 = new QPushButton(QStringLiteral("Done"), this);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    PushButton2->setGeometry(900, 360, 80, 20);
+    PushButton2->setAutoDefault(false);
+    PushButton2->setDefault(false);
+    connect(PushButton1, &QPushButton::clicked, this, &WindowMissingMedia::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &WindowMissingMedia::PushButton2_Action);
+
+    ModuleGlobal::ForceDarkMode(this);
+    LoadUI();
+    layoutColumns();
+}
+
+bool WindowMissingMedia::MissingMediaSearch01(QWidget* parent) {
+    if (MissingMedia::collectMissingTracks()) {
+        WindowMissingMedia window(parent);
+        window.exec();
+    }
+    return true;
+}
+
+void WindowMissingMedia::LoadUI() {
+    Listbox1->setRowCount(0);
+    for (const Track& track : std::as_const(MissingMedia::MissingTrackList())) {
+        for (MissingMedia::Slot slot : MissingMedia::kSlots) {
+            if (!MissingMedia::slotIsMissing(track, slot))
+                continue;
+            const QString& file = MissingMedia::slotFile(track, slot);
+            const int row = Listbox1->rowCount();
+            Listbox1->insertRow(row);
+            const QStringList cells = {track.trackName, MissingMedia::slotName(slot),
+                                       QFileInfo(file).fileName(), QFileInfo(file).absoluteFilePath()};
+            for (int column = 0; column < cells.size(); ++column)
+                Listbox1->setItem(row, column, new MissingMediaCell(cells.at(column), track.dbIndexID, slot));
+            // The row's tag: its track's ID.
+            Listbox1->item(row, 0)->setData(Qt::UserRole, QString::number(track.dbIndexID));
+        }
+    }
+}
+
+void WindowMissingMedia::layoutColumns() {
+    // "Track" and "Media" take a seventh of the width each, the two others
+    // the rest in halves.
+    const int width = Listbox1->viewport()->width();
+    const int narrow = width / 7;
+    const int wide = (width - 2 * narrow) / 2;
+    Listbox1->setColumnWidth(0, narrow);
+    Listbox1->setColumnWidth(1, narrow);
+    Listbox1->setColumnWidth(2, wide);
+    Listbox1->setColumnWidth(3, width - 2 * narrow - wide);
+}
+
+void WindowMissingMedia::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The list grows with the window; "Search in Folder..." keeps to the
+    // bottom-right corner, "Done" to the top-left.
+    Listbox1->setGeometry(20, 20, width() - 40, height() - 72);
+    PushButton1->move(width() - 300, height() - 40);
+    layoutColumns();
+}
+
+void WindowMissingMedia::PushButton1_Action() {
+    QString start;
+    const QFileInfo project(ModuleGlobal::globalDbFile);
+    if (!ModuleGlobal::globalDbFile.isEmpty() && project.exists())
+        start = project.absolutePath();
+    IProjectDialogs* dialogs = AppObject::instance().dialogs();
+    const QString folder = dialogs ? dialogs->chooseFolder(this, QStringLiteral("Locate Missing Media"),
+                                                           QStringLiteral("Search"), start)
+                                   : QString();
+    // A cancelled dialog searches without a folder: the index everywhere,
+    // and no walk.
+    searchInFolder(folder);
+}
+
+void WindowMissingMedia::searchInFolder(const QString& folder) {
+    if (mRefresh)
+        return;
+    PushButton1->setEnabled(false);
+    MissingMedia::MissingMediaFolderSearchSpotlight(folder);
+    if (!MissingMedia::noMediaMissing()) {
+        ModuleGlobal::log(QStringLiteral("Spotlight Search Failed, Long Search will now be performed"));
+        MissingMedia::MissingMediaFolderSearchManual(folder);
+    }
+    Listbox1->viewport()->update();
+    // The tracks that miss nothing now get their waveform drawn again; the
+    // answer comes once that is done.
+    mRefresh = new WaveformRefresh(MissingMedia::completeTracksWithPrimary(), this);
+    connect(mRefresh, &WaveformRefresh::finished, this, &WindowMissingMedia::reportResult);
+    mRefresh->start();
+}
+
+void WindowMissingMedia::reportResult() {
+    if (mRefresh)
+        mRefresh->deleteLater();
+    mRefresh = nullptr;
+    PushButton1->setEnabled(true);
+    Listbox1->viewport()->update();
+    if (mDone)
+        return;
+    const bool allFound = MissingMedia::noMediaMissing();
+    emit searchFinished(allFound);
+    if (allFound) {
+        Dialogs::get().standardMessage(QStringLiteral("All media found"));
+        mDone = true;
+        accept();
+    } else {
+        Dialogs::get().standardMessage(QStringLiteral("Some media stil missing."));
+    }
+}
+
+void WindowMissingMedia::PushButton2_Action() {
+    mDone = true;
+    if (mRefresh)
+        mRefresh->cancel();
+    accept();
+}
+
+void WindowMissingMedia::reject() {
+    // Neither Escape nor the window manager ends the window: only "Done".
+}
+
+void WindowMissingMedia::closeEvent(QCloseEvent* event) {
+    if (!mDone)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}

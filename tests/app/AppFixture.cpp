@@ -1,0 +1,110 @@
+#include "AppFixture.h"
+
+#include "app/AppObject.h"
+#include "app/MenuRouter.h"
+#include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+void AppFixture::SetUp() {
+    home = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(home->isValid());
+    savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home->path()));
+    ModuleGlobal::resetState();
+    App() = AppState();
+    Services::setUserMessages(&messages);
+    Dialogs::set(&questions);
+    AppObject& app = AppObject::instance();
+    app.setDialogs(&files);
+    app.setStartWindowHost(&startWindow);
+    app.setMainWindowHost(&mainWindow);
+    app.setQuitFunction([this] { ++quits; });
+    MenuRouter::instance().setApplicationHandler(&app);
+    startWindow.showStartWindow();
+    ASSERT_TRUE(startWindow.isStartWindowOpen());
+}
+
+void AppFixture::TearDown() {
+    // Nothing here may ask a question or quit: the windows simply go.
+    App().Quitting = true;
+    delete mainWindow.mainWindowWidget();
+    startWindow.closeStartWindow();
+    flushDeletes();
+    AppObject& app = AppObject::instance();
+    app.setDialogs(nullptr);
+    app.setStartWindowHost(nullptr);
+    app.setMainWindowHost(nullptr);
+    app.setQuitFunction(nullptr);
+    MenuRouter::instance().setApplicationHandler(nullptr);
+    Dialogs::set(nullptr);
+    Services::setUserMessages(nullptr);
+    App() = AppState();
+    ModuleGlobal::resetState();
+    qputenv("HOME", savedHome);
+}
+
+void AppFixture::flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString AppFixture::writeProject(const QString& name, int markers) {
+    // Built in the working database, written, and the working database put
+    // back to the start window's empty project.
+    const QString path = QDir(home->path()).filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DatabaseRow track;
+    track.setTextColumn(QStringLiteral("TRACK_NAME"), name);
+    EXPECT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track));
+    const qint64 trackId = ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+    for (int i = 0; i < markers; ++i) {
+        DatabaseRow marker;
+        marker.setIntegerColumn(QStringLiteral("TRACK_LIST_INDEX_LOOKUP"), trackId);
+        marker.setDoubleColumn(QStringLiteral("POSITION"), i + 0.5);
+        marker.setIntegerColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"), 1);
+        marker.setTextColumn(QStringLiteral("M_SELECTED"), QStringLiteral("True"));
+        EXPECT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("MARKERS"), marker));
+    }
+    const QString previous = ModuleGlobal::globalDbFile;
+    ModuleGlobal::globalDbFile = path;
+    EXPECT_TRUE(ModuleDatabase::dbaBackupToFile(false));
+    ModuleGlobal::globalDbFile = previous;
+    ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
+    ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
+    return path;
+}
+
+qint64 AppFixture::rows(const QString& table) {
+    return ModuleDatabase::dbaReturnRowCount(table, QString(), QVariant());
+}
+
+qint64 AppFixture::rowsInFile(const QString& file, const QString& table) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = "SELECT COUNT(*) FROM " + table.toLatin1();
+    qint64 count = -1;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        count = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
+}
+
+QStringList AppFixture::recentFiles() const {
+    return ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pRecentFiles : QStringList();
+}

@@ -1,0 +1,382 @@
+// Missing media: the check of one track, the index search, the walk of a
+// folder and the Missing Media Locator window, on a temporary tree with
+// clips made by ffmpeg.
+#include "model/missingmedia/MissingMedia.h"
+#include "app/AppObject.h"
+#include "app/WindowMissingMedia.h"
+#include "controls/ScriptedDialogs.h"
+#include "core/database/ModuleDatabase.h"
+#include "core/global/SystemLog.h"
+#include "model/LoadedTrackView.h"
+#include "model/MediaTools.h"
+#include "model/missingmedia/FolderWalk.h"
+#include "model/missingmedia/MediaIndexSearch.h"
+#include "support/Fakes.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+namespace {
+
+using MissingMedia::MissingTrackList;
+
+class MissingMediaTest : public CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        const QString ffmpeg = MediaTools::toolPath(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty() || MediaTools::toolPath(QStringLiteral("ffprobe")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        MediaIndexSearch::setHelpersDisabled(true);
+        MediaIndexSearch::setHomeFolderOverride(root.path());
+        Dialogs::set(&questions);
+        MissingTrackList().clear();
+        // The originals: a one-second and a two-second clip.
+        one = makeClip(QStringLiteral("orig/one.wav"), 1);
+        two = makeClip(QStringLiteral("orig/two.wav"), 2);
+        oneDuration = Track::GetDuration(one);
+        twoDuration = Track::GetDuration(two);
+        ASSERT_GT(oneDuration, 0.0);
+        ASSERT_NE(oneDuration, twoDuration);
+    }
+    void TearDown() override {
+        MissingTrackList().clear();
+        MediaIndexSearch::setOverride(nullptr);
+        MediaIndexSearch::setHelpersDisabled(false);
+        MediaIndexSearch::setHomeFolderOverride(QString());
+        Dialogs::set(nullptr);
+        CoreFixture::TearDown();
+    }
+
+    QString makeClip(const QString& relative, int seconds) {
+        const QString path = root.file(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const int status = QProcess::execute(
+            MediaTools::toolPath(QStringLiteral("ffmpeg")),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-y"), path});
+        EXPECT_EQ(status, 0);
+        return path;
+    }
+    QString place(const QString& from, const QString& relative) {
+        const QString path = root.file(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(QFile::copy(from, path));
+        return path;
+    }
+    // A stored track whose slots name files that do not exist (any more).
+    qint64 storeTrack(const QString& name, const QString& primary, double primaryDuration,
+                      const QString& secondary = QString(), double secondaryDuration = 0.0) {
+        Track track;
+        track.trackName = name;
+        track.trackFilePrimary = primary;
+        track.trackFilePrimaryProbeDuration = primaryDuration;
+        track.trackFileSecondary = secondary;
+        track.trackFileSecondaryProbeDuration = secondaryDuration;
+        EXPECT_TRUE(track.StoreNewDBRecord());
+        return track.dbIndexID;
+    }
+    static QString storedPath(qint64 id, const char* column = "TRACK_FILEPATH_PRIMARY") {
+        return ModuleDatabase::dbaSingleStringQuery(QStringLiteral("TRACK_LIST"), QStringLiteral("ID"), id,
+                                                    QString::fromLatin1(column), QString());
+    }
+    QString gone(const QString& name) const { return root.file(QStringLiteral("gone/") + name); }
+
+    TempDir root;
+    ScriptedDialogs questions;
+    QString one, two;
+    double oneDuration = 0.0, twoDuration = 0.0;
+};
+
+TEST_F(MissingMediaTest, TheListHoldsTracksWithAMissingFileOnly) {
+    const qint64 missing =
+        storeTrack(QStringLiteral("Missing"), gone(QStringLiteral("one.wav")), oneDuration);
+    storeTrack(QStringLiteral("Present"), one, oneDuration);
+    storeTrack(QStringLiteral("EmptySecondary"), two, twoDuration, QString(), 0.0);
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    ASSERT_EQ(MissingTrackList().size(), 1);
+    EXPECT_EQ(MissingTrackList().first().dbIndexID, missing);
+}
+
+TEST_F(MissingMediaTest, TheManualSearchFindsAFileThreeFoldersDown) {
+    const qint64 id = storeTrack(QStringLiteral("Deep"), gone(QStringLiteral("one.wav")), oneDuration);
+    const QString deep = place(one, QStringLiteral("search/a/b/c/one.wav"));
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("search")));
+    EXPECT_EQ(MissingTrackList().first().trackFilePrimary, deep);
+    EXPECT_EQ(storedPath(id), deep);
+    EXPECT_TRUE(MissingMedia::noMediaMissing());
+}
+
+TEST_F(MissingMediaTest, ANameOrDurationMismatchIsNotTakenAndTheSearchGoesOn) {
+    const qint64 id = storeTrack(QStringLiteral("Picky"), gone(QStringLiteral("one.wav")), oneDuration);
+    place(one, QStringLiteral("search/renamed.wav")); // same duration, other name
+    place(two, QStringLiteral("search/x/one.wav"));   // same name, other duration
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("search")));
+    EXPECT_EQ(storedPath(id), gone(QStringLiteral("one.wav")));
+    EXPECT_FALSE(MissingMedia::noMediaMissing());
+    const QString right = place(one, QStringLiteral("search/y/z/one.wav"));
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("search")));
+    EXPECT_EQ(storedPath(id), right);
+}
+
+TEST_F(MissingMediaTest, OneFileFillsTheSlotsOfTwoTracks) {
+    const qint64 first = storeTrack(QStringLiteral("First"), gone(QStringLiteral("one.wav")), oneDuration);
+    const qint64 second =
+        storeTrack(QStringLiteral("Second"), two, twoDuration, gone(QStringLiteral("one.wav")), oneDuration);
+    const QString found = place(one, QStringLiteral("search/one.wav"));
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    ASSERT_EQ(MissingTrackList().size(), 2);
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("search")));
+    EXPECT_EQ(storedPath(first), found);
+    EXPECT_EQ(storedPath(second, "TRACK_FILEPATH_SECONDARY"), found);
+    EXPECT_EQ(storedPath(second), two);
+}
+
+TEST_F(MissingMediaTest, ASymbolicLinkLoopEndsTheWalkAndTheFileIsStillFound) {
+    const qint64 id = storeTrack(QStringLiteral("Loop"), gone(QStringLiteral("one.wav")), oneDuration);
+    QDir().mkpath(root.file(QStringLiteral("search/inner")));
+    ASSERT_TRUE(
+        QFile::link(root.file(QStringLiteral("search")), root.file(QStringLiteral("search/inner/back"))));
+    const QString found = place(one, QStringLiteral("search/inner/one.wav"));
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("search")));
+    EXPECT_EQ(storedPath(id), found);
+
+    FolderWalk walk;
+    int visited = 0;
+    walk.run(root.file(QStringLiteral("search")), [&visited](const QFileInfo&) { return ++visited < 1000; });
+    EXPECT_EQ(visited, 1);
+    EXPECT_FALSE(walk.limitReached());
+}
+
+TEST_F(MissingMediaTest, TheWalkKeepsToItsDepthAndEntryLimits) {
+    QString deep = root.file(QStringLiteral("tree"));
+    for (int level = 0; level < 5; ++level)
+        deep += QStringLiteral("/d");
+    QDir().mkpath(deep);
+    QFile file(deep + QStringLiteral("/end.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    int seen = 0;
+    FolderWalk shallow(FolderWalk::Limits{3, 200000});
+    shallow.run(root.file(QStringLiteral("tree")), [&seen](const QFileInfo&) { return ++seen > 0; });
+    EXPECT_EQ(seen, 0);
+    EXPECT_TRUE(shallow.limitReached());
+    FolderWalk small(FolderWalk::Limits{32, 2});
+    small.run(root.file(QStringLiteral("tree")), [&seen](const QFileInfo&) { return ++seen > 0; });
+    EXPECT_TRUE(small.limitReached());
+    FolderWalk enough;
+    enough.run(root.file(QStringLiteral("tree")), [&seen](const QFileInfo&) { return ++seen > 0; });
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(MissingMediaTest, AStoredDurationOfZeroNeverMatches) {
+    const qint64 id = storeTrack(QStringLiteral("Unprobed"), gone(QStringLiteral("noise.wav")), 0.0);
+    // An unreadable file of the right name: its probe gives 0 as well.
+    QDir().mkpath(root.file(QStringLiteral("search")));
+    QFile junk(root.file(QStringLiteral("search/noise.wav")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a media file at all");
+    junk.close();
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("search")));
+    MissingMedia::MissingMediaFolderSearchSpotlight(root.file(QStringLiteral("search")));
+    EXPECT_EQ(storedPath(id), gone(QStringLiteral("noise.wav")));
+}
+
+TEST_F(MissingMediaTest, TheIndexSearchTakesTheFirstFileOfTheSameNameAndDuration) {
+    const QString renamed = place(one, QStringLiteral("index/renamed.wav"));
+    const QString wrongDuration = place(two, QStringLiteral("index/a/one.wav"));
+    const QString right = place(one, QStringLiteral("index/b/one.wav"));
+    const QString alsoRight = place(one, QStringLiteral("index/c/one.wav"));
+    QFile tiny(root.file(QStringLiteral("index/d/one.wav")));
+    QDir().mkpath(root.file(QStringLiteral("index/d")));
+    ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
+    tiny.write("12345");
+    tiny.close();
+    QStringList asked;
+    MediaIndexSearch::setOverride([&](const QString& name, const QString& folder) {
+        asked << name + QLatin1Char('|') + folder;
+        MediaIndexSearch::Result result;
+        result.method = QStringLiteral("fake");
+        result.paths = {renamed, tiny.fileName(), wrongDuration, right, alsoRight};
+        return result;
+    });
+    QStringList log;
+    SystemLog::setSink([&log](const QString& line) { log << line; });
+    const QString found = MissingMedia::MissingMediaLocator(gone(QStringLiteral("one.wav")), oneDuration,
+                                                            root.file(QStringLiteral("index")));
+    SystemLog::setSink(nullptr);
+    EXPECT_EQ(found, right);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("one.wav|") + root.file(QStringLiteral("index"))});
+    EXPECT_TRUE(log.contains(QStringLiteral("MML: testing file: ") + tiny.fileName()));
+    // The five-byte file is tested, never probed.
+    EXPECT_EQ(log.filter(QStringLiteral("MML: file duration: ")).size(), 2);
+
+    MediaIndexSearch::setOverride([](const QString&, const QString&) {
+        MediaIndexSearch::Result result;
+        result.status = 127;
+        return result;
+    });
+    log.clear();
+    SystemLog::setSink([&log](const QString& line) { log << line; });
+    EXPECT_TRUE(
+        MissingMedia::MissingMediaLocator(gone(QStringLiteral("one.wav")), oneDuration, QString()).isEmpty());
+    SystemLog::setSink(nullptr);
+    EXPECT_TRUE(log.contains(QStringLiteral("Error 127")));
+}
+
+TEST_F(MissingMediaTest, WithoutAnIndexTheSearchWalksTheFolderOrTheHomeFolder) {
+    const QString inHome = place(one, QStringLiteral("music/live/one.wav"));
+    EXPECT_EQ(MissingMedia::MissingMediaLocator(gone(QStringLiteral("one.wav")), oneDuration, QString()),
+              inHome);
+    EXPECT_TRUE(MissingMedia::MissingMediaLocator(gone(QStringLiteral("one.wav")), oneDuration,
+                                                  root.file(QStringLiteral("orig/elsewhere")))
+                    .isEmpty());
+    EXPECT_EQ(MediaIndexSearch::locatePattern(QStringLiteral("a*b?[c]\\.wav")),
+              QStringLiteral("a\\*b\\?\\[c\\]\\\\.wav"));
+    EXPECT_EQ(MediaIndexSearch::mdfindArguments(QStringLiteral("my show (1) & more.wav"),
+                                                QStringLiteral("/media/x y")),
+              (QStringList{QStringLiteral("-onlyin"), QStringLiteral("/media/x y"), QStringLiteral("-name"),
+                           QStringLiteral("my show (1) & more.wav")}));
+}
+
+TEST_F(MissingMediaTest, TheCheckOfOneTrackReportsAndOpensTheEditor) {
+    class Editor : public ILoadedTrackView {
+    public:
+        const Track* loadedTrack() const override { return nullptr; }
+        double timelineZoom() const override { return 1.0; }
+        double timelineWidth() const override { return 100.0; }
+        qint64 timelineScrollOffset() const override { return 0; }
+        void pauseTransport() override { ++paused; }
+        void openTrackEditor() override { ++opened; }
+        int paused = 0, opened = 0;
+    } editor;
+    ModelServices::setLoadedTrackView(&editor);
+    const AppState saved = App();
+    App().StageCode = 0;
+    QStringList log;
+    SystemLog::setSink([&log](const QString& line) { log << line; });
+
+    Track track;
+    track.trackFilePrimary = one;
+    track.trackFileSecondary = gone(QStringLiteral("two.wav"));
+    track.trackFileTertiary = two;
+    EXPECT_TRUE(MissingMedia::MissingMediaCheck(track));
+    EXPECT_TRUE(log.contains(QStringLiteral("SECONDARY FILE IS MISSING")));
+    EXPECT_FALSE(log.contains(QStringLiteral("PRIMARY FILE IS MISSING")));
+    EXPECT_EQ(messages.pro, QStringList{QStringLiteral("Media Files Not Found. Please Locate.")});
+    EXPECT_EQ(editor.opened, 1);
+    EXPECT_TRUE(ModuleGlobal::global_trackEditPressed);
+
+    Track complete;
+    complete.trackFilePrimary = one;
+    complete.trackFileTertiary = two;
+    messages.clear();
+    EXPECT_FALSE(MissingMedia::MissingMediaCheck(complete));
+    EXPECT_TRUE(messages.all().isEmpty());
+    EXPECT_EQ(editor.opened, 1);
+
+    SystemLog::setSink(nullptr);
+    App() = saved;
+    ModelServices::setLoadedTrackView(nullptr);
+}
+
+TEST_F(MissingMediaTest, TheLocatorListsEachMissingFileAndTurnsItGreenWhenFound) {
+    const qint64 first = storeTrack(QStringLiteral("First"), gone(QStringLiteral("one.wav")), oneDuration,
+                                    gone(QStringLiteral("two.wav")), twoDuration);
+    storeTrack(QStringLiteral("Second"), gone(QStringLiteral("intro.wav")), oneDuration);
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    WindowMissingMedia window;
+    QTableWidget* list = window.Listbox1;
+    ASSERT_EQ(list->rowCount(), 3);
+    const QStringList expected[] = {
+        {QStringLiteral("First"), QStringLiteral("Primary"), QStringLiteral("one.wav"),
+         gone(QStringLiteral("one.wav"))},
+        {QStringLiteral("First"), QStringLiteral("Secondary"), QStringLiteral("two.wav"),
+         gone(QStringLiteral("two.wav"))},
+        {QStringLiteral("Second"), QStringLiteral("Primary"), QStringLiteral("intro.wav"),
+         gone(QStringLiteral("intro.wav"))},
+    };
+    const QColor red(0xFF, 0, 0), green(0, 0xFF, 0);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(list->item(row, column)->text(), expected[row].at(column));
+            EXPECT_EQ(list->item(row, column)->foreground().color(), red);
+        }
+    EXPECT_EQ(list->item(0, 0)->data(Qt::UserRole).toString(), QString::number(first));
+    const QStringList headers = {QStringLiteral("Track"), QStringLiteral("Media"),
+                                 QStringLiteral("Missing File"), QStringLiteral("Location")};
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(list->horizontalHeaderItem(column)->text(), headers.at(column));
+
+    // The file comes back where it was: green at the next paint, nothing written.
+    place(two, QStringLiteral("gone/two.wav"));
+    EXPECT_EQ(list->item(1, 2)->foreground().color(), green);
+    EXPECT_EQ(list->item(0, 2)->foreground().color(), red);
+
+    // A search that finds one of the two others.
+    place(one, QStringLiteral("search/one.wav"));
+    QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
+    window.searchInFolder(root.file(QStringLiteral("search")));
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_EQ(questions.standardMessages, QStringList{QStringLiteral("Some media stil missing.")});
+    EXPECT_EQ(list->item(0, 0)->foreground().color(), green);
+    EXPECT_EQ(list->item(2, 0)->foreground().color(), red);
+    // The rows keep the old names and places.
+    EXPECT_EQ(list->item(0, 3)->text(), gone(QStringLiteral("one.wav")));
+    // The complete track's waveform was drawn again and stored.
+    const QByteArray picture = ModuleDatabase::dbaReturnSingleRow(QStringLiteral("TRACK_LIST"), QString(),
+                                                                  QStringLiteral("ID"), first)
+                                   ->blobColumn(QStringLiteral("TRACK_IMAGE_PRIMARY"));
+    EXPECT_TRUE(picture.startsWith("\x89PNG"));
+    EXPECT_NE(window.result(), QDialog::Accepted) << "the window stays for another search";
+
+    // The last one, and the window is done.
+    place(one, QStringLiteral("more/intro.wav"));
+    window.searchInFolder(root.file(QStringLiteral("more")));
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_TRUE(finished.last().first().toBool());
+    EXPECT_EQ(questions.standardMessages.last(), QStringLiteral("All media found"));
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST_F(MissingMediaTest, ACancelledFolderDialogStillSearchesAndReports) {
+    storeTrack(QStringLiteral("Lost"), gone(QStringLiteral("one.wav")), oneDuration);
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    QStringList asked;
+    MediaIndexSearch::setOverride([&asked](const QString& name, const QString& folder) {
+        asked << name + QLatin1Char('|') + folder;
+        return MediaIndexSearch::Result{};
+    });
+    WindowMissingMedia window;
+    QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
+    window.searchInFolder(QString());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("one.wav|")}) << "the index everywhere";
+    EXPECT_EQ(questions.standardMessages, QStringList{QStringLiteral("Some media stil missing.")});
+}
+
+TEST_F(MissingMediaTest, TheCompletionTestSkipsATrackWithoutAPrimaryFile) {
+    const qint64 withPrimary =
+        storeTrack(QStringLiteral("Both"), gone(QStringLiteral("one.wav")), oneDuration);
+    storeTrack(QStringLiteral("OnlySecondary"), QString(), 0.0, gone(QStringLiteral("two.wav")), twoDuration);
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    ASSERT_EQ(MissingTrackList().size(), 2);
+    place(one, QStringLiteral("gone/one.wav"));
+    place(two, QStringLiteral("gone/two.wav"));
+    EXPECT_TRUE(MissingMedia::noMediaMissing());
+    EXPECT_EQ(MissingMedia::completeTracksWithPrimary(), QList<qint64>{withPrimary});
+    MissingTrackList().clear();
+    EXPECT_TRUE(MissingMedia::noMediaMissing()) << "an empty list misses nothing";
+}
+
+} // namespace
