@@ -1,0 +1,41 @@
+#include "mainwindow/frame/ModeTimer.h"
+
+#include <algorithm>
+
+ModeTimer::ModeTimer(int periodMs, RunMode mode, QObject* parent)
+    : QObject(parent), m_period(std::max(0, periodMs)), m_mode(mode) {
+    connect(&m_timer, &QTimer::timeout, this, &ModeTimer::fire);
+    restart();
+}
+
+void ModeTimer::setPeriod(int periodMs) {
+    m_period = std::max(0, periodMs);
+    if (m_timer.isActive())
+        restart();
+}
+
+void ModeTimer::setRunMode(RunMode mode) {
+    m_mode = mode;
+    restart();
+}
+
+void ModeTimer::restart() {
+    m_timer.stop();
+    if (m_mode == Off)
+        return;
+    // The short timers drive animations and the clock; coarse timing would
+    // let them drift by several milliseconds a tick.
+    m_timer.setTimerType(m_period <= 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    m_timer.setSingleShot(m_mode == Single);
+    m_timer.start(m_period);
+}
+
+void ModeTimer::fire() {
+    if (m_mode == Off)
+        return;
+    if (m_mode == Single) {
+        m_mode = Off;
+        m_timer.stop();
+    }
+    emit Action();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// One media player of the main window, the only way the window's code
+// reaches playback. Times are seconds. Stop() halts playback and keeps the
+// position (a Qt player's stop() would rewind). A player that holds a movie
+// reports the end of its media with Stopped.
+class MoviePlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The video surface the form places; a plain widget for an audio player.
+    virtual QWidget* view() const = 0;
+
+    // Opens a media file. knownDurationSec answers duration() until the
+    // player has read the file's own. False when the file cannot be played.
+    virtual bool open(const QString& file, double knownDurationSec = 0.0) = 0;
+    // Afterwards the player holds no movie.
+    virtual void close() = 0;
+    virtual bool hasMovie() const = 0;
+    virtual QString file() const = 0;
+    // 0 without a movie.
+    virtual double duration() const = 0;
+    virtual double position() const = 0;
+    // Any time; one asked for before the file has loaded waits for it.
+    virtual void setPosition(double seconds) = 0;
+    virtual void Play() = 0;
+    virtual void Stop() = 0;
+    virtual bool isPlaying() const = 0;
+    // 0 to 255.
+    virtual void setVolume(int volume) = 0;
+    virtual int volume() const = 0;
+    virtual void setRate(double rate) = 0;
+    virtual double rate() const = 0;
+
+signals:
+    // The media has played to its end.
+    void Stopped();
+};
+
+// Which of the window's four players a factory makes.
+enum class MoviePlayerRole { Primary, Secondary, Tertiary, PrimaryLeft };

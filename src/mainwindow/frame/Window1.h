@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/global/Services.h"
+#include "mainwindow/frame/MoviePlayer.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/frame/Window1Hooks.h"
+#include "mainwindow/frame/Window1State.h"
+#include "model/LoadedTrackView.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class IWindow1Application;
+class Window1Markers;
+class Window1Timeline;
+class Window1Tracks;
+class Window1Transport;
+
+// The main window: the form, the state the main window's subsystems share,
+// and the frame's own work (opening, window events, closing and switching
+// projects, the timers' triggers of the backup, the marker sync and the
+// update check). The transport, the timeline, the marker list and the track
+// panel are components that hold their own handlers and reach the state,
+// the form and each other through the window.
+//
+// There is at most one main window. instance() creates it when none exists
+// (for the code that opens the window); every other reader asks existing()
+// so that reading can never create a hidden window. Closing the window
+// ends it: the next project gets a new one that starts from the initial
+// state.
+class Window1 : public QMainWindow, public IMainWindowView, public ILoadedTrackView {
+    Q_OBJECT
+public:
+    ~Window1() override;
+
+    static Window1* instance();
+    static Window1* existing();
+
+    // What the window needs of the application object (nullptr: none; the
+    // window then saves nothing and shows no start window).
+    static void setApplication(IWindow1Application* application);
+    static IWindow1Application* application();
+    // How the window makes its media players (default: real players).
+    static void setPlayerFactory(MoviePlayerFactory factory);
+    // The work of the modules above the window that its timers start.
+    static Window1Hooks& hooks();
+    // Puts the hooks back to their defaults.
+    static void resetHooks();
+
+    Window1State& state() { return m_state; }
+    const Window1State& state() const { return m_state; }
+    Window1Form& form() { return m_form; }
+    Window1Transport& transport() { return *m_transport; }
+    Window1Timeline& timeline() { return *m_timeline; }
+    Window1Markers& markers() { return *m_markers; }
+    Window1Tracks& tracks() { return *m_tracks; }
+
+    // ---- window events ----
+    void Event_Open();
+    void Event_Activate();
+    void Event_Resizing();
+    void Event_Resized();
+    void Event_Moved();
+    bool Event_MouseDown(int x, int y);
+    // True keeps the window open (and stops a quit).
+    bool Event_CancelClose(bool appQuitting);
+
+    // Recomposes the title from the build, the project file and the track.
+    void SetWindow1Title();
+    // The title without the unsaved-changes placeholder.
+    QString titleText() const { return m_title; }
+    void setTitleText(const QString& title);
+    // Closes the marker label entry when it shows; true when it did.
+    bool CloseAllOtherWindows();
+
+    // Closes the window through its close handling; false when the close
+    // was cancelled and the window stays open.
+    bool closeMainWindow();
+
+    // ---- menu commands ----
+    bool hasMenuHandler(const QString& itemName) const;
+    // Carries out a menu item of the main window; false passes it on to
+    // the application object.
+    bool handleMenuItem(const QString& itemName);
+    // The window's own enable step for an item that has a handler.
+    bool menuItemEnabled(const QString& itemName) const;
+    bool _FileNewProject_Action();
+    bool _FileRecentProjects_Action();
+    bool _FileOpenProject_Action();
+    bool _FileSave_Action();
+    bool _FileSaveAs_Action();
+    bool _FileCheckForUpdates_Action();
+    bool _EditSelectAll_Action();
+
+    // ---- timers and passes of the frame ----
+    void TimerAutoSave_Action();
+    void ThreadAutoSaveAction_Run();
+    void URLCheckUpdatesTimer_Action();
+    void SyncMarkersTimer_Action();
+    void SyncMarkersThread_Run();
+    void SyncMarkersThread_UserInterfaceUpdate(const QList<QVariantMap>& items);
+
+    // "v" and the version: "v0.82".
+    static QString kAppVersion();
+
+    // ---- IMainWindowView ----
+    bool hasLoadedTrack() const override;
+    qint64 loadedTrackId() const override;
+    qint64 loadedTrackFrameRate() const override;
+    double playheadPositionInSeconds() const override;
+    int markerListScrollPosition() const override;
+    QString playheadDisplay(double seconds) const override;
+
+    // ---- ILoadedTrackView ----
+    const Track* loadedTrack() const override;
+    double timelineZoom() const override;
+    double timelineWidth() const override;
+    qint64 timelineScrollOffset() const override;
+    void pauseTransport() override;
+    void openTrackEditor() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Window1();
+    void Layout();
+    void connectFrame();
+    void emptyTracksAndMarkers();
+    void showStartWindowUnlessQuitting(bool appQuitting);
+
+    Window1State m_state;
+    Window1Form m_form;
+    QWidget* m_content = nullptr;
+    Window1Transport* m_transport = nullptr;
+    Window1Timeline* m_timeline = nullptr;
+    Window1Markers* m_markers = nullptr;
+    Window1Tracks* m_tracks = nullptr;
+    QString m_title;
+    QTimer m_resizeEnd;
+    bool m_shown = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,69 @@
+#include "mainwindow/support/FakeMoviePlayer.h"
+
+#include <algorithm>
+
+FakeMoviePlayer::FakeMoviePlayer(QObject* parent) : MoviePlayer(parent), m_view(new QWidget) {
+    m_view->setAutoFillBackground(true);
+    m_view->setPalette(QPalette(Qt::darkGray));
+}
+
+FakeMoviePlayer::~FakeMoviePlayer() {
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+bool FakeMoviePlayer::open(const QString& file, double knownDurationSec) {
+    calls << QStringLiteral("open(%1)").arg(file);
+    if (!openSucceeds)
+        return false;
+    m_file = file;
+    mDuration = knownDurationSec;
+    mPosition = 0.0;
+    mPlaying = false;
+    return true;
+}
+
+void FakeMoviePlayer::close() {
+    calls << QStringLiteral("close");
+    m_file.clear();
+    mPlaying = false;
+    mPosition = 0.0;
+}
+
+void FakeMoviePlayer::setPosition(double seconds) {
+    calls << QStringLiteral("setPosition(%1)").arg(seconds);
+    requestedPosition = seconds;
+    mPosition = std::clamp(seconds, 0.0, std::max(0.0, mDuration));
+}
+
+void FakeMoviePlayer::Play() {
+    calls << QStringLiteral("Play");
+    if (hasMovie())
+        mPlaying = true;
+}
+
+void FakeMoviePlayer::Stop() {
+    calls << QStringLiteral("Stop");
+    mPlaying = false;
+}
+
+void FakeMoviePlayer::setVolume(int volume) {
+    calls << QStringLiteral("setVolume(%1)").arg(volume);
+    mVolume = volume;
+}
+
+void FakeMoviePlayer::setRate(double rate) {
+    calls << QStringLiteral("setRate(%1)").arg(rate);
+    mRate = rate;
+}
+
+void FakeMoviePlayer::advance(double seconds) {
+    if (!mPlaying || !hasMovie())
+        return;
+    mPosition += seconds * mRate;
+    if (mPosition >= mDuration) {
+        mPosition = mDuration;
+        mPlaying = false;
+        emit Stopped();
+    }
+}

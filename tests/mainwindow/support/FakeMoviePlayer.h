@@ -1,0 +1,50 @@
+#pragma once
+
+#include "mainwindow/frame/MoviePlayer.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+// A player with a virtual clock: nothing plays until advance() moves the
+// position by rate x seconds while playing. It records its calls.
+class FakeMoviePlayer : public MoviePlayer {
+    Q_OBJECT
+public:
+    explicit FakeMoviePlayer(QObject* parent = nullptr);
+    ~FakeMoviePlayer() override;
+
+    QWidget* view() const override { return m_view; }
+    bool open(const QString& file, double knownDurationSec = 0.0) override;
+    void close() override;
+    bool hasMovie() const override { return !m_file.isEmpty(); }
+    QString file() const override { return m_file; }
+    double duration() const override { return hasMovie() ? mDuration : 0.0; }
+    double position() const override { return mPosition; }
+    void setPosition(double seconds) override;
+    void Play() override;
+    void Stop() override;
+    bool isPlaying() const override { return mPlaying; }
+    void setVolume(int volume) override;
+    int volume() const override { return mVolume; }
+    void setRate(double rate) override;
+    double rate() const override { return mRate; }
+
+    // Moves the clock; at the end of the media it stops and says so.
+    void advance(double seconds);
+
+    // Test controls and records.
+    bool openSucceeds = true;
+    double mDuration = 0.0;
+    double mPosition = 0.0;
+    // The last position asked for, before clamping to the media.
+    double requestedPosition = 0.0;
+    bool mPlaying = false;
+    int mVolume = 255;
+    double mRate = 1.0;
+    QStringList calls;
+
+private:
+    QPointer<QWidget> m_view;
+    QString m_file;
+};
