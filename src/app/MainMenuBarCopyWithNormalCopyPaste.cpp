@@ -21,25 +21,36 @@ MainMenuBarCopyWithNormalCopyPaste::MainMenuBarCopyWithNormalCopyPaste()
 }
 
 void MainMenuBarCopyWithNormalCopyPaste::FileMenu() {
-    buildMenu({QStringLiteral("FileMenu"),
-               QStringLiteral("&File"),
-               true,
-               {
-                   entry("FileNewTrack", "New Track...", "Cmd+N"),
-                   separator("UntitledSeparator2"),
-                   entry("FileNewProject", "New Project...", "", K::Ordinary, true, false),
-                   entry("FileOpenProject", "Open Project...", "Cmd+Shift+O", K::Ordinary, true, false),
-                   separator("UntitledSeparator3"),
-                   entry("FileSave", "Save", "Cmd+S", K::Ordinary, true, false),
-                   entry("FileSaveAs", "Save As...", "Cmd+Shift+s", K::Ordinary, true, false),
-                   separator("UntitledSeparator0"),
-                   entry("FileExportMA2Timecodes", "Export MA2 Timecodes...", "Cmd+Shift+E", K::Ordinary,
-                         true, false),
-                   separator("UntitledSeparator"),
-                   entry("FilePreferences", "Preferences...", "Cmd+,", K::ApplicationMenuItem, true, false),
-                   separator("UntitledSeparator5"),
-                   entry("FileQuit", "&Quit", "Cmd+Q", K::QuitItem, true, false),
-               }});
+    buildMenu(secondaryFileMenu(true, dialogProjectItems(), false));
+}
+
+MenuSpec MainMenuBarCopyWithNormalCopyPaste::secondaryFileMenu(bool newTrackEnabled,
+                                                               const QList<MenuItemSpec>& projectItems,
+                                                               bool quitEnabled) {
+    QList<MenuItemSpec> items = {
+        entry("FileNewTrack", "New Track...", "Cmd+N", K::Ordinary, true, newTrackEnabled),
+        separator("UntitledSeparator2"),
+    };
+    items << projectItems;
+    items << QList<MenuItemSpec>{
+        separator("UntitledSeparator3"),
+        entry("FileSave", "Save", "Cmd+S", K::Ordinary, true, false),
+        entry("FileSaveAs", "Save As...", "Cmd+Shift+s", K::Ordinary, true, false),
+        separator("UntitledSeparator0"),
+        entry("FileExportMA2Timecodes", "Export MA2 Timecodes...", "Cmd+Shift+E", K::Ordinary, true, false),
+        separator("UntitledSeparator"),
+        entry("FilePreferences", "Preferences...", "Cmd+,", K::ApplicationMenuItem, true, false),
+        separator("UntitledSeparator5"),
+        entry("FileQuit", "&Quit", "Cmd+Q", K::QuitItem, true, quitEnabled),
+    };
+    return {QStringLiteral("FileMenu"), QStringLiteral("&File"), true, items};
+}
+
+QList<MenuItemSpec> MainMenuBarCopyWithNormalCopyPaste::dialogProjectItems() {
+    return {
+        entry("FileNewProject", "New Project...", "", K::Ordinary, true, false),
+        entry("FileOpenProject", "Open Project...", "Cmd+Shift+O", K::Ordinary, true, false),
+    };
 }
 
 MenuSpec MainMenuBarCopyWithNormalCopyPaste::plainTextEditMenu() {

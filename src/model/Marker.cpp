@@ -1,11 +1,10 @@
 #include "model/Marker.h"
 
 #include "core/database/ModuleDatabase.h"
-#include "core/database/Sqlite.h"
-#include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "model/MarkerLookup.h"
+#include "model/RowUpdate.h"
 
 #include <QLocale>
 
@@ -16,34 +15,11 @@ namespace {
 const QString kTrue = QStringLiteral("True");
 const QString kFalse = QStringLiteral("False");
 
-void markChanged() {
-    App().SaveNeeded = true;
-    ModuleGlobal::AutoBackupChangesToSave = true;
-}
+using RowUpdate::markChanged;
 
-// One UPDATE of the row markerId. No such row: nothing is written and no
-// flag is set. A database error is shown and counts as a write.
+// One UPDATE of the row markerId (see RowUpdate::byId).
 bool updateMarkerRow(const QString& statement, QVariantList values, qint64 markerId) {
-    values << QVariant(markerId);
-    try {
-        Db* db = ModuleDatabase::myDB();
-        if (!db)
-            throw DbError(QStringLiteral("the working database is not open"));
-        Statement st = db->cached(statement);
-        st.bindAll(values);
-        st.exec();
-        if (db->changes() == 0) {
-            SystemLog::warning(QStringLiteral("No marker with ID ") + QString::number(markerId) +
-                               QStringLiteral(" to update"));
-            return false;
-        }
-    } catch (const DbError& e) {
-        Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
-        markChanged();
-        return false;
-    }
-    markChanged();
-    return true;
+    return RowUpdate::byId(statement, std::move(values), markerId, QStringLiteral("marker"));
 }
 
 } // namespace

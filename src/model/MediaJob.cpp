@@ -1,5 +1,8 @@
 #include "model/MediaJob.h"
 
+#include "core/global/SystemLog.h"
+#include "model/MediaTools.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
@@ -63,4 +66,28 @@ void MediaJob::complete(bool succeeded) {
     mSucceeded = succeeded;
     QMetaObject::invokeMethod(
         this, [this, succeeded] { emit finished(succeeded); }, Qt::QueuedConnection);
+}
+
+bool MediaJob::requireAcceptablePath(const QString& path) {
+    if (MediaTools::isAcceptablePath(path))
+        return true;
+    addError(QStringLiteral("Not an absolute local path: ") + path);
+    complete(false);
+    return false;
+}
+
+void MediaJob::probeDuration(const QString& mediaFile, std::function<void(double)> then) {
+    if (!requireAcceptablePath(mediaFile))
+        return;
+    runTool(QStringLiteral("ffprobe"), MediaTools::durationProbeArguments(mediaFile), QString(),
+            [this, then = std::move(then)](const ToolResult& r) {
+                if (!r.succeeded()) {
+                    addError(r.errorText);
+                    complete(false);
+                    return;
+                }
+                if (!r.standardOutput.isEmpty())
+                    SystemLog::notice(QString::fromUtf8(r.standardOutput));
+                then(MediaTools::parseDuration(r.standardOutput));
+            });
 }

@@ -43,6 +43,13 @@ protected:
                  std::function<void(const ToolResult&)> then);
     void addError(const QString& text) { mErrors << text; }
     void complete(bool succeeded);
+    // True when `path` is an absolute local path; otherwise the job fails
+    // with a message naming it.
+    bool requireAcceptablePath(const QString& path);
+    // Asks ffprobe for the duration of `mediaFile` (its answer goes to the
+    // log) and calls then() with it, 0 when the file has none. A bad path or
+    // a failed run fails the job instead.
+    void probeDuration(const QString& mediaFile, std::function<void(double)> then);
 
 private:
     QPointer<ToolRun> mRun;

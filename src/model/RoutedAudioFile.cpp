@@ -17,11 +17,8 @@ RoutedAudioFile::RoutedAudioFile(const QString& source, ModuleGlobal::TrackAudio
     : MediaJob(parent), mSource(source), mSetting(setting), mFolder(mediaFolder) {}
 
 void RoutedAudioFile::begin() {
-    if (!MediaTools::isAcceptablePath(mSource)) {
-        addError(QStringLiteral("Not an absolute local path: ") + mSource);
-        complete(false);
+    if (!requireAcceptablePath(mSource))
         return;
-    }
     if (mFolder.isEmpty() || !QFileInfo(mFolder).isDir()) {
         addError(QStringLiteral("There is no media folder to write the audio file into."));
         complete(false);

@@ -3,12 +3,12 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
-#include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 #include "model/LoadedTrackView.h"
 #include "model/MediaTools.h"
 #include "model/RoutedAudioFile.h"
 #include "model/RoutedAudioRepair.h"
+#include "model/RowUpdate.h"
 #include "model/ToolRun.h"
 #include "model/TrackFromFile.h"
 #include "model/WaveformPicture.h"
@@ -43,10 +43,7 @@ QByteArray pictureBlob(const TrackPicture& picture) {
     return png.isEmpty() ? QByteArray("", 0) : png;
 }
 
-void markChanged() {
-    App().SaveNeeded = true;
-    ModuleGlobal::AutoBackupChangesToSave = true;
-}
+using RowUpdate::markChanged;
 
 struct AudioColumn {
     const char* column;
@@ -232,28 +229,9 @@ bool Track::UpdateDBRecord() {
     set(QStringLiteral("TRACK_IMAGE_PRIMARY"), pictureBlob(trackImagePrimary));
     set(QStringLiteral("TRACK_IMAGE_SECONDARY"), pictureBlob(trackImageSecondary));
     set(QStringLiteral("TRACK_IMAGE_TERTIARY"), pictureBlob(trackImageTertiary));
-    values << dbIndexID;
-
-    try {
-        Db* db = ModuleDatabase::myDB();
-        if (!db)
-            throw DbError(QStringLiteral("the working database is not open"));
-        Statement st = db->cached(QStringLiteral("UPDATE TRACK_LIST SET ") + columns.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" WHERE ID = ?"));
-        st.bindAll(values);
-        st.exec();
-        if (db->changes() == 0) {
-            SystemLog::warning(QStringLiteral("No track with ID ") + QString::number(dbIndexID) +
-                               QStringLiteral(" to update"));
-            return false;
-        }
-    } catch (const DbError& e) {
-        Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
-        markChanged();
-        return false;
-    }
-    markChanged();
-    return true;
+    return RowUpdate::byId(QStringLiteral("UPDATE TRACK_LIST SET ") + columns.join(QStringLiteral(", ")) +
+                               QStringLiteral(" WHERE ID = ?"),
+                           std::move(values), dbIndexID, QStringLiteral("track"));
 }
 
 bool Track::FileIsMissingPrimary() const { return !trackFilePrimary.isEmpty() && !QFileInfo::exists(trackFilePrimary); }

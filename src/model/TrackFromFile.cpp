@@ -5,7 +5,6 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "model/DurationProbe.h"
-#include "model/MediaTools.h"
 #include "model/WaveformPicture.h"
 
 namespace {
@@ -25,11 +24,8 @@ void TrackFromFile::cancel() {
 
 void TrackFromFile::begin() {
     mProject = currentProject();
-    if (!MediaTools::isAcceptablePath(mTrack.trackFilePrimary)) {
-        addError(QStringLiteral("Not an absolute local path: ") + mTrack.trackFilePrimary);
-        complete(false);
+    if (!requireAcceptablePath(mTrack.trackFilePrimary))
         return;
-    }
     auto* probe = new DurationProbe(mTrack.trackFilePrimary, this);
     mCurrent = probe;
     connect(probe, &MediaJob::finished, this, [this, probe](bool ok) {

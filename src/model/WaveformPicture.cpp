@@ -11,41 +11,28 @@ WaveformPicture::WaveformPicture(const QString& mediaFile, bool placeholder, QOb
     : MediaJob(parent), mFile(mediaFile), mPlaceholder(placeholder) {}
 
 void WaveformPicture::begin() {
-    if (!MediaTools::isAcceptablePath(mFile)) {
-        addError(QStringLiteral("Not an absolute local path: ") + mFile);
-        complete(false);
-        return;
-    }
-    runTool(QStringLiteral("ffprobe"), MediaTools::durationProbeArguments(mFile), QString(),
-            [this](const ToolResult& r) {
-                if (!r.succeeded()) {
-                    addError(r.errorText);
-                    complete(false);
-                    return;
-                }
-                if (!r.standardOutput.isEmpty())
-                    SystemLog::notice(QString::fromUtf8(r.standardOutput));
-                mDuration = MediaTools::parseDuration(r.standardOutput);
-                const qint64 needed = MediaTools::waveformPixelsNeeded(mDuration);
-                mWidth = MediaTools::waveformWidth(mDuration);
-                SystemLog::notice(QStringLiteral("Duration = ") + QString::number(mDuration, 'g', 17));
-                SystemLog::notice(QStringLiteral("horizontalPixelsNeeded = ") + QString::number(needed));
-                SystemLog::notice(QStringLiteral("horizontalPixels Limited To = ") + QString::number(mWidth));
-                if (mWidth <= 0) {
-                    // No picture can be zero pixels wide: keep the old one.
-                    addError(QStringLiteral("No waveform for ") + mFile +
-                             QStringLiteral(": ffprobe reported no usable duration."));
-                    complete(false);
-                    return;
-                }
-                if (mPlaceholder) {
-                    mPicture = TrackPicture::fromImage(
-                        MediaTools::emergencyWaveform(mWidth, MediaTools::kWaveformHeight));
-                    complete(true);
-                    return;
-                }
-                draw();
-            });
+    probeDuration(mFile, [this](double duration) {
+        mDuration = duration;
+        const qint64 needed = MediaTools::waveformPixelsNeeded(mDuration);
+        mWidth = MediaTools::waveformWidth(mDuration);
+        SystemLog::notice(QStringLiteral("Duration = ") + QString::number(mDuration, 'g', 17));
+        SystemLog::notice(QStringLiteral("horizontalPixelsNeeded = ") + QString::number(needed));
+        SystemLog::notice(QStringLiteral("horizontalPixels Limited To = ") + QString::number(mWidth));
+        if (mWidth <= 0) {
+            // No picture can be zero pixels wide: keep the old one.
+            addError(QStringLiteral("No waveform for ") + mFile +
+                     QStringLiteral(": ffprobe reported no usable duration."));
+            complete(false);
+            return;
+        }
+        if (mPlaceholder) {
+            mPicture = TrackPicture::fromImage(
+                MediaTools::emergencyWaveform(mWidth, MediaTools::kWaveformHeight));
+            complete(true);
+            return;
+        }
+        draw();
+    });
 }
 
 void WaveformPicture::draw() {

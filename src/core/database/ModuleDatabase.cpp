@@ -183,13 +183,16 @@ bool dbaAddRow(const QString& table, const DatabaseRow& row) {
     }
 }
 
-bool dbaRemoveRow(const QString& table, const QString& column, const QVariant& value) {
+namespace {
+// Removes the rows whose column holds value; with exactlyOne only when
+// exactly one row does (false otherwise, nothing removed).
+bool removeMatchingRows(const QString& table, const QString& column, const QVariant& value, bool exactlyOne) {
     try {
         const Schema::Table& t = requireTable(table);
         QVariantList params;
         const QString sql = buildSelect(t, column, value, QString(), false, params, QStringLiteral("ID"));
         const QList<qint64> ids = selectIds(sql, params);
-        if (ids.size() != 1)
+        if (exactlyOne && ids.size() != 1)
             return false;
         removeIds(t, ids);
         ModuleGlobal::AutoBackupChangesToSave = true;
@@ -199,19 +202,14 @@ bool dbaRemoveRow(const QString& table, const QString& column, const QVariant& v
         return false;
     }
 }
+} // namespace
+
+bool dbaRemoveRow(const QString& table, const QString& column, const QVariant& value) {
+    return removeMatchingRows(table, column, value, true);
+}
 
 bool dbaRemoveMultipleRows(const QString& table, const QString& column, const QVariant& value) {
-    try {
-        const Schema::Table& t = requireTable(table);
-        QVariantList params;
-        const QString sql = buildSelect(t, column, value, QString(), false, params, QStringLiteral("ID"));
-        removeIds(t, selectIds(sql, params));
-        ModuleGlobal::AutoBackupChangesToSave = true;
-        return true;
-    } catch (const DbError& e) {
-        showStandardDbError(e);
-        return false;
-    }
+    return removeMatchingRows(table, column, value, false);
 }
 
 bool dbaRemoveMultipleRowsSQL(const QString& selectStatement, const QVariantList& params) {
@@ -439,36 +437,34 @@ QVariant singleValue(const QString& table, const QString& column, const QVariant
     st.bindAll(params);
     return st.step() ? st.value(0) : QVariant();
 }
+
+// singleValue() converted by `convert`; a failed query is shown and gives
+// the type's empty value.
+template <typename T>
+T singleValueAs(T (*convert)(const QVariant&), const QString& table, const QString& column, const QVariant& value,
+                const QString& resultColumn, const QString& orderBy) {
+    try {
+        return convert(singleValue(table, column, value, resultColumn, orderBy));
+    } catch (const DbError& e) {
+        showQueryError(e);
+        return T{};
+    }
+}
 } // namespace
 
 double dbaSingleDoubleQuery(const QString& table, const QString& column, const QVariant& value,
                             const QString& resultColumn, const QString& orderBy) {
-    try {
-        return DbValue::toDouble(singleValue(table, column, value, resultColumn, orderBy));
-    } catch (const DbError& e) {
-        showQueryError(e);
-        return 0.0;
-    }
+    return singleValueAs(DbValue::toDouble, table, column, value, resultColumn, orderBy);
 }
 
 qint64 dbaSingleIntegerQuery(const QString& table, const QString& column, const QVariant& value,
                              const QString& resultColumn, const QString& orderBy) {
-    try {
-        return DbValue::toInt64(singleValue(table, column, value, resultColumn, orderBy));
-    } catch (const DbError& e) {
-        showQueryError(e);
-        return 0;
-    }
+    return singleValueAs(DbValue::toInt64, table, column, value, resultColumn, orderBy);
 }
 
 QString dbaSingleStringQuery(const QString& table, const QString& column, const QVariant& value,
                              const QString& resultColumn, const QString& orderBy) {
-    try {
-        return DbValue::toText(singleValue(table, column, value, resultColumn, orderBy));
-    } catch (const DbError& e) {
-        showQueryError(e);
-        return {};
-    }
+    return singleValueAs(DbValue::toText, table, column, value, resultColumn, orderBy);
 }
 
 qint64 dbaReturnMAXintegerValue(const QString& table, const QString& column, const QString& whereCondition,

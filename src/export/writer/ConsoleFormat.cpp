@@ -1,5 +1,8 @@
 #include "export/writer/ConsoleFormat.h"
 
+#include <QDateTime>
+#include <QXmlStreamWriter>
+
 namespace ConsoleFormat {
 namespace {
 
@@ -51,6 +54,19 @@ QString luaFileHeader() {
           // number of objects never meets Lua's limit on local variables.
           << QStringLiteral("local tcxml = {};");
     return lines.join(QLatin1Char('\n'));
+}
+
+void writeMaRootStart(QXmlStreamWriter& xml, const QDateTime& infoTime) {
+    xml.writeStartElement(QStringLiteral("MA"));
+    xml.writeAttribute(QStringLiteral("xmlns:xsi"), QLatin1String(kXsiNamespace));
+    xml.writeAttribute(QStringLiteral("xmlns"), QLatin1String(kMaNamespace));
+    xml.writeAttribute(QStringLiteral("xsi:schemaLocation"), QLatin1String(kMaSchemaLocation));
+    xml.writeAttribute(QStringLiteral("major_vers"), QLatin1String(kMajorVersion));
+    xml.writeAttribute(QStringLiteral("minor_vers"), QLatin1String(kMinorVersion));
+    xml.writeAttribute(QStringLiteral("stream_vers"), QLatin1String(kStreamVersion));
+    xml.writeEmptyElement(QStringLiteral("Info"));
+    xml.writeAttribute(QStringLiteral("datetime"), infoTime.toString(QLatin1String(kXmlDateTimeFormat)));
+    xml.writeAttribute(QStringLiteral("showfile"), QLatin1String(kShowFile));
 }
 
 } // namespace ConsoleFormat

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class QDateTime;
+class QXmlStreamWriter;
+
 // Every fixed text of the console export in one place: file and folder
 // names, the plug-in's fixed Lua lines, the timecode XML's names and the
 // messages of a run. The command-line templates are built in
@@ -58,6 +61,11 @@ inline constexpr auto kMinorVersion = "8";
 inline constexpr auto kStreamVersion = "0";
 inline constexpr auto kShowFile = "Vardelos";
 inline constexpr auto kPluginNamePrefix = "Vardelos ";
+
+// Opens the MA root element with its namespaces and versions and writes the
+// "Info" element stamped with `infoTime`; the caller writes the content and
+// closes the root.
+void writeMaRootStart(QXmlStreamWriter& xml, const QDateTime& infoTime);
 
 // The date-time texts of the export: "yyyy-MM-dd HH:mm:ss" in names and
 // sequence labels, with a "T" in place of the blank in XML datetime attributes.

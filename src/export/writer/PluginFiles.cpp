@@ -42,17 +42,7 @@ QByteArray PluginFiles::descriptorText(const QDateTime& infoTime, const QDateTim
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("MA"));
-    xml.writeAttribute(QStringLiteral("xmlns:xsi"), QLatin1String(ConsoleFormat::kXsiNamespace));
-    xml.writeAttribute(QStringLiteral("xmlns"), QLatin1String(ConsoleFormat::kMaNamespace));
-    xml.writeAttribute(QStringLiteral("xsi:schemaLocation"), QLatin1String(ConsoleFormat::kMaSchemaLocation));
-    xml.writeAttribute(QStringLiteral("major_vers"), QLatin1String(ConsoleFormat::kMajorVersion));
-    xml.writeAttribute(QStringLiteral("minor_vers"), QLatin1String(ConsoleFormat::kMinorVersion));
-    xml.writeAttribute(QStringLiteral("stream_vers"), QLatin1String(ConsoleFormat::kStreamVersion));
-    xml.writeEmptyElement(QStringLiteral("Info"));
-    xml.writeAttribute(QStringLiteral("datetime"),
-                       infoTime.toString(QLatin1String(ConsoleFormat::kXmlDateTimeFormat)));
-    xml.writeAttribute(QStringLiteral("showfile"), QLatin1String(ConsoleFormat::kShowFile));
+    ConsoleFormat::writeMaRootStart(xml, infoTime);
     xml.writeEmptyElement(QStringLiteral("Plugin"));
     xml.writeAttribute(QStringLiteral("index"), QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("name"),

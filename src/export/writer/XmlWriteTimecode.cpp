@@ -595,17 +595,7 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("MA"));
-    xml.writeAttribute(QStringLiteral("xmlns:xsi"), QLatin1String(ConsoleFormat::kXsiNamespace));
-    xml.writeAttribute(QStringLiteral("xmlns"), QLatin1String(ConsoleFormat::kMaNamespace));
-    xml.writeAttribute(QStringLiteral("xsi:schemaLocation"), QLatin1String(ConsoleFormat::kMaSchemaLocation));
-    xml.writeAttribute(QStringLiteral("major_vers"), QLatin1String(ConsoleFormat::kMajorVersion));
-    xml.writeAttribute(QStringLiteral("minor_vers"), QLatin1String(ConsoleFormat::kMinorVersion));
-    xml.writeAttribute(QStringLiteral("stream_vers"), QLatin1String(ConsoleFormat::kStreamVersion));
-    xml.writeEmptyElement(QStringLiteral("Info"));
-    xml.writeAttribute(QStringLiteral("datetime"),
-                       Clock().toString(QLatin1String(ConsoleFormat::kXmlDateTimeFormat)));
-    xml.writeAttribute(QStringLiteral("showfile"), QLatin1String(ConsoleFormat::kShowFile));
+    ConsoleFormat::writeMaRootStart(xml, Clock());
 
     xml.writeStartElement(QStringLiteral("Timecode"));
     xml.writeAttribute(QStringLiteral("index"), QStringLiteral("0"));
