@@ -3,6 +3,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    ApplicationStartup::prepareEnvironment();
     QApplication app(argc, argv);
     ApplicationStartup startup(app);
     startup.start(QCoreApplication::arguments());

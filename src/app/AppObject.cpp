@@ -3,6 +3,7 @@
 #include "app/IMainWindowHost.h"
 #include "app/IProjectDialogs.h"
 #include "app/IStartWindowHost.h"
+#include "app/MainMenuBar.h"
 #include "controls/IDialogs.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
@@ -10,10 +11,12 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "core/undo/ModuleUndoStack.h"
+#include "mainwindow/frame/Window1.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QWidget>
 
 #include <filesystem>
@@ -33,14 +36,11 @@ QString fromPath(const fs::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
-void emptyTracksAndMarkers() {
-    ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
-    ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
-}
-
 } // namespace
 
-AppObject::AppObject() = default;
+AppObject::AppObject() {
+    Window1::setApplication(this);
+}
 
 AppObject& AppObject::instance() {
     static AppObject* object = new AppObject();
@@ -125,21 +125,36 @@ void AppObject::showStartWindow() {
         mStartWindow->showStartWindow();
 }
 
-void AppObject::StoreWindow1Dimentions() {
-    if (!mMainWindow || !mMainWindow->isMainWindowOpen())
-        return;
-    const QRect frame = mMainWindow->mainWindowFrame();
+void AppObject::closeStartWindow() {
+    if (mStartWindow)
+        mStartWindow->closeStartWindow();
+}
+
+void AppObject::StoreWindow1Dimentions(const QRect& frame) {
     Window1Height = frame.height();
     Window1Width = frame.width();
     Window1Top = frame.y();
     Window1Left = frame.x();
 }
 
-void AppObject::RecallWindow1Dimentions() {
-    if (mMainWindow)
-        mMainWindow->setMainWindowFrame(QRect(static_cast<int>(Window1Left), static_cast<int>(Window1Top),
-                                              static_cast<int>(Window1Width),
-                                              static_cast<int>(Window1Height)));
+QRect AppObject::RecallWindow1Dimentions() const {
+    // The main window applies a frame only when one was remembered.
+    if (Window1Height <= 0)
+        return QRect();
+    return QRect(static_cast<int>(Window1Left), static_cast<int>(Window1Top), static_cast<int>(Window1Width),
+                 static_cast<int>(Window1Height));
+}
+
+bool AppObject::SaveProtectionHandledByFileOpen() const {
+    return App().SaveHandled;
+}
+
+void AppObject::setSaveProtectionHandledByFileOpen(bool handled) {
+    App().SaveHandled = handled;
+}
+
+void AppObject::installMainMenuBar(QMainWindow* window) {
+    MainMenuBar::instance().installOn(window);
 }
 
 // ---------------------------------------------------------------- save questions
@@ -172,17 +187,6 @@ bool AppObject::askToSave(const QString& message, bool* answered) {
     return true;
 }
 
-bool AppObject::questionBeforeLeavingProject(const QString& message) {
-    if (!App().SaveNeeded)
-        return true;
-    bool answered = false;
-    if (!askToSave(message, &answered))
-        return false;
-    if (answered)
-        App().SaveHandled = true;
-    return true;
-}
-
 // ---------------------------------------------------------------- new, open, save
 
 bool AppObject::fileNewMenu() {
@@ -194,7 +198,8 @@ bool AppObject::fileNewMenu() {
     // ask it a second time.
     if (answered)
         App().SaveHandled = true;
-    StoreWindow1Dimentions();
+    // The main window's close remembers its frame; its open handling
+    // applies it again.
     if (mMainWindow && !mMainWindow->closeMainWindow()) {
         App().SaveHandled = false;
         return false;
@@ -204,7 +209,6 @@ bool AppObject::fileNewMenu() {
     ModuleDatabase::RemoveAllRowsAllTables();
     ModuleUndoStack::uClearOutUndoStack();
     ModuleDatabase::dbaCreateDefaultMarkerTypes();
-    // The main window's open handling applies the remembered frame.
     if (mMainWindow)
         mMainWindow->showMainWindow();
     App().AllowSave = false;
@@ -311,39 +315,7 @@ bool AppObject::fileSaveAs(bool quick) {
     return true;
 }
 
-// ---------------------------------------------------------------- main window close, quit
-
-bool AppObject::Window1CloseAllowed(bool appQuitting) {
-    StoreWindow1Dimentions();
-    ModuleGlobal::Window1IsOpen = false;
-    if (!App().SaveNeeded) {
-        emptyTracksAndMarkers();
-        if (!appQuitting)
-            showStartWindow();
-        return true;
-    }
-    if (App().SaveHandled)
-        return true;
-    MessageDialogRequest request =
-        saveQuestion(QStringLiteral("Do you want to save this project?"),
-                     App().AllowSave ? QStringLiteral("Save and Close") : QStringLiteral("Save As..."));
-    if (mMainWindow && mMainWindow->mainWindowWidget())
-        request.activeWindow = mMainWindow->mainWindowWidget();
-    // A close that nobody answered keeps the window: nothing is thrown away.
-    const QString button = Dialogs::get().messageDialog(request);
-    const bool keep = button == QLatin1String("ActionButton")
-                          ? !fileSaveAs(App().AllowSave)
-                          : button != QLatin1String("AlternateActionButton");
-    if (keep) {
-        ModuleGlobal::Window1IsOpen = true;
-        return false;
-    }
-    emptyTracksAndMarkers();
-    if (!appQuitting)
-        showStartWindow();
-    App().SaveNeeded = false;
-    return true;
-}
+// ---------------------------------------------------------------- quit
 
 bool AppObject::requestQuit() {
     App().Quitting = true;

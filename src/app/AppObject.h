@@ -2,6 +2,7 @@
 
 #include "app/IMenuHandler.h"
 #include "controls/IDialogs.h"
+#include "mainwindow/frame/IWindow1Application.h"
 
 #include <QObject>
 #include <QString>
@@ -18,7 +19,12 @@ class QWidget;
 // window does. Its save-state flags live in App() (core/global/Services.h):
 // SaveNeeded, AllowSave, and SaveHandled, the flag that the main window's
 // coming close has had its save question answered already.
-class AppObject : public QObject, public IMenuHandler {
+//
+// It is the main window's application (IWindow1Application) and installs
+// itself as such when it is created. The save question of a closing main
+// window is the window's own (Window1::Event_CancelClose); the object asks
+// only the questions of new and open, before it closes the window.
+class AppObject : public QObject, public IMenuHandler, public IWindow1Application {
     Q_OBJECT
 public:
     static AppObject& instance();
@@ -58,21 +64,10 @@ public:
     bool fileNewMenu();
     // Opens a project file, asking for one when file is empty. False when it
     // stopped or the load failed.
-    bool fileOpenMenu(const QString& file = QString());
+    bool fileOpenMenu(const QString& file = QString()) override;
     // Saves into the current project file (quick) or a chosen one. False when
     // cancelled or the write failed; the unsaved-changes flag then stays.
-    bool fileSaveAs(bool quick);
-
-    // The question a main window asks before it leaves its project for the
-    // start window (New Project, Open Recent): False when the user cancelled
-    // or the save failed. An answer marks the coming close as handled.
-    bool questionBeforeLeavingProject(const QString& message);
-
-    // The main window's close handling around the project: remembers the
-    // frame, asks "Do you want to save this project?" when needed, empties
-    // the track and marker tables and shows the start window unless quitting.
-    // False cancels the close.
-    bool Window1CloseAllowed(bool appQuitting);
+    bool fileSaveAs(bool quick) override;
 
     // The quit request (the quit item, closing the start window): closes the
     // main window with its question, and only when that went through runs the
@@ -86,8 +81,16 @@ public:
     // link. 0 on success, else the first error code (errno) met.
     static qint64 DeleteEntireFolder(const QString& folder, bool continueIfErrors);
 
-    void StoreWindow1Dimentions();
-    void RecallWindow1Dimentions();
+    // IWindow1Application: the start window, the remembered frame (a null
+    // rectangle while none is remembered), the answered-question flag
+    // (App().SaveHandled) and the main menu bar.
+    void showStartWindow() override;
+    void closeStartWindow() override;
+    QRect RecallWindow1Dimentions() const override;
+    void StoreWindow1Dimentions(const QRect& frame) override;
+    bool SaveProtectionHandledByFileOpen() const override;
+    void setSaveProtectionHandledByFileOpen(bool handled) override;
+    void installMainMenuBar(QMainWindow* window) override;
 
     // IMenuHandler: FileNewProject, FileOpenProject, FileOpenRecent, FileQuit.
     bool hasMenuHandler(const QString& itemName) const override;
@@ -107,7 +110,6 @@ private:
     // "Don't Save" was chosen.
     bool askToSave(const QString& message, bool* answered);
     MessageDialogRequest saveQuestion(const QString& message, const QString& saveCaption) const;
-    void showStartWindow();
     void abandonFailedLoad();
 
     IMainWindowHost* mMainWindow = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ApplicationStartup.h"
 
 #include "app/AppObject.h"
+#include "app/MainWindowHooks.h"
 #include "app/MenuRouter.h"
 #include "controls/Appearance.h"
 #include "controls/IDialogs.h"
@@ -10,6 +11,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+
+void ApplicationStartup::prepareEnvironment() {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
 
 ApplicationStartup::ApplicationStartup(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Vardelos"));
@@ -31,6 +37,7 @@ ApplicationStartup::ApplicationStartup(QApplication& app) {
     application.setSystemDarkQuery([] { return systemIsInDarkMode(); });
     application.setDebugLogOpener([this] { mDebugLog.window(); });
     MenuRouter::instance().setApplicationHandler(&application);
+    MainWindowHooks::install();
     // A quit that did not come through the quit request (the session ends)
     // is certain as well: the working folders go then too.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
@@ -47,6 +54,7 @@ ApplicationStartup::~ApplicationStartup() {
     application.setStartWindowHost(nullptr);
     application.setDialogs(nullptr);
     MenuRouter::instance().setApplicationHandler(nullptr);
+    MainWindowHooks::uninstall();
     Services::setDevLog(nullptr);
     Services::setFileRevealer(nullptr);
     Services::setUserMessages(nullptr);

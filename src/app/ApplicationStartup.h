@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/FileRevealer.h"
-#include "app/PlainMainWindow.h"
 #include "app/ProjectDialogs.h"
+#include "app/Window1Host.h"
 #include "app/Window2.h"
 #include "app/WindowSplash.h"
 
@@ -12,10 +12,15 @@ class QApplication;
 
 // Everything the program sets up before its event loop: the look, the
 // services the data layer calls back into, the application object with its
-// windows and dialogs, the start window, and a project given as the
-// program's argument. Undone when it goes.
+// windows and dialogs, the work the main window's timers start, the start
+// window, and a project given as the program's argument. Undone when it goes.
 class ApplicationStartup {
 public:
+    // What must be set before the QApplication exists: the media backend is
+    // GStreamer unless the user chose one (Qt 6.4's FFmpeg backend crashes
+    // when the machine has no sound device).
+    static void prepareEnvironment();
+
     explicit ApplicationStartup(QApplication& app);
     ~ApplicationStartup();
     ApplicationStartup(const ApplicationStartup&) = delete;
@@ -25,12 +30,12 @@ public:
     void start(const QStringList& arguments);
 
     StartWindowHost& startWindow() { return mStartWindow; }
-    PlainMainWindowHost& mainWindow() { return mMainWindow; }
+    Window1Host& mainWindow() { return mMainWindow; }
 
 private:
     FileRevealer mRevealer;
     DebugLogSink mDebugLog;
     ProjectDialogs mDialogs;
     StartWindowHost mStartWindow;
-    PlainMainWindowHost mMainWindow;
+    Window1Host mMainWindow;
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QRect>
-
 class QWidget;
 
 // What the application object needs of the main window. There is one main
@@ -11,16 +9,15 @@ public:
     virtual ~IMainWindowHost() = default;
     // Shows the main window, creating it when none exists. Its open handling
     // closes the start window, sets ModuleGlobal::Window1IsOpen, applies the
-    // remembered frame and fills the window from the working database.
+    // frame remembered by the application object and fills the window from
+    // the working database.
     virtual void showMainWindow() = 0;
-    // Closes the main window and runs its close handling, which may ask the
-    // save question. False when the close was cancelled and the window stays.
+    // Closes the main window and runs its close handling, which remembers
+    // its frame and may ask the save question. False when the close was
+    // cancelled and the window stays.
     // True at once when no main window is open.
     virtual bool closeMainWindow() = 0;
     virtual bool isMainWindowOpen() const = 0;
-    // The frame the application object remembers between two main windows.
-    virtual QRect mainWindowFrame() const = 0;
-    virtual void setMainWindowFrame(const QRect& frame) = 0;
     // Sets the title from the version, the project file and the loaded track.
     virtual void SetWindow1Title() = 0;
     // The unsaved-changes mark of the window.

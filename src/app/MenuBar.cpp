@@ -68,6 +68,11 @@ QMenu* MenuBar::menu(const QString& name) const {
     return mMenusByName.value(name);
 }
 
+void MenuBar::setItemEnabled(const QString& itemName, bool enabled) {
+    if (QAction* action = item(itemName))
+        action->setEnabled(enabled);
+}
+
 bool MenuBar::isAutoEnabled(const QAction* action) const {
     return mAuto.value(action, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/IMenuHandler.h"
+
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
@@ -39,7 +41,7 @@ struct MenuSpec {
 // A menu bar declared in code. Its menus and items are built once and shared
 // by every window that shows the bar; a window gets its own QMenuBar widget
 // holding the shared menus. Items are QActions named after their items.
-class MenuBar : public QObject {
+class MenuBar : public QObject, public IMenuItemStates {
     Q_OBJECT
 public:
     ~MenuBar() override;
@@ -56,6 +58,8 @@ public:
     const QList<QAction*>& items() const { return mItems; }
     const QList<MenuSpec>& specs() const { return mSpecs; }
     bool isAutoEnabled(const QAction* action) const;
+    // IMenuItemStates: a window's enable step sets items by name.
+    void setItemEnabled(const QString& itemName, bool enabled) override;
     // The bar's name ("MainMenuBar", "MainMenuBarSplash", ...).
     QString barName() const { return objectName(); }
 

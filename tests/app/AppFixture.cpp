@@ -6,6 +6,8 @@
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/support/FakeMoviePlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +30,8 @@ void AppFixture::SetUp() {
     app.setMainWindowHost(&mainWindow);
     app.setQuitFunction([this] { ++quits; });
     MenuRouter::instance().setApplicationHandler(&app);
+    Window1::resetHooks();
+    Window1::setPlayerFactory([](MoviePlayerRole) { return new FakeMoviePlayer; });
     startWindow.showStartWindow();
     ASSERT_TRUE(startWindow.isStartWindowOpen());
 }
@@ -44,6 +48,8 @@ void AppFixture::TearDown() {
     app.setMainWindowHost(nullptr);
     app.setQuitFunction(nullptr);
     MenuRouter::instance().setApplicationHandler(nullptr);
+    Window1::setPlayerFactory({});
+    Window1::resetHooks();
     Dialogs::set(nullptr);
     Services::setUserMessages(nullptr);
     App() = AppState();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/IProjectDialogs.h"
-#include "app/PlainMainWindow.h"
+#include "app/Window1Host.h"
 #include "app/WindowSplash.h"
 #include "controls/ScriptedDialogs.h"
 #include "support/Fakes.h"
@@ -38,10 +38,11 @@ private:
     }
 };
 
-// The application object with its real start and main windows (offscreen),
-// scripted questions and file dialogs, a home folder of its own (so the
-// preferences file is the test's) and a fresh working state from the start
-// window's opening.
+// The application object with its real start and main windows (offscreen;
+// the main window's media players are fakes with a virtual clock), scripted
+// questions and file dialogs, a home folder of its own (so the preferences
+// file is the test's) and a fresh working state from the start window's
+// opening.
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -62,6 +63,6 @@ protected:
     ScriptedDialogs questions;
     ScriptedProjectDialogs files;
     StartWindowHost startWindow;
-    PlainMainWindowHost mainWindow;
+    Window1Host mainWindow;
     int quits = 0;
 };

@@ -31,15 +31,15 @@ public:
         handled << name;
         return true;
     }
-    void enableMenuItems(MenuBar& bar) override {
-        bar.item(QStringLiteral("EditUndo"))->setEnabled(undoIndex >= 0);
-        bar.item(QStringLiteral("EditRedo"))->setEnabled(redoAvailable);
-        bar.item(QStringLiteral("EditCutMarker"))->setEnabled(markerSelected);
-        bar.item(QStringLiteral("EditCopyMarker"))->setEnabled(markerSelected);
-        bar.item(QStringLiteral("EditPasteMarker"))->setEnabled(clipboardFilled);
-        bar.item(QStringLiteral("ToolsTogglePauseForLabel"))->setEnabled(labelAtCreation);
-        bar.item(QStringLiteral("ViewLTCisLeft"))->setEnabled(trackLoaded);
-        bar.item(QStringLiteral("ViewLTCIsRight"))->setEnabled(trackLoaded);
+    void enableMenuItems(IMenuItemStates& bar) override {
+        bar.setItemEnabled(QStringLiteral("EditUndo"), undoIndex >= 0);
+        bar.setItemEnabled(QStringLiteral("EditRedo"), redoAvailable);
+        bar.setItemEnabled(QStringLiteral("EditCutMarker"), markerSelected);
+        bar.setItemEnabled(QStringLiteral("EditCopyMarker"), markerSelected);
+        bar.setItemEnabled(QStringLiteral("EditPasteMarker"), clipboardFilled);
+        bar.setItemEnabled(QStringLiteral("ToolsTogglePauseForLabel"), labelAtCreation);
+        bar.setItemEnabled(QStringLiteral("ViewLTCisLeft"), trackLoaded);
+        bar.setItemEnabled(QStringLiteral("ViewLTCIsRight"), trackLoaded);
     }
     static inline const QStringList kHandled = {"EditCopyMarker",
                                                 "EditCutMarker",
@@ -434,7 +434,7 @@ public:
     ShortcutWindow() { MainMenuBar::instance().installOn(this); }
     bool hasMenuHandler(const QString& name) const override { return fake.hasMenuHandler(name); }
     bool handleMenuItem(const QString& name) override { return fake.handleMenuItem(name); }
-    void enableMenuItems(MenuBar& bar) override { fake.enableMenuItems(bar); }
+    void enableMenuItems(IMenuItemStates& bar) override { fake.enableMenuItems(bar); }
     FakeWindow1 fake;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 class QMainWindow;
 
@@ -18,8 +19,9 @@ public:
     // written; false when the dialog was cancelled or the save failed (the
     // failure is reported by the save itself).
     virtual bool fileSaveAs(bool quick) = 0;
-    // Asks for a project file and opens it (with its own save question).
-    virtual void fileOpenMenu() = 0;
+    // Opens a project file, asking for one in an open dialog when file is
+    // empty (with its own save question). False when the open stopped.
+    virtual bool fileOpenMenu(const QString& file) = 0;
 
     virtual void showStartWindow() = 0;
     virtual void closeStartWindow() = 0;

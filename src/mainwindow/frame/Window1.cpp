@@ -454,7 +454,7 @@ bool Window1::_FileRecentProjects_Action() {
 
 bool Window1::_FileOpenProject_Action() {
     if (s_application)
-        s_application->fileOpenMenu();
+        s_application->fileOpenMenu(QString());
     return true;
 }
 
@@ -480,12 +480,29 @@ bool Window1::_EditSelectAll_Action() {
     return true;
 }
 
+bool Window1::_FileNewTrack_Action() {
+    ModuleGlobal::NewTrack();
+    return true;
+}
+
 namespace {
 const QStringList kMenuItems = {
-    QStringLiteral("FileNewProject"),  QStringLiteral("FileRecentProjects"),
-    QStringLiteral("FileOpenProject"), QStringLiteral("FileSave"),
-    QStringLiteral("FileSaveAs"),      QStringLiteral("FileCheckForUpdates"),
+    QStringLiteral("FileNewTrack"),
+    QStringLiteral("FileNewProject"),
+    QStringLiteral("FileRecentProjects"),
+    QStringLiteral("FileOpenProject"),
+    QStringLiteral("FileSave"),
+    QStringLiteral("FileSaveAs"),
+    QStringLiteral("FileCheckForUpdates"),
     QStringLiteral("EditSelectAll"),
+};
+// The items that are enabled by the window's own step, not by the
+// auto-enable rule alone.
+const QStringList kEnabledByWindow = {
+    QStringLiteral("EditUndo"),        QStringLiteral("EditRedo"),
+    QStringLiteral("EditCutMarker"),   QStringLiteral("EditCopyMarker"),
+    QStringLiteral("EditPasteMarker"), QStringLiteral("ToolsTogglePauseForLabel"),
+    QStringLiteral("ViewLTCisLeft"),   QStringLiteral("ViewLTCIsRight"),
 };
 } // namespace
 
@@ -494,6 +511,8 @@ bool Window1::hasMenuHandler(const QString& itemName) const {
 }
 
 bool Window1::handleMenuItem(const QString& itemName) {
+    if (itemName == QLatin1String("FileNewTrack"))
+        return _FileNewTrack_Action();
     if (itemName == QLatin1String("FileNewProject"))
         return _FileNewProject_Action();
     if (itemName == QLatin1String("FileRecentProjects"))
@@ -519,6 +538,11 @@ bool Window1::menuItemEnabled(const QString& itemName) const {
     if (itemName == QLatin1String("EditPaste"))
         return !m_state.mMarkersClipboard.isEmpty();
     return hasMenuHandler(itemName);
+}
+
+void Window1::enableMenuItems(IMenuItemStates& items) {
+    for (const QString& name : kEnabledByWindow)
+        items.setItemEnabled(name, hasMenuHandler(name) && menuItemEnabled(name));
 }
 
 // ---- timers and passes ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/IMenuHandler.h"
 #include "core/global/Services.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
@@ -28,7 +29,7 @@ class Window1Transport;
 // so that reading can never create a hidden window. Closing the window
 // ends it: the next project gets a new one that starts from the initial
 // state.
-class Window1 : public QMainWindow, public IMainWindowView, public ILoadedTrackView {
+class Window1 : public QMainWindow, public IMainWindowView, public ILoadedTrackView, public IMenuHandler {
     Q_OBJECT
 public:
     ~Window1() override;
@@ -77,13 +78,18 @@ public:
     // was cancelled and the window stays open.
     bool closeMainWindow();
 
-    // ---- menu commands ----
-    bool hasMenuHandler(const QString& itemName) const;
+    // ---- menu commands (IMenuHandler) ----
+    bool hasMenuHandler(const QString& itemName) const override;
     // Carries out a menu item of the main window; false passes it on to
     // the application object.
-    bool handleMenuItem(const QString& itemName);
+    bool handleMenuItem(const QString& itemName) override;
     // The window's own enable step for an item that has a handler.
     bool menuItemEnabled(const QString& itemName) const;
+    // Sets the items whose state the window decides itself (undo, the
+    // marker clipboard, the labelling toggle, the LTC items) from
+    // menuItemEnabled; an item without a handler here is disabled.
+    void enableMenuItems(IMenuItemStates& items) override;
+    bool _FileNewTrack_Action();
     bool _FileNewProject_Action();
     bool _FileRecentProjects_Action();
     bool _FileOpenProject_Action();

@@ -265,3 +265,45 @@ TEST_F(Window1CloseTest, MenuItemsTheWindowDoesNotHandlePassOn) {
     w->state().mMarkersClipboard << nullptr;
     EXPECT_TRUE(w->menuItemEnabled("EditPaste"));
 }
+
+namespace {
+// The menu bar as the window's enable step sees it.
+class RecordingItemStates : public IMenuItemStates {
+public:
+    void setItemEnabled(const QString& itemName, bool enabled) override { states[itemName] = enabled; }
+    QHash<QString, bool> states;
+};
+
+class RecordingTrackEditorOpener : public ITrackEditorOpener {
+public:
+    void openNewTrackEditor() override { ++opened; }
+    int opened = 0;
+};
+} // namespace
+
+TEST_F(Window1CloseTest, TheWindowIsTheMenuRoutersHandlerWithItsOwnEnableStep) {
+    Window1* w = openProject(false, true);
+    // The router finds a window's handler by a cast from the widget.
+    auto* handler = dynamic_cast<IMenuHandler*>(static_cast<QWidget*>(w));
+    ASSERT_EQ(handler, static_cast<IMenuHandler*>(w));
+
+    RecordingItemStates items;
+    handler->enableMenuItems(items);
+    // The eight items of the window's own step, each disabled while the
+    // window has no handler for it (or, for paste, an empty clipboard).
+    EXPECT_EQ(items.states.size(), 8);
+    for (auto it = items.states.cbegin(); it != items.states.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_FALSE(it.value());
+    }
+    EXPECT_TRUE(items.states.contains("ToolsTogglePauseForLabel"));
+    EXPECT_FALSE(items.states.contains("FileSave")) << "the auto-enable rule decides the others";
+
+    // New Track... opens the track editor for a new track.
+    RecordingTrackEditorOpener opener;
+    Services::setTrackEditorOpener(&opener);
+    EXPECT_TRUE(handler->hasMenuHandler("FileNewTrack"));
+    EXPECT_TRUE(handler->handleMenuItem("FileNewTrack"));
+    EXPECT_EQ(opener.opened, 1);
+    Services::setTrackEditorOpener(nullptr);
+}

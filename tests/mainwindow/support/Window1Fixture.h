@@ -17,7 +17,10 @@
 class RecordingApplication : public IWindow1Application {
 public:
     bool fileSaveAs(bool quick) override;
-    void fileOpenMenu() override { calls << QStringLiteral("fileOpenMenu"); }
+    bool fileOpenMenu(const QString&) override {
+        calls << QStringLiteral("fileOpenMenu");
+        return false;
+    }
     void showStartWindow() override { calls << QStringLiteral("showStartWindow"); }
     void closeStartWindow() override { calls << QStringLiteral("closeStartWindow"); }
     QRect RecallWindow1Dimentions() const override { return frame; }
