@@ -1,0 +1,45 @@
+#pragma once
+
+#include "markertypes/sync/SyncFile.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// The reader of a listening marker type's sync file. The whole file is read
+// and checked first (parseFile); only then are the type's markers replaced,
+// in one transaction, by the file's markers of that type (replaceMarkers):
+// a missing, truncated or broken file, or a failed write, leaves every
+// marker as it was.
+class XmlMarkerImport {
+public:
+    // False, with errorString(), when the file does not pass the check.
+    bool parseFile(const QString& path);
+    bool parseData(const QByteArray& data);
+    const SyncFile::Content& content() const { return mContent; }
+    const QString& errorString() const { return mError; }
+
+    struct Result {
+        bool ok = false;
+        int removed = 0;
+        int added = 0;
+        // Elements of the type whose track the project does not have.
+        int skipped = 0;
+        QString error;
+    };
+    // Deletes every MARKERS row of the type, on every track, and adds one
+    // row per parsed Marker element whose MarkerTypeName is typeName and
+    // whose TrackName names a track of the project (the first such track).
+    // Elements of other type names are left out: they would otherwise pile
+    // up on their own types pass after pass. A database error rolls the
+    // whole replacement back and gives ok false.
+    Result replaceMarkers(qint64 markerTypeId, const QString& markerTypeName) const;
+
+    // The five entities turned back into characters, in one pass.
+    static QString stripXMLEscapedCharacters(const QString& text) {
+        return SyncFile::decodeEntitiesOnce(text);
+    }
+
+private:
+    SyncFile::Content mContent;
+    QString mError;
+};

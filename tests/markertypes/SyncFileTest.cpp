@@ -1,0 +1,167 @@
+// The sync file format: its check, its decoding and the file names built
+// from marker type names.
+#include "MarkerTypesFixture.h"
+
+#include "markertypes/sync/SyncFile.h"
+#include "markertypes/sync/XmlMarkerExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray kGood = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Vardelos xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" major_vers="0" minor_vers="82">
+    <Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="12.5" Label="Drop"/>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="3.04" Label=""/>
+    </Markers>
+</Vardelos>
+)";
+
+} // namespace
+
+TEST(SyncFileNameTest, NamesFromTypeNamesStayInTheirFolder) {
+    const struct {
+        const char* typeName;
+        const char* fileName;
+    } cases[] = {
+        {"Hits", "Hits.xml"},
+        {"../x", "_._x.xml"},
+        {".hidden", "_hidden.xml"},
+        {"a/b", "a_b.xml"},
+        {"", "Untitled.xml"},
+        {"..", "_..xml"},
+        {"/etc/passwd", "_etc_passwd.xml"},
+        {"Rock 'n' Roll", "Rock 'n' Roll.xml"},
+    };
+    TempDir temp;
+    const QString folder = QFileInfo(temp.path()).canonicalFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typeName);
+        const QString name = SyncFile::fileNameForMarkerType(QString::fromUtf8(c.typeName));
+        EXPECT_EQ(name, QString::fromUtf8(c.fileName));
+        // Written for real, the file lands directly in the folder.
+        const QString path = QDir(folder).absoluteFilePath(name);
+        ASSERT_TRUE(XmlMarkerExport::writeStarterFile(path, QString::fromUtf8(c.typeName)));
+        EXPECT_EQ(QFileInfo(path).canonicalPath(), folder);
+        EXPECT_TRUE(QFileInfo(QDir(folder).filePath(name)).isFile());
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+              static_cast<qsizetype>(std::size(cases)));
+}
+
+TEST(SyncFileDecodeTest, FiveEntitiesDecodedOnceFromLeftToRight) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"A&amp;B", "A&B"},
+        {"&lt;big&gt;", "<big>"},
+        {"Kick&apos;s &quot;1&quot;", "Kick's \"1\""},
+        // One pass only: what the first pass makes is not decoded again.
+        {"&amp;lt;", "&lt;"},
+        {"&amp;amp;", "&amp;"},
+        // A lone "&" or an unknown entity stays.
+        {"a & b", "a & b"},
+        {"&copy;", "&copy;"},
+        {"&", "&"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(SyncFile::decodeEntitiesOnce(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+    }
+}
+
+TEST(SyncFilePositionTest, LeadingNumberOrZero) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12.5", 12.5}, {"3.04xyz", 3.04}, {"-2", -2.0}, {"", 0.0},    {"abc", 0.0},
+        {"1e999", 0.0}, {"nan", 0.0},      {"inf", 0.0}, {" 7 ", 7.0}, {"0.1", 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SyncFile::positionValue(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+TEST(SyncFileCheckTest, OnlyAWholeVardelosFileWithMarkersPasses) {
+    const struct {
+        const char* name;
+        QByteArray data;
+        bool passes;
+        int markers;
+    } cases[] = {
+        {"good", kGood, true, 2},
+        {"other version attributes",
+         QByteArray(kGood).replace("minor_vers=\"82\"", "minor_vers=\"99\" extra=\"1\""), true, 2},
+        {"empty Markers", "<Vardelos><Markers/></Vardelos>", true, 0},
+        {"truncated in a marker", kGood.left(kGood.indexOf("Position=\"3.04\"")), false, 0},
+        {"truncated before the end", kGood.left(kGood.lastIndexOf("</Vardelos>")), false, 0},
+        {"not well-formed", QByteArray(kGood).replace("</Markers>", "</Marker>"), false, 0},
+        {"wrong root", "<Markers><Marker MarkerTypeName=\"Hits\" TrackName=\"Intro\"/></Markers>", false, 0},
+        {"root without Markers", "<Vardelos><Marker MarkerTypeName=\"Hits\"/></Vardelos>", false, 0},
+        {"Markers deeper than a child", "<Vardelos><X><Markers/></X></Vardelos>", false, 0},
+        {"empty", "", false, 0},
+        {"not XML", "Position,Label\n1,2\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFile::Content content;
+        QString error;
+        EXPECT_EQ(SyncFile::readData(c.data, content, error), c.passes);
+        EXPECT_EQ(content.markers.size(), c.markers);
+        EXPECT_EQ(error.isEmpty(), c.passes) << error.toStdString();
+    }
+}
+
+TEST(SyncFileCheckTest, ReadsAttributesAndDecodesLabelAndTrackNameOnceMore) {
+    // As older writers stored them: TrackName and Label escaped twice.
+    const QByteArray doubled = R"(<Vardelos major_vers="0" minor_vers="82"><Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Rock &amp;apos;n&amp;apos; Roll" Position="83.2" Label="Drop &amp;lt;big&amp;gt;"/>
+        <Marker MarkerTypeName="Hits &amp; Misses"/>
+    </Markers></Vardelos>)";
+    SyncFile::Content content;
+    QString error;
+    ASSERT_TRUE(SyncFile::readData(doubled, content, error)) << error.toStdString();
+    ASSERT_EQ(content.markers.size(), 2);
+    EXPECT_EQ(content.markers[0].trackName, QStringLiteral("Rock 'n' Roll"));
+    EXPECT_EQ(content.markers[0].label, QStringLiteral("Drop <big>"));
+    EXPECT_EQ(content.markers[0].position, 83.2);
+    // The type name is escaped by the writer alone and is taken as read.
+    EXPECT_EQ(content.markers[1].markerTypeName, QStringLiteral("Hits & Misses"));
+    EXPECT_EQ(content.markers[1].trackName, QString());
+    EXPECT_EQ(content.markers[1].position, 0.0);
+}
+
+TEST(SyncFileCheckTest, MissingAndOversizedFilesDoNotPass) {
+    TempDir temp;
+    SyncFile::Content content;
+    QString error;
+    EXPECT_FALSE(SyncFile::read(temp.file(QStringLiteral("none.xml")), content, error));
+    EXPECT_FALSE(SyncFile::read(temp.path(), content, error)) << "a folder is not a sync file";
+
+    QFile big(temp.file(QStringLiteral("big.xml")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(SyncFile::kMaxFileBytes + 1));
+    big.close();
+    error.clear();
+    EXPECT_FALSE(SyncFile::read(big.fileName(), content, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << error.toStdString();
+}
+
+TEST(SyncFileWriterTest, StarterFileHasTheFormatListenersExpect) {
+    App() = AppState();
+    const QByteArray expected = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Vardelos xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" major_vers="0" minor_vers="82">
+    <Markers>
+        <Marker MarkerTypeName="Hits &amp; &quot;Misses&quot;"/>
+    </Markers>
+</Vardelos>
+)";
+    EXPECT_EQ(XmlMarkerExport::starterDocumentText(QStringLiteral("Hits & \"Misses\"")), expected);
+}

@@ -1,0 +1,304 @@
+// The marker sync pass: broadcast and listen through files in a temporary
+// folder, and the listener's refusal to lose markers over a bad file.
+#include "MarkerTypesFixture.h"
+
+#include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
+#include "core/global/ModuleGlobal.h"
+#include "markertypes/sync/SyncFile.h"
+#include "markertypes/sync/SyncMarkersNow.h"
+#include "markertypes/sync/XmlMarkerExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+} // namespace
+
+class SyncPassTest : public MarkerTypesFixture {};
+
+TEST_F(SyncPassTest, BroadcastThenListenGivesTheSameMarkers) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    // Names and labels with apostrophes, ampersands, angle brackets, quotes
+    // and line breaks, on two tracks; one track name of each kind too.
+    const qint64 odd = addTrack(QStringLiteral("Tom & Jerry <live>\n\"encore\""));
+    const qint64 hits = addMarkerType(QStringLiteral("Hit's & \"Misses\""), 8, 1, path);
+    addMarker(trackIntro, hits, 12.5, QStringLiteral("Drop <big> & loud"), 1.5);
+    addMarker(trackRock, hits, 83.2, QStringLiteral("Kick's 1\nsecond line\r\nthird\ttab"));
+    addMarker(trackIntro, hits, 3.04, QString());
+    addMarker(odd, hits, 0.1 + 0.2, QStringLiteral("100% \"go\" ' <cue>"));
+    addMarker(trackIntro, typeId(QStringLiteral("Audio")), 5.0, QStringLiteral("not broadcast"));
+    const QList<MarkerValues> sent = markersOfType(hits);
+
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join(QLatin1Char('\n')).toStdString();
+    const QByteArray file = readAll(path);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(file.contains("<Vardelos")) << file.constData();
+    EXPECT_TRUE(file.contains("major_vers=\"0\""));
+    EXPECT_TRUE(file.contains("minor_vers=\"82\""));
+    EXPECT_FALSE(file.contains("not broadcast"));
+    EXPECT_FALSE(file.contains("1.5")) << "the fade does not travel";
+
+    // The other project: the same track names, a listening type of the
+    // broadcasting type's name, and an old marker that the file replaces.
+    newProject();
+    const qint64 rock = addTrack(QStringLiteral("Rock 'n' Roll"));
+    const qint64 intro = addTrack(QStringLiteral("Intro"));
+    addTrack(QStringLiteral("Tom & Jerry <live>\n\"encore\""));
+    const qint64 listener = addMarkerType(QStringLiteral("Hit's & \"Misses\""), 8, 2, path);
+    addMarker(intro, listener, 99.0, QStringLiteral("old"));
+    (void)rock;
+    App().SaveNeeded = false;
+
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(markersOfType(listener), sent);
+    EXPECT_TRUE(App().SaveNeeded);
+    EXPECT_TRUE(ModuleGlobal::AutoBackupChangesToSave);
+    // Imported markers carry no fade.
+    EXPECT_EQ(
+        ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QStringLiteral("FADE"), QVariant(0.0)),
+        sent.size());
+
+    // A second pass gives the same markers again, not twice as many.
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(markersOfType(listener), sent);
+}
+
+TEST_F(SyncPassTest, FileOfAnOlderWriterWithNamesEscapedTwiceReadsRight) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    writeAll(path, R"(<?xml version="1.0" encoding="UTF-8"?>
+<Vardelos xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" major_vers="0" minor_vers="82">
+    <Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="12.5" Label="Drop &amp;lt;big&amp;gt;"/>
+        <Marker MarkerTypeName="Hits" TrackName="Rock &amp;apos;n&amp;apos; Roll" Position="83.2" Label="Kick&amp;apos;s 1"/>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="3.04" Label=""/>
+        <Marker MarkerTypeName="Hits" TrackName="No Such Track" Position="1" Label="lost"/>
+    </Markers>
+</Vardelos>
+)");
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 8, 2, path);
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    const QList<MarkerValues> expected = {
+        {QStringLiteral("Intro"), 3.04, QString()},
+        {QStringLiteral("Intro"), 12.5, QStringLiteral("Drop <big>")},
+        {QStringLiteral("Rock 'n' Roll"), 83.2, QStringLiteral("Kick's 1")},
+    };
+    EXPECT_EQ(markersOfType(hits), expected);
+}
+
+TEST_F(SyncPassTest, ListenerKeepsItsMarkersUnlessTheFileIsWhole) {
+    const QByteArray good = R"(<Vardelos major_vers="0" minor_vers="82"><Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="1" Label="new"/>
+    </Markers></Vardelos>)";
+    const struct {
+        const char* name;
+        std::optional<QByteArray> content; // nothing: no file at all
+        bool reported;
+    } cases[] = {
+        {"missing file", std::nullopt, false},
+        {"empty file", QByteArray(), true},
+        {"truncated", good.left(good.size() / 2), true},
+        {"truncated at the end", good.left(good.size() - 3), true},
+        {"not well-formed", QByteArray(good).replace("</Markers>", "</Marker>"), true},
+        {"wrong root", QByteArray(good).replace("Vardelos", "Other"), true},
+        {"no Markers element", "<Vardelos><Marker MarkerTypeName=\"Hits\" TrackName=\"Intro\"/></Vardelos>",
+         true},
+        {"not XML at all", "Intro;1;new", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newProject();
+        const qint64 intro = addTrack(QStringLiteral("Intro"));
+        const qint64 rock = addTrack(QStringLiteral("Rock"));
+        const QString path = temp.file(QStringLiteral("listen.xml"));
+        QFile::remove(path);
+        if (c.content)
+            writeAll(path, *c.content);
+        const qint64 hits = addMarkerType(QStringLiteral("Hits"), 8, 2, path);
+        addMarker(intro, hits, 10.0, QStringLiteral("a"));
+        addMarker(rock, hits, 20.0, QStringLiteral("b"));
+        const QList<MarkerValues> before = markersOfType(hits);
+        App().SaveNeeded = false;
+
+        EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+        EXPECT_EQ(markersOfType(hits), before);
+        EXPECT_FALSE(App().SaveNeeded);
+        EXPECT_EQ(messages.standard.size(), c.reported ? 1 : 0);
+        // The same problem is not shown again at the next pass.
+        EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+        EXPECT_EQ(markersOfType(hits), before);
+        EXPECT_EQ(messages.standard.size(), c.reported ? 1 : 0);
+
+        // Once the file is whole, the next pass replaces the markers.
+        writeAll(path, good);
+        EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+        EXPECT_EQ(markersOfType(hits),
+                  (QList<MarkerValues>{{QStringLiteral("Intro"), 1.0, QStringLiteral("new")}}));
+    }
+}
+
+TEST_F(SyncPassTest, ListenerTakesOnlyItsOwnTypeAndNothingPilesUp) {
+    const QString path = temp.file(QStringLiteral("mixed.xml"));
+    writeAll(path, R"(<Vardelos><Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="1" Label="mine"/>
+        <Marker MarkerTypeName="Audio" TrackName="Intro" Position="2" Label="another type's"/>
+    </Markers></Vardelos>)");
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 8, 2, path);
+    const qint64 audio = typeId(QStringLiteral("Audio"));
+    for (int pass = 0; pass < 3; ++pass)
+        ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(markersOfType(hits).size(), 1);
+    EXPECT_TRUE(markersOfType(audio).isEmpty());
+}
+
+TEST_F(SyncPassTest, BroadcastWithoutMarkersWritesAnEmptyMarkersElementThatEmptiesTheListener) {
+    const QString path = temp.file(QStringLiteral("Empty.xml"));
+    addMarkerType(QStringLiteral("Empty"), 8, 1, path);
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    SyncFile::Content content;
+    QString error;
+    ASSERT_TRUE(SyncFile::read(path, content, error)) << error.toStdString();
+    EXPECT_TRUE(content.markers.isEmpty());
+
+    newProject();
+    const qint64 intro = addTrack(QStringLiteral("Intro"));
+    const qint64 listener = addMarkerType(QStringLiteral("Empty"), 8, 2, path);
+    addMarker(intro, listener, 4.0, QStringLiteral("gone after the pass"));
+    App().SaveNeeded = false;
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_TRUE(markersOfType(listener).isEmpty());
+    EXPECT_TRUE(App().SaveNeeded) << "removed markers are a change to save";
+}
+
+TEST_F(SyncPassTest, BroadcastNeverOverwritesWhatIsNotASyncFile) {
+    const QString notes = temp.file(QStringLiteral("notes.xml"));
+    writeAll(notes, "<Document><Important/></Document>");
+    const QString script = temp.file(QStringLiteral("script.sh"));
+    writeAll(script, "echo hello\n");
+    const struct {
+        const char* name;
+        QString path;
+        QByteArray before;
+    } cases[] = {
+        {"another XML file", notes, "<Document><Important/></Document>"},
+        {"not an .xml name", script, "echo hello\n"},
+        {"a relative path", QStringLiteral("relative.xml"), QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newProject();
+        const qint64 intro = addTrack(QStringLiteral("Intro"));
+        const qint64 type = addMarkerType(QStringLiteral("Hits"), 8, 1, c.path);
+        addMarker(intro, type, 1.0, QStringLiteral("x"));
+        EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+        if (QFileInfo(c.path).isAbsolute())
+            EXPECT_EQ(readAll(c.path), c.before);
+        else
+            EXPECT_FALSE(QFileInfo::exists(c.path));
+        ASSERT_EQ(messages.standard.size(), 1);
+        EXPECT_TRUE(messages.standard[0].contains(QStringLiteral("could not be broadcast")))
+            << messages.standard[0].toStdString();
+        EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+        EXPECT_EQ(messages.standard.size(), 1) << "shown once, not at every pass";
+    }
+}
+
+TEST_F(SyncPassTest, BroadcastReplacesItsFileWholeAndLeavesNoTemporaryFile) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    const qint64 type = addMarkerType(QStringLiteral("Hits"), 8, 1, path);
+    addMarker(trackIntro, type, 1.0, QStringLiteral("first"));
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    addMarker(trackIntro, type, 2.0, QStringLiteral("second"));
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    SyncFile::Content content;
+    QString error;
+    ASSERT_TRUE(SyncFile::read(path, content, error));
+    EXPECT_EQ(content.markers.size(), 2);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(SyncPassTest, BroadcastToAFolderThatHasGoneIsReportedOnce) {
+    const QString path = temp.file(QStringLiteral("gone/Hits.xml"));
+    addMarkerType(QStringLiteral("Hits"), 8, 1, path);
+    EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(messages.standard.size(), 1);
+    // Back again: the file is written and a later loss is reported anew.
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("gone")));
+    EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_TRUE(QDir(temp.file(QStringLiteral("gone"))).removeRecursively());
+    EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(messages.standard.size(), 2);
+}
+
+TEST_F(SyncPassTest, DatabaseErrorEndsThePassBeforeTheListenHalf) {
+    const QString path = temp.file(QStringLiteral("listen.xml"));
+    writeAll(path, "<Vardelos><Markers/></Vardelos>");
+    addMarkerType(QStringLiteral("Out"), 8, 1, temp.file(QStringLiteral("Out.xml")));
+    addMarkerType(QStringLiteral("In"), 9, 2, path);
+    ModuleDatabase::myDB()->execute(QStringLiteral("DROP TABLE MARKERS"));
+    EXPECT_FALSE(ModuleGlobal::SyncMarkersNow());
+    ASSERT_EQ(messages.standard.size(), 1);
+    EXPECT_TRUE(messages.standard[0].startsWith(QStringLiteral("DB Error: ")))
+        << messages.standard[0].toStdString();
+    EXPECT_FALSE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(messages.standard.size(), 1);
+}
+
+TEST_F(SyncPassTest, ProjectWithoutSyncTypesChangesNothing) {
+    addMarker(trackIntro, typeId(QStringLiteral("Audio")), 1.0, QStringLiteral("x"));
+    App().SaveNeeded = false;
+    EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(markerCount(), 1);
+    EXPECT_FALSE(App().SaveNeeded);
+    EXPECT_TRUE(messages.all().isEmpty());
+}
+
+TEST_F(SyncPassTest, ImportThatFailsInTheDatabaseKeepsTheOldMarkers) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    writeAll(path, R"(<Vardelos><Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="1" Label="one"/>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="2" Label="two"/>
+    </Markers></Vardelos>)");
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 8, 2, path);
+    addMarker(trackRock, hits, 7.0, QStringLiteral("old"));
+    const QList<MarkerValues> before = markersOfType(hits);
+    // The second insert fails: the first, and the removal, are undone too.
+    ModuleDatabase::myDB()->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON MARKERS WHEN NEW.NOTE = 'two' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_TRUE(ModuleGlobal::SyncMarkersNow());
+    EXPECT_EQ(markersOfType(hits), before);
+    ASSERT_EQ(messages.standard.size(), 1);
+    EXPECT_TRUE(messages.standard[0].startsWith(QStringLiteral("DB Error: ")));
+}
+
+TEST_F(SyncPassTest, CharactersXmlCannotCarryAreLeftOutAndTheFileStaysReadable) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 8, 1, path);
+    addMarker(trackIntro, hits, 1.0,
+              QStringLiteral("a\fb\x01"
+                             "c\td"));
+    ASSERT_TRUE(ModuleGlobal::SyncMarkersNow());
+    SyncFile::Content content;
+    QString error;
+    ASSERT_TRUE(SyncFile::read(path, content, error)) << error.toStdString();
+    ASSERT_EQ(content.markers.size(), 1);
+    EXPECT_EQ(content.markers[0].label, QStringLiteral("abc\td"));
+}
