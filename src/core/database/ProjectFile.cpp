@@ -208,12 +208,16 @@ bool dbaBackupToFile(bool isBackup) {
     } else {
         const QString name = backupFileName(ModuleGlobal::globalSaveAsName(), QDateTime::currentDateTime());
         const QString location = ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pAutoBackupLocation : QString();
-        if (location == QLatin1String("Custom Location")) {
+        // Option names compare without regard to letter case, as everywhere else.
+        const auto is = [&](const char* option) {
+            return location.compare(QLatin1String(option), Qt::CaseInsensitive) == 0;
+        };
+        if (is("Custom Location")) {
             if (!ModuleGlobal::AutoBackupFolderItem.isEmpty())
                 destination = QDir(ModuleGlobal::AutoBackupFolderItem).filePath(name);
-        } else if (location == QLatin1String("Overwrite Original File")) {
+        } else if (is("Overwrite Original File")) {
             destination = ModuleGlobal::globalDbFile;
-        } else if (location == QLatin1String("'Backups' Subfolder")) {
+        } else if (is("'Backups' Subfolder")) {
             if (!ModuleGlobal::globalDbFile.isEmpty()) {
                 const QDir folder = QFileInfo(ModuleGlobal::globalDbFile).absoluteDir();
                 if (!folder.exists(QStringLiteral("Backups")) && !folder.mkdir(QStringLiteral("Backups"))) {

@@ -261,7 +261,7 @@ TEST_F(ProjectFile, BackupNamesAndPlaces) {
 
     const QString custom = dir.file("custom");
     QDir().mkpath(custom);
-    ModuleGlobal::mPreferences->pAutoBackupLocation = "Custom Location";
+    ModuleGlobal::mPreferences->pAutoBackupLocation = "custom location"; // letter case does not matter
     ModuleGlobal::AutoBackupFolderItem = custom;
     ASSERT_TRUE(dbaBackupToFile(true));
     EXPECT_EQ(QDir(custom).entryList(QDir::Files).size(), 1);
