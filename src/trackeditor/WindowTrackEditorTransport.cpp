@@ -1,0 +1,286 @@
+// The preview: the transport over the four players, the late start of the
+// offset players, the audio routing that chooses the audible player, and the
+// offsets and frame format of the track.
+#include "trackeditor/WindowTrackEditor.h"
+
+#include "controls/ContainerTimecodeEntry.h"
+#include "controls/IconGenericButton.h"
+#include "controls/IconMute.h"
+#include "controls/IconTransportPlayPause.h"
+#include "core/global/ModuleGlobal.h"
+#include "mainwindow/frame/MoviePlayer.h"
+#include "mainwindow/timeline/UITrackProgressBar.h"
+#include "mainwindow/timeline/UITrackProgressLabels.h"
+#include "model/MediaTools.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+
+#include <cmath>
+
+// ---- transport ----
+
+void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls command) {
+    AudioSettingInterpreter();
+    const double S = CurrentTrack.trackFileSecondaryOffset;
+    const double T = CurrentTrack.trackFileTertiaryOffset;
+    const auto stopAll = [this] {
+        for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
+            player->Stop();
+    };
+    const auto showPlay = [this](bool play) {
+        IconTransportPlayPause1->DrawPlaySymbol = play;
+        IconTransportPlayPause1->update();
+    };
+    switch (command) {
+    case ModuleGlobal::TransportControlPlay: {
+        const double P = MoviePlayer1->position();
+        mPositionInSeconds = P;
+        MoviePlayer1Left->setPosition(P);
+        MoviePlayer2->setPosition(S + P);
+        MoviePlayer3->setPosition(T + P);
+        mIsPlaying = true;
+        MoviePlayer1Left->Play();
+        MoviePlayer1->Play();
+        TransportControllerOffsets(ModuleGlobal::TransportControlPlay);
+        showPlay(false);
+        break;
+    }
+    case ModuleGlobal::TransportControlPause: {
+        mIsPlaying = false;
+        stopAll();
+        showPlay(true);
+        const double P = MoviePlayer1->position();
+        mPositionInSeconds = P;
+        // A late start that play scheduled still comes.
+        MoviePlayer1Left->setPosition(P);
+        MoviePlayer2->setPosition(S + P);
+        MoviePlayer3->setPosition(T + P);
+        break;
+    }
+    case ModuleGlobal::TransportControlSkipToEnd: {
+        stopAll();
+        const double D = MoviePlayer1->duration();
+        MoviePlayer1->setPosition(D);
+        MoviePlayer2->setPosition(S + D);
+        MoviePlayer3->setPosition(T + D);
+        MoviePlayer1Left->setPosition(D);
+        showPlay(true);
+        break;
+    }
+    case ModuleGlobal::TransportControlSkipToStart:
+        stopAll();
+        MoviePlayer1->setPosition(0.0);
+        MoviePlayer2->setPosition(S);
+        MoviePlayer3->setPosition(T);
+        MoviePlayer1Left->setPosition(0.0);
+        showPlay(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowTrackEditor::TransportControllerOffsets(ModuleGlobal::TransportControls command) {
+    TimerTransportOffset2.stop();
+    TimerTransportOffset3.stop();
+    if (command != ModuleGlobal::TransportControlPlay)
+        return;
+    const struct {
+        MoviePlayer* player;
+        double offset;
+        QTimer* timer;
+    } offsetPlayers[] = {{MoviePlayer2, CurrentTrack.trackFileSecondaryOffset, &TimerTransportOffset2},
+                         {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset, &TimerTransportOffset3}};
+    for (const auto& o : offsetPlayers) {
+        const double s = o.offset + mPositionInSeconds;
+        if (s < 0.0) {
+            // The file starts when the primary reaches minus its offset.
+            o.player->Stop();
+            o.player->setPosition(0.0);
+            o.timer->setInterval(static_cast<int>(std::trunc(-s * 1000.0)));
+            o.timer->start();
+        } else {
+            o.player->setPosition(s);
+            o.player->Play();
+        }
+    }
+}
+
+void WindowTrackEditor::UpdateMoviePosition(double seconds) {
+    mPositionInSeconds = seconds;
+    MoviePlayer1->setPosition(seconds);
+    MoviePlayer1Left->setPosition(seconds);
+    if (mIsPlaying) {
+        TransportControllerOffsets(ModuleGlobal::TransportControlPlay);
+    } else {
+        MoviePlayer2->setPosition(CurrentTrack.trackFileSecondaryOffset + seconds);
+        MoviePlayer3->setPosition(CurrentTrack.trackFileTertiaryOffset + seconds);
+    }
+}
+
+void WindowTrackEditor::TimerClockUpdaterSlow_Action() {
+    if (!MoviePlayer1->hasMovie())
+        return;
+    UITrackProgressBar1->UpdateMe(MoviePlayer1->duration(), MoviePlayer1->position());
+    UITrackProgressLabels1->UpdateMe(MoviePlayer1->duration(), MoviePlayer1->position());
+}
+
+void WindowTrackEditor::TimerTransportOffset2_Action() {
+    MoviePlayer2->Play();
+}
+void WindowTrackEditor::TimerTransportOffset3_Action() {
+    MoviePlayer3->Play();
+}
+
+void WindowTrackEditor::IconTransportPlayPause1_Pressed() {
+    if (IconTransportPlayPause1->DrawPlaySymbol) {
+        TransportController(ModuleGlobal::TransportControlPlay);
+        IconTransportPlayPause1->DrawPlaySymbol = false;
+    } else {
+        TransportController(ModuleGlobal::TransportControlPause);
+        IconTransportPlayPause1->DrawPlaySymbol = true;
+    }
+    IconTransportPlayPause1->mHighlight = false;
+    IconTransportPlayPause1->update();
+}
+
+void WindowTrackEditor::VolumeSlider_ValueChanged(int value) {
+    ModuleGlobal::gMasterVolume = value;
+    UpdateAudioVolume();
+}
+
+// ---- audio routing ----
+
+void WindowTrackEditor::IconSoloPrimaryLeft_Pressed() {
+    if (IconSoloPrimaryLeft->mHighlight && IconSoloPrimaryRight->mHighlight) {
+        IconSoloPrimaryRight->mHighlight = false;
+        IconSoloPrimaryRight->update();
+    }
+    if (IconSoloPrimaryLeft->mHighlight) {
+        IconMono->move(IconMono->x(), IconSoloPrimaryLeft->y());
+        IconMono->show();
+    }
+    AudioSettingInterpreter();
+}
+
+void WindowTrackEditor::IconSoloPrimaryRight_Pressed() {
+    if (IconSoloPrimaryRight->mHighlight && IconSoloPrimaryLeft->mHighlight) {
+        IconSoloPrimaryLeft->mHighlight = false;
+        IconSoloPrimaryLeft->update();
+    }
+    if (IconSoloPrimaryRight->mHighlight) {
+        IconMono->move(IconMono->x(), IconSoloPrimaryRight->y());
+        IconMono->show();
+    }
+    AudioSettingInterpreter();
+}
+
+void WindowTrackEditor::AudioSettingInterpreter() {
+    const bool L = IconSoloPrimaryLeft->mHighlight;
+    const bool R = IconSoloPrimaryRight->mHighlight;
+    const bool M = IconMono->mHighlight;
+    using namespace ModuleGlobal;
+    if (!L && !R) {
+        CurrentTrack.trackAudioSetting = TrackAudioSettingNativeStereo;
+        CurrentTrack.ltcStripe = LTCStripeNone;
+        IconMono->mHighlight = false;
+        IconMono->hide();
+    } else if (L && M) {
+        CurrentTrack.trackAudioSetting = TrackAudioSettingLeftMono;
+        CurrentTrack.ltcStripe = LTCStripeIsRight;
+    } else if (L) {
+        CurrentTrack.trackAudioSetting = TrackAudioSettingLeftSolo;
+        CurrentTrack.ltcStripe = LTCStripeIsRight;
+    } else if (M) {
+        CurrentTrack.trackAudioSetting = TrackAudioSettingRightMono;
+        CurrentTrack.ltcStripe = LTCStripeIsLeft;
+    } else {
+        CurrentTrack.trackAudioSetting = TrackAudioSettingRightSolo;
+        CurrentTrack.ltcStripe = LTCStripeIsLeft;
+    }
+    ModuleGlobal::log(MediaTools::settingLogName(CurrentTrack.trackAudioSetting));
+    UpdateAudioFromSetting();
+    // The routed file of the chosen setting is made when it is not there;
+    // every other file stays as it is.
+    const QString& routed = CurrentTrack.routedAudioFile(CurrentTrack.trackAudioSetting);
+    if (CurrentTrack.trackAudioSetting != TrackAudioSettingNativeStereo &&
+        (routed.isEmpty() || !QFileInfo::exists(routed)))
+        repairRoutedFile(CurrentTrack.trackAudioSetting);
+}
+
+void WindowTrackEditor::UpdateAudioFromSetting() {
+    const ModuleGlobal::TrackAudioSettings setting = CurrentTrack.trackAudioSetting;
+    if (setting != ModuleGlobal::TrackAudioSettingNativeStereo && MediaTools::isValidSetting(setting)) {
+        const QString& file = CurrentTrack.routedAudioFile(setting);
+        // Opening the file the player already holds would only reload it.
+        if (!file.isEmpty() && (MoviePlayer1Left->file() != file || !MoviePlayer1Left->hasMovie()))
+            MoviePlayer1Left->open(file);
+    }
+    MoviePlayer1Left->setPosition(MoviePlayer1->position());
+    UpdateAudioVolume();
+}
+
+void WindowTrackEditor::UpdateAudioVolume() {
+    const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
+    const bool native = CurrentTrack.trackAudioSetting == ModuleGlobal::TrackAudioSettingNativeStereo;
+    MoviePlayer1->setVolume(native ? master : 0);
+    MoviePlayer1Left->setVolume(native ? 0 : master);
+    MoviePlayer2->setVolume(0);
+    MoviePlayer3->setVolume(0);
+}
+
+// ---- offsets and frame rate ----
+
+void WindowTrackEditor::ContainerTimecodeEntry1_TimecodeChanged(double seconds) {
+    CurrentTrack.tcOffset = seconds;
+    ModuleGlobal::log(QStringLiteral("CurrentTrack.tcOffset = ") + QString::number(seconds, 'g', 17));
+}
+
+void WindowTrackEditor::ContainerTimecodeEntry2_TimecodeChanged(double seconds) {
+    CurrentTrack.trackFileSecondaryOffset =
+        OffsetPlusMinusSecondary->Caption == QStringLiteral("+") ? seconds : 0.0 - seconds;
+}
+
+void WindowTrackEditor::ContainerTimecodeEntry3_TimecodeChanged(double seconds) {
+    CurrentTrack.trackFileTertiaryOffset =
+        OffsetPlusMinusTertiary->Caption == QStringLiteral("+") ? seconds : 0.0 - seconds;
+}
+
+namespace {
+// The sign button's caption is the sign; the stored offset follows it.
+void toggleSign(IconGenericButton* button, double& offset, const QString& logName) {
+    button->Caption = button->Caption == QStringLiteral("+") ? QStringLiteral("-") : QStringLiteral("+");
+    button->update();
+    if (button->Caption == QStringLiteral("-") && offset > 0)
+        offset *= -1;
+    else if (button->Caption == QStringLiteral("+") && offset < 0)
+        offset *= -1;
+    ModuleGlobal::log(logName + QStringLiteral(" = ") + QString::number(offset, 'g', 17));
+}
+} // namespace
+
+void WindowTrackEditor::OffsetPlusMinusSecondary_Pressed() {
+    toggleSign(OffsetPlusMinusSecondary, CurrentTrack.trackFileSecondaryOffset,
+               QStringLiteral("trackFileSecondaryOffset"));
+}
+
+void WindowTrackEditor::OffsetPlusMinusTertiary_Pressed() {
+    toggleSign(OffsetPlusMinusTertiary, CurrentTrack.trackFileTertiaryOffset,
+               QStringLiteral("trackFileTertiaryOffset"));
+}
+
+void WindowTrackEditor::PopupMenuFrameRate_Change() {
+    static constexpr qint64 kFormats[] = {1000, 30, 25, 24};
+    const int row = PopupMenuFrameRate->currentIndex();
+    if (row >= 0 && row < 4)
+        CurrentTrack.tcFrameRate = kFormats[row];
+    // The entry shows the offset at the new format; the offset itself stays
+    // exact, whatever the entry reports while its boxes change.
+    const double offset = CurrentTrack.tcOffset;
+    CurrentTrack.tcOffset = ContainerTimecodeEntry1->SetValueFromSeconds(offset, CurrentTrack.tcFrameRate);
+    ModuleGlobal::log(QStringLiteral("POPUP: CurrentTrack.tcFrameRate = ") +
+                      QString::number(CurrentTrack.tcFrameRate));
+    ModuleGlobal::log(QStringLiteral("POPUP: CurrentTrack.tcOffset = ") +
+                      QString::number(CurrentTrack.tcOffset, 'g', 17));
+}

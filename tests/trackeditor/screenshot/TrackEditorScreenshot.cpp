@@ -1,0 +1,69 @@
+// The track editor editing a track with three media files, drawn into a PNG
+// for a person to look at. Players are the test players (grey surfaces).
+#include "controls/Appearance.h"
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "model/Track.h"
+#include "trackeditor/WindowTrackEditor.h"
+#include "trackeditor/support/EditorFakes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    applyApplicationAppearance(app);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("track_editor.png");
+    QDir().mkpath(QFileInfo(out).absolutePath());
+
+    ModuleGlobal::resetState();
+    ModuleGlobal::mPreferences = new XmlWritePrefs();
+    if (!ModuleDatabase::dba_InitDB())
+        return 1;
+    ModuleDatabase::dbaCreateTables();
+    EditorEnvironment env;
+
+    QTemporaryDir media;
+    const auto touch = [&media](const char* name) {
+        const QString path = media.filePath(QLatin1String(name));
+        QFile(path).open(QIODevice::WriteOnly);
+        return path;
+    };
+    Track t;
+    t.trackName = QStringLiteral("Act 1 Opening");
+    t.sortingNumber = 1;
+    t.tcFrameRate = 25;
+    t.tcOffset = 3600.0;
+    t.trackFilePrimary = touch("Act1_Stage.mov");
+    t.trackFilePrimaryProbeDuration = 312.4;
+    t.trackFileSecondary = touch("Act1_Crowd.mp4");
+    t.trackFileSecondaryOffset = -1.5;
+    t.trackFileTertiary = touch("Act1_Click.wav");
+    t.trackFileTertiaryOffset = 0.24;
+    t.trackAudioSetting = ModuleGlobal::TrackAudioSettingLeftSolo;
+    t.ltcStripe = ModuleGlobal::LTCStripeIsRight;
+    t.trackAudioLeft = touch("AudioLeftSolo.wav");
+    if (!t.StoreNewDBRecord())
+        return 1;
+    env.host.currentId = t.dbIndexID;
+
+    ModuleGlobal::global_trackEditPressed = true;
+    WindowTrackEditor editor;
+    editor.show();
+    if (!QTest::qWaitForWindowExposed(&editor))
+        std::fprintf(stderr, "the window was not exposed\n");
+    QTest::qWait(300);
+    const bool saved = editor.content->grab().save(out, "PNG");
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(out));
+    editor.close();
+    return saved ? 0 : 1;
+}
