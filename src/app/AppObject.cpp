@@ -5,6 +5,7 @@
 #include "app/IStartWindowHost.h"
 #include "app/MainMenuBar.h"
 #include "controls/IDialogs.h"
+#include "core/autobackup/ProcessAutoSave.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/Services.h"
@@ -259,8 +260,9 @@ bool AppObject::fileOpenMenu(const QString& file) {
     App().SaveNeeded = false;
     if (ModuleGlobal::mPreferences)
         ModuleGlobal::mPreferences->InsertRecentFile();
-    if (mMainWindow)
-        mMainWindow->rearmAutoBackup();
+    // The backup timer of the window just shown, from the preferences; no
+    // backup is made now.
+    ModuleGlobal::ProcessAutoSave(false);
     App().SaveNeeded = false;
     App().SaveHandled = false;
     return true;
@@ -310,8 +312,8 @@ bool AppObject::fileSaveAs(bool quick) {
     }
     if (ModuleGlobal::mPreferences)
         ModuleGlobal::mPreferences->InsertRecentFile();
-    if (mMainWindow)
-        mMainWindow->rearmAutoBackup();
+    // The project may have just got its file: timed backups can start.
+    ModuleGlobal::ProcessAutoSave(false);
     return true;
 }
 

@@ -22,8 +22,6 @@ public:
     virtual void SetWindow1Title() = 0;
     // The unsaved-changes mark of the window.
     virtual void setUnsavedChangesMark(bool unsaved) = 0;
-    // Re-arms the auto-backup timer from the preferences; makes no backup.
-    virtual void rearmAutoBackup() = 0;
     // The main window as a parent for dialogs; nullptr when none is open.
     virtual QWidget* mainWindowWidget() const = 0;
 };

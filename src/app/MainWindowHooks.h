@@ -1,24 +1,26 @@
 #pragma once
 
-// The work the main window's timers start but that belongs to the modules
-// above it (Window1::hooks()). Start-up installs what exists:
-// - the backup pass: the main window's own default pass (one backup copy
-//   when something changed) stays until the auto-backup module brings its
-//   pass with the pruning of old copies;
-// - the backup-folder test: noBackupFolderTest until the auto-backup module
-//   brings its test with the "Auto-Backup has been disabled." message;
-// - the marker sync pass: noMarkerSync until the marker sync lands;
+// What the main window starts but the modules above it carry out, installed
+// at start-up (Window1::hooks() and the services those modules read):
+// - the backup pass with its pruning, the custom-folder test with its
+//   "Auto-Backup has been disabled." message, and the main window's backup
+//   timer as the auto-backup's host (preferences);
+// - the marker sync pass and the marker-type settings window behind the
+//   marker-type bar's settings button (marker types);
+// - the File menu's export window, preferences window and keyboard-shortcuts
+//   dialog;
+// - the track editor that New Track and a track's edit open, with the
+//   copy-and-paste menu bar;
 // - the update check: updateCheckWithoutService while no update service is
 //   configured: the automatic check is skipped and a check from the menu
 //   says so.
 namespace MainWindowHooks {
 
 void install();
-// Puts every hook back to the main window's defaults.
+// Takes all of it away again: the main window's defaults, no auto-backup
+// host, no track editor.
 void uninstall();
 
-void noBackupFolderTest();
-bool noMarkerSync();
 void updateCheckWithoutService(bool automatic);
 
 } // namespace MainWindowHooks

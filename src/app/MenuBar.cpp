@@ -95,7 +95,10 @@ void MenuBar::buildMenu(const MenuSpec& spec) {
         action->setVisible(itemSpec.visible);
         switch (itemSpec.kind) {
         case MenuItemKind::Separator:
+            // A separator with text is drawn as a titled section: the "-"
+            // stays in the declaration only, the menu shows a plain line.
             action->setSeparator(true);
+            action->setText(QString());
             break;
         case MenuItemKind::ApplicationMenuItem:
             action->setMenuRole(QAction::ApplicationSpecificRole);

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/AppObject.h"
+#include "app/MainWindowHooks.h"
 #include "app/MenuRouter.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
@@ -8,6 +9,7 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/support/FakeMoviePlayer.h"
+#include "trackeditor/TrackEditor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +32,12 @@ void AppFixture::SetUp() {
     app.setMainWindowHost(&mainWindow);
     app.setQuitFunction([this] { ++quits; });
     MenuRouter::instance().setApplicationHandler(&app);
+    // The main window's hooks as the program installs them: the secondary
+    // windows, the auto-backup, the marker sync and the track editor.
     Window1::resetHooks();
+    MainWindowHooks::install();
     Window1::setPlayerFactory([](MoviePlayerRole) { return new FakeMoviePlayer; });
+    TrackEditor::setPlayerFactory([](MoviePlayerRole) { return new FakeMoviePlayer; });
     startWindow.showStartWindow();
     ASSERT_TRUE(startWindow.isStartWindowOpen());
 }
@@ -49,7 +55,8 @@ void AppFixture::TearDown() {
     app.setQuitFunction(nullptr);
     MenuRouter::instance().setApplicationHandler(nullptr);
     Window1::setPlayerFactory({});
-    Window1::resetHooks();
+    TrackEditor::setPlayerFactory({});
+    MainWindowHooks::uninstall();
     Dialogs::set(nullptr);
     Services::setUserMessages(nullptr);
     App() = AppState();

@@ -430,7 +430,8 @@ TEST_F(MainWindowPathTest, WithoutAnUpdateServiceOnlyTheMenusCheckSaysSo) {
     EXPECT_TRUE(messages.all().isEmpty()) << "the automatic check is skipped";
     EXPECT_TRUE(window->handleMenuItem(QStringLiteral("FileCheckForUpdates")));
     EXPECT_EQ(messages.pro, QStringList{QStringLiteral("No update service is configured.")});
-    // The marker sync pass has nothing to do yet.
+    // The marker sync pass of a new project finds no type that shares its
+    // markers and leaves the marker list alone.
     window->SyncMarkersThread_Run();
     MainWindowHooks::uninstall();
 }

@@ -244,6 +244,13 @@ protected:
         MenuRouter::instance().setFrontWindowProvider(nullptr);
         AppFixture::TearDown();
     }
+    static QString declaredCaption(const MenuBar& bar, const char* name) {
+        for (const MenuSpec& menu : bar.specs())
+            for (const MenuItemSpec& item : menu.items)
+                if (item.name == QLatin1String(name))
+                    return item.caption;
+        return QStringLiteral("(not declared)");
+    }
     // Checks one item against its row; the bar must have been refreshed.
     static void checkItem(const MenuBar& bar, const char* menuName, const char* name, const char* caption,
                           const char* shortcut, K kind, bool visible, bool autoEnabled, bool enabled) {
@@ -251,7 +258,10 @@ protected:
         QAction* item = bar.item(QString::fromLatin1(name));
         ASSERT_TRUE(item);
         ASSERT_EQ(item->parent(), bar.menu(QString::fromLatin1(menuName)));
-        EXPECT_EQ(item->text(), QString::fromUtf8(caption));
+        // A separator keeps its caption "-" in the declaration and shows a
+        // plain line (a separator with text would be drawn as a section title).
+        EXPECT_EQ(item->text(), kind == K::Separator ? QString() : QString::fromUtf8(caption));
+        EXPECT_EQ(declaredCaption(bar, name), QString::fromUtf8(caption));
         EXPECT_EQ(item->isSeparator(), kind == K::Separator);
         EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(shortcut)));
         EXPECT_EQ(item->isVisible(), visible);

@@ -475,8 +475,60 @@ bool Window1::_FileCheckForUpdates_Action() {
     return true;
 }
 
+bool Window1::_FileExportMA2Timecodes_Action() {
+    // Something to export: the loaded track holds markers of at least one
+    // visible marker type.
+    const RowSetPtr types = m_state.LoadedTrack ? ModuleDatabase::dbaReturnRowSetDISTINCTJOIN(true) : nullptr;
+    if (!types || types->isEmpty()) {
+        ModuleGlobal::MessageBoxPro(QStringLiteral("There are no Vardelos to export"));
+        return false;
+    }
+    if (hooks().openExportWindow)
+        hooks().openExportWindow(this);
+    return true;
+}
+
+bool Window1::_FilePreferences_Action() {
+    if (hooks().openPreferencesWindow)
+        hooks().openPreferencesWindow();
+    return true;
+}
+
+bool Window1::_FileKeyboardShortcuts_Action() {
+    if (hooks().openKeyboardShortcutsDialog)
+        hooks().openKeyboardShortcutsDialog();
+    return true;
+}
+
 bool Window1::_EditSelectAll_Action() {
     m_markers->selectAllMarkers();
+    return true;
+}
+
+bool Window1::_EditCopyMarker_Action() {
+    m_markers->markersClipboardCopyToClipboard();
+    return true;
+}
+
+bool Window1::_EditCutMarker_Action() {
+    m_markers->markersClipboardCutToClipboard1();
+    return true;
+}
+
+bool Window1::_EditPasteMarker_Action() {
+    m_markers->markersClipboardPasteAtPlayhead();
+    return true;
+}
+
+bool Window1::_EditUndo_Action() {
+    if (Window1Markers::undoAvailable())
+        m_markers->Undo_FromStack();
+    return true;
+}
+
+bool Window1::_EditRedo_Action() {
+    if (Window1Markers::redoAvailable())
+        m_markers->Undo_RedoFromStack();
     return true;
 }
 
@@ -494,7 +546,15 @@ const QStringList kMenuItems = {
     QStringLiteral("FileSave"),
     QStringLiteral("FileSaveAs"),
     QStringLiteral("FileCheckForUpdates"),
+    QStringLiteral("FileExportMA2Timecodes"),
+    QStringLiteral("FilePreferences"),
+    QStringLiteral("FileKeyboardShortcuts"),
     QStringLiteral("EditSelectAll"),
+    QStringLiteral("EditCopyMarker"),
+    QStringLiteral("EditCutMarker"),
+    QStringLiteral("EditPasteMarker"),
+    QStringLiteral("EditUndo"),
+    QStringLiteral("EditRedo"),
 };
 // The items that are enabled by the window's own step, not by the
 // auto-enable rule alone.
@@ -525,18 +585,40 @@ bool Window1::handleMenuItem(const QString& itemName) {
         return _FileSaveAs_Action();
     if (itemName == QLatin1String("FileCheckForUpdates"))
         return _FileCheckForUpdates_Action();
+    if (itemName == QLatin1String("FileExportMA2Timecodes"))
+        return _FileExportMA2Timecodes_Action();
+    if (itemName == QLatin1String("FilePreferences"))
+        return _FilePreferences_Action();
+    if (itemName == QLatin1String("FileKeyboardShortcuts"))
+        return _FileKeyboardShortcuts_Action();
     if (itemName == QLatin1String("EditSelectAll")) {
         // The marker list answers Select All itself while it has the focus.
         if (m_form.ListboxMarkers->hasFocus())
             return m_markers->ListboxMarkers_EditSelectAll();
         return _EditSelectAll_Action();
     }
+    if (itemName == QLatin1String("EditCopyMarker"))
+        return _EditCopyMarker_Action();
+    if (itemName == QLatin1String("EditCutMarker"))
+        return _EditCutMarker_Action();
+    if (itemName == QLatin1String("EditPasteMarker"))
+        return _EditPasteMarker_Action();
+    if (itemName == QLatin1String("EditUndo"))
+        return _EditUndo_Action();
+    if (itemName == QLatin1String("EditRedo"))
+        return _EditRedo_Action();
     return false;
 }
 
 bool Window1::menuItemEnabled(const QString& itemName) const {
-    if (itemName == QLatin1String("EditPaste"))
+    if (itemName == QLatin1String("EditPaste") || itemName == QLatin1String("EditPasteMarker"))
         return !m_state.mMarkersClipboard.isEmpty();
+    if (itemName == QLatin1String("EditCopyMarker") || itemName == QLatin1String("EditCutMarker"))
+        return m_form.ListboxMarkers->selectedRowIndex() != -1;
+    if (itemName == QLatin1String("EditUndo"))
+        return Window1Markers::undoAvailable();
+    if (itemName == QLatin1String("EditRedo"))
+        return Window1Markers::redoAvailable();
     return hasMenuHandler(itemName);
 }
 

@@ -96,7 +96,19 @@ public:
     bool _FileSave_Action();
     bool _FileSaveAs_Action();
     bool _FileCheckForUpdates_Action();
+    // The export window, once the loaded track has markers of a visible
+    // marker type; false with "There are no Vardelos to export" otherwise.
+    bool _FileExportMA2Timecodes_Action();
+    // The preferences window and the keyboard-shortcuts dialog.
+    bool _FilePreferences_Action();
+    bool _FileKeyboardShortcuts_Action();
     bool _EditSelectAll_Action();
+    // The Edit menu's marker clipboard, undo and redo.
+    bool _EditCopyMarker_Action();
+    bool _EditCutMarker_Action();
+    bool _EditPasteMarker_Action();
+    bool _EditUndo_Action();
+    bool _EditRedo_Action();
 
     // ---- timers and passes of the frame ----
     void TimerAutoSave_Action();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+
+class QWidget;
 
 // The work that the main window's timers start but that the modules above
 // the main window carry out: the backup pass and the backup-folder test of
@@ -19,4 +22,24 @@ struct Window1Hooks {
     std::function<bool()> SyncMarkersNow;
     // Sends the update check; automatic tells which kind. Default: none.
     std::function<void(bool automatic)> checkForUpdates;
+    // The scan of every track for missing media at the start of a track
+    // load, with the Missing Media Locator window shown modally within the
+    // window given while files are missing; true when it ended normally.
+    // Default: none (the load goes on without a scan).
+    std::function<bool(QWidget* within)> MissingMediaSearch01;
+    // The search for one missing file of the track being loaded: a file of
+    // the same name and measured duration, or an empty path. Default: none
+    // (nothing is found).
+    std::function<QString(const QString& missingFile, double measuredDuration)> MissingMediaLocator;
+    // Opens the marker-type settings window modally within the main window,
+    // its top-left corner at that screen position (the marker-type bar's
+    // settings button). Default: none.
+    std::function<void(int left, int top)> openMarkerTypeSettings;
+    // The windows of the File menu, each modal within the main window and
+    // returning once closed: the export window (given the main window as
+    // its parent, once there are markers to export), the preferences window
+    // and the keyboard-shortcuts dialog. Default: none (the item does nothing).
+    std::function<void(QWidget* parent)> openExportWindow;
+    std::function<void()> openPreferencesWindow;
+    std::function<void()> openKeyboardShortcutsDialog;
 };

@@ -1,10 +1,12 @@
 #include "mainwindow/timeline/UITrackProgressBar.h"
 
 #include "controls/KitColor.h"
+#include "controls/KitPaint.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 UITrackProgressBar::UITrackProgressBar(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -16,30 +18,100 @@ void UITrackProgressBar::UpdateMe(double durationSeconds, double positionSeconds
     update();
 }
 
+double UITrackProgressBar::cPercentageElasped() const {
+    const double fraction = mPositionSeconds / mDurationSeconds;
+    return std::isfinite(fraction) ? fraction : 0.0;
+}
+
+double UITrackProgressBar::cSecondsPerPixel() const {
+    if (width() <= 0)
+        return 0.0;
+    return mDurationSeconds / width();
+}
+
+void UITrackProgressBar::MouseEnter() {
+    mDrawDragHandle = true;
+    update();
+}
+
+void UITrackProgressBar::MouseExit() {
+    // During a press the handle stays.
+    if (mMouseIsDown)
+        return;
+    mDrawDragHandle = false;
+    update();
+}
+
+void UITrackProgressBar::MouseDown(int, int) {
+    mMouseIsDown = true;
+}
+
+void UITrackProgressBar::MouseDrag(int x, int) {
+    // Compared with the x stored after limiting, so drags beyond an edge
+    // raise the edge's time again.
+    if (x == mLastPositionX)
+        return;
+    ModuleGlobal::log(QStringLiteral("MouseDrag - X:") + QString::number(x));
+    const qint64 clamped = std::clamp<qint64>(x, 0, width());
+    mLastPositionX = clamped;
+    emit BarWasDragged(static_cast<double>(clamped) * cSecondsPerPixel());
+}
+
+void UITrackProgressBar::MouseUp(int, int) {
+    // The handle stays drawn until the mouse next leaves the bar.
+    mMouseIsDown = false;
+}
+
+void UITrackProgressBar::LostFocus() {
+    mMouseIsDown = false;
+    update();
+}
+
 void UITrackProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double mid = height() / 2.0;
-    p.setPen(Qt::NoPen);
-    p.setBrush(kitColor(ModuleGlobal::cTextColor, 80));
-    p.drawRoundedRect(QRectF(0, mid - 2, width(), 4), 2, 2);
-    const double fraction =
-        mDurationSeconds > 0.0 ? std::clamp(mPositionSeconds / mDurationSeconds, 0.0, 1.0) : 0.0;
-    p.setBrush(kitColor(ModuleGlobal::cTextColor));
-    p.drawRoundedRect(QRectF(0, mid - 2, width() * fraction, 4), 2, 2);
+    const double W = width();
+    const int y = height() / 2 - 2;
+    const double elapsed = W * std::clamp(cPercentageElasped(), 0.0, 1.0);
+    KitPaint::fillRect(p, QRectF(0, y, W, 5), kitColor(ModuleGlobal::cTextColor, 80));
+    KitPaint::fillRect(p, QRectF(0, y, elapsed, 5), kitColor(ModuleGlobal::cTextColor));
+    if (mDrawDragHandle) {
+        const QRectF handle(elapsed - 2, y - 5, 5, 10);
+        KitPaint::fillRect(p, handle, kitColor(ModuleGlobal::cTextColor));
+        p.setPen(QPen(kitColor(kPressedGrey), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(handle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void UITrackProgressBar::enterEvent(QEnterEvent*) {
+    MouseEnter();
+}
+
+void UITrackProgressBar::leaveEvent(QEvent*) {
+    MouseExit();
 }
 
 void UITrackProgressBar::mousePressEvent(QMouseEvent* event) {
-    dragTo(event->position().x());
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = event->position().toPoint();
+    MouseDown(pos.x(), pos.y());
 }
 
 void UITrackProgressBar::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
-        dragTo(event->position().x());
+    if (!mMouseIsDown || !(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->position().toPoint();
+    MouseDrag(pos.x(), pos.y());
 }
 
-void UITrackProgressBar::dragTo(double x) {
-    if (mDurationSeconds <= 0.0 || width() <= 0)
+void UITrackProgressBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
         return;
-    emit BarWasDragged(std::clamp(x / width(), 0.0, 1.0) * mDurationSeconds);
+    const QPoint pos = event->position().toPoint();
+    MouseUp(pos.x(), pos.y());
+}
+
+void UITrackProgressBar::focusOutEvent(QFocusEvent*) {
+    LostFocus();
 }

@@ -2,27 +2,47 @@
 
 #include <QWidget>
 
-// The playback progress bar with its drag handle; a drag reports the time
-// under the mouse as BarWasDragged.
+// The playback progress bar: a thin track with the elapsed part filled and,
+// while the mouse is over it or a press is in progress, a drag handle at the
+// playback position. A press does not seek; every drag to a new x raises
+// BarWasDragged with the time under the mouse, limited to the bar.
 class UITrackProgressBar : public QWidget {
     Q_OBJECT
 public:
     explicit UITrackProgressBar(QWidget* parent = nullptr);
 
+    // The media's length and the playback position, in seconds.
     double mDurationSeconds = 0.0;
     double mPositionSeconds = 0.0;
+    // x of the last drag that raised the event (after limiting to the bar).
+    qint64 mLastPositionX = 0;
+    bool mMouseIsDown = false;
+    bool mDrawDragHandle = false;
 
-    // Stores both and repaints.
+    // Stores both and marks the bar for repaint.
     void UpdateMe(double durationSeconds, double positionSeconds);
+
+    // The played fraction; 0 while the duration is 0 (or gives no number).
+    double cPercentageElasped() const;
+    double cSecondsPerPixel() const;
+
+    // The mouse, as the events call them (x, y in the bar's pixels).
+    void MouseEnter();
+    void MouseExit();
+    void MouseDown(int x, int y);
+    void MouseDrag(int x, int y);
+    void MouseUp(int x, int y);
+    void LostFocus();
 
 signals:
     void BarWasDragged(double seconds);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    void dragTo(double x);
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };

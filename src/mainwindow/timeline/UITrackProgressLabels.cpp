@@ -8,30 +8,63 @@
 #include <cmath>
 
 namespace {
-QString minutesSeconds(double seconds) {
-    const qint64 s = static_cast<qint64>(std::floor(std::max(0.0, seconds)));
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+const QString kNoTime = QStringLiteral("0.00");
 }
-} // namespace
 
 UITrackProgressLabels::UITrackProgressLabels(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
 
 void UITrackProgressLabels::UpdateMe(double durationSeconds, double positionSeconds) {
+    // Fed fifty times a second, playing or not: only a change is drawn.
+    if (durationSeconds == mDurationSeconds && positionSeconds == mPositionSeconds &&
+        TrackLabel == mDrawnLabel)
+        return;
     mDurationSeconds = durationSeconds;
     mPositionSeconds = positionSeconds;
     update();
 }
 
+QString UITrackProgressLabels::secondsToHHMMSS(double seconds) {
+    if (!std::isfinite(seconds))
+        return kNoTime;
+    const qint64 s = static_cast<qint64>(std::floor(seconds + 0.5));
+    const qint64 h = s / 3600;
+    const qint64 rest = s - 3600 * h;
+    const qint64 m = rest / 60;
+    const qint64 sec = rest - 60 * m;
+    const QString minutesSeconds =
+        QString::number(m) + QLatin1Char('.') + QStringLiteral("%1").arg(sec, 2, 10, QLatin1Char('0'));
+    if (h > 0)
+        return QString::number(h) + QLatin1Char(':') + minutesSeconds;
+    return minutesSeconds;
+}
+
+QString UITrackProgressLabels::cTimeElapsed() const {
+    if (mDurationSeconds == 0.0)
+        return kNoTime;
+    // The elapsed fraction times the duration: the position itself.
+    return secondsToHHMMSS(mPositionSeconds / mDurationSeconds * mDurationSeconds);
+}
+
+QString UITrackProgressLabels::cTimeRemaining() const {
+    if (mDurationSeconds == 0.0)
+        return kNoTime;
+    return secondsToHHMMSS((1.0 - mPositionSeconds / mDurationSeconds) * mDurationSeconds);
+}
+
 void UITrackProgressLabels::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QFont font = KitFont::named(12);
-    const QColor c = kitColor(ModuleGlobal::cTextColor);
-    KitPaint::text(p, font, 4, 22, minutesSeconds(mPositionSeconds), c);
-    const QString remaining = QLatin1Char('-') + minutesSeconds(mDurationSeconds - mPositionSeconds);
-    KitPaint::text(p, font, width() - 4 - KitPaint::textWidth(font, remaining), 22, remaining, c);
-    if (!TrackLabel.isEmpty())
-        KitPaint::text(p, font, (width() - KitPaint::textWidth(font, TrackLabel)) / 2.0, height() - 2,
-                       TrackLabel, kitColor(ModuleGlobal::cTextColor, 40));
+    const QFont font = KitFont::named(11);
+    const QColor colour = kitColor(ModuleGlobal::cTextColor);
+    const int baseline = KitPaint::baselineCentred(font, height());
+    const QString elapsed = cTimeElapsed();
+    KitPaint::text(p, font, 45.0 - KitPaint::textWidth(font, elapsed), baseline, elapsed, colour);
+    KitPaint::text(p, font, width() - 45.0, baseline, cTimeRemaining(), colour);
+    mDrawnLabel = TrackLabel;
+    if (!TrackLabel.isEmpty()) {
+        const double labelWidth = KitPaint::textWidth(font, TrackLabel);
+        KitPaint::text(p, font, width() / 2.0 - labelWidth / 2.0, std::trunc(KitPaint::ascent(font)),
+                       TrackLabel, colour);
+    }
 }

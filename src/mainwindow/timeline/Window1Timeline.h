@@ -1,12 +1,27 @@
 #pragma once
 
-#include <QObject>
+#include "mainwindow/timeline/TimelineWaveformCache.h"
+#include "model/LoadedTrackView.h"
 
+#include <QHash>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class Marker;
 class QPainter;
 class Window1;
 
-// The timeline view of the main window: the handlers of the timeline canvas,
-// of its overview scrollbar and of the progress bar's feed.
+// The timeline view of the main window: the paint and mouse handlers of the
+// timeline canvas, the coupling of its overview scrollbar, the playhead
+// follower, and the progress bar's drag and feed.
+//
+// The view (zoom and scroll) is applied in one place, the scrollbar's
+// MouseWasDragged handler; every other source (the wheel, scrubbing, the
+// progress bar, the follower) moves the scrollbar's handle instead. A mouse
+// gesture on the canvas changes the markers in memory only; its release
+// writes them, with one undo snapshot for a drag. A paint reads memory only:
+// the loaded track, the marker arrays and the marker-type maps.
 class Window1Timeline : public QObject {
     Q_OBJECT
 public:
@@ -24,13 +39,61 @@ public:
     void canvasTimeline1_MouseDrag(int x, int y);
     void canvasTimeline1_MouseUp(int x, int y);
     void canvasTimeline1_MouseMove(int x, int y);
+    void canvasTimeline1_MouseExit();
     bool canvasTimeline1_MouseWheel(int x, int y, int deltaX, int deltaY);
     void canvasTimelineScrollbar_MouseWasDragged(double zoom, double scrollFraction);
+    void UITrackProgressBar1_BarWasDragged(double seconds);
 
     // ---- timers ----
     void TimerTimelineScrollPosition_Action();
     void TimerClockUpdaterSlow_Action();
 
+    // The marker type of the lane under y; -1 outside the lanes and on the
+    // border lines between them.
+    qint64 laneMarkerTypeAt(int y) const;
+    // Rebuilds the marker lookups by canvas pixel and by position text
+    // from mMarkersToDraw at the current view.
+    void rebuildMarkerLookups();
+    // A marker's position as the follower's lookup writes it: "-#0.0".
+    static QString positionKey(double seconds);
+
+    // The loaded track as the markers' geometry reads it, and the view:
+    // both from memory.
+    LoadedTrackInfo loadedTrackInfo() const;
+    TimelineGeometry viewGeometry() const;
+    // The scaled waveform the paints draw from.
+    const TimelineWaveformCache& waveformCache() const { return mWaveform; }
+
+    // The monotonic clock (nanoseconds) that tells a click from a drag;
+    // tests replace it.
+    std::function<qint64()> nowNanoseconds;
+
+    // The longest press, and the largest move, that still make a click.
+    static constexpr qint64 kClickNanoseconds = 181'000'000;
+    static constexpr int kClickPixels = 5;
+
 private:
+    // ---- painting ----
+    void paintRuler(QPainter& p, int width);
+    void paintWaveform(QPainter& p, int width, int transparency);
+    void paintPlayhead(QPainter& p, int height);
+    void paintMarkers(QPainter& p, const QHash<qint64, int>& laneOfType);
+
+    // ---- the marker list's rows (index i is row i) ----
+    void listSelectRow(int row, bool selected);
+    void listScrollRowToTop(int row);
+    void listScrollToRow(int row);
+    void listSetTimeText(int row, const QString& text);
+
+    // Whether the marker's type is not locked, asked of the database once
+    // per type and gesture.
+    bool markerTypeEditable(const Marker& marker);
+
     Window1& w;
+    TimelineWaveformCache mWaveform;
+    // A drag moved markers in memory: mMarkersToDraw may be out of position
+    // order until the release rebuilds it.
+    bool mMarkersMovedInMemory = false;
+    // Lock state of the marker types met during the current gesture.
+    QHash<qint64, bool> mEditableTypes;
 };

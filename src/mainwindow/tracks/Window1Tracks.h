@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <QStringList>
 
 class MoviePlayer;
+class QMenu;
 class QPainter;
+class TrackDropQueue;
 class Window1;
 
-// The track panel and the player layout of the main window: the track
-// list's handlers, the panel's slide and splitter handles, the bars' paint,
-// loading a track into the window and the arrangement of the players.
+// The track panel and the player layout of the main window: loading a track
+// into the window, the arrangement of the video players, the track list's
+// handlers (clicks, double-click, keys, context menu, drag reorder, drops of
+// media files), the deletion of tracks, the panel's slide and the two
+// splitter handles, and the paint of the panels and bars.
 class Window1Tracks : public QObject {
     Q_OBJECT
 public:
@@ -16,24 +22,73 @@ public:
 
     void connectForm();
 
-    // Loads a TRACK_LIST track into the window and seeks to the start time.
+    // ---- loading a track ----
+
+    // Makes the TRACK_LIST row with that ID the window's loaded track: its
+    // players, labels, layout, markers, row selection, key dictionaries and
+    // an empty undo stack. A start position inside the clip is sought at
+    // once; the finishing timers then put the playhead at the track's
+    // remembered position (0 with skip-to-start on). An ID without a row
+    // changes nothing.
     void LoadTrackIntoWindow1(qint64 trackId, double startSeconds);
-    // visible false takes a player out of sight (its size and visible flag
-    // unchanged); true puts it at its place by its name.
+    // The scan of every track for missing media, with the locator window
+    // (installed by the application); true when it ended normally.
+    bool MissingMediaSearch01();
+
+    // ---- the layout of the video players ----
+
+    // visible false takes a player out of sight; true puts it at the fixed
+    // place of its control name (its size unchanged).
     void MoviePlayerVisability(MoviePlayer* player, bool visible);
-    // Lays the players that show video out in the movie area.
+    // Lays the players of the loaded track's video slots out in the movie
+    // area; nothing while no player holds a movie.
     void AutoArrangeMoviePlayers();
-    // 150 pixels, plus 26 per visible marker type in the expanded view.
+    static bool AutoArrangeIsVideo(const QString& file);
+    void AutoArrangeNONE();
+    void AutoArrangeSINGLE(MoviePlayer* player);
+    void AutoArrangeTWO(MoviePlayer* first, MoviePlayer* second);
+    void AutoArrangeTHREE();
+    // The timeline's height for the multi-track view (26 pixels a visible
+    // marker type), the movie area under it, then the players.
     void AutoArrangeTimelineHeight();
 
+    // ---- the track list ----
+
+    // Deletes the selected tracks after the confirmation; shows the next
+    // track, or the empty state when none is left.
+    void Process_DeleteTrackSelectedRow();
+    // Pause, then the track editor in edit mode for the current track when
+    // the list has rows (double-click, "Edit Track...", the Edit button).
+    void EditTrackSteps();
+    // Writes a frame format into the selected rows, then reloads the loaded
+    // track at the playhead.
+    void FrameRateChange(int frameFormat);
+    // Queues a dropped file to become a track (a file that is no movie is
+    // skipped); the list is reloaded once the queue has run dry.
+    void CreateNewTrackFromDrop(const QString& file);
+    // True while dropped files are being turned into tracks.
+    bool dropsPending() const;
+
     // ---- handlers ----
+    void lbSources_Open();
+    bool lbSources_MouseDown(int x, int y, Qt::KeyboardModifiers eventModifiers, bool contextual);
+    void lbSources_MouseUp(int x, int y);
+    void lbSources_DoubleClick();
+    bool lbSources_ConstructContextualMenu(QMenu& menu, int x, int y);
+    bool lbSources_ContextualMenuAction(const QString& itemText);
+    bool lbSources_KeyDown(int keyCode);
+    bool lbSources_DragReorderRows(int from, int to);
+    void lbSources_MouseExit();
+    bool lbSources_DragEnter(bool hasFiles);
+    void lbSources_DragExit();
+    void lbSources_DropObject(const QStringList& paths);
+    bool lbSources_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column);
+    bool lbSources_CellTextPaint(QPainter& g, int row, int column);
     void grpCanvasMovies_Paint(QPainter& p);
     void grpCanvasSourceList_Paint(QPainter& p);
     void grpCanvasTopToolbar_Paint(QPainter& p);
     void Label1_Open();
     void LabelAddTracksHint_Open();
-    void lbSources_Open();
-    bool lbSources_MouseDown(int x, int y);
     void IconListShowHide1_Pressed();
     void TimerSourcesHide_Action();
     void TimerSourcesShow_Action();
@@ -49,8 +104,27 @@ public:
     void canvasNobbleHandleRight_MouseHasLeft();
     void canvasNobbleHandleRightGraphic_Paint(QPainter& p);
 
+signals:
+    // The dropped files queued so far have all been handled; the list was
+    // reloaded.
+    void dropsFinished(int tracksCreated);
+
 private:
+    // One media slot of the load: the file into its player, a moved file
+    // searched for first.
+    void loadSlot(int slot);
+    void repairRoutedAudio();
+    // Every player gets the silent placeholder.
+    void giveSilenceToPlayers();
+    // The main window without a track, after the last one was deleted.
+    void showEmptyState();
+    void setGeometry(MoviePlayer* player, const QRect& rect);
     // One pixel of the panel's slide: -1 out, +1 in.
     void slideStep(int direction);
+    void endSlide();
+    int contentHeight() const;
+    int contentWidth() const;
+
     Window1& w;
+    TrackDropQueue* mDrops = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow/transport/Window1Transport.h"
 
 #include "controls/Appearance.h"
+#include "controls/IDialogs.h"
 #include "controls/IconGenericButtonLeftRight.h"
 #include "controls/IconMute.h"
 #include "controls/IconTCClock.h"
@@ -14,8 +15,10 @@
 #include "controls/ModifierKeyAlt.h"
 #include "controls/ModifierKeyCommand.h"
 #include "controls/ModifierKeyShift.h"
+#include "controls/PopupEntryWindow.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
@@ -26,12 +29,17 @@
 #include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/TimelineScrollbar.h"
-#include "mainwindow/timeline/UITrackProgressBar.h"
+#include "mainwindow/transport/PlayheadGeometry.h"
+#include "mainwindow/transport/TimecodeEntry.h"
+#include "mainwindow/transport/TransportMath.h"
+#include "model/Marker.h"
 #include "model/Track.h"
 
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSlider>
-#include <algorithm>
 #include <cmath>
 
 using namespace ModuleGlobal;
@@ -41,11 +49,10 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
     return {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
 }
 
-void fillBar(QPainter& p, const QWidget* bar) {
-    if (ForceDarkModeAlways || systemIsInDarkMode())
-        p.fillRect(bar->rect(), kitColor(uiColour11_DarkToolbarBackground));
-    else
-        p.fillRect(bar->rect(), kitColor(cTextColor, 95));
+// The key under which the marker list files a marker's position and the
+// follower looks the playhead up: seconds with one decimal.
+QString positionKey(double seconds) {
+    return QString::number(seconds, 'f', 1);
 }
 } // namespace
 
@@ -64,8 +71,8 @@ void Window1Transport::connectForm() {
     connect(f.IconTransportPlayPause1, &IconPressButton::Pressed, this, &T::IconTransportPlayPause1_Pressed);
     connect(f.lbMarkerTypes1, &lbMarkerTypes::ButtonWasPressed, this, &T::lbMarkerTypes1_ButtonWasPressed);
     f.layout->addOpenHandler(QStringLiteral("lbMarkerTypes1"), [this] { lbMarkerTypes1_Open(); });
-    connect(f.lbMarkerTypes1, &lbMarkerTypes::KeyDown, this,
-            [this](int key) { lbMarkerTypes1_KeyDown(key); });
+    // The bar's keys come here before the bar: the two arrows are consumed.
+    f.lbMarkerTypes1->installEventFilter(this);
     f.layout->addOpenHandler(QStringLiteral("IconLozengeScrollRight"),
                              [this] { IconLozengeScrollRight_Open(); });
     connect(f.IconLozengeScrollRight, &IconGenericButtonLeftRight::Pressed, this,
@@ -74,8 +81,6 @@ void Window1Transport::connectForm() {
                              [this] { IconLozengeScrollLeft_Open(); });
     connect(f.IconLozengeScrollLeft, &IconGenericButtonLeftRight::Pressed, this,
             &T::IconLozengeScrollLeft_Pressed);
-    connect(f.UITrackProgressBar1, &UITrackProgressBar::BarWasDragged, this,
-            &T::UITrackProgressBar1_BarWasDragged);
     connect(f.VolumeSlider, &QSlider::valueChanged, this, &T::VolumeSlider_ValueChanged);
     f.layout->addOpenHandler(QStringLiteral("VolumeSlider"), [this] { VolumeSlider_Open(); });
     connect(f.RateCtrlSlider, &QSlider::valueChanged, this, &T::RateCtrlSlider_ValueChanged);
@@ -112,7 +117,26 @@ void Window1Transport::connectForm() {
     f.IconTransportFrameBwd1->altKeyDown = [this] { return w.state().key_AltDown; };
 }
 
+bool Window1Transport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == w.form().lbMarkerTypes1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (lbMarkerTypes1_KeyDown(KeyCodeFromQtKey(key->key(), key->text())))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+qint64 Window1Transport::frameFormat() const {
+    const Track* track = w.state().LoadedTrack.get();
+    return track ? track->tcFrameRate : 30;
+}
+
 // ---- commands ----
+
+void Window1Transport::stopAllPlayers() {
+    for (MoviePlayer* p : allPlayers(w.form()))
+        p->Stop();
+}
 
 void Window1Transport::TransportController(TransportControls command) {
     Window1State& s = w.state();
@@ -121,87 +145,178 @@ void Window1Transport::TransportController(TransportControls command) {
         return;
     f.TimerTimelineScrollPosition->setRunMode(ModeTimer::Off);
     f.TimerTransportAutoScroll->setRunMode(ModeTimer::Off);
+    const double secondaryOffset = s.LoadedTrack->trackFileSecondaryOffset;
+    const double tertiaryOffset = s.LoadedTrack->trackFileTertiaryOffset;
+    IconTransportPlayPause* playPause = f.IconTransportPlayPause1;
+
     switch (command) {
-    case TransportControlPlay:
-        for (MoviePlayer* p : {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft})
-            if (p->hasMovie()) {
-                p->setRate(s.mRate);
-                p->Play();
-            }
-        TransportControllerOffsets(command);
+    case TransportControlPlay: {
+        const double t = s.mPlayheadPositionInSeconds;
+        f.MoviePlayerPrimary->setPosition(t);
+        f.MoviePlayerPrimaryLeft->setPosition(t);
         s.mIsPlaying = true;
+        f.MoviePlayerPrimaryLeft->Play();
+        f.MoviePlayerPrimary->Play();
+        TransportControllerOffsets(TransportControlPlay);
+        playPause->DrawPlaySymbol = false;
+        playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
         f.TimerTimelineScrollPosition->setRunMode(ModeTimer::Multiple);
         f.TimerTransportAutoScroll->setRunMode(ModeTimer::Multiple);
-        f.IconTransportPlayPause1->DrawPlaySymbol = false;
-        break;
-    case TransportControlPause:
-    case TransportControlPlaybackEnded:
+        w.markers().DeSelectAllMarkers();
+        // The rate goes to the players once they run; an empty one gets none.
         for (MoviePlayer* p : allPlayers(f))
-            p->Stop();
-        TransportControllerOffsets(command);
+            if (p->hasMovie())
+                SetPlaybackRate(p, s.mRate);
+        break;
+    }
+    case TransportControlPause: {
         s.mIsPlaying = false;
-        f.IconTransportPlayPause1->DrawPlaySymbol = true;
+        stopAllPlayers();
+        const double t = s.mPlayheadPositionInSeconds;
+        f.MoviePlayerPrimary->setPosition(t);
+        f.MoviePlayerPrimaryLeft->setPosition(t);
+        TransportControllerOffsets(TransportControlPause);
+        f.MoviePlayerSecondary->setPosition(t + secondaryOffset);
+        f.MoviePlayerTertiary->setPosition(t + tertiaryOffset);
+        playPause->DrawPlaySymbol = true;
+        playPause->update();
         break;
+    }
     case TransportControlSkipToEnd:
-        UpdateMoviePosition(lengthOfClip());
-        break;
-    case TransportControlSkipToStart:
-        UpdateMoviePosition(0.0);
-        break;
-    case TransportControlSkipToStartAndPlay:
-        UpdateMoviePosition(0.0);
-        TransportController(TransportControlPlay);
-        return;
-    default: {
-        const bool forward = command == TransportControlSkipForwards1 ||
-                             command == TransportControlSkipForwards2 ||
-                             command == TransportControlSkipForwards3;
-        const bool backward = command == TransportControlSkipBackwards1 ||
-                              command == TransportControlSkipBackwards2 ||
-                              command == TransportControlSkipBackwards3;
-        if (!forward && !backward)
-            break;
-        const double step = stepSeconds(command);
-        double target = s.mPlayheadPositionInSeconds + (forward ? step : -step);
-        target = std::clamp(target, 0.0, std::max(0.0, lengthOfClip()));
-        UpdateMoviePosition(RoundToFrame(target, s.LoadedTrack->tcFrameRate));
+    case TransportControlSkipToStart: {
+        // Both skips stop playback as a pause does (the flag cleared and a
+        // pending late start cancelled), so nothing starts after the skip.
+        stopAllPlayers();
+        s.mIsPlaying = false;
+        TransportControllerOffsets(TransportControlPause);
+        const bool toEnd = command == TransportControlSkipToEnd;
+        const double t = toEnd ? f.MoviePlayerPrimary->duration() : 0.0;
+        f.MoviePlayerPrimary->setPosition(t);
+        f.MoviePlayerPrimaryLeft->setPosition(t);
+        f.MoviePlayerSecondary->setPosition(t + secondaryOffset);
+        f.MoviePlayerTertiary->setPosition(t + tertiaryOffset);
+        if (toEnd)
+            f.canvasTimelineScrollbar->ScrollToPosition(t, f.MoviePlayerPrimary->duration());
+        playPause->DrawPlaySymbol = true;
+        playPause->update();
+        if (!toEnd)
+            f.canvasTimelineScrollbar->ScrollToPosition(0.0, f.MoviePlayerPrimary->duration());
+        // The clock tick takes the players' new place into the playhead.
         break;
     }
-    }
-    f.IconTransportPlayPause1->update();
-}
-
-double Window1Transport::stepSeconds(TransportControls command) const {
-    const XmlWritePrefs* prefs = mPreferences;
-    if (!prefs)
-        return 0.0;
-    qint64 seconds = 0;
-    qint64 frames = 0;
-    switch (command) {
     case TransportControlSkipBackwards1:
     case TransportControlSkipForwards1:
-        seconds = prefs->pSkipSeconds1;
-        frames = prefs->pSkipFrames1;
-        break;
     case TransportControlSkipBackwards2:
     case TransportControlSkipForwards2:
-        seconds = prefs->pSkipSeconds2;
-        frames = prefs->pSkipFrames2;
-        break;
     case TransportControlSkipBackwards3:
-    case TransportControlSkipForwards3:
-        seconds = prefs->pSkipSeconds3;
-        frames = prefs->pSkipFrames3;
+    case TransportControlSkipForwards3: {
+        if (!mPreferences)
+            break;
+        const XmlWritePrefs& p = *mPreferences;
+        const struct {
+            qint64 seconds, frames;
+        } sets[] = {{p.pSkipSeconds1, p.pSkipFrames1},
+                    {p.pSkipSeconds2, p.pSkipFrames2},
+                    {p.pSkipSeconds3, p.pSkipFrames3}};
+        const qint64 index = command - TransportControlSkipBackwards1;
+        const bool forwards = index % 2 == 1;
+        const auto& set = sets[index / 2];
+        TransportTenFrameSkip(forwards ? QStringLiteral("Forwards") : QStringLiteral("Backwards"),
+                              set.seconds, set.frames);
         break;
-    default:
-        return 0.0;
     }
-    const qint64 rate = w.state().LoadedTrack ? w.state().LoadedTrack->tcFrameRate : 30;
-    const double msPerFrame = rate > 0 ? 1000.0 / static_cast<double>(rate) : 0.0;
-    const double step =
-        (static_cast<double>(seconds) * 1000.0 + static_cast<double>(frames) * msPerFrame) / 1000.0;
-    return RoundToFrame(step, rate);
+    case TransportControlPlaybackEnded: {
+        s.mIsPlaying = false;
+        playPause->DrawPlaySymbol = true;
+        playPause->update();
+        // The primary player has stopped at its end by itself; the playhead
+        // is the clock's last copy of its position, up to a tick behind, so
+        // it takes the player's place before the others are aligned to it.
+        s.mPlayheadPositionInSeconds = f.MoviePlayerPrimary->position();
+        const double t = s.mPlayheadPositionInSeconds;
+        f.MoviePlayerPrimary->setPosition(t);
+        f.MoviePlayerPrimaryLeft->setPosition(t);
+        TransportControllerOffsets(TransportControlPause);
+        f.MoviePlayerSecondary->Stop();
+        f.MoviePlayerTertiary->Stop();
+        f.MoviePlayerSecondary->setPosition(t + secondaryOffset);
+        f.MoviePlayerTertiary->setPosition(t + tertiaryOffset);
+        break;
+    }
+    case TransportControlSkipToStartAndPlay:
+        TransportController(TransportControlSkipToStart);
+        // Play starts at the playhead, which the skip leaves to the clock
+        // tick: bring it to the start first.
+        s.mPlayheadPositionInSeconds = f.MoviePlayerPrimary->position();
+        TransportController(TransportControlPlay);
+        break;
+    }
+}
+
+void Window1Transport::TransportTenFrameSkip(const QString& direction, qint64 seconds, qint64 frames) {
+    Window1State& s = w.state();
+    Window1Form& f = w.form();
+    if (!s.LoadedTrack)
+        return;
+    const qint64 format = s.LoadedTrack->tcFrameRate;
+    const bool forwards = direction == QLatin1String("Forwards");
+    const double start = s.mIsPlaying ? f.MoviePlayerPrimary->position() : s.mPlayheadPositionInSeconds;
+    const double step = TransportMath::stepSeconds(seconds, frames, format);
+    UpdateMoviePosition(TransportMath::stepTarget(start, step, forwards, lengthOfClip(), format));
+
+    // With Alt held the selected markers move by the same, unrounded, step.
+    lbMarkersList* list = f.ListboxMarkers;
+    if (!s.key_AltDown || list->selectedRowIndex() == -1)
+        return;
+    w.markers().Undo_AddToStack();
+    log(QStringLiteral("undo add to stack from 'TransportTenFrameSkip'"));
+    QList<int> rows;
+    QList<qint64> ids;
+    for (int row = 0; row < list->rowCount() && row < s.mMarkersToDraw.size(); ++row)
+        if (list->isRowSelected(row)) {
+            rows << row;
+            ids << s.mMarkersToDraw[row]->markerUID;
+        }
+    if (rows.isEmpty())
+        return;
+    const double delta = forwards ? step : -step;
+    const double length = lengthOfClip();
+    for (const int row : std::as_const(rows)) {
+        Marker& m = *s.mMarkersToDraw[row];
+        // A locked marker type keeps its markers where they are, as every
+        // other way of moving markers does.
+        if (!m.markerTypeEditable())
+            continue;
+        double position = m.markerPositionSeconds + delta;
+        if (position < 0.0)
+            position = 0.0;
+        else if (position > length)
+            position = length;
+        m.markerPositionSeconds = position;
+        m.UpdateDBCurrentPosition();
+        list->setCellText(row, 0, m.markerPositionDisplay());
+    }
+    const qint64 anchor = ids.first();
+
+    w.markers().UpdateMarkersToListbox();
+    const auto& markers = s.mMarkersToDraw;
+    for (int row = 0; row < markers.size(); ++row) {
+        if (markers[row]->markerUID != anchor)
+            continue;
+        list->setSelectedRowIndex(row);
+        list->mScrollPosition = row;
+        list->setScrollPosition(list->cMidScrollToPosition());
+        // Every player goes to the anchor marker, so picture and routed
+        // sound stay in step.
+        const double position = markers[row]->markerPositionSeconds;
+        UpdateMoviePosition(position);
+        f.canvasTimelineScrollbar->ScrollToPosition(position, lengthOfClip());
+        break;
+    }
+    for (int row = 0; row < s.mMarkersToDraw.size(); ++row)
+        if (ids.contains(s.mMarkersToDraw[row]->markerUID))
+            list->setRowSelected(row, true);
 }
 
 void Window1Transport::TransportControllerOffsets(TransportControls command) {
@@ -220,15 +335,13 @@ void Window1Transport::TransportControllerOffsets(TransportControls command) {
         {f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset, f.TimerTransportOffsetTertiary},
     };
     for (const auto& m : media) {
-        if (!m.player->hasMovie())
-            continue;
         const double at = s.mPlayheadPositionInSeconds + m.offset;
-        m.player->setRate(s.mRate);
         if (at < 0.0) {
-            // The medium begins later than the playhead: park it at its start
-            // and start it when the playhead gets there.
+            // The medium begins after the playhead: it waits at its start
+            // and starts when the playhead gets there.
+            m.player->Stop();
             m.player->setPosition(0.0);
-            m.timer->setPeriod(static_cast<int>(std::llround(-at * 1000.0)));
+            m.timer->setPeriod(static_cast<int>(std::trunc(-at * 1000.0)));
             m.timer->setRunMode(ModeTimer::Single);
         } else {
             m.player->setPosition(at);
@@ -243,49 +356,147 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
     f.MoviePlayerPrimary->setPosition(seconds);
     f.MoviePlayerPrimaryLeft->setPosition(seconds);
     s.mPlayheadPositionInSeconds = seconds;
-    if (!s.LoadedTrack)
+    if (s.LoadedTrack) {
+        if (s.mIsPlaying) {
+            TransportControllerOffsets(TransportControlPlay);
+        } else {
+            f.MoviePlayerSecondary->setPosition(seconds + s.LoadedTrack->trackFileSecondaryOffset);
+            f.MoviePlayerTertiary->setPosition(seconds + s.LoadedTrack->trackFileTertiaryOffset);
+        }
+    }
+    f.canvasTimeline1->update();
+    CreateMarkersToTrig();
+}
+
+void Window1Transport::CreateMarkersToTrig() {
+    Window1State& s = w.state();
+    const MoviePlayer* primary = w.form().MoviePlayerPrimary;
+    if (!primary->hasMovie())
         return;
-    if (s.mIsPlaying) {
-        for (MoviePlayer* p : {f.MoviePlayerSecondary, f.MoviePlayerTertiary})
-            p->Stop();
-        TransportControllerOffsets(TransportControlPlay);
-    } else {
-        f.MoviePlayerSecondary->setPosition(seconds + s.LoadedTrack->trackFileSecondaryOffset);
-        f.MoviePlayerTertiary->setPosition(seconds + s.LoadedTrack->trackFileTertiaryOffset);
+    const double p = primary->position();
+    s.mMarkersToTrig.clear();
+    const auto& markers = s.mMarkersToDraw;
+    for (int i = 0; i < markers.size(); ++i) {
+        const double at = markers[i]->markerPositionSeconds;
+        // Of several markers at one position only the first is taken.
+        if (i > 0 && at == markers[i - 1]->markerPositionSeconds)
+            continue;
+        if (p < at && at < p + 11.0) {
+            markers[i]->mListboxIndex = i;
+            s.mMarkersToTrig << markers[i];
+        }
     }
 }
+
+// ---- audio and rate ----
 
 void Window1Transport::UpdateAudioFromSetting() {
     Window1Form& f = w.form();
     const Track* track = w.state().LoadedTrack.get();
     if (!track)
         return;
-    const QString routed = track->trackAudioSetting == TrackAudioSettingNativeStereo
-                               ? QString()
-                               : track->routedAudioFile(track->trackAudioSetting);
-    if (routed.isEmpty() || !f.MoviePlayerPrimaryLeft->open(routed, track->trackFilePrimaryProbeDuration))
-        f.MoviePlayerPrimaryLeft->close();
+    const TrackAudioSettings setting = track->trackAudioSetting;
+    // Native stereo, and a routed file that is not there (yet), load
+    // nothing: the player keeps what it holds (after a track load, the
+    // silent placeholder).
+    if (setting >= TrackAudioSettingLeftMono && setting <= TrackAudioSettingRightSolo) {
+        const QString& file = track->routedAudioFile(setting);
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            f.MoviePlayerPrimaryLeft->open(file, track->trackFilePrimaryProbeDuration);
+        if (setting == TrackAudioSettingLeftSolo)
+            log(QStringLiteral("Left solo audio: ") + file);
+    }
+    f.MoviePlayerPrimaryLeft->setPosition(w.state().mPlayheadPositionInSeconds);
     UpdateAudioVolume();
 }
 
 void Window1Transport::UpdateAudioVolume() {
     Window1Form& f = w.form();
     const int volume = static_cast<int>(std::trunc(gMasterVolume));
-    // The primary player is silent while a routed file plays.
-    const bool routed = f.MoviePlayerPrimaryLeft->hasMovie();
-    f.MoviePlayerPrimary->setVolume(routed ? 0 : volume);
-    f.MoviePlayerPrimaryLeft->setVolume(routed ? volume : 0);
+    const Track* track = w.state().LoadedTrack.get();
+    // The setting decides who is heard, not whether a routed file loaded.
+    const bool native = !track || track->trackAudioSetting == TrackAudioSettingNativeStereo;
+    f.MoviePlayerPrimary->setVolume(native ? volume : 0);
+    f.MoviePlayerPrimaryLeft->setVolume(native ? 0 : volume);
     f.MoviePlayerSecondary->setVolume(0);
     f.MoviePlayerTertiary->setVolume(0);
 }
 
+void Window1Transport::SetPlaybackRate(MoviePlayer* player, double rate) {
+    player->setRate(rate);
+}
+
+// ---- clock and time entry ----
+
 QString Window1Transport::PlayheadDisplay(double seconds) const {
     const Track* track = w.state().LoadedTrack.get();
-    const qint64 rate = track ? track->tcFrameRate : 30;
-    const bool showOffset = mPreferences && mPreferences->pShowOffset;
-    const double offset = track && showOffset ? track->tcOffset : 0.0;
-    return secondsToHHMMSSFF(seconds + offset, rate);
+    double t = seconds;
+    if (track && mPreferences && mPreferences->pShowOffset)
+        t += track->tcOffset;
+    return secondsToHHMMSSFF(t, frameFormat());
 }
+
+bool Window1Transport::CalcFrameEntryValidationTest(const QString& text, bool allowNegative) const {
+    return TimecodeEntry::CalcFrameEntryValidationTest(text, allowNegative, frameFormat());
+}
+
+double Window1Transport::CalcFrameEntryTryAndFigureOut(const QString& text) const {
+    return TimecodeEntry::CalcFrameEntryTryAndFigureOut(text, frameFormat());
+}
+
+double Window1Transport::CalcFrameEntryToDouble(const QString& text, bool allowNegative) const {
+    return TimecodeEntry::CalcFrameEntryToDouble(text, allowNegative, frameFormat());
+}
+
+bool Window1Transport::askForTime(const QString& caption, QString& entered) {
+    const Window1State& s = w.state();
+    const IconTCClock* clock = w.form().IconTCClock1;
+    const int popupWidth = PopupEntryWindow().width();
+    // Centred under the big clock, in screen coordinates.
+    const QPoint clockAt = clock->mapToGlobal(QPoint(0, 0));
+    PopupEntryRequest request;
+    request.within = &w;
+    request.position =
+        QPoint(static_cast<int>(std::trunc(clockAt.x() + clock->width() / 2.0 - popupWidth / 2.0)),
+               clockAt.y() + clock->height());
+    request.holdPosition = true;
+    request.DrawUnder = true;
+    request.caption = caption;
+    // The entry always works in offset time, whatever the clock shows.
+    request.text = secondsToHHMMSSFF(s.mPlayheadPositionInSeconds + s.LoadedTrack->tcOffset, frameFormat());
+    const PopupEntryResult result = Dialogs::get().popupEntry(request);
+    // Only a confirmed entry counts: Escape, the close mark or a click
+    // elsewhere changes nothing.
+    if (!result.EnterPressed && !result.TabPressed)
+        return false;
+    entered = result.dataEntered;
+    return true;
+}
+
+void Window1Transport::NewOffsetFromCurrentTime() {
+    Window1State& s = w.state();
+    if (ModuleDatabase::dbaReturnRowCount(QStringLiteral("TRACK_LIST"), QString(), QVariant()) < 1 ||
+        !s.LoadedTrack)
+        return;
+    QString entered;
+    if (!askForTime(QStringLiteral("new time at current position"), entered))
+        return;
+    const double t = CalcFrameEntryToDouble(entered, false);
+    const double offset = t - s.mPlayheadPositionInSeconds;
+    if (offset < 0.0) {
+        MessageBoxPro(QStringLiteral("This would become a negative offset in the past and is not allowed."));
+        return;
+    }
+    s.LoadedTrack->tcOffset = offset;
+    s.LoadedTrack->UpdateDBRecord();
+    if (mPreferences)
+        mPreferences->pShowOffset = true;
+    // The next clock tick sees a changed position and redraws with the offset.
+    s.mLastPositionInSeconds -= 1.0;
+    w.markers().UpdateMarkersToListbox();
+}
+
+// ---- step buttons ----
 
 void Window1Transport::invalidateStepButtons() {
     w.form().IconTransportFrameBwd1->update();
@@ -293,11 +504,14 @@ void Window1Transport::invalidateStepButtons() {
 }
 
 void Window1Transport::AltKeyBwdFwdColoring() {
-    const std::optional<Color> color = w.markers().firstSelectedMarkerColor();
-    if (color) {
-        w.form().IconTransportFrameBwd1->ButtonColor = *color;
-        w.form().IconTransportFrameFwd1->ButtonColor = *color;
-    }
+    const lbMarkersList* list = w.form().ListboxMarkers;
+    const auto& markers = w.state().mMarkersToDraw;
+    const int row = list->selectedRowIndex();
+    if (row < 0 || row >= markers.size())
+        return;
+    const Color color = markers[row]->markerColor();
+    w.form().IconTransportFrameBwd1->ButtonColor = color;
+    w.form().IconTransportFrameFwd1->ButtonColor = color;
     invalidateStepButtons();
 }
 
@@ -310,25 +524,59 @@ double Window1Transport::lengthOfClip() const {
 
 double Window1Transport::cPixelsPerSecond() const {
     const Track* track = w.state().LoadedTrack.get();
-    const double length = lengthOfClip();
-    if (!track || !track->trackImagePrimary.exists() || length <= 0.0)
-        return 0.0;
     const Timeline* t = w.form().canvasTimeline1;
-    return t->ZoomLevel * t->width() / length;
+    return PlayheadGeometry::pixelsPerSecond(track && track->trackImagePrimary.exists(), t->ZoomLevel,
+                                             t->width(), lengthOfClip());
 }
 
 double Window1Transport::cSecondsPerPixel() const {
+    const Track* track = w.state().LoadedTrack.get();
     const Timeline* t = w.form().canvasTimeline1;
-    if (t->width() <= 0 || t->ZoomLevel == 0.0)
-        return 0.0;
-    return lengthOfClip() / t->width() / t->ZoomLevel;
+    return PlayheadGeometry::secondsPerPixel(track && track->trackImagePrimary.exists(), t->ZoomLevel,
+                                             t->width(), lengthOfClip());
 }
 
 qint64 Window1Transport::cPlayheadPositionInPixels() const {
+    const Track* track = w.state().LoadedTrack.get();
     const Timeline* t = w.form().canvasTimeline1;
-    const qint64 x = static_cast<qint64>(cPixelsPerSecond() * w.state().mPlayheadPositionInSeconds) -
-                     t->XPositionScrollOffset;
-    return std::min<qint64>(x, t->width() - 1);
+    return PlayheadGeometry::playheadPixel(track && track->trackImagePrimary.exists(), t->ZoomLevel,
+                                           t->width(), lengthOfClip(), t->XPositionScrollOffset,
+                                           w.state().mPlayheadPositionInSeconds);
+}
+
+double Window1Transport::cTotalSecondsInCanvas() const {
+    return w.form().canvasTimeline1->width() * cSecondsPerPixel();
+}
+
+double Window1Transport::cTimeRemaining() const {
+    const MoviePlayer* p = w.form().MoviePlayerPrimary;
+    return p->hasMovie() ? p->duration() - p->position() : 0.0;
+}
+
+double Window1Transport::cTimeElasped() const {
+    const MoviePlayer* p = w.form().MoviePlayerPrimary;
+    return p->hasMovie() ? p->duration() - cTimeRemaining() : 0.0;
+}
+
+double Window1Transport::mtb_cDuration() const {
+    return w.form().MoviePlayerPrimary->duration();
+}
+
+double Window1Transport::mtb_cPosition() const {
+    return w.form().MoviePlayerPrimary->position();
+}
+
+double Window1Transport::mtb_cElapsed() const {
+    return mtb_cDuration() - mtb_cPosition();
+}
+
+double Window1Transport::mtb_cRemaining() const {
+    return mtb_cDuration() - mtb_cElapsed();
+}
+
+double Window1Transport::mtb_Offset() const {
+    const Track* track = w.state().LoadedTrack.get();
+    return track ? track->tcOffset : 0.0;
 }
 
 // ---- handlers ----
@@ -338,7 +586,11 @@ void Window1Transport::MoviePlayerPrimary_Stop() {
 }
 
 void Window1Transport::grpCanvasTopToolbar1_Paint(QPainter& p) {
-    fillBar(p, w.form().grpCanvasTopToolbar1);
+    const QWidget* bar = w.form().grpCanvasTopToolbar1;
+    if (ForceDarkModeAlways || systemIsInDarkMode())
+        p.fillRect(bar->rect(), kitColor(uiColour11_DarkToolbarBackground));
+    else
+        p.fillRect(bar->rect(), kitColor(cTextColor, 95));
 }
 
 void Window1Transport::IconTransportSkipToStart1_Pressed() {
@@ -368,6 +620,7 @@ void Window1Transport::IconTransportFrameBwd1_Pressed() {
 }
 
 void Window1Transport::IconTransportPlayPause1_Pressed() {
+    // The button toggles on what it shows, not on the playing flag.
     IconTransportPlayPause* b = w.form().IconTransportPlayPause1;
     if (w.state().LoadedTrack) {
         const bool play = b->DrawPlaySymbol;
@@ -389,9 +642,13 @@ void Window1Transport::lbMarkerTypes1_Open() {
     w.form().lbMarkerTypes1->DrawLozenges();
 }
 
-bool Window1Transport::lbMarkerTypes1_KeyDown(int key) {
-    if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        w.markers().arrowKeyAction(key == Qt::Key_Up);
+bool Window1Transport::lbMarkerTypes1_KeyDown(qint64 key) {
+    if (key == 30) {
+        w.form().ListboxMarkers->ArrowKeyUpAction(QStringLiteral("Up"));
+        return true;
+    }
+    if (key == 31) {
+        w.form().ListboxMarkers->ArrowKeyUpAction(QStringLiteral("Down"));
         return true;
     }
     return false;
@@ -407,7 +664,7 @@ void Window1Transport::IconLozengeScrollLeft_Open() {
 
 void Window1Transport::IconLozengeScrollRight_Pressed() {
     lbMarkerTypes* bar = w.form().lbMarkerTypes1;
-    if (bar->mSumOfColumnWidths > bar->width()) {
+    if (bar->width() < bar->mSumOfColumnWidths) {
         w.state().mLozengeScrollPosForTimer = bar->mSumOfColumnWidths - bar->width();
         w.form().TimerScrollLozenges->setRunMode(ModeTimer::Multiple);
     }
@@ -428,25 +685,15 @@ void Window1Transport::VolumeSlider_ValueChanged() {
         UpdateAudioVolume();
 }
 
-void Window1Transport::UITrackProgressBar1_BarWasDragged(double seconds) {
-    if (!w.state().LoadedTrack)
-        return;
-    UpdateMoviePosition(seconds);
-    const qint64 x = cPlayheadPositionInPixels();
-    if (x < 0 || x >= w.form().canvasTimeline1->width() - 1)
-        w.form().canvasTimelineScrollbar->ScrollToPosition(seconds, lengthOfClip());
-}
-
 void Window1Transport::RateCtrlSlider_ValueChanged() {
     Window1Form& f = w.form();
-    const double value = f.RateCtrlSlider->value() / 100.0;
-    const double whole = std::floor(value);
-    const double fraction = value - whole;
-    double rate = fraction > 0.8 ? whole + 1.0 : fraction < 0.3 ? whole : whole + 0.5;
-    if (rate == 0.0)
-        rate = 0.25;
-    // Writing the snapped value back reports once more, with the same rate.
-    f.RateCtrlSlider->setValue(static_cast<int>(std::lround(rate * 100.0)));
+    const double rate = TransportMath::snappedRate(f.RateCtrlSlider->value());
+    {
+        // The slider shows the snapped rate; that change needs no second pass.
+        const QSignalBlocker blocker(f.RateCtrlSlider);
+        f.RateCtrlSlider->setValue(static_cast<int>(std::lround(rate * 100.0)));
+    }
+    f.RateCtrlReset->mHighlight = false;
     if (f.RateCtrlSlider->value() == 100) {
         f.RateCtrlReset->hide();
         f.RateCtrlLabel->setTextColor(0x808080);
@@ -454,12 +701,13 @@ void Window1Transport::RateCtrlSlider_ValueChanged() {
         f.RateCtrlReset->show();
         f.RateCtrlLabel->setTextColor(Color3_Red);
     }
-    f.RateCtrlLabel->setText(QString::number(rate) + QLatin1Char('x'));
+    f.RateCtrlLabel->setText(TransportMath::rateLabel(rate));
     w.state().mRate = rate;
+    // While paused the rate is only kept; the next play gives it.
     if (w.state().mIsPlaying)
         for (MoviePlayer* p : allPlayers(f))
             if (p->hasMovie())
-                p->setRate(rate);
+                SetPlaybackRate(p, rate);
 }
 
 void Window1Transport::RateCtrlLabel_Open() {
@@ -497,9 +745,18 @@ void Window1Transport::IconTCClock2Overlay_Open() {
 }
 
 void Window1Transport::IconTCClock1_Pressed() {
-    // The go-to-time entry is the transport's; it needs a project with tracks.
-    if (ModuleDatabase::dbaReturnRowCount(QStringLiteral("TRACK_LIST"), QString(), QVariant()) <= 0)
+    Window1State& s = w.state();
+    if (ModuleDatabase::dbaReturnRowCount(QStringLiteral("TRACK_LIST"), QString(), QVariant()) < 1 ||
+        !s.LoadedTrack)
         return;
+    QString entered;
+    if (!askForTime(QStringLiteral("set playhead position to:"), entered))
+        return;
+    const double v = CalcFrameEntryToDouble(entered, false);
+    if (v == TimecodeEntry::kInvalidEntry)
+        return;
+    // The entry is in offset time whatever the clock shows.
+    UpdateMoviePosition(v - s.LoadedTrack->tcOffset);
 }
 
 // ---- timers ----
@@ -510,15 +767,16 @@ void Window1Transport::TimerClockUpdater_Action() {
     if (!f.MoviePlayerPrimary->hasMovie())
         return;
     const double position = f.MoviePlayerPrimary->position();
+    // An unmoved player costs no repaint.
     if (position == s.mLastPositionInSeconds)
         return;
     s.mLastPositionInSeconds = position;
-    s.mPlayheadPositionInSeconds = position;
     const QString text = PlayheadDisplay(position);
     f.IconTCClock1->Timecode = text;
     f.IconTCClock2Overlay->Timecode = text;
     f.IconTCClock1->update();
     f.IconTCClock2Overlay->update();
+    s.mPlayheadPositionInSeconds = position;
     f.canvasTimeline1->update();
 }
 
@@ -529,32 +787,38 @@ void Window1Transport::setStepValues(qint64 back, qint64 forward) {
 }
 
 void Window1Transport::TimerKeyShift_KeyDown() {
+    log(QStringLiteral("Shift-key down"));
     w.state().key_ShiftDown = true;
     setStepValues(TransportControlSkipBackwards2, TransportControlSkipForwards2);
 }
 
 void Window1Transport::TimerKeyShift_KeyUp() {
+    log(QStringLiteral("Shift-key up"));
     w.state().key_ShiftDown = false;
     setStepValues(TransportControlSkipBackwards1, TransportControlSkipForwards1);
 }
 
 void Window1Transport::TimerKeyCommand_KeyDown() {
+    log(QStringLiteral("Command-key down"));
     w.state().key_CommandDown = true;
     setStepValues(TransportControlSkipBackwards3, TransportControlSkipForwards3);
 }
 
 void Window1Transport::TimerKeyCommand_KeyUp() {
+    log(QStringLiteral("Command-key up"));
     w.state().key_CommandDown = false;
     setStepValues(TransportControlSkipBackwards1, TransportControlSkipForwards1);
 }
 
 void Window1Transport::TimerKeyAlt_KeyDown() {
+    log(QStringLiteral("Alt-key down"));
     w.state().key_AltDown = true;
-    if (!w.form().ListboxMarkers->selectedItems().isEmpty())
+    if (w.form().ListboxMarkers->selectedRowIndex() != -1)
         AltKeyBwdFwdColoring();
 }
 
 void Window1Transport::TimerKeyAlt_KeyUp() {
+    log(QStringLiteral("Alt-key up"));
     w.state().key_AltDown = false;
     invalidateStepButtons();
 }
@@ -571,11 +835,14 @@ void Window1Transport::TimerDrawTimelineVisability_Action() {
 }
 
 void Window1Transport::TimerClearLozengeHighlight_Action() {
+    log(QStringLiteral("Timer clear highlight running"));
     w.form().lbMarkerTypes1->mHighlightColumn = -1;
     w.form().lbMarkerTypes1->update();
 }
 
 void Window1Transport::TimerScrollLozenges_Action() {
+    // Right 1 pixel a tick, left 2; a 2-pixel step past the target comes
+    // back by 1 on the next tick.
     lbMarkerTypes* bar = w.form().lbMarkerTypes1;
     const qint64 target = w.state().mLozengeScrollPosForTimer;
     const qint64 position = bar->scrollPosition();
@@ -602,22 +869,29 @@ void Window1Transport::TimerClockOverlayColor_Action() {
 
 void Window1Transport::TimerTransportAutoScroll_Action() {
     Window1State& s = w.state();
+    Window1Form& f = w.form();
     if (!s.mIsPlaying || !mPreferences || !mPreferences->pAutoScrollCuelist)
         return;
-    const QString key = QString::number(s.mPlayheadPositionInSeconds, 'f', 1);
-    const auto hit = dMkrToDrawPositionInSeconds_ArrayValue.constFind(key);
+    const auto hit =
+        dMkrToDrawPositionInSeconds_ArrayValue.constFind(positionKey(s.mPlayheadPositionInSeconds));
     if (hit == dMkrToDrawPositionInSeconds_ArrayValue.constEnd())
         return;
-    const int row = static_cast<int>(hit.value());
-    std::optional<Color> color = w.markers().selectRowForPlayback(row);
-    if (!color || !mPreferences->pClockColorChange)
+    const qint64 row = hit.value();
+    lbMarkersList* list = f.ListboxMarkers;
+    if (list->selectedRowIndex() != row) {
+        list->setSelectedRowIndex(static_cast<int>(row));
+        list->mScrollPosition = row;
+        list->setScrollPosition(list->cMidScrollToPosition());
+    }
+    if (!mPreferences->pClockColorChange || row < 0 || row >= s.mMarkersToDraw.size())
         return;
-    IconTCClock* overlay = w.form().IconTCClock2Overlay;
-    overlay->ClockColor = *color;
+    // Every matching tick restarts the flash from opaque.
+    IconTCClock* overlay = f.IconTCClock2Overlay;
+    overlay->ClockColor = s.mMarkersToDraw[row]->markerColor();
     overlay->ClockTransparancy = 0;
     overlay->show();
     overlay->update();
-    w.form().TimerClockOverlayColor->setRunMode(ModeTimer::Multiple);
+    f.TimerClockOverlayColor->setRunMode(ModeTimer::Multiple);
 }
 
 void Window1Transport::TimerTransportOffsetSecondary_Action() {

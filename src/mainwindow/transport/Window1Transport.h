@@ -3,7 +3,9 @@
 #include "core/global/Enumerations.h"
 
 #include <QObject>
+#include <QString>
 
+class MoviePlayer;
 class QPainter;
 class Window1;
 
@@ -12,6 +14,12 @@ class Window1;
 // volume and rate controls, the marker-type bar's hosting and the timers of
 // playback. It holds the window's handlers for those controls and reaches
 // the shared state and the other components through the window.
+//
+// The primary player is the clock of everything: its position is the
+// playhead. The primary-left player plays the track's routed audio file in
+// step with it; the secondary and tertiary players show the further media,
+// shifted by their offsets, and start late when their medium begins after
+// the playhead.
 class Window1Transport : public QObject {
     Q_OBJECT
 public:
@@ -21,28 +29,59 @@ public:
     void connectForm();
 
     // ---- commands ----
-    // One transport command; nothing while no track is loaded.
+    // One transport command; nothing at all while no track is loaded.
     void TransportController(ModuleGlobal::TransportControls command);
-    // The late start of the offset players at play.
+    // Moves the playhead by seconds plus frames, "Forwards" or back; with
+    // Alt held it also moves the selected markers by the same amount.
+    void TransportTenFrameSkip(const QString& direction, qint64 seconds, qint64 frames);
+    // Cancels pending late starts; for play (0) starts the two offset
+    // players at the playhead plus their offsets, at once or late.
     void TransportControllerOffsets(ModuleGlobal::TransportControls command);
-    // Seeks the players and sets the playhead.
+    // Seeks every player and the playhead to a time of the primary medium.
     void UpdateMoviePosition(double seconds);
+    // The markers that lie in the 11 seconds after the primary player's
+    // position, into mMarkersToTrig.
+    void CreateMarkersToTrig();
+
+    // ---- audio and rate ----
+    // Loads the routed audio file of the track's audio setting into the
+    // primary-left player, places it at the playhead and sets the volumes.
     void UpdateAudioFromSetting();
-    // Gives the audible player the master volume.
+    // The master volume to the one audible player, 0 to the others.
     void UpdateAudioVolume();
-    // The clock text of a time for the loaded track.
+    static void SetPlaybackRate(MoviePlayer* player, double rate);
+
+    // ---- clock and time entry ----
+    // The clock text of a time for the loaded track, its offset added when
+    // the preferences show offsets.
     QString PlayheadDisplay(double seconds) const;
+    // Time entry at the loaded track's frame format (see TimecodeEntry).
+    bool CalcFrameEntryValidationTest(const QString& text, bool allowNegative) const;
+    double CalcFrameEntryTryAndFigureOut(const QString& text) const;
+    double CalcFrameEntryToDouble(const QString& text, bool allowNegative) const;
+    // Asks for the timecode that the playhead should have and makes the
+    // difference the track's offset (Tools menu).
+    void NewOffsetFromCurrentTime();
+
+    // ---- step buttons ----
     // The step buttons take the colour of the first selected marker.
     void AltKeyBwdFwdColoring();
-    // Seconds of one step of a step command (4 to 9), snapped to a frame.
-    double stepSeconds(ModuleGlobal::TransportControls command) const;
     void invalidateStepButtons();
 
     // ---- geometry of the playhead on the timeline ----
+    // The primary player's duration; 0 without a movie.
     double lengthOfClip() const;
     double cPixelsPerSecond() const;
     double cSecondsPerPixel() const;
     qint64 cPlayheadPositionInPixels() const;
+    double cTotalSecondsInCanvas() const;
+    double cTimeRemaining() const;
+    double cTimeElasped() const;
+    double mtb_cDuration() const;
+    double mtb_cPosition() const;
+    double mtb_cElapsed() const;
+    double mtb_cRemaining() const;
+    double mtb_Offset() const;
 
     // ---- handlers ----
     void MoviePlayerPrimary_Stop();
@@ -54,14 +93,14 @@ public:
     void IconTransportPlayPause1_Pressed();
     void lbMarkerTypes1_ButtonWasPressed(qint64 markerTypeId);
     void lbMarkerTypes1_Open();
-    bool lbMarkerTypes1_KeyDown(int key);
+    // key: the stored character code (30 up, 31 down); true when consumed.
+    bool lbMarkerTypes1_KeyDown(qint64 key);
     void IconLozengeScrollRight_Open();
     void IconLozengeScrollRight_Pressed();
     void IconLozengeScrollLeft_Open();
     void IconLozengeScrollLeft_Pressed();
     void VolumeSlider_Open();
     void VolumeSlider_ValueChanged();
-    void UITrackProgressBar1_BarWasDragged(double seconds);
     void RateCtrlSlider_ValueChanged();
     void RateCtrlLabel_Open();
     void RateCtrlReset_Open();
@@ -90,7 +129,18 @@ public:
     void TimerTransportOffsetTertiary_Action();
     void TimerUpdateClosebutton_Action();
 
+protected:
+    // The marker-type bar's key presses reach lbMarkerTypes1_KeyDown first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setStepValues(qint64 back, qint64 forward);
+    // Stops the four players: primary, primary-left, secondary, tertiary.
+    void stopAllPlayers();
+    // The go-to-time and new-offset entries: the text confirmed with
+    // Return, Enter or Tab, or nothing when the popup was closed otherwise.
+    bool askForTime(const QString& caption, QString& entered);
+    // The loaded track's frame format (30 without a track).
+    qint64 frameFormat() const;
     Window1& w;
 };

@@ -28,7 +28,17 @@
 #include "model/Track.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+
+namespace {
+// A media file that exists (the track load opens only files that are there).
+QString existingFile(const TempDir& dir, const QString& name) {
+    QFile file(dir.file(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    return file.fileName();
+}
+} // namespace
 
 namespace {
 ModeTimer* modeTimer(Window1* w, const char* name) {
@@ -126,7 +136,8 @@ TEST_F(Window1Fixture, ClockTickFollowsThePrimaryPlayerOnlyWhenItMoved) {
 }
 
 TEST_F(Window1Fixture, EndOfMediaStopsPlayback) {
-    addTrack("Intro", 1, "/media/intro.wav", 2.0);
+    const TempDir media;
+    addTrack("Intro", 1, existingFile(media, "intro.wav"), 2.0);
     Window1* w = openWindow();
     w->transport().TransportController(ModuleGlobal::TransportControlPlay);
     EXPECT_TRUE(w->state().mIsPlaying);
@@ -141,7 +152,8 @@ TEST_F(Window1Fixture, EndOfMediaStopsPlayback) {
 }
 
 TEST_F(Window1Fixture, ProgressTickFeedsTheBarAndItsLabels) {
-    addTrack("Intro", 1, "/media/intro.wav", 60.0);
+    const TempDir media;
+    addTrack("Intro", 1, existingFile(media, "intro.wav"), 60.0);
     Window1* w = openWindow();
     player(MoviePlayerRole::Primary)->setPosition(12.5);
     w->form().TimerClockUpdaterSlow->fire();

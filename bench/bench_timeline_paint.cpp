@@ -1,0 +1,168 @@
+// Times the timeline's paint on the built 754-px canvas for 0, 1,000 and
+// 10,000 markers, at zoom 1 and at the deepest zoom of the scrollbar (a
+// 40-px handle), with fade wedges and lanes on; and the rebuild of the
+// marker lookups that every step of a scrollbar glide runs. A paint runs up
+// to thirty times a second during playback, so it must stay well under
+// 33 ms; at 1,000 markers the aim is under 8 ms.
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/markers/Window1Markers.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/timeline/Window1Timeline.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 600.0;
+constexpr int kRounds = 40;
+
+// A player that holds whatever it is given and never plays.
+class StillPlayer : public MoviePlayer {
+public:
+    StillPlayer() : m_view(new QWidget) {}
+    ~StillPlayer() override {
+        if (m_view && !m_view->parent())
+            delete m_view;
+    }
+    QWidget* view() const override { return m_view; }
+    bool open(const QString& file, double knownDurationSec) override {
+        m_file = file;
+        m_duration = knownDurationSec;
+        return true;
+    }
+    void close() override { m_file.clear(); }
+    bool hasMovie() const override { return !m_file.isEmpty(); }
+    QString file() const override { return m_file; }
+    double duration() const override { return hasMovie() ? m_duration : 0.0; }
+    double position() const override { return m_position; }
+    void setPosition(double seconds) override { m_position = std::clamp(seconds, 0.0, m_duration); }
+    void Play() override {}
+    void Stop() override {}
+    bool isPlaying() const override { return false; }
+    void setVolume(int volume) override { m_volume = volume; }
+    int volume() const override { return m_volume; }
+    void setRate(double rate) override { m_rate = rate; }
+    double rate() const override { return m_rate; }
+
+private:
+    QPointer<QWidget> m_view;
+    QString m_file;
+    double m_duration = 0.0;
+    double m_position = 0.0;
+    int m_volume = 255;
+    double m_rate = 1.0;
+};
+
+QByteArray waveformPng() {
+    // 30 px a second, as the waveform maker draws it.
+    QImage image(static_cast<int>(kSeconds * 30), 300, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(QColor(0x95, 0x95, 0x95));
+    for (int x = 0; x < image.width(); ++x) {
+        const int h = static_cast<int>(60 * std::fabs(std::sin(x / 40.0)));
+        p.drawLine(x, 75 - h, x, 75 + h);
+        p.drawLine(x, 225 - h, x, 225 + h);
+    }
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+void fillProject(int markers, const QString& mediaFile) {
+    ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
+    ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
+    DatabaseRow track;
+    track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench"));
+    track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 1);
+    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
+    track.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
+    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), mediaFile);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), kSeconds);
+    track.setBlobColumn(QStringLiteral("TRACK_IMAGE_PRIMARY"), waveformPng());
+    ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
+    const qint64 id = ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+    ModuleDatabase::dbaUpdateSQL(QStringLiteral("BEGIN"));
+    for (int i = 0; i < markers; ++i) {
+        DatabaseRow row;
+        row.setIntegerColumn(QStringLiteral("TRACK_LIST_INDEX_LOOKUP"), id);
+        row.setDoubleColumn(QStringLiteral("POSITION"), kSeconds * (i + 0.5) / markers);
+        row.setIntegerColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"), 1 + i % 7);
+        row.setDoubleColumn(QStringLiteral("FADE"), i % 3 == 0 ? 1.5 : 0.0);
+        row.setTextColumn(QStringLiteral("M_SELECTED"),
+                          i % 10 == 0 ? QStringLiteral("True") : QStringLiteral("False"));
+        ModuleDatabase::dbaAddRow(QStringLiteral("MARKERS"), row);
+    }
+    ModuleDatabase::dbaUpdateSQL(QStringLiteral("COMMIT"));
+}
+
+double millisecondsPerPaint(Window1* window) {
+    Timeline* canvas = window->form().canvasTimeline1;
+    QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    QList<double> times;
+    for (int round = 0; round < kRounds; ++round) {
+        QPainter p(&image);
+        QElapsedTimer clock;
+        clock.start();
+        emit canvas->Paint(p);
+        times << clock.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    ModuleGlobal::resetState();
+    ModuleGlobal::mPreferences = new XmlWritePrefs();
+    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+    ModuleGlobal::mPreferences->pUseFadeTimesForMarkers = true;
+    ModuleGlobal::mPreferences->pExpandTimeline = true;
+    if (!ModuleDatabase::dba_InitDB())
+        return 1;
+    ModuleDatabase::dbaCreateTables();
+    ModuleDatabase::dbaCreateDefaultMarkerTypes();
+    Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
+    QTemporaryDir folder;
+    const QString media = folder.filePath(QStringLiteral("bench.wav"));
+    QFile(media).open(QIODevice::WriteOnly);
+
+    std::printf("%8s %8s %14s %14s\n", "markers", "zoom", "ms per paint", "ms per lookup");
+    for (int markers : {0, 1000, 10000}) {
+        fillProject(markers, media);
+        Window1* window = Window1::instance();
+        window->form().canvasTimeline1->resize(754, 150 + 26 * 7);
+        window->state().mPlayheadPositionInSeconds = kSeconds / 3;
+        for (double zoom : {1.0, 754.0 / 40.0}) {
+            window->timeline().canvasTimelineScrollbar_MouseWasDragged(zoom, 0.5);
+            QElapsedTimer clock;
+            clock.start();
+            for (int round = 0; round < kRounds; ++round)
+                window->timeline().rebuildMarkerLookups();
+            const double lookup = clock.nsecsElapsed() / 1e6 / kRounds;
+            std::printf("%8d %8.2f %14.3f %14.3f\n", markers, zoom, millisecondsPerPaint(window), lookup);
+        }
+        delete window;
+    }
+    return 0;
+}

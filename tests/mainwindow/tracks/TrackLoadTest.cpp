@@ -1,0 +1,312 @@
+// Loading a track into the main window.
+#include "controls/IconMute.h"
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "core/undo/ModuleUndoStack.h"
+#include "mainwindow/frame/FormLabel.h"
+#include "mainwindow/frame/ModeTimer.h"
+#include "mainwindow/markers/lbMarkersList.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/timeline/TimelineScrollbar.h"
+#include "mainwindow/timeline/UITrackProgressLabels.h"
+#include "mainwindow/tracks/SilenceFile.h"
+#include "mainwindow/tracks/TracksFixture.h"
+#include "mainwindow/tracks/Window1Tracks.h"
+#include "mainwindow/tracks/lbSourceList.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "model/MediaTools.h"
+#include "model/Track.h"
+
+#include <QHeaderView>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace ModuleGlobal;
+
+namespace {
+// An undo stack with one snapshot in it.
+void fillUndoStack() {
+    ModuleUndoStack::undoStackIndex = 2;
+    ModuleUndoStack::uMarkerListScrollPosArray = {0, 0, 0};
+    ModuleUndoStack::uPlayheadPositionArray = {0.0, 0.0, 0.0};
+    DatabaseRow row;
+    row.setIntegerColumn("UNDO_STACK_INDEX", 2);
+    row.setDoubleColumn("POSITION", 1.0);
+    ASSERT_TRUE(ModuleDatabase::dbaAddRow("UNDO_MARKERS", row));
+}
+} // namespace
+
+class TrackLoad : public TracksFixture {};
+
+TEST_F(TrackLoad, LoadSetsTheWindowsStateAndPlayersAndClearsUndo) {
+    const qint64 intro = addMediaTrack("Intro", 1, mediaFile("intro.mov"));
+    const QString outroFile = mediaFile("outro.mov");
+    const qint64 outro = addMediaTrack("Outro", 2, outroFile, {}, {}, 42.0, 25);
+    addMarker(outro, 1.0);
+    addMarker(outro, 2.0);
+    addMarker(intro, 3.0);
+    Window1* w = openWindow();
+    gMasterVolume = 200.7;
+    Window1Form& f = w->form();
+    ASSERT_EQ(w->state().mCurrentTrack_DB_IndexID, intro);
+    ASSERT_EQ(scans, 1);
+    // Things the load must replace or empty.
+    fillUndoStack();
+    dKSC_LozengeDict_asciiKey_DBIndex.clear();
+    dKSC_LozengeDict_asciiKey_DBIndex.insert(999, 999);
+    f.RateCtrlSlider->setValue(200);
+    w->state().mLastPositionInSeconds = 3.0;
+    f.TimerDrawTimelineBuffer->fire();
+    f.TimerDrawTimelineVisability->fire();
+    ASSERT_TRUE(f.canvasTimeline1->isVisible());
+    w->transport().TransportController(TransportControlPlay);
+
+    w->tracks().LoadTrackIntoWindow1(outro, 0.0);
+
+    const Window1State& s = w->state();
+    ASSERT_TRUE(s.LoadedTrack);
+    EXPECT_EQ(s.LoadedTrack->dbIndexID, outro);
+    EXPECT_EQ(s.mCurrentTrack_DB_IndexID, outro);
+    EXPECT_EQ(scans, 2);
+    EXPECT_EQ(scannedWithin, w);
+    EXPECT_FALSE(s.mIsPlaying);
+    EXPECT_FALSE(primary()->isPlaying());
+    EXPECT_EQ(primary()->file(), outroFile);
+    EXPECT_EQ(primary()->duration(), 42.0);
+    // Empty slots and the routed player keep the silent placeholder.
+    const QString silence = SilenceFile::path();
+    EXPECT_EQ(secondary()->file(), silence);
+    EXPECT_EQ(tertiary()->file(), silence);
+    EXPECT_EQ(routed()->file(), silence);
+    EXPECT_EQ(QFileInfo(silence).fileName(), "Silence.wav");
+    EXPECT_EQ(QFile(silence).size(), SilenceFile::wavBytes().size());
+    EXPECT_EQ(f.VolumeSlider->value(), 200);
+    EXPECT_EQ(f.RateCtrlSlider->value(), 100);
+    EXPECT_EQ(s.mLastPositionInSeconds, 69.0);
+    EXPECT_EQ(f.LabelFPS->text(), "25 FPS");
+    EXPECT_EQ(f.UITrackProgressLabels1->TrackLabel, "Outro");
+    EXPECT_EQ(s.mMarkersToDraw.size(), 2);
+    EXPECT_EQ(f.ListboxMarkers->rowCount(), 2);
+    EXPECT_EQ(f.lbSources->selectedRowIndexes(), QList<int>({1}));
+    EXPECT_EQ(f.lbSources->cellText(1, 0), "2.");
+    EXPECT_EQ(w->titleText(), "Vardelos v0.82 - Outro");
+    // The undo stack never crosses a track change.
+    EXPECT_EQ(ModuleUndoStack::undoStackIndex, -1);
+    EXPECT_EQ(ModuleDatabase::dbaReturnRowCount("UNDO_MARKERS", {}, {}), 0);
+    // The key dictionaries are rebuilt from the marker types.
+    EXPECT_FALSE(dKSC_LozengeDict_asciiKey_DBIndex.contains(999));
+    // The timeline comes back through the two finishing timers.
+    EXPECT_FALSE(f.canvasTimeline1->isVisible());
+    EXPECT_TRUE(f.canvasTimelineScrollbar->isVisible());
+    EXPECT_EQ(f.TimerDrawTimelineBuffer->runMode(), ModeTimer::Single);
+    f.TimerDrawTimelineBuffer->fire();
+    f.TimerDrawTimelineVisability->fire();
+    EXPECT_TRUE(f.canvasTimeline1->isVisible());
+    // Nothing was missing: no message, no editor.
+    EXPECT_TRUE(messages.all().isEmpty());
+    EXPECT_TRUE(opener.openings.isEmpty());
+}
+
+TEST_F(TrackLoad, FrameRateLabelFollowsTheTrack) {
+    const struct {
+        qint64 rate;
+        const char* label;
+    } cases[] = {{24, "24 FPS"}, {1000, "1/1000"}, {25, "25 FPS"}, {50, "25 FPS"}, {30, "30 FPS"}};
+    Window1* w = openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"), {}, {}, 60.0, c.rate);
+        w->tracks().LoadTrackIntoWindow1(id, 0.0);
+        // Another rate leaves the previous track's text.
+        EXPECT_EQ(w->form().LabelFPS->text(), c.label);
+    }
+}
+
+TEST_F(TrackLoad, RateControlsShowOnlyForASingleMediumWithoutLtc) {
+    const QString film = mediaFile("film.mov");
+    const QString other = mediaFile("other.mov");
+    const qint64 plain = addMediaTrack("Plain", 1, film);
+    const qint64 second = addMediaTrack("Second", 2, film, other);
+    const qint64 third = addMediaTrack("Third", 3, film, {}, media.file("gone.mov"));
+    const qint64 ltc = addMediaTrack("Ltc", 4, film);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL("UPDATE TRACK_LIST SET LTC_STRIPE = ? WHERE ID = ?", {1, ltc}));
+    Window1* w = openWindow();
+    Window1Form& f = w->form();
+    const struct {
+        qint64 id;
+        bool shown;
+    } cases[] = {{second, false}, {plain, true}, {third, false}, {plain, true}, {ltc, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        f.RateCtrlSlider->setValue(250);
+        w->tracks().LoadTrackIntoWindow1(c.id, 0.0);
+        EXPECT_EQ(f.RateCtrlSlider->value(), 100);
+        EXPECT_EQ(f.RateCtrlSlider->isVisible(), c.shown);
+        EXPECT_EQ(f.RateCtrlLabel->isVisible(), c.shown);
+        EXPECT_EQ(f.RateCtrlReset->isVisible(), c.shown);
+    }
+}
+
+TEST_F(TrackLoad, AMissingPrimaryThatIsNotFoundKeepsSilenceAndAsksToLocate) {
+    addMediaTrack("Lost", 1, media.file("lost.mov"));
+    Window1* w = openWindow();
+    EXPECT_EQ(locatorAsked, QStringList({"lost.mov"}));
+    EXPECT_EQ(primary()->file(), SilenceFile::path());
+    EXPECT_EQ(w->transport().lengthOfClip(), SilenceFile::duration());
+    EXPECT_FALSE(w->form().canvasTimelineScrollbar->isVisible());
+    EXPECT_EQ(messages.pro, QStringList({"Media Files Not Found. Please Locate."}));
+    // The track editor opens on the track, in edit mode.
+    EXPECT_EQ(opener.openings, QList<bool>({true}));
+}
+
+TEST_F(TrackLoad, AMovedFileFoundByTheLocatorTakesTheSlotAndTheRow) {
+    const qint64 id = addMediaTrack("Moved", 1, media.file("old/moved.mov"), media.file("gone.wav"));
+    const QString found = mediaFile("moved.mov");
+    locatorAnswers.insert("moved.mov", found);
+    Window1* w = openWindow();
+    ASSERT_TRUE(w->state().LoadedTrack);
+    EXPECT_EQ(locatorAsked, QStringList({"moved.mov", "gone.wav"}));
+    EXPECT_EQ(primary()->file(), found);
+    EXPECT_EQ(w->state().LoadedTrack->trackFilePrimary, found);
+    EXPECT_EQ(trackColumn(id, "TRACK_FILEPATH_PRIMARY").toString(), found);
+    EXPECT_TRUE(App().SaveNeeded);
+    // The secondary file is still missing: the player keeps silence and the
+    // load ends asking for it.
+    EXPECT_EQ(secondary()->file(), SilenceFile::path());
+    EXPECT_EQ(messages.pro, QStringList({"Media Files Not Found. Please Locate."}));
+}
+
+TEST_F(TrackLoad, AMovedPrimaryFoundAgainEndsWithoutAMessage) {
+    addMediaTrack("Moved", 1, media.file("old/moved.mov"));
+    locatorAnswers.insert("moved.mov", mediaFile("moved.mov"));
+    Window1* w = openWindow();
+    EXPECT_EQ(primary()->file(), w->state().LoadedTrack->trackFilePrimary);
+    EXPECT_TRUE(messages.all().isEmpty());
+    EXPECT_TRUE(opener.openings.isEmpty());
+}
+
+TEST_F(TrackLoad, APrimaryFileThatDoesNotOpenLeavesThePlayerWithoutAMovie) {
+    addMediaTrack("Broken", 1, mediaFile("broken.mov"));
+    Window1* w = openWindow();
+    const qint64 id = w->state().mCurrentTrack_DB_IndexID;
+    primary()->openSucceeds = false;
+    w->tracks().LoadTrackIntoWindow1(id, 5.0);
+    EXPECT_FALSE(primary()->hasMovie());
+    EXPECT_EQ(w->transport().lengthOfClip(), 0.0);
+    // No clip length, no start position.
+    EXPECT_EQ(w->state().mPlayheadPositionInSeconds, 0.0);
+}
+
+TEST_F(TrackLoad, WhereThePlayheadEnds) {
+    const struct {
+        bool skipToStart;
+        double start;
+        double atOnce;
+        double afterTimer;
+    } cases[] = {
+        {true, 0.0, 0.0, 0.0},
+        {false, 0.0, 0.0, 12.5},
+        {true, 10.0, 10.0, 0.0},
+        {false, 10.0, 10.0, 12.5},
+        // Outside the clip: no seek at once.
+        {false, 60.0, 0.0, 12.5},
+        {false, 75.0, 0.0, 12.5},
+        {false, -1.0, 0.0, 12.5},
+    };
+    const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"), {}, {}, 60.0);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        "UPDATE TRACK_LIST SET PERSISTANT_USER_POSITION = ? WHERE ID = ?", {12.5, id}));
+    Window1* w = openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("skip %1 start %2").arg(c.skipToStart).arg(c.start).toStdString());
+        mPreferences->pSkipToStartOnTrackChange = c.skipToStart;
+        w->transport().UpdateMoviePosition(0.0);
+        w->tracks().LoadTrackIntoWindow1(id, c.start);
+        EXPECT_EQ(w->state().mPlayheadPositionInSeconds, c.atOnce);
+        w->form().TimerDrawTimelineBuffer->fire();
+        EXPECT_EQ(w->state().mPlayheadPositionInSeconds, c.afterTimer);
+        EXPECT_EQ(primary()->position(), c.afterTimer);
+        // The row keeps its remembered position either way.
+        EXPECT_EQ(trackColumn(id, "PERSISTANT_USER_POSITION").toDouble(), 12.5);
+    }
+}
+
+TEST_F(TrackLoad, AnIdWithoutARowChangesNothing) {
+    const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"));
+    Window1* w = openWindow();
+    w->form().TimerDrawTimelineBuffer->fire();
+    w->form().TimerDrawTimelineVisability->fire();
+    ASSERT_TRUE(w->form().canvasTimeline1->isVisible());
+    const std::shared_ptr<Track> before = w->state().LoadedTrack;
+    w->tracks().LoadTrackIntoWindow1(id + 100, 0.0);
+    EXPECT_EQ(w->state().LoadedTrack, before);
+    EXPECT_EQ(w->state().mCurrentTrack_DB_IndexID, id);
+    EXPECT_TRUE(w->form().canvasTimeline1->isVisible());
+    EXPECT_EQ(scans, 1);
+}
+
+TEST_F(TrackLoad, OnlyTheLoadedRowIsSelectedAfterwards) {
+    addMediaTrack("A", 1, mediaFile("a.mov"));
+    const qint64 b = addMediaTrack("B", 2, mediaFile("b.mov"));
+    addMediaTrack("C", 3, mediaFile("c.mov"));
+    Window1* w = openWindow();
+    lbSourceList* list = w->form().lbSources;
+    list->selectAll();
+    ASSERT_EQ(list->selectedRowIndexes().size(), 3);
+    w->tracks().LoadTrackIntoWindow1(b, 0.0);
+    EXPECT_EQ(list->selectedRowIndexes(), QList<int>({1}));
+}
+
+TEST_F(TrackLoad, MarkerRowHeightFollowsThePreferenceAbove15) {
+    const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"));
+    Window1* w = openWindow();
+    QHeaderView* rows = w->form().ListboxMarkers->verticalHeader();
+    mPreferences->pRowHeight = 20;
+    w->tracks().LoadTrackIntoWindow1(id, 0.0);
+    EXPECT_EQ(rows->defaultSectionSize(), 20);
+    mPreferences->pRowHeight = 15;
+    w->tracks().LoadTrackIntoWindow1(id, 0.0);
+    EXPECT_EQ(rows->defaultSectionSize(), 20);
+}
+
+namespace {
+QString makeTone(const QString& path) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return {};
+    QProcess p;
+    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=1", "-ac", "2", "-y", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return path;
+}
+} // namespace
+
+TEST_F(TrackLoad, AMissingRoutedAudioFileIsMadeAgainWithoutHoldingUpTheLoad) {
+    const QString tone = makeTone(media.file("tone.wav"));
+    if (tone.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const qint64 id = addMediaTrack("Routed", 1, tone, {}, {}, 1.0);
+    const QString gone = media.file("gone/AudioLeftMono.wav");
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        "UPDATE TRACK_LIST SET TRACK_AUDIO_SETTING = ?, TRACK_AUDIO_PRIMARY_LEFT_MONO = ? WHERE ID = ?",
+        {1, gone, id}));
+    Window1* w = openWindow();
+    // The load is over before ffmpeg is: the routed file is not made yet.
+    ASSERT_TRUE(w->state().LoadedTrack);
+    EXPECT_EQ(w->state().LoadedTrack->trackAudioLeftMono, gone);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return routed()->file() != gone && routed()->file().endsWith("AudioLeftMono.wav"); }, 60000));
+    const QString made = routed()->file();
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_TRUE(made.startsWith(appFolder.path()));
+    EXPECT_EQ(w->state().LoadedTrack->trackAudioLeftMono, made);
+    EXPECT_EQ(trackColumn(id, "TRACK_AUDIO_PRIMARY_LEFT_MONO").toString(), made);
+    // The routed file plays; the primary player is silent.
+    EXPECT_EQ(primary()->volume(), 0);
+}

@@ -1,0 +1,379 @@
+// The transport controller over the four players: every command, the order
+// of the player calls, the offset players' late starts, seeking, the steps
+// and the end of the media.
+#include "controls/IconTCClock.h"
+#include "controls/IconTransportPlayPause.h"
+#include "core/database/ModuleDatabase.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/ModeTimer.h"
+#include "mainwindow/transport/TransportFixture.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
+
+#include <QTest>
+
+using namespace ModuleGlobal;
+
+namespace {
+
+TransportFixture::TrackSetup offsetTrack() {
+    TransportFixture::TrackSetup t;
+    t.duration = 60.0;
+    t.secondary = QStringLiteral("/media/second.mov");
+    t.secondaryOffset = 3.0;
+    t.tertiary = QStringLiteral("/media/third.mov");
+    t.tertiaryOffset = -8.0;
+    return t;
+}
+
+} // namespace
+
+TEST_F(TransportFixture, WithoutATrackNoCommandChangesAnything) {
+    Window1* w = openWindow();
+    Window1Form& f = w->form();
+    f.TimerTransportAutoScroll->setRunMode(ModeTimer::Multiple);
+    f.TimerTimelineScrollPosition->setRunMode(ModeTimer::Multiple);
+    clearLogs();
+    for (qint64 command = 0; command <= 11; ++command) {
+        SCOPED_TRACE(command);
+        w->transport().TransportController(static_cast<TransportControls>(command));
+        EXPECT_FALSE(w->state().mIsPlaying);
+        EXPECT_EQ(w->state().mPlayheadPositionInSeconds, 0.0);
+        EXPECT_EQ(f.TimerTransportAutoScroll->runMode(), ModeTimer::Multiple);
+        EXPECT_EQ(f.TimerTimelineScrollPosition->runMode(), ModeTimer::Multiple);
+    }
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(TransportFixture, PlayStartsThePlayersInTheirOrderAndGivesTheRateLast) {
+    Window1* w = openWithTrack(offsetTrack());
+    primaryLeft()->open("/media/silence.wav", 60.0);
+    state().mPlayheadPositionInSeconds = 10.0;
+    state().mRate = 1.5;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_EQ(log,
+              QStringList({"primary:setPosition(10)", "primaryLeft:setPosition(10)", "primaryLeft:Play",
+                           "primary:Play", "secondary:setPosition(13)", "secondary:Play",
+                           "tertiary:setPosition(2)", "tertiary:Play", "primary:setRate(1.5)",
+                           "primaryLeft:setRate(1.5)", "secondary:setRate(1.5)", "tertiary:setRate(1.5)"}));
+    EXPECT_TRUE(state().mIsPlaying);
+    EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
+    EXPECT_EQ(form().TimerTimelineScrollPosition->runMode(), ModeTimer::Multiple);
+    EXPECT_EQ(form().TimerTransportAutoScroll->runMode(), ModeTimer::Multiple);
+    EXPECT_EQ(state().TimerTransportAutoScrollPersenstantIndex, -1);
+    for (FakeMoviePlayer* p : {primary(), primaryLeft(), secondary(), tertiary()})
+        EXPECT_TRUE(p->isPlaying());
+}
+
+TEST_F(TransportFixture, APlayerWithoutAMovieGetsNoRate) {
+    Window1* w = openWithTrack();
+    primaryLeft()->close();
+    secondary()->close();
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_FALSE(log.contains("primaryLeft:setRate(1)"));
+    EXPECT_FALSE(log.contains("secondary:setRate(1)"));
+    EXPECT_TRUE(log.contains("primary:setRate(1)"));
+    // Positioned and started all the same.
+    EXPECT_TRUE(log.contains("primaryLeft:Play"));
+    EXPECT_TRUE(log.contains("secondary:Play"));
+}
+
+TEST_F(TransportFixture, PauseStopsAllFourAndAlignsThemOnThePlayhead) {
+    Window1* w = openWithTrack(offsetTrack());
+    w->transport().TransportController(TransportControlPlay);
+    primary()->advance(15.0);
+    tickClock(); // the playhead follows the player
+    ASSERT_DOUBLE_EQ(state().mPlayheadPositionInSeconds, 15.0);
+    clearLogs();
+    w->transport().TransportController(TransportControlPause);
+    EXPECT_EQ(log, QStringList({"primary:Stop", "primaryLeft:Stop", "secondary:Stop", "tertiary:Stop",
+                                "primary:setPosition(15)", "primaryLeft:setPosition(15)",
+                                "secondary:setPosition(18)", "tertiary:setPosition(7)"}));
+    EXPECT_FALSE(state().mIsPlaying);
+    EXPECT_TRUE(form().IconTransportPlayPause1->DrawPlaySymbol);
+    EXPECT_EQ(form().TimerTransportAutoScroll->runMode(), ModeTimer::Off);
+    EXPECT_EQ(form().TimerTimelineScrollPosition->runMode(), ModeTimer::Off);
+}
+
+TEST_F(TransportFixture, EveryCommandLeavesItsStateAndPlayerPositions) {
+    Window1* w = openWithTrack(offsetTrack());
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool playing;
+        bool playSymbol;
+        double playhead;
+        double primaryAt, secondaryAt, tertiaryAt; // requested positions
+        bool primaryRuns;
+    };
+    const Step steps[] = {
+        {"play at 10",
+         [&] {
+             state().mPlayheadPositionInSeconds = 10.0;
+             w->transport().TransportController(TransportControlPlay);
+         },
+         true, false, 10.0, 10.0, 13.0, 2.0, true},
+        {"5 s of playback, clock tick",
+         [&] {
+             for (FakeMoviePlayer* p : {primary(), secondary(), tertiary()})
+                 p->advance(5.0);
+             tickClock();
+         },
+         true, false, 15.0, 10.0, 13.0, 2.0, true},
+        {"pause", [&] { w->transport().TransportController(TransportControlPause); }, false, true, 15.0, 15.0,
+         18.0, 7.0, false},
+        {"skip to end", [&] { w->transport().TransportController(TransportControlSkipToEnd); }, false, true,
+         15.0, 60.0, 63.0, 52.0, false},
+        {"clock tick", [&] { tickClock(); }, false, true, 60.0, 60.0, 63.0, 52.0, false},
+        {"skip to start", [&] { w->transport().TransportController(TransportControlSkipToStart); }, false,
+         true, 60.0, 0.0, 3.0, -8.0, false},
+        {"clock tick", [&] { tickClock(); }, false, true, 0.0, 0.0, 3.0, -8.0, false},
+        {"step forward (10 frames at 30)",
+         [&] { w->transport().TransportController(TransportControlSkipForwards1); }, false, true, 1 / 3.0,
+         1 / 3.0, 3 + 1 / 3.0, -8 + 1 / 3.0, false},
+        {"step back by a second (Shift set)",
+         [&] { w->transport().TransportController(TransportControlSkipBackwards2); }, false, true, 0.0, 0.0,
+         3.0, -8.0, false},
+        {"step forward by a frame (Command set)",
+         [&] { w->transport().TransportController(TransportControlSkipForwards3); }, false, true, 1 / 30.0,
+         1 / 30.0, 3 + 1 / 30.0, -8 + 1 / 30.0, false},
+        {"skip to start and play",
+         [&] { w->transport().TransportController(TransportControlSkipToStartAndPlay); }, true, false, 0.0,
+         0.0, 3.0, 0.0, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(state().mIsPlaying, s.playing);
+        EXPECT_EQ(form().IconTransportPlayPause1->DrawPlaySymbol, s.playSymbol);
+        EXPECT_NEAR(state().mPlayheadPositionInSeconds, s.playhead, 1e-9);
+        EXPECT_NEAR(primary()->requestedPosition, s.primaryAt, 1e-9);
+        EXPECT_NEAR(primaryLeft()->requestedPosition, s.primaryAt, 1e-9);
+        EXPECT_NEAR(secondary()->requestedPosition, s.secondaryAt, 1e-9);
+        EXPECT_NEAR(tertiary()->requestedPosition, s.tertiaryAt, 1e-9);
+        EXPECT_EQ(primary()->isPlaying(), s.primaryRuns);
+        // The follow timers run only from a play to the next command.
+        const ModeTimer::RunMode follow = s.playing ? ModeTimer::Multiple : ModeTimer::Off;
+        EXPECT_EQ(form().TimerTransportAutoScroll->runMode(), follow);
+        EXPECT_EQ(form().TimerTimelineScrollPosition->runMode(), follow);
+    }
+}
+
+TEST_F(TransportFixture, SkipDuringPlaybackStopsEverythingAndCancelsALateStart) {
+    TrackSetup t = offsetTrack();
+    Window1* w = openWithTrack(t);
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_EQ(form().TimerTransportOffsetTertiary->runMode(), ModeTimer::Single);
+    w->transport().TransportController(TransportControlSkipToEnd);
+    for (FakeMoviePlayer* p : {primary(), primaryLeft(), secondary(), tertiary()})
+        EXPECT_FALSE(p->isPlaying());
+    EXPECT_FALSE(state().mIsPlaying);
+    EXPECT_TRUE(form().IconTransportPlayPause1->DrawPlaySymbol);
+    EXPECT_EQ(form().TimerTransportOffsetTertiary->runMode(), ModeTimer::Off);
+    // The clock shows the end within one tick.
+    tickClock();
+    EXPECT_EQ(form().IconTCClock1->Timecode, "00:01:00:00");
+}
+
+TEST_F(TransportFixture, EndOfMediaStopsTheOffsetPlayersAtTheEnd) {
+    TrackSetup t = offsetTrack();
+    t.duration = 20.0;
+    Window1* w = openWithTrack(t);
+    (void)w;
+    state().mPlayheadPositionInSeconds = 10.0;
+    w->transport().TransportController(TransportControlPlay);
+    tickClock();
+    clearLogs();
+    primary()->advance(10.5); // plays to its end and reports it
+    EXPECT_FALSE(state().mIsPlaying);
+    EXPECT_TRUE(form().IconTransportPlayPause1->DrawPlaySymbol);
+    EXPECT_EQ(log, QStringList({"primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:Stop",
+                                "tertiary:Stop", "secondary:setPosition(23)", "tertiary:setPosition(12)"}));
+    EXPECT_EQ(state().mPlayheadPositionInSeconds, 20.0);
+    EXPECT_EQ(form().TimerTransportAutoScroll->runMode(), ModeTimer::Off);
+    EXPECT_EQ(form().TimerTimelineScrollPosition->runMode(), ModeTimer::Off);
+}
+
+TEST_F(TransportFixture, OffsetPlayersStartAtOnceOrLate) {
+    const struct {
+        const char* name;
+        double playhead, secondaryOffset, tertiaryOffset;
+        bool secondaryRuns;
+        double secondaryAt;
+        int secondaryDelay; // -1: no late start armed
+        bool tertiaryRuns;
+        double tertiaryAt;
+    } cases[] = {
+        {"begins 2.5 s later, other 3 s ahead", 1.0, -2.5, 3.0, false, 0.0, 1500, true, 4.0},
+        {"begins 1.5 ms later", 0.0, -0.0015, 0.0, false, 0.0, 1, true, 0.0},
+        {"begins exactly at the playhead", 1.0, -1.0, 0.0, true, 0.0, -1, true, 1.0},
+        {"both later", 2.0, -2.25, -10.0, false, 0.0, 250, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackSetup t = offsetTrack();
+        t.secondaryOffset = c.secondaryOffset;
+        t.tertiaryOffset = c.tertiaryOffset;
+        Window1* w = openWithTrack(t);
+        state().mPlayheadPositionInSeconds = c.playhead;
+        w->transport().TransportController(TransportControlPlay);
+        EXPECT_EQ(secondary()->isPlaying(), c.secondaryRuns);
+        EXPECT_NEAR(secondary()->requestedPosition, c.secondaryAt, 1e-12);
+        ModeTimer* late = form().TimerTransportOffsetSecondary;
+        if (c.secondaryDelay < 0) {
+            EXPECT_EQ(late->runMode(), ModeTimer::Off);
+        } else {
+            EXPECT_EQ(late->runMode(), ModeTimer::Single);
+            EXPECT_EQ(late->Period(), c.secondaryDelay);
+            // Waiting at its start until the timer plays it.
+            late->fire();
+            EXPECT_TRUE(secondary()->isPlaying());
+            EXPECT_EQ(late->runMode(), ModeTimer::Off);
+        }
+        EXPECT_EQ(tertiary()->isPlaying(), c.tertiaryRuns);
+        EXPECT_NEAR(tertiary()->requestedPosition, c.tertiaryAt, 1e-12);
+        destroyWindow();
+        ModuleDatabase::RemoveAllRows("TRACK_LIST", QString(), QVariant());
+    }
+}
+
+TEST_F(TransportFixture, LateStartFiresOnTheEventLoop) {
+    TrackSetup t = offsetTrack();
+    t.secondaryOffset = -0.02;
+    Window1* w = openWithTrack(t);
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_FALSE(secondary()->isPlaying());
+    EXPECT_EQ(form().TimerTransportOffsetSecondary->Period(), 20);
+    QTRY_VERIFY_WITH_TIMEOUT(secondary()->isPlaying(), 1000);
+}
+
+TEST_F(TransportFixture, PauseBeforeTheLateStartCancelsIt) {
+    TrackSetup t = offsetTrack();
+    t.secondaryOffset = -2.5;
+    Window1* w = openWithTrack(t);
+    state().mPlayheadPositionInSeconds = 1.0;
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_EQ(form().TimerTransportOffsetSecondary->runMode(), ModeTimer::Single);
+    primary()->advance(1.0);
+    tickClock();
+    w->transport().TransportController(TransportControlPause);
+    EXPECT_EQ(form().TimerTransportOffsetSecondary->runMode(), ModeTimer::Off);
+    EXPECT_FALSE(secondary()->isPlaying());
+}
+
+TEST_F(TransportFixture, SeekDuringPlaybackRestartsTheOffsetPlayers) {
+    TrackSetup t = offsetTrack();
+    t.secondaryOffset = 2.0;
+    t.tertiaryOffset = -8.0;
+    Window1* w = openWithTrack(t);
+    state().mPlayheadPositionInSeconds = 4.0;
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_EQ(form().TimerTransportOffsetTertiary->Period(), 4000);
+    // A step forward of one second during playback (Shift set).
+    w->transport().TransportController(TransportControlSkipForwards2);
+    EXPECT_DOUBLE_EQ(state().mPlayheadPositionInSeconds, 5.0);
+    EXPECT_DOUBLE_EQ(secondary()->requestedPosition, 7.0);
+    EXPECT_TRUE(secondary()->isPlaying());
+    EXPECT_TRUE(primary()->isPlaying()); // neither started nor stopped by the step
+    EXPECT_TRUE(state().mIsPlaying);
+    EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
+    // The late start is re-armed with the new remaining delay.
+    EXPECT_EQ(form().TimerTransportOffsetTertiary->runMode(), ModeTimer::Single);
+    EXPECT_EQ(form().TimerTransportOffsetTertiary->Period(), 3000);
+    // The follow timers stay off until the next play.
+    EXPECT_EQ(form().TimerTransportAutoScroll->runMode(), ModeTimer::Off);
+}
+
+TEST_F(TransportFixture, SeekWhileStoppedPlacesTheOffsetPlayersUnclamped) {
+    TrackSetup t = offsetTrack();
+    t.tertiaryOffset = -8.0;
+    Window1* w = openWithTrack(t);
+    w->transport().UpdateMoviePosition(5.0);
+    EXPECT_EQ(state().mPlayheadPositionInSeconds, 5.0); // at once
+    EXPECT_EQ(primary()->requestedPosition, 5.0);
+    EXPECT_EQ(primaryLeft()->requestedPosition, 5.0);
+    EXPECT_EQ(secondary()->requestedPosition, 8.0);
+    EXPECT_EQ(tertiary()->requestedPosition, -3.0);
+    EXPECT_FALSE(tertiary()->isPlaying());
+    EXPECT_FALSE(primary()->isPlaying());
+    // The clock follows at the next tick.
+    tickClock();
+    EXPECT_EQ(form().IconTCClock1->Timecode, "00:00:05:00");
+}
+
+TEST_F(TransportFixture, StepsMoveByTheirSetAtEveryFrameFormat) {
+    const struct {
+        qint64 format;
+        double oneStep;
+    } cases[] = {{25, 0.4}, {30, 1 / 3.0}, {24, 10 / 24.0}, {1000, 0.01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        TrackSetup t;
+        t.frameRate = c.format;
+        Window1* w = openWithTrack(t);
+        w->transport().TransportController(TransportControlSkipForwards1);
+        EXPECT_NEAR(state().mPlayheadPositionInSeconds, c.oneStep, 1e-9);
+        EXPECT_NEAR(primary()->requestedPosition, c.oneStep, 1e-9);
+        w->transport().TransportController(TransportControlSkipForwards1);
+        EXPECT_NEAR(state().mPlayheadPositionInSeconds, 2 * c.oneStep, 1e-9);
+        w->transport().TransportController(TransportControlSkipBackwards1);
+        w->transport().TransportController(TransportControlSkipBackwards1);
+        w->transport().TransportController(TransportControlSkipBackwards1);
+        EXPECT_EQ(state().mPlayheadPositionInSeconds, 0.0); // not below the start
+        destroyWindow();
+        ModuleDatabase::RemoveAllRows("TRACK_LIST", QString(), QVariant());
+    }
+}
+
+TEST_F(TransportFixture, StepSetsComeFromThePreferencesAtTheCommand) {
+    Window1* w = openWithTrack();
+    mPreferences->pSkipSeconds1 = 2;
+    mPreferences->pSkipFrames1 = 15;
+    w->transport().TransportController(TransportControlSkipForwards1);
+    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 2.5, 1e-9);
+    mPreferences->pSkipSeconds3 = 0;
+    mPreferences->pSkipFrames3 = 3;
+    w->transport().TransportController(TransportControlSkipBackwards3);
+    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 2.4, 1e-9);
+}
+
+TEST_F(TransportFixture, StepBeyondTheEndStopsAtTheEndRoundedToAFrame) {
+    TrackSetup t;
+    t.duration = 10.03;
+    t.frameRate = 25;
+    Window1* w = openWithTrack(t);
+    state().mPlayheadPositionInSeconds = 10.0;
+    w->transport().TransportController(TransportControlSkipForwards1);
+    // Clamped to 10.03 first, then to the nearest frame.
+    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 10.04, 1e-9);
+}
+
+TEST_F(TransportFixture, StepWhilePlayingStartsFromThePlayersPosition) {
+    Window1* w = openWithTrack();
+    w->transport().TransportController(TransportControlPlay);
+    primary()->advance(2.0); // the clock has not copied it yet
+    ASSERT_EQ(state().mPlayheadPositionInSeconds, 0.0);
+    w->transport().TransportController(TransportControlSkipForwards1);
+    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 2 + 1 / 3.0, 1e-9);
+    EXPECT_TRUE(primary()->isPlaying());
+    EXPECT_TRUE(state().mIsPlaying);
+}
+
+TEST_F(TransportFixture, PausedPlayAfterPauseResumesAtThePlayhead) {
+    Window1* w = openWithTrack(offsetTrack());
+    w->transport().TransportController(TransportControlPlay);
+    primary()->advance(4.0);
+    tickClock();
+    w->transport().TransportController(TransportControlPause);
+    w->transport().UpdateMoviePosition(20.0);
+    state().mRate = 2.0;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_EQ(primary()->requestedPosition, 20.0);
+    EXPECT_EQ(secondary()->requestedPosition, 23.0);
+    EXPECT_EQ(tertiary()->requestedPosition, 12.0);
+    EXPECT_EQ(primary()->rate(), 2.0);
+    EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
+}
