@@ -1,4 +1,5 @@
 #include "controls/MessageDialogPro.h"
+#include "controls/PaintArea.h"
 
 #include "controls/Appearance.h"
 #include "controls/IconGenericButton.h"
@@ -16,25 +17,6 @@
 #include <functional>
 
 namespace {
-
-// A child area that only paints.
-class PaintArea : public QWidget {
-public:
-    PaintArea(QWidget* parent, std::function<void(QPainter&, const QSize&)> painter)
-        : QWidget(parent), m_painter(std::move(painter)) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        m_painter(p, size());
-    }
-
-private:
-    std::function<void(QPainter&, const QSize&)> m_painter;
-};
 
 constexpr int kWidth = 434;
 constexpr int kHeight = 160;

@@ -1,4 +1,5 @@
 #include "markertypes/ContainerMarkerSettings.h"
+#include "controls/PaintArea.h"
 
 #include "controls/IDialogs.h"
 #include "controls/IconGenericButton.h"
@@ -35,25 +36,6 @@ const QString kChosen = QStringLiteral("chosen");
 const QString kBroadcastMark = QStringLiteral("\u21F6");
 const QString kListenMark = QStringLiteral("\u21E4");
 const QString kHostTitle = QStringLiteral("Marker Settings Details");
-
-// A child area that only paints.
-class PaintArea : public QWidget {
-public:
-    PaintArea(QWidget* parent, std::function<void(QPainter&, const QSize&)> painter)
-        : QWidget(parent), m_painter(std::move(painter)) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        m_painter(p, size());
-    }
-
-private:
-    std::function<void(QPainter&, const QSize&)> m_painter;
-};
 
 QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& bounds, Qt::Alignment alignment) {
     auto* label = new QLabel(text, parent);

@@ -1,4 +1,5 @@
 #include "markertypes/WindowSettings01MarkerTypes.h"
+#include "controls/PaintArea.h"
 
 #include "controls/Appearance.h"
 #include "controls/IconAddAdd.h"
@@ -24,24 +25,6 @@
 namespace {
 
 QPointer<WindowSettings01MarkerTypes> gInstance;
-
-class PaintArea : public QWidget {
-public:
-    PaintArea(QWidget* parent, std::function<void(QPainter&, const QSize&)> painter)
-        : QWidget(parent), m_painter(std::move(painter)) {
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        m_painter(p, size());
-    }
-
-private:
-    std::function<void(QPainter&, const QSize&)> m_painter;
-};
 
 QLabel* heading(QWidget* parent, const QString& text, const QRect& bounds) {
     auto* label = new QLabel(text, parent);
