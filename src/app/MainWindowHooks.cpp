@@ -1,11 +1,13 @@
 #include "app/MainWindowHooks.h"
 
 #include "app/MainMenuBarOnlyCopyPaste.h"
+#include "app/WindowMissingMedia.h"
 #include "core/autobackup/IAutoBackupHost.h"
 #include "core/global/ModuleGlobal.h"
 #include "export/window/OpenExportWindow.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/tracks/lbSourceList.h"
+#include "model/missingmedia/MissingMedia.h"
 #include "markertypes/window1/MarkerTypesWindow1.h"
 #include "preferences/IPreferencesMainWindow.h"
 #include "preferences/PreferencesWindows.h"
@@ -17,7 +19,13 @@ namespace MainWindowHooks {
 
 void install() {
     Window1Hooks& hooks = Window1::hooks();
-    hooks.checkForUpdates = updateCheckWithoutService;
+    installUpdateCheck(QStringLiteral(VARDELOS_UPDATE_SERVICE_URL));
+    // The scan for missing media at each track load, and the search for a
+    // moved file of the track being loaded.
+    hooks.MissingMediaSearch01 = [](QWidget* within) { return WindowMissingMedia::MissingMediaSearch01(within); };
+    hooks.MissingMediaLocator = [](const QString& file, double duration) {
+        return MissingMedia::MissingMediaLocator(file, duration, QString());
+    };
     hooks.openExportWindow = openExportWindow;
     hooks.openPreferencesWindow = openPreferencesWindow;
     hooks.openKeyboardShortcutsDialog = openKeyboardShortcutsDialog;
@@ -43,6 +51,21 @@ void uninstall() {
     AutoBackup::setHost(nullptr);
     MarkerTypesWindow1::uninstall();
     Window1::resetHooks();
+}
+
+void installUpdateCheck(const QString& serviceAddress) {
+    Window1Hooks& hooks = Window1::hooks();
+    QString base = serviceAddress.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty()) {
+        hooks.checkForUpdates = updateCheckWithoutService;
+        return;
+    }
+    hooks.checkForUpdates = [base](bool) {
+        if (Window1* window = Window1::existing())
+            window->SendUpdateCheck(base);
+    };
 }
 
 void updateCheckWithoutService(bool automatic) {

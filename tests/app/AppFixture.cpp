@@ -9,6 +9,7 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/support/FakeMoviePlayer.h"
+#include "model/missingmedia/MediaIndexSearch.h"
 #include "trackeditor/TrackEditor.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ void AppFixture::SetUp() {
     ASSERT_TRUE(home->isValid());
     savedHome = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(home->path()));
+    // The missing-media search the program installs looks only in the
+    // temporary home folder, never in the machine's file index.
+    MediaIndexSearch::setHelpersDisabled(true);
+    MediaIndexSearch::setHomeFolderOverride(home->path());
     ModuleGlobal::resetState();
     App() = AppState();
     Services::setUserMessages(&messages);
@@ -61,6 +66,8 @@ void AppFixture::TearDown() {
     Services::setUserMessages(nullptr);
     App() = AppState();
     ModuleGlobal::resetState();
+    MediaIndexSearch::setHomeFolderOverride(QString());
+    MediaIndexSearch::setHelpersDisabled(false);
     qputenv("HOME", savedHome);
 }
 

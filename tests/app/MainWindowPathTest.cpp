@@ -327,6 +327,7 @@ TEST_F(MainWindowPathTest, TheMainWindowAnswersItsItemsAndDecidesItsOwnEnableSte
     router.setFrontWindowProvider([] { return static_cast<QWidget*>(Window1::existing()); });
     router.setFocusProvider([] { return static_cast<QWidget*>(nullptr); });
     MenuBar& bar = MainMenuBar::instance();
+    ModuleGlobal::mPreferences->pLabelMarkersAtCreation = false;
     router.refreshEnabled(bar);
     const struct {
         const char* item;
@@ -344,6 +345,9 @@ TEST_F(MainWindowPathTest, TheMainWindowAnswersItsItemsAndDecidesItsOwnEnableSte
         {"EditUndo", false},
         {"EditPasteMarker", false},
         {"ToolsTogglePauseForLabel", false},
+        // A track is loaded: its LTC stripe can be set.
+        {"ViewLTCisLeft", true},
+        {"ToolsToggleFadeTimeDisplay", true},
         // Nobody answers "&Delete".
         {"EditClear", false},
     };

@@ -6,6 +6,7 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
+#include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/IWindow1Application.h"
 #include "mainwindow/frame/ModeTimer.h"
@@ -21,12 +22,17 @@
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -199,6 +205,9 @@ void Window1::connectFrame() {
     connect(f.TimerAutoSave, &ModeTimer::Action, this, &Window1::TimerAutoSave_Action);
     connect(f.ThreadAutoSaveAction, &PassThread::Run, this, &Window1::ThreadAutoSaveAction_Run);
     connect(f.URLCheckUpdatesTimer, &ModeTimer::Action, this, &Window1::URLCheckUpdatesTimer_Action);
+    connect(f.URLCheckForUpdates, &UpdateCheckConnection::ContentReceived, this,
+            &Window1::URLCheckForUpdates_ContentReceived);
+    connect(f.URLCheckForUpdates, &UpdateCheckConnection::Error, this, &Window1::URLCheckForUpdates_Error);
     connect(f.SyncMarkersTimer, &ModeTimer::Action, this, &Window1::SyncMarkersTimer_Action);
     connect(f.SyncMarkersThread, &PassThread::Run, this, &Window1::SyncMarkersThread_Run);
     connect(f.SyncMarkersThread, &PassThread::UserInterfaceUpdate, this,
@@ -537,6 +546,241 @@ bool Window1::_FileNewTrack_Action() {
     return true;
 }
 
+bool Window1::_ToolsNewOffsetFromCurrentPosition_Action() {
+    m_transport->NewOffsetFromCurrentTime();
+    return true;
+}
+
+bool Window1::_ToolsToggleFadeTimeDisplay_Action() {
+    if (XmlWritePrefs* prefs = ModuleGlobal::mPreferences) {
+        prefs->pUseFadeTimesForMarkers = !prefs->pUseFadeTimesForMarkers;
+        m_form.canvasTimeline1->update();
+        m_markers->UpdateMarkersToListbox();
+    }
+    return true;
+}
+
+bool Window1::_ToolsToggleMultiTrackView_Action() {
+    // Decided by the timeline's present height, not by the stored setting.
+    if (XmlWritePrefs* prefs = ModuleGlobal::mPreferences) {
+        prefs->pExpandTimeline = m_form.canvasTimeline1->height() <= 155;
+        m_tracks->AutoArrangeTimelineHeight();
+    }
+    return true;
+}
+
+bool Window1::_ToolsLabelVardelOsAtCreation_Action() {
+    if (XmlWritePrefs* prefs = ModuleGlobal::mPreferences)
+        prefs->pLabelMarkersAtCreation = !prefs->pLabelMarkersAtCreation;
+    return true;
+}
+
+bool Window1::_ToolsTogglePauseForLabel_Action() {
+    if (XmlWritePrefs* prefs = ModuleGlobal::mPreferences)
+        prefs->pPausePlaybackForLabelEntry = !prefs->pPausePlaybackForLabelEntry;
+    return true;
+}
+
+namespace {
+// The LTC items store which channel holds the time code: the timeline then
+// draws the other channel's half of the waveform.
+void setLtcStripe(Window1& window, ModuleGlobal::LTCStripes stripe) {
+    const std::shared_ptr<Track>& track = window.state().LoadedTrack;
+    if (!track)
+        return;
+    track->ltcStripe = stripe;
+    track->UpdateDBRecord();
+    window.form().canvasTimeline1->repaint();
+}
+} // namespace
+
+bool Window1::_ViewLTCisLeft_Action() {
+    setLtcStripe(*this, ModuleGlobal::LTCStripeIsLeft);
+    return true;
+}
+
+bool Window1::_ViewLTCIsRight_Action() {
+    setLtcStripe(*this, ModuleGlobal::LTCStripeIsRight);
+    return true;
+}
+
+bool Window1::_ViewOffsets_Action() {
+    return true;
+}
+
+// ---- keyboard ----
+
+void Window1::keyPressEvent(QKeyEvent* event) {
+    const qint64 code = ModuleGlobal::KeyCodeFromQtKey(event->key(), event->text());
+    if (Event_KeyDown(code))
+        event->accept();
+    else
+        QMainWindow::keyPressEvent(event);
+}
+
+bool Window1::Event_KeyDown(qint64 key) {
+    // A key without a character (a modifier key alone) names nothing; the
+    // marker types without a key of their own are filed under code 0.
+    if (key <= 0)
+        return true;
+    const auto& lozenges = ModuleGlobal::dKSC_LozengeDict_asciiKey_DBIndex;
+    const auto& functions = ModuleGlobal::dKSC_AppDictionary_asciiKey_name;
+    const bool inEither = lozenges.contains(key) || functions.contains(key);
+
+    // Every step runs: a key that both dictionaries hold creates the marker
+    // and then carries out the application function.
+    if (const auto type = lozenges.constFind(key); type != lozenges.constEnd())
+        m_markers->LozengeButtonAction(type.value());
+
+    const auto playPause = [this] {
+        m_transport->TransportController(m_state.mIsPlaying ? ModuleGlobal::TransportControlPause
+                                                            : ModuleGlobal::TransportControlPlay);
+    };
+    const auto arrow = [this](bool up) {
+        ModuleGlobal::log(up ? QStringLiteral("Up Arrow") : QStringLiteral("Down Arrow"));
+        m_markers->arrowKeyAction(up);
+    };
+    if (key == 32 && !inEither)
+        playPause();
+    if (key == 30 && !inEither)
+        arrow(true);
+    if (key == 31 && !inEither)
+        arrow(false);
+
+    const auto function = functions.constFind(key);
+    if (function == functions.constEnd())
+        return true;
+    const auto is = [&function](const char* name) {
+        return function->compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is("PlayPause")) {
+        playPause();
+    } else if (is("SkipPlayheadBackwards")) {
+        ModuleGlobal::log(QStringLiteral("Left Arrow"));
+        m_transport->IconTransportFrameBwd1_Pressed();
+    } else if (is("SkipPlayheadForwards")) {
+        ModuleGlobal::log(QStringLiteral("Right Arrow"));
+        m_transport->IconTransportFrameFwd1_Pressed();
+    } else if (is("PreviousVardelo")) {
+        arrow(true);
+    } else if (is("NextVardelo")) {
+        arrow(false);
+    } else if (is("SkipToStart")) {
+        m_transport->TransportController(ModuleGlobal::TransportControlSkipToStart);
+    } else if (is("PreviousTrack") || is("NextTrack")) {
+        lbSourceList* list = m_form.lbSources;
+        const QList<int> selected = list->selectedRowIndexes();
+        const int s = selected.isEmpty() ? -1 : selected.first();
+        const int target = is("PreviousTrack") ? (s > 0 ? s - 1 : -1) : (s < list->rowCount() - 1 ? s + 1 : -1);
+        if (target >= 0)
+            m_tracks->LoadTrackIntoWindow1(list->rowTag(target), 0.0);
+    }
+    return true;
+}
+
+// ---- update check ----
+
+namespace {
+const QLatin1String kServiceErrorPage("<!DOCTYPE html><html><head><title>Internal Server Error</title>");
+
+// Only a web page may be opened from a reply: never a local file, a
+// program's own scheme or anything else a reply could name.
+bool isWebAddress(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !address.host().isEmpty();
+}
+} // namespace
+
+void Window1::SendUpdateCheck(const QString& baseAddress) {
+    SystemLog::error(QStringLiteral("VDLog : Check For Update"));
+    const QUrl address(baseAddress + QStringLiteral("/api/CheckForUpdate"), QUrl::StrictMode);
+    if (!isWebAddress(address)) {
+        URLCheckForUpdates_Error(QStringLiteral("Invalid address"),
+                                 QStringLiteral("The update service's address is not a web address."));
+        return;
+    }
+    m_form.URLCheckForUpdates->Send(address);
+}
+
+QStringList Window1::updateReplyFields(const QString& content) {
+    const auto decoded = QByteArray::fromBase64Encoding(content.trimmed().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    QStringList fields = QString::fromUtf8(*decoded).split(QLatin1Char(','));
+    if (fields.size() > 7)
+        fields = fields.mid(0, 7);
+    if (fields.size() == 7)
+        fields[6] = fields[6].trimmed();
+    return fields;
+}
+
+qint64 Window1::updateVersionNumber(const QString& field) {
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch match = leadingNumber.match(field);
+    if (!match.hasMatch())
+        return 0;
+    const double value = std::trunc(match.captured(0).trimmed().toDouble());
+    // Far beyond any version: kept in range so the comparison cannot overflow.
+    return static_cast<qint64>(std::clamp(value, -1.0e12, 1.0e12));
+}
+
+void Window1::URLCheckForUpdates_ContentReceived(const QString&, int, const QString& content) {
+    const bool automatic = m_form.URLCheckForUpdates->Window1UpdateRequestWasAutomaic;
+    if (content.startsWith(kServiceErrorPage, Qt::CaseInsensitive)) {
+        SystemLog::error(QStringLiteral("VDLog : The update server is unavailable"));
+        if (!automatic)
+            ModuleGlobal::MessageBoxPro(
+                QStringLiteral("Communication with the update server was not successful at this time."));
+        return;
+    }
+    const QStringList fields = updateReplyFields(content);
+    if (fields.size() < 7)
+        return;
+    const qint64 server = updateVersionNumber(fields[0]) * 1000 + updateVersionNumber(fields[1]);
+    const qint64 own = qint64(App().MajorVersion) * 1000 + App().MinorVersion;
+    if (own >= server) {
+        if (!automatic)
+            ModuleGlobal::MessageBoxPro(QStringLiteral("The latest update is already installed."));
+        ModuleGlobal::zUpdatesCheckedInThisSession = true;
+        return;
+    }
+
+    // The texts come from the network: the dialog shows them as plain text.
+    MessageDialogRequest request;
+    request.activeWindow = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    request.actionButton.caption = fields[4];
+    request.actionButton.visible = true;
+    request.cancelButton.caption = QStringLiteral("Not Now");
+    request.cancelButton.visible = true;
+    request.alternateActionButton.caption = fields[5];
+    request.alternateActionButton.visible = automatic;
+    request.message = fields[2];
+    request.explanation = fields[3];
+    const QString answer = Dialogs::get().messageDialog(request);
+    if (answer == kAction) {
+        const QUrl address(fields[6], QUrl::StrictMode);
+        if (!isWebAddress(address))
+            SystemLog::warning(QStringLiteral("VDLog : The download address is not a web address: ") + fields[6]);
+        else if (hooks().openUrl)
+            hooks().openUrl(address);
+        else
+            QDesktopServices::openUrl(address);
+    } else if (answer == kAlternate && automatic && ModuleGlobal::mPreferences) {
+        ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+        ModuleGlobal::mPreferences->writeXMLPrefs();
+    }
+    ModuleGlobal::zUpdatesCheckedInThisSession = true;
+}
+
+void Window1::URLCheckForUpdates_Error(const QString& reason, const QString& message) {
+    SystemLog::error(reason + QStringLiteral(" - ") + message);
+    if (!m_form.URLCheckForUpdates->Window1UpdateRequestWasAutomaic)
+        ModuleGlobal::MessageBoxPro(QStringLiteral("Could not check for updates at this time."));
+    m_form.URLCheckForUpdates->Disconnect();
+}
+
 namespace {
 const QStringList kMenuItems = {
     QStringLiteral("FileNewTrack"),
@@ -555,6 +799,14 @@ const QStringList kMenuItems = {
     QStringLiteral("EditPasteMarker"),
     QStringLiteral("EditUndo"),
     QStringLiteral("EditRedo"),
+    QStringLiteral("ToolsNewOffsetFromCurrentPosition"),
+    QStringLiteral("ToolsToggleFadeTimeDisplay"),
+    QStringLiteral("ToolsToggleMultiTrackView"),
+    QStringLiteral("ToolsLabelVardelOsAtCreation"),
+    QStringLiteral("ToolsTogglePauseForLabel"),
+    QStringLiteral("ViewLTCisLeft"),
+    QStringLiteral("ViewLTCIsRight"),
+    QStringLiteral("ViewOffsets"),
 };
 // The items that are enabled by the window's own step, not by the
 // auto-enable rule alone.
@@ -607,6 +859,22 @@ bool Window1::handleMenuItem(const QString& itemName) {
         return _EditUndo_Action();
     if (itemName == QLatin1String("EditRedo"))
         return _EditRedo_Action();
+    if (itemName == QLatin1String("ToolsNewOffsetFromCurrentPosition"))
+        return _ToolsNewOffsetFromCurrentPosition_Action();
+    if (itemName == QLatin1String("ToolsToggleFadeTimeDisplay"))
+        return _ToolsToggleFadeTimeDisplay_Action();
+    if (itemName == QLatin1String("ToolsToggleMultiTrackView"))
+        return _ToolsToggleMultiTrackView_Action();
+    if (itemName == QLatin1String("ToolsLabelVardelOsAtCreation"))
+        return _ToolsLabelVardelOsAtCreation_Action();
+    if (itemName == QLatin1String("ToolsTogglePauseForLabel"))
+        return _ToolsTogglePauseForLabel_Action();
+    if (itemName == QLatin1String("ViewLTCisLeft"))
+        return _ViewLTCisLeft_Action();
+    if (itemName == QLatin1String("ViewLTCIsRight"))
+        return _ViewLTCIsRight_Action();
+    if (itemName == QLatin1String("ViewOffsets"))
+        return _ViewOffsets_Action();
     return false;
 }
 
@@ -619,6 +887,10 @@ bool Window1::menuItemEnabled(const QString& itemName) const {
         return Window1Markers::undoAvailable();
     if (itemName == QLatin1String("EditRedo"))
         return Window1Markers::redoAvailable();
+    if (itemName == QLatin1String("ToolsTogglePauseForLabel"))
+        return ModuleGlobal::mPreferences && ModuleGlobal::mPreferences->pLabelMarkersAtCreation;
+    if (itemName == QLatin1String("ViewLTCisLeft") || itemName == QLatin1String("ViewLTCIsRight"))
+        return m_state.LoadedTrack != nullptr;
     return hasMenuHandler(itemName);
 }
 
@@ -648,7 +920,6 @@ void Window1::ThreadAutoSaveAction_Run() {
 }
 
 void Window1::URLCheckUpdatesTimer_Action() {
-    SystemLog::error(QStringLiteral("VDLog : Check For Update"));
     m_form.URLCheckForUpdates->Window1UpdateRequestWasAutomaic = true;
     if (hooks().checkForUpdates)
         hooks().checkForUpdates(true);

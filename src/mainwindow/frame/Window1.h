@@ -109,6 +109,35 @@ public:
     bool _EditPasteMarker_Action();
     bool _EditUndo_Action();
     bool _EditRedo_Action();
+    // The Tools menu: the new offset, the display and labelling toggles,
+    // and the LTC stripe of the loaded track; the hidden "Show Offset".
+    bool _ToolsNewOffsetFromCurrentPosition_Action();
+    bool _ToolsToggleFadeTimeDisplay_Action();
+    bool _ToolsToggleMultiTrackView_Action();
+    bool _ToolsLabelVardelOsAtCreation_Action();
+    bool _ToolsTogglePauseForLabel_Action();
+    bool _ViewLTCisLeft_Action();
+    bool _ViewLTCIsRight_Action();
+    bool _ViewOffsets_Action();
+
+    // ---- keyboard ----
+    // A key that no focused control consumed, by its stored character
+    // code: marker-type keys, the built-in Space and arrows, and the
+    // application shortcuts. Always true (the key goes no further).
+    bool Event_KeyDown(qint64 key);
+
+    // ---- update check ----
+    // Sends the request to the service at that base address (no trailing
+    // slash); the kind of check is already stored on URLCheckForUpdates.
+    void SendUpdateCheck(const QString& baseAddress);
+    void URLCheckForUpdates_ContentReceived(const QString& url, int httpStatus, const QString& content);
+    void URLCheckForUpdates_Error(const QString& reason, const QString& message);
+    // The seven fields of a reply body (Base64 of comma-separated text),
+    // or fewer when the reply is incomplete.
+    static QStringList updateReplyFields(const QString& content);
+    // A version field's whole-number value: its leading number truncated,
+    // 0 for text that is no number.
+    static qint64 updateVersionNumber(const QString& field);
 
     // ---- timers and passes of the frame ----
     void TimerAutoSave_Action();
@@ -143,6 +172,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -20,8 +21,14 @@ struct Window1Hooks {
     // One marker sync pass; true when it ran through and the marker list
     // should be rebuilt. Default: no sync, false.
     std::function<bool()> SyncMarkersNow;
-    // Sends the update check; automatic tells which kind. Default: none.
+    // Sends the update check; automatic tells which kind (already stored
+    // on the window's connection). The application installs one that sends
+    // the request through Window1::SendUpdateCheck when an update service
+    // is configured. Default: none.
     std::function<void(bool automatic)> checkForUpdates;
+    // Opens an address in the user's web browser (the update dialog's
+    // download button). Default: the desktop's browser.
+    std::function<bool(const QUrl& address)> openUrl;
     // The scan of every track for missing media at the start of a track
     // load, with the Missing Media Locator window shown modally within the
     // window given while files are missing; true when it ended normally.

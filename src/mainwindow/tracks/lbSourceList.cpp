@@ -404,7 +404,9 @@ void lbSourceList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTableWidget::keyPressEvent(event);
+    // The list neither types ahead nor takes Space: every other key goes on
+    // to the window (marker-type keys, play and pause, the shortcuts).
+    event->ignore();
 }
 
 // ---- drops of media files ----

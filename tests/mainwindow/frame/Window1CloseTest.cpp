@@ -289,12 +289,20 @@ TEST_F(Window1CloseTest, TheWindowIsTheMenuRoutersHandlerWithItsOwnEnableStep) {
 
     RecordingItemStates items;
     handler->enableMenuItems(items);
-    // The eight items of the window's own step, each disabled while the
-    // window has no handler for it (or, for paste, an empty clipboard).
+    // The eight items of the window's own step: nothing to undo, no marker
+    // selected, an empty clipboard; the labelling toggle follows labelling
+    // at creation and the LTC items a loaded track.
     EXPECT_EQ(items.states.size(), 8);
+    const bool labelling = ModuleGlobal::mPreferences->pLabelMarkersAtCreation;
+    const bool track = w->hasLoadedTrack();
     for (auto it = items.states.cbegin(); it != items.states.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
-        EXPECT_FALSE(it.value());
+        if (it.key() == QLatin1String("ToolsTogglePauseForLabel"))
+            EXPECT_EQ(it.value(), labelling);
+        else if (it.key().startsWith(QLatin1String("ViewLTC")))
+            EXPECT_EQ(it.value(), track);
+        else
+            EXPECT_FALSE(it.value());
     }
     EXPECT_TRUE(items.states.contains("ToolsTogglePauseForLabel"));
     EXPECT_FALSE(items.states.contains("FileSave")) << "the auto-enable rule decides the others";
