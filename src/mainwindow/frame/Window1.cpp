@@ -422,10 +422,16 @@ bool Window1::_FileNewProject_Action() {
         return true;
     }
     if (answer == kAlternate) {
-        // The close puts its own question, since the changes are still
-        // unsaved; the start window follows only when the window closed.
-        if (closeMainWindow() && s_application)
-            s_application->showStartWindow();
+        // "Don't Save" has answered for the close too: asking again would
+        // let a second answer keep the project the user chose to drop.
+        if (s_application)
+            s_application->setSaveProtectionHandledByFileOpen(true);
+        if (closeMainWindow()) {
+            if (s_application)
+                s_application->showStartWindow();
+        } else if (s_application) {
+            s_application->setSaveProtectionHandledByFileOpen(false);
+        }
         return true;
     }
     // Cancelled: nothing changes (showing the start window would rebuild

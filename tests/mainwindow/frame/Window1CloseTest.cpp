@@ -153,12 +153,8 @@ TEST_F(Window1CloseTest, NewProjectQuestionAnsweredEachWay) {
     } cases[] = {
         {"save and exit", {"ActionButton"}, true, true, 1},
         {"save failed", {"ActionButton"}, false, false, 1},
-        {"don't save, then don't save at the close",
-         {"AlternateActionButton", "AlternateActionButton"},
-         true,
-         true,
-         2},
-        {"don't save, then cancel at the close", {"AlternateActionButton", "CancelButton"}, true, false, 2},
+        // "Don't Save" answers for the close as well: one question only.
+        {"don't save", {"AlternateActionButton"}, true, true, 1},
         {"cancel", {"CancelButton"}, true, false, 1},
         {"dismissed", {""}, true, false, 1},
     };
@@ -177,9 +173,6 @@ TEST_F(Window1CloseTest, NewProjectQuestionAnsweredEachWay) {
         ASSERT_EQ(dialogs.questions.size(), c.questions);
         EXPECT_EQ(dialogs.questions.first().message, "Do you want to save before starting a new project");
         EXPECT_EQ(dialogs.questions.first().actionButton.caption, "Save and Exit");
-        if (c.questions == 2) {
-            EXPECT_EQ(dialogs.questions.last().message, "Do you want to save this project?");
-        }
         EXPECT_EQ(Window1::existing() != nullptr, !c.closes);
         // The start window rebuilds the working state, so it shows only when
         // the project was left.
