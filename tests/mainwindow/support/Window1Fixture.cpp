@@ -15,12 +15,12 @@ bool RecordingApplication::fileSaveAs(bool quick) {
     return true;
 }
 
-QString ScriptedDialogs::messageDialog(const MessageDialogRequest& request) {
+QString Window1ScriptedDialogs::messageDialog(const MessageDialogRequest& request) {
     questions << request;
     return answers.isEmpty() ? QString() : answers.dequeue();
 }
 
-PopupEntryResult ScriptedDialogs::popupEntry(const PopupEntryRequest&) {
+PopupEntryResult Window1ScriptedDialogs::popupEntry(const PopupEntryRequest&) {
     PopupEntryResult r;
     r.Cancelled = true;
     return r;

@@ -42,7 +42,7 @@ public:
 
 // Answers the message dialog from a queue of button names; an empty queue
 // answers "" (the dialog ended without a button).
-class ScriptedDialogs : public IDialogs {
+class Window1ScriptedDialogs : public IDialogs {
 public:
     QString messageDialog(const MessageDialogRequest& request) override;
     PopupEntryResult popupEntry(const PopupEntryRequest& request) override;
@@ -73,7 +73,7 @@ protected:
     FakeMoviePlayer* player(MoviePlayerRole role) const;
 
     RecordingApplication app;
-    ScriptedDialogs dialogs;
+    Window1ScriptedDialogs dialogs;
     QPointer<Window1> window;
     QList<QPointer<FakeMoviePlayer>> players;
 };
