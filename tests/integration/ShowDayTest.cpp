@@ -4,6 +4,7 @@
 // opened again, the export and its plug-in under Lua, and the quit. Each
 // subsystem's own tests cover the details; this one catches what falls
 // between them.
+#include "support/FileDrop.h"
 #include "AppFixture.h"
 
 #include "app/AppObject.h"
@@ -60,24 +61,6 @@ bool makeStereoTone(const QString& path, double seconds) {
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// What a drop from the desktop sends: enter, move, drop.
-bool drop(QWidget* target, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    const QPoint at(50, 50);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropEvent);
-    return dropEvent.isAccepted();
-}
 
 PopupEntryResult typed(const QString& text) {
     PopupEntryResult r;
@@ -247,7 +230,7 @@ TEST_F(ShowDay, FromNewProjectThroughMarkersSaveOpenExportToQuit) {
     const QString tone = media.file(QStringLiteral("Opening Tone.wav"));
     ASSERT_TRUE(makeStereoTone(tone, 2.0));
     QSignalSpy dropsDone(&w->tracks(), &Window1Tracks::dropsFinished);
-    ASSERT_TRUE(drop(w->form().lbSources->viewport(), {tone}));
+    ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {tone}));
     ASSERT_TRUE(dropsDone.wait(60000)) << "the drop did not finish in time";
     ASSERT_EQ(dropsDone.first().first().toInt(), 1);
     ASSERT_EQ(rows(kTracks), 1);

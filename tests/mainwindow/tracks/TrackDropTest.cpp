@@ -1,5 +1,6 @@
 // Media files and folders dropped on the track list become tracks, made with
 // ffprobe and ffmpeg without holding up the window.
+#include "support/FileDrop.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/FormLabel.h"
@@ -29,24 +30,6 @@ bool makeTone(const QString& path, double seconds) {
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
-// Sends what a drop from the desktop sends: enter, move, drop.
-bool drop(QWidget* target, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    const QPoint at(50, 50);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &dropEvent);
-    return dropEvent.isAccepted();
-}
 
 QStringList trackNames() {
     QStringList names;
@@ -85,7 +68,7 @@ TEST_F(TrackDrop, TwoDroppedAudioFilesBecomeTwoTracksWithoutBlocking) {
     const qsizetype primaryOpens = primary()->calls.filter("open(").size();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
 
-    ASSERT_TRUE(drop(w->form().lbSources->viewport(), {kick, snare}));
+    ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {kick, snare}));
     // The drop handler has returned before any track was made.
     EXPECT_EQ(trackNames(), QStringList({"Intro"}));
     EXPECT_TRUE(w->tracks().dropsPending());
@@ -119,7 +102,7 @@ TEST_F(TrackDrop, AFolderGivesTracksOfItsOwnMoviesOnly) {
     mediaFile("show/notes.txt");
     Window1* w = openWindow();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
-    ASSERT_TRUE(drop(w->form().lbSources->viewport(), {media.file("show")}));
+    ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {media.file("show")}));
     ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(done.size(), 1);
     EXPECT_EQ(trackNames(), QStringList({"a_song", "b_song"}));
@@ -133,7 +116,7 @@ TEST_F(TrackDrop, AFileThatIsNoMovieIsSkippedAndTheRestGoOn) {
     ASSERT_TRUE(makeTone(tone, 1.0));
     Window1* w = openWindow();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
-    ASSERT_TRUE(drop(w->form().lbSources->viewport(), {notes, tone}));
+    ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {notes, tone}));
     ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(done.first().first().toInt(), 1);
     EXPECT_EQ(trackNames(), QStringList({"tone"}));
