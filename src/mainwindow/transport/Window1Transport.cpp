@@ -283,11 +283,9 @@ void Window1Transport::TransportTenFrameSkip(const QString& direction, qint64 se
     const double delta = forwards ? step : -step;
     const double length = lengthOfClip();
     for (const int row : std::as_const(rows)) {
+        // The nudge is an explicit command on the selection: it moves the
+        // markers of a locked type too.
         Marker& m = *s.mMarkersToDraw[row];
-        // A locked marker type keeps its markers where they are, as every
-        // other way of moving markers does.
-        if (!m.markerTypeEditable())
-            continue;
         double position = m.markerPositionSeconds + delta;
         if (position < 0.0)
             position = 0.0;

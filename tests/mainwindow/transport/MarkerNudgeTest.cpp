@@ -128,7 +128,7 @@ TEST_F(MarkerNudge, MarkersStayWithinTheClip) {
     EXPECT_DOUBLE_EQ(storedPosition(late), 60.0);
 }
 
-TEST_F(MarkerNudge, MarkersOfALockedTypeStayButKeepTheirSelection) {
+TEST_F(MarkerNudge, MarkersOfALockedTypeMoveToo) {
     Window1* w = openWithTrack();
     const qint64 locked = addMarker(1.0, 1);
     const qint64 free = addMarker(2.0, 0);
@@ -137,12 +137,15 @@ TEST_F(MarkerNudge, MarkersOfALockedTypeStayButKeepTheirSelection) {
     rebuildList();
     select({0, 1});
     state().key_AltDown = true;
+    const qint64 rowsBefore = undoRows();
     w->transport().TransportController(TransportControlSkipForwards2);
-    EXPECT_DOUBLE_EQ(storedPosition(locked), 1.0);
+    EXPECT_DOUBLE_EQ(storedPosition(locked), 2.0);
     EXPECT_DOUBLE_EQ(storedPosition(free), 3.0);
+    EXPECT_EQ(undoRows() - rowsBefore, 2); // the snapshot holds the locked marker too
     EXPECT_EQ(selectedRows(), QList<int>({0, 1}));
-    // The upper selected marker is the anchor even when it did not move.
-    EXPECT_DOUBLE_EQ(state().mPlayheadPositionInSeconds, 1.0);
+    // The playhead goes to the upper selected marker, the locked one.
+    EXPECT_DOUBLE_EQ(state().mPlayheadPositionInSeconds, 2.0);
+    EXPECT_DOUBLE_EQ(primary()->requestedPosition, 2.0);
 }
 
 TEST_F(MarkerNudge, UndoPutsTheNudgedMarkersBack) {
