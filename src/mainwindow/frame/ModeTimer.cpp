@@ -14,6 +14,18 @@ void ModeTimer::setPeriod(int periodMs) {
         restart();
 }
 
+void ModeTimer::setPrecise(bool precise) {
+    m_precise = precise;
+    if (m_timer.isActive())
+        restart();
+    else
+        applyTimerType();
+}
+
+void ModeTimer::applyTimerType() {
+    m_timer.setTimerType(m_precise || m_period <= 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
+}
+
 void ModeTimer::setRunMode(RunMode mode) {
     m_mode = mode;
     restart();
@@ -25,7 +37,7 @@ void ModeTimer::restart() {
         return;
     // The short timers drive animations and the clock; coarse timing would
     // let them drift by several milliseconds a tick.
-    m_timer.setTimerType(m_period <= 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    applyTimerType();
     m_timer.setSingleShot(m_mode == Single);
     m_timer.start(m_period);
 }

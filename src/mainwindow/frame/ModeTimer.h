@@ -21,6 +21,11 @@ public:
     void setRunMode(RunMode mode);
     // Whether the timer would fire (the run mode is not Off).
     bool isRunning() const { return m_mode != Off; }
+    // A precise timer fires to the millisecond whatever its period; the
+    // others are coarse above 50 ms (the system may then fire them up to
+    // 5 % late, to save wake-ups).
+    void setPrecise(bool precise);
+    Qt::TimerType timerType() const { return m_timer.timerType(); }
 
     // One tick as the timer would deliver it: a Single timer switches itself
     // off first. Tests call it to step a timer without waiting.
@@ -31,7 +36,9 @@ signals:
 
 private:
     void restart();
+    void applyTimerType();
     QTimer m_timer;
     int m_period;
     RunMode m_mode;
+    bool m_precise = false;
 };

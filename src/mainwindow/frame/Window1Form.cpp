@@ -326,6 +326,9 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
         timer(window, QStringLiteral("TimerTransportOffsetSecondary"), 500, ModeTimer::Off);
     TimerTransportOffsetTertiary =
         timer(window, QStringLiteral("TimerTransportOffsetTertiary"), 500, ModeTimer::Off);
+    // A late start is kept for the rest of playback: it must come on time.
+    TimerTransportOffsetSecondary->setPrecise(true);
+    TimerTransportOffsetTertiary->setPrecise(true);
     TimerDrawTimelineVisability =
         timer(window, QStringLiteral("TimerDrawTimelineVisability"), 50, ModeTimer::Off);
     TimerUpdateClosebutton =

@@ -383,6 +383,10 @@ TEST_F(Window1Fixture, LateMediumStartsWhenItsTimerFires) {
     EXPECT_FALSE(secondary->isPlaying());
     EXPECT_EQ(w->form().TimerTransportOffsetSecondary->Period(), 2500);
     EXPECT_EQ(w->form().TimerTransportOffsetSecondary->runMode(), ModeTimer::Single);
+    // A coarse timer may fire a 2.5 s start up to 125 ms late, and the late
+    // medium would stay that far out of step.
+    EXPECT_EQ(w->form().TimerTransportOffsetSecondary->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(w->form().TimerTransportOffsetTertiary->timerType(), Qt::PreciseTimer);
     w->form().TimerTransportOffsetSecondary->fire();
     EXPECT_TRUE(secondary->isPlaying());
 

@@ -1,0 +1,160 @@
+// Plays a track whose secondary and tertiary media begin 1.5 s and 2.5 s
+// after its primary one, through the main window's transport on the real
+// players (GStreamer), and prints for each offset medium how late its
+// late-start timer fired and how far out of step it then runs against the
+// primary player. Aim: within one frame at 25 fps (40 ms).
+//
+// Run by hand, for example:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_offset_start
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/ModeTimer.h"
+#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/transport/Window1Transport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 8.0;
+constexpr int kRounds = 5;
+// How long a round plays before the players are compared: past both late
+// starts, with time for the late players to settle.
+constexpr int kPlayMs = 4000;
+
+struct OffsetMedium {
+    const char* name = "";
+    double offset = 0.0;
+    QString file;
+    ModeTimer* timer = nullptr;
+    MoviePlayer* player = nullptr;
+    QList<double> timerLateMs;
+    QList<double> stepErrorMs;
+};
+
+bool makeClip(const QString& ffmpeg, const QString& out) {
+    QProcess p;
+    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(kSeconds), "-f", "lavfi",
+                     "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds), "-c:v", "libx264",
+                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-y", out});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void addTrack(const QString& primary, const OffsetMedium& secondary, const OffsetMedium& tertiary) {
+    DatabaseRow track;
+    track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench"));
+    track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 1);
+    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
+    track.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
+    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), primary);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), kSeconds);
+    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_SECONDARY"), secondary.file);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_SECONDARY_PROBE_DURATION"), kSeconds);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILE_SECONDARY_OFFSET"), secondary.offset);
+    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_TERTIARY"), tertiary.file);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_TERTIARY_PROBE_DURATION"), kSeconds);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILE_TERTIARY_OFFSET"), tertiary.offset);
+    ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
+}
+
+bool loaded(MoviePlayer* player) {
+    const auto* real = qobject_cast<QtMoviePlayer*>(player);
+    return real && real->isLoaded();
+}
+
+QString figures(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    return QStringLiteral("min %1  median %2  max %3  mean %4")
+        .arg(values.first(), 7, 'f', 1)
+        .arg(values[values.size() / 2], 7, 'f', 1)
+        .arg(values.last(), 7, 'f', 1)
+        .arg(sum / values.size(), 7, 'f', 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QTemporaryDir folder;
+    OffsetMedium media[2];
+    media[0].name = "secondary";
+    media[0].offset = -1.5;
+    media[0].file = folder.filePath(QStringLiteral("second.mp4"));
+    media[1].name = "tertiary";
+    media[1].offset = -2.5;
+    media[1].file = folder.filePath(QStringLiteral("third.mp4"));
+    const QString primary = folder.filePath(QStringLiteral("primary.mp4"));
+    if (ffmpeg.isEmpty() || !makeClip(ffmpeg, primary) || !makeClip(ffmpeg, media[0].file) ||
+        !makeClip(ffmpeg, media[1].file)) {
+        std::fprintf(stderr, "ffmpeg could not make the clips\n");
+        return 1;
+    }
+
+    ModuleGlobal::resetState();
+    ModuleGlobal::mPreferences = new XmlWritePrefs();
+    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+    if (!ModuleDatabase::dba_InitDB())
+        return 1;
+    ModuleDatabase::dbaCreateTables();
+    ModuleDatabase::dbaCreateDefaultMarkerTypes();
+    addTrack(primary, media[0], media[1]);
+
+    Window1* window = Window1::instance();
+    Window1Form& f = window->form();
+    media[0].timer = f.TimerTransportOffsetSecondary;
+    media[0].player = f.MoviePlayerSecondary;
+    media[1].timer = f.TimerTransportOffsetTertiary;
+    media[1].player = f.MoviePlayerTertiary;
+    if (!QTest::qWaitFor([&] { return loaded(f.MoviePlayerPrimary) && loaded(media[0].player) &&
+                                      loaded(media[1].player); },
+                         20000)) {
+        std::fprintf(stderr, "the players did not load the clips\n");
+        return 1;
+    }
+    QTest::qWait(1000); // the track load's own timers
+
+    QElapsedTimer clock;
+    for (OffsetMedium& m : media)
+        QObject::connect(m.timer, &ModeTimer::Action, [&clock, &m] {
+            m.timerLateMs << clock.nsecsElapsed() / 1e6 + m.offset * 1000.0;
+        });
+
+    for (int round = 0; round < kRounds; ++round) {
+        window->transport().UpdateMoviePosition(0.0);
+        QTest::qWait(500);
+        clock.start();
+        window->transport().TransportController(ModuleGlobal::TransportControlPlay);
+        QTest::qWait(kPlayMs);
+        const double at = f.MoviePlayerPrimary->position();
+        for (OffsetMedium& m : media)
+            m.stepErrorMs << (m.player->position() - (at + m.offset)) * 1000.0;
+        window->transport().TransportController(ModuleGlobal::TransportControlPause);
+    }
+
+    std::printf("%d rounds, play from 0, compared after %d ms (ms; positive = late timer / ahead)\n", kRounds,
+                kPlayMs);
+    for (const OffsetMedium& m : media) {
+        std::printf("%-9s offset %5.1f s  timer fired late by: %s\n", m.name, m.offset,
+                    qPrintable(figures(m.timerLateMs)));
+        std::printf("%-9s                out of step by:      %s\n", "", qPrintable(figures(m.stepErrorMs)));
+    }
+    delete window;
+    return 0;
+}
