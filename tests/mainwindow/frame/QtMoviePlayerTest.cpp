@@ -1,6 +1,7 @@
-// The real player over QMediaPlayer (GStreamer), on a one-second tone made
-// with ffmpeg at test time: loading, a seek asked for before the file has
-// loaded, stop keeping the position, and the end of the media.
+// The real player over QMediaPlayer (GStreamer), on a one-second tone and
+// short H.264 clips made with ffmpeg at test time: loading, a seek asked for
+// before the file has loaded, stop keeping the position, the end of the
+// media and playing again from there, and quick seeks while paused.
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "support/TempDir.h"
 
@@ -30,6 +31,37 @@ QString makeTone(const TempDir& dir, double seconds) {
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return out;
+}
+
+// An H.264 clip with sound whose only keyframe is its first frame, so that
+// every seek decodes from the start as in a long-GOP camera file.
+QString makeClip(const TempDir& dir, double seconds) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return {};
+    const QString out = dir.file(QStringLiteral("clip.mp4"));
+    const QString length = QString::number(seconds);
+    QProcess p;
+    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "testsrc=size=320x240:rate=25:duration=" + length, "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-g", "250", "-keyint_min", "250",
+                     "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-y", out});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return out;
+}
+
+// Opens a clip and waits until it has loaded and stands paused, as the
+// window leaves a player after loading a track.
+bool openPaused(QtMoviePlayer& player, const QString& file) {
+    if (!player.open(file))
+        return false;
+    if (!QTest::qWaitFor([&] { return player.isLoaded(); }, 10000))
+        return false;
+    player.setVolume(0);
+    player.Stop();
+    return QTest::qWaitFor(
+        [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; }, 5000);
 }
 } // namespace
 
@@ -74,4 +106,82 @@ TEST(QtMoviePlayer, PlaysAToneToItsEndAndStopKeepsThePlace) {
 
     player.Play();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+}
+
+TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
+    TempDir dir;
+    const QString clip = makeClip(dir, 6.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    QSignalSpy seeks(&player.mediaPlayer(), &QMediaPlayer::positionChanged);
+
+    // Ten steps of 0.4 s in one go, as key repeats arrive: the position
+    // reads each asked-for place at once.
+    for (int step = 1; step <= 10; ++step) {
+        player.setPosition(0.4 * step);
+        EXPECT_DOUBLE_EQ(player.position(), 0.4 * step);
+    }
+    // The Qt player saw the first seek and then only the last.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().position() == 4000; }, 10000));
+    QTest::qWait(100);
+    QList<qint64> seen;
+    for (const QList<QVariant>& args : std::as_const(seeks))
+        seen << args.at(0).toLongLong();
+    EXPECT_EQ(seen, QList<qint64>({400, 4000}));
+    EXPECT_DOUBLE_EQ(player.position(), 4.0);
+
+    // A seek asked for while one is under way is where playback starts.
+    player.setPosition(1.0);
+    player.setPosition(2.0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_GE(player.position(), 2.0);
+    EXPECT_LT(player.position(), 3.5);
+}
+
+TEST(QtMoviePlayer, AtTheEndItKeepsItsPlaceAndPlaysFromWhereItIsAsked) {
+    TempDir dir;
+    const QString clip = makeClip(dir, 2.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const struct {
+        const char* what;
+        double seekTo; // before the second play; < 0: none
+        double playsFrom; // < 0: from the end, so the end comes again at once
+    } cases[] = {
+        {"play again", -1.0, -1.0},
+        {"play after a seek to the end", 2.0, -1.0},
+        {"play after a seek back", 0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtMoviePlayer player(true);
+        QSignalSpy ended(&player, &MoviePlayer::Stopped);
+        ASSERT_TRUE(openPaused(player, clip));
+        player.setPosition(1.4);
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 10000));
+        const double end = player.position();
+        EXPECT_NEAR(end, 2.0, 0.1);
+        // Stopping at the end keeps the place (Qt's pause would rewind).
+        player.Stop();
+        QTest::qWait(200);
+        EXPECT_DOUBLE_EQ(player.position(), end);
+
+        if (c.seekTo >= 0.0)
+            player.setPosition(c.seekTo < 2.0 ? c.seekTo : end);
+        player.Play();
+        QTest::qWait(300);
+        if (c.playsFrom < 0.0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 5000));
+            EXPECT_DOUBLE_EQ(player.position(), end);
+            EXPECT_FALSE(player.isPlaying());
+        } else {
+            EXPECT_GE(player.position(), c.playsFrom);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
+        }
+    }
 }
