@@ -3,6 +3,7 @@
 // before the file has loaded, stop keeping the position, the end of the
 // media and playing again from there, and quick seeks while paused.
 #include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -15,8 +16,7 @@ namespace {
 // The multimedia backend is chosen at the first player; this program pins
 // GStreamer, which runs without a sound card.
 const bool kBackendPinned = [] {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    pinGStreamerBackend();
     return true;
 }();
 
@@ -29,24 +29,6 @@ QString makeTone(const TempDir& dir, double seconds) {
     p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                      QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-y", out});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return out;
-}
-
-// An H.264 clip with sound whose only keyframe is its first frame, so that
-// every seek decodes from the start as in a long-GOP camera file.
-QString makeClip(const TempDir& dir, double seconds) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    const QString out = dir.file(QStringLiteral("clip.mp4"));
-    const QString length = QString::number(seconds);
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     "testsrc=size=320x240:rate=25:duration=" + length, "-f", "lavfi", "-i",
-                     "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-g", "250", "-keyint_min", "250",
-                     "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-y", out});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return out;
 }
@@ -110,7 +92,7 @@ TEST(QtMoviePlayer, PlaysAToneToItsEndAndStopKeepsThePlace) {
 
 TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
     TempDir dir;
-    const QString clip = makeClip(dir, 6.0);
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0);
     if (clip.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
     QtMoviePlayer player(true);
@@ -144,7 +126,7 @@ TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
 
 TEST(QtMoviePlayer, AtTheEndItKeepsItsPlaceAndPlaysFromWhereItIsAsked) {
     TempDir dir;
-    const QString clip = makeClip(dir, 2.0);
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
     if (clip.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
     const struct {
