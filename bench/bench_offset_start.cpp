@@ -43,10 +43,26 @@ struct OffsetMedium {
 
 bool makeClip(const QString& ffmpeg, const QString& out) {
     QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(kSeconds), "-f", "lavfi",
-                     "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds), "-c:v", "libx264",
-                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-y", out});
+    p.start(ffmpeg, {"-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(kSeconds),
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds),
+                     "-c:v",
+                     "libx264",
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-c:a",
+                     "aac",
+                     "-shortest",
+                     "-y",
+                     out});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -122,9 +138,11 @@ int main(int argc, char** argv) {
     media[0].player = f.MoviePlayerSecondary;
     media[1].timer = f.TimerTransportOffsetTertiary;
     media[1].player = f.MoviePlayerTertiary;
-    if (!QTest::qWaitFor([&] { return loaded(f.MoviePlayerPrimary) && loaded(media[0].player) &&
-                                      loaded(media[1].player); },
-                         20000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+                return loaded(f.MoviePlayerPrimary) && loaded(media[0].player) && loaded(media[1].player);
+            },
+            20000)) {
         std::fprintf(stderr, "the players did not load the clips\n");
         return 1;
     }
@@ -132,9 +150,8 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     for (OffsetMedium& m : media)
-        QObject::connect(m.timer, &ModeTimer::Action, [&clock, &m] {
-            m.timerLateMs << clock.nsecsElapsed() / 1e6 + m.offset * 1000.0;
-        });
+        QObject::connect(m.timer, &ModeTimer::Action,
+                         [&clock, &m] { m.timerLateMs << clock.nsecsElapsed() / 1e6 + m.offset * 1000.0; });
 
     for (int round = 0; round < kRounds; ++round) {
         window->transport().UpdateMoviePosition(0.0);

@@ -42,8 +42,8 @@ bool openPaused(QtMoviePlayer& player, const QString& file) {
         return false;
     player.setVolume(0);
     player.Stop();
-    return QTest::qWaitFor(
-        [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; }, 5000);
+    return QTest::qWaitFor([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; },
+                           5000);
 }
 } // namespace
 
@@ -131,7 +131,7 @@ TEST(QtMoviePlayer, AtTheEndItKeepsItsPlaceAndPlaysFromWhereItIsAsked) {
         GTEST_SKIP() << "ffmpeg is not available";
     const struct {
         const char* what;
-        double seekTo; // before the second play; < 0: none
+        double seekTo;    // before the second play; < 0: none
         double playsFrom; // < 0: from the end, so the end comes again at once
     } cases[] = {
         {"play again", -1.0, -1.0},

@@ -23,10 +23,32 @@ inline QString makeH264Clip(const TempDir& dir, const QString& name, double seco
     const QString out = dir.file(name);
     const QString length = QString::number(seconds);
     QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     "testsrc=size=320x240:rate=25:duration=" + length, "-f", "lavfi", "-i",
-                     "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-g", "250", "-keyint_min", "250",
-                     "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-y", out});
+    p.start(ffmpeg, {"-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc=size=320x240:rate=25:duration=" + length,
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "sine=frequency=440:duration=" + length,
+                     "-c:v",
+                     "libx264",
+                     "-g",
+                     "250",
+                     "-keyint_min",
+                     "250",
+                     "-sc_threshold",
+                     "0",
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-c:a",
+                     "aac",
+                     "-shortest",
+                     "-y",
+                     out});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return out;
