@@ -100,6 +100,15 @@ const WorkedCase kWorkedCases[] = {
 
 class Numbering : public ExportProject {
 protected:
+    // An empty project and a new writer for one more case of a table.
+    void freshProject(ExportTypesTracks mode) {
+        ASSERT_TRUE(ModuleDatabase::dba_InitDB());
+        ModuleDatabase::dbaCreateTables();
+        writer = XmlWriteTimecode();
+        writer.Settings = &settings;
+        settings.pTrackExport = mode;
+    }
+
     // "S<seq>.<cue>" and "L<seq>" for the store and sequence label lines.
     QString skeleton() const {
         static const QRegularExpression store(QStringLiteral("^Store Sequence (\\d+) Cue (\\d+) "));
@@ -255,11 +264,7 @@ TEST_F(Numbering, AFixFlagCountsOnlyForATempTypeWithAPagePerTrack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        ASSERT_TRUE(ModuleDatabase::dba_InitDB());
-        ModuleDatabase::dbaCreateTables();
-        writer = XmlWriteTimecode();
-        writer.Settings = &settings;
-        settings.pTrackExport = c.mode;
+        freshProject(c.mode);
         const qint64 one = addTrack(1, "One", 0.0, 30, 1, 1);
         const qint64 two = addTrack(2, "Two", 0.0, 30, 2, 1);
         const qint64 type = addType(1, "Strobe", 9, c.style, 1);
@@ -288,11 +293,7 @@ TEST_F(Numbering, SingleGroupingsUseTheTopMostTracksNumbersForEveryTrack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        ASSERT_TRUE(ModuleDatabase::dba_InitDB());
-        ModuleDatabase::dbaCreateTables();
-        writer = XmlWriteTimecode();
-        writer.Settings = &settings;
-        settings.pTrackExport = c.mode;
+        freshProject(c.mode);
         const qint64 a = addTrack(1, "A", 0.0, 30, QVariant(), QVariant());
         const qint64 b = addTrack(2, "B", 0.0, 30, 7, 0, /*exported*/ 0);
         const qint64 d = addTrack(3, "C", 0.0, 30, 3, 9);
@@ -310,11 +311,7 @@ TEST_F(Numbering, SingleGroupingsUseTheTopMostTracksNumbersForEveryTrack) {
         }
     }
     // No track with a number: page 1 and executor 1.
-    ASSERT_TRUE(ModuleDatabase::dba_InitDB());
-    ModuleDatabase::dbaCreateTables();
-    writer = XmlWriteTimecode();
-    writer.Settings = &settings;
-    settings.pTrackExport = ExportTracksSingleExec;
+    freshProject(ExportTracksSingleExec);
     const qint64 t = addTrack(1, "T", 0.0, 30, 0, QVariant());
     addMarker(t, addType(1, "Hit", 4), 1.0);
     writer.writeXMLData01_CUES();
