@@ -10,9 +10,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -133,6 +137,25 @@ QPoint MessageDialogPro::placement(const QRect& parent, const QSize& dialog) {
     return {static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top))};
 }
 
+namespace {
+// The part of a window that the program draws in: its geometry without the
+// menu bar that Linux puts inside the window (a bar shown elsewhere, as a
+// desktop's global menu, is hidden here and takes nothing).
+QRect contentBelowMenuBar(const QWidget* window) {
+    const QWidget* bar = nullptr;
+    if (const auto* main = qobject_cast<const QMainWindow*>(window))
+        bar = main->menuWidget();
+    else if (window->layout() != nullptr)
+        bar = window->layout()->menuBar();
+    if (bar == nullptr)
+        bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    QRect content = window->geometry();
+    if (bar != nullptr && bar->isVisible())
+        content.setTop(content.top() + std::clamp(bar->geometry().bottom() + 1, 0, content.height()));
+    return content;
+}
+} // namespace
+
 QRect MessageDialogPro::parentGeometry() const {
     QWidget* parent = ActiveWindow.data();
     if (parent == nullptr) {
@@ -142,7 +165,7 @@ QRect MessageDialogPro::parentGeometry() const {
             parent = nullptr;
     }
     if (parent != nullptr)
-        return parent->window()->geometry();
+        return contentBelowMenuBar(parent->window());
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, kWidth, kHeight);
 }

@@ -36,7 +36,8 @@ public:
     void configure(const MessageDialogRequest& request);
 
     // Where the dialog places itself: centred across the parent, its centre
-    // one third down it.
+    // one third down it. The parent is the area its window draws in, below
+    // a menu bar that the window holds.
     int cLeft() const;
     int cTop() const;
     static QPoint placement(const QRect& parentGeometry, const QSize& dialogSize);

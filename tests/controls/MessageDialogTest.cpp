@@ -8,6 +8,8 @@
 #include "controls/WidgetUserMessages.h"
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -117,6 +119,38 @@ TEST_F(MessageDialog, PlacedCentredAcrossAndOneThirdDownTheParent) {
     dialog.ActiveWindow = &parent;
     EXPECT_EQ(dialog.cLeft(), 333);
     EXPECT_EQ(dialog.cTop(), 170);
+}
+
+TEST_F(MessageDialog, PlacedOnTheParentsContentBelowItsMenuBar) {
+    // A real main window with a menu bar: the parent is the area the
+    // program draws in, below the bar.
+    QMainWindow parent;
+    parent.menuBar()->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Quit"));
+    parent.setCentralWidget(new QWidget);
+    parent.setGeometry(100, 50, 900, 600);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const int bar = parent.menuBar()->height();
+    ASSERT_GT(bar, 0);
+    const QRect frame = parent.geometry();
+    const QRect content(frame.left(), frame.top() + bar, frame.width(), frame.height() - bar);
+    ASSERT_EQ(parent.centralWidget()->geometry().top(), bar);
+
+    MessageDialogPro dialog;
+    dialog.ActiveWindow = &parent;
+    // The rule itself: centred across, its centre one third down.
+    const QPoint expected(static_cast<int>(content.left() + content.width() / 2.0 - 434 / 2.0),
+                          static_cast<int>(content.top() + content.height() / 3.0 - 160 / 2.0));
+    EXPECT_EQ(dialog.cLeft(), expected.x());
+    EXPECT_EQ(dialog.cTop(), expected.y());
+    dialog.show();
+    EXPECT_EQ(dialog.pos(), expected);
+    dialog.hide();
+
+    // A child widget given as the parent stands for its window.
+    MessageDialogPro fromChild;
+    fromChild.ActiveWindow = parent.centralWidget();
+    EXPECT_EQ(QPoint(fromChild.cLeft(), fromChild.cTop()), expected);
 }
 
 TEST_F(MessageDialog, ShownItPlacesItselfAndCopiesTheTextsToItsLabels) {

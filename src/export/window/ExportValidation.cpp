@@ -1,29 +1,44 @@
 #include "export/window/ExportValidation.h"
 
 #include "core/global/Enumerations.h"
+#include "export/window/ExportListBox.h"
 
 #include <QHash>
 
 namespace ExportValidation {
 
 namespace {
-// How many ticked rows show each text.
-QHash<QString, int> tickedCounts(const QList<NumberRow>& rows) {
+// What a cell stands for in the export: its number, whatever zeros lead it;
+// an empty cell is kept apart from every number.
+QString numberKey(const QString& text) {
+    if (text.isEmpty())
+        return QString();
+    return QStringLiteral("n") + QString::number(ExportListBox::numberOf(text));
+}
+
+// For each row: true when the row is ticked and another ticked row has the
+// same key.
+QVector<bool> doubledKeys(const QList<bool>& ticked, const QStringList& keys) {
     QHash<QString, int> counts;
-    for (const NumberRow& row : rows)
-        if (row.ticked)
-            ++counts[row.text];
-    return counts;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (ticked[i])
+            ++counts[keys[i]];
+    QVector<bool> flags;
+    flags.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        flags.append(ticked[i] && counts.value(keys[i]) >= 2);
+    return flags;
 }
 } // namespace
 
 QVector<bool> doubledNumbers(const QList<NumberRow>& rows) {
-    const QHash<QString, int> counts = tickedCounts(rows);
-    QVector<bool> flags;
-    flags.reserve(rows.size());
-    for (const NumberRow& row : rows)
-        flags.append(row.ticked && counts.value(row.text) >= 2);
-    return flags;
+    QList<bool> ticked;
+    QStringList keys;
+    for (const NumberRow& row : rows) {
+        ticked.append(row.ticked);
+        keys.append(numberKey(row.text));
+    }
+    return doubledKeys(ticked, keys);
 }
 
 QVector<bool> markerTypeExecFlags(const QList<NumberRow>& rows, qint64 pVardeloExport) {
@@ -33,27 +48,33 @@ QVector<bool> markerTypeExecFlags(const QList<NumberRow>& rows, qint64 pVardeloE
 }
 
 QVector<TrackFlags> trackFlags(const QList<TrackRow>& rows, qint64 pTrackExport) {
-    QList<NumberRow> pages, execs;
-    for (const TrackRow& row : rows) {
-        pages.append({row.ticked, row.page});
-        execs.append({row.ticked, row.exec});
-    }
-    const QVector<bool> pageDoubled = doubledNumbers(pages);
-    const QVector<bool> execDoubled = doubledNumbers(execs);
     QVector<TrackFlags> flags(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        switch (pTrackExport) {
-        case ModuleGlobal::ExportTracksExecPerTrack: {
-            const bool both = pageDoubled[i] && execDoubled[i];
-            flags[i] = {both, both};
-            break;
+    switch (pTrackExport) {
+    case ModuleGlobal::ExportTracksExecPerTrack: {
+        // Each track's sequence sits at its (page, executor): only a pair
+        // that two ticked tracks share clashes.
+        QList<bool> ticked;
+        QStringList pairs;
+        for (const TrackRow& row : rows) {
+            ticked.append(row.ticked);
+            pairs.append(numberKey(row.page) + QLatin1Char('/') + numberKey(row.exec));
         }
-        case ModuleGlobal::ExportTracksPagePerTrack:
-            flags[i] = {pageDoubled[i], false};
-            break;
-        default:
-            break;
-        }
+        const QVector<bool> doubled = doubledKeys(ticked, pairs);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            flags[i] = {doubled[i], doubled[i]};
+        break;
+    }
+    case ModuleGlobal::ExportTracksPagePerTrack: {
+        QList<NumberRow> pages;
+        for (const TrackRow& row : rows)
+            pages.append({row.ticked, row.page});
+        const QVector<bool> doubled = doubledNumbers(pages);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            flags[i] = {doubled[i], false};
+        break;
+    }
+    default:
+        break;
     }
     return flags;
 }

@@ -19,8 +19,9 @@ struct NumberRow {
 };
 
 // For each row: true when the row is ticked and another ticked row shows the
-// same text. Texts compare as shown, so two empty numbers clash while "7"
-// and "07" do not.
+// same number. Numbers compare by value, as they are stored and exported
+// ("07" is 7); an empty cell equals only another empty cell, so two missing
+// numbers clash.
 QVector<bool> doubledNumbers(const QList<NumberRow>& rows);
 
 // The marker-type list: executor numbers clash only while every marker type
@@ -39,9 +40,9 @@ struct TrackFlags {
 };
 
 // The track list, by track grouping (pTrackExport): one page per track flags
-// doubled pages; one executor per track flags a row whose page another ticked
-// row shows and whose executor another ticked row shows (page and executor
-// both marked); the single-page and single-executor groupings flag nothing.
+// doubled pages; one executor per track flags a (page, executor) pair that
+// another ticked row shows too (page and executor both marked); the
+// single-page and single-executor groupings flag nothing.
 QVector<TrackFlags> trackFlags(const QList<TrackRow>& rows, qint64 pTrackExport);
 
 bool anyFlag(const QVector<bool>& flags);

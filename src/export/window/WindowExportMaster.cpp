@@ -42,9 +42,6 @@ const QString kLatencyTip = QStringLiteral(
     "Number of frames to allow for the time it takes for the system to process and send the data, "
     "and the fixtures to receive the data and operate their mechanics.");
 
-constexpr int kPageColumn = 3;
-constexpr int kExecColumn = 4;
-
 void setTextColor(QLabel* label, Color color) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, kitColor(color));
@@ -622,28 +619,14 @@ void WindowExportMaster::UpdateUI() {
     Label10->setVisible(look.pools);
     setActive(Label17, look.fixActive);
 
-    // 7-10. Track rows; in the single-page groupings every track takes the
-    // top-most page shown (and on one executor the top-most executor).
+    // 7-10. Track rows; in the single-page groupings every track shows the
+    // shared page (and on one executor the shared executor) that the export
+    // uses. Only shown: each track keeps its own numbers for the groupings
+    // that tell tracks apart, and looking at the window changes nothing.
     const int trackScroll = lbTrackListExport1->verticalScrollBar()->value();
     lbTrackListExport1->DrawRows();
-    const auto sharedFill = [this](int column, bool write, const QString& dbColumn) {
-        lbTrackListExportNew* list = lbTrackListExport1;
-        qint64 n = 1;
-        for (int row = list->lastRowIndex(); row >= 0; --row)
-            if (!list->cellText(row, column).isEmpty())
-                n = ExportListBox::numberOf(list->cellText(row, column));
-        for (int row = 0; row < list->rowCount(); ++row) {
-            list->setCellText(row, column, QString::number(n));
-            list->setCellTag(row, column, QString::number(n));
-            if (write)
-                list->UpdateDBRecord(list->rowTag(row), dbColumn, QString(), n);
-        }
-    };
     if (s.pTrackExport == ExportTracksSingleExec || s.pTrackExport == ExportTracksSinglePage)
-        sharedFill(kPageColumn, lbTrackListExport1->DisplayPageColumn, QStringLiteral("TRACK_EXPORT_PAGE"));
-    if (s.pTrackExport == ExportTracksSingleExec)
-        sharedFill(kExecColumn, lbTrackListExport1->DisplayExecIDColumn,
-                   QStringLiteral("TRACK_EXPORT_EXEC_ID"));
+        lbTrackListExport1->showSharedNumbers(s.pTrackExport == ExportTracksSingleExec);
     lbTrackListExport1->verticalScrollBar()->setValue(trackScroll);
 
     // 11. Marker-type rows.

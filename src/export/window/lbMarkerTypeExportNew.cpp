@@ -8,6 +8,7 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/ExportSettings.h"
 #include "export/window/ExportValidation.h"
+#include "export/writer/ExportGrouping.h"
 #include "model/RowUpdate.h"
 
 #include <QPainter>
@@ -42,8 +43,7 @@ lbMarkerTypeExportNew::lbMarkerTypeExportNew(QWidget* parent) : ExportListBox(kT
 }
 
 bool lbMarkerTypeExportNew::fixApplies(const QString& style) {
-    return style == QLatin1String("Temp") &&
-           static_cast<qint64>(settings().pTrackExport) == ExportTracksPagePerTrack;
+    return ExportGrouping::fixApplies(style, static_cast<qint64>(settings().pTrackExport));
 }
 
 void lbMarkerTypeExportNew::DrawRows() {
@@ -67,12 +67,13 @@ void lbMarkerTypeExportNew::DrawRows() {
             const QString style = rows->stringColumn(kStyle);
             setCellText(row, kStyleColumn, style);
             setCellTag(row, kStyleColumn, style);
-            if (fixApplies(style)) {
+            // The tag always carries the stored flag, so that a type made
+            // "Temp" later shows it; the word only where the grouping uses
+            // it. A flag that does not apply is kept, and the export
+            // ignores it too.
+            setCellTag(row, kFixColumn, rows->stringColumn(kFix));
+            if (fixApplies(style))
                 setCellText(row, kFixColumn, QStringLiteral("Fix"));
-                setCellTag(row, kFixColumn, rows->stringColumn(kFix));
-            } else {
-                UpdateDBRecord(id, kFix, QStringLiteral("0"));
-            }
         }
         if (cellText(row, kExecColumn) == QLatin1String("0"))
             setCellText(row, kExecColumn, QString());

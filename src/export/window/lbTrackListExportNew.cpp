@@ -9,6 +9,7 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "export/writer/ExportGrouping.h"
 #include "model/RowUpdate.h"
 
 #include <QPainter>
@@ -179,11 +180,9 @@ void lbTrackListExportNew::enterNumber(int row, int column) {
     const bool shared =
         grouping == ExportTracksSingleExec || (grouping == ExportTracksSinglePage && column == kPageColumn);
     if (shared) {
-        for (int j = 0; j < rowCount(); ++j) {
-            setCellText(j, column, entered);
-            setCellTag(j, column, entered);
+        for (int j = 0; j < rowCount(); ++j)
             writeNumber(j, column, value);
-        }
+        showSharedNumbers(grouping == ExportTracksSingleExec);
         return;
     }
     if (row == 0 && rowCount() >= 2) {
@@ -201,6 +200,21 @@ void lbTrackListExportNew::enterNumber(int row, int column) {
     }
     if (result.EnterPressed && row < lastRowIndex())
         CellClickCode(row + 1, column);
+}
+
+void lbTrackListExportNew::showSharedNumbers(bool executorToo) {
+    const auto shared = ExportGrouping::sharedTrackNumbers();
+    if (!shared)
+        return; // the query has reported its error
+    const auto show = [this](int column, qint64 number) {
+        for (int row = 0; row < rowCount(); ++row) {
+            setCellText(row, column, QString::number(number));
+            setCellTag(row, column, QString::number(number));
+        }
+    };
+    show(kPageColumn, shared->page);
+    if (executorToo)
+        show(kExecColumn, shared->executor);
 }
 
 bool lbTrackListExportNew::ColumnAlreadyRippled(int column) const {

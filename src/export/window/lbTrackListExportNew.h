@@ -31,6 +31,10 @@ public:
     // page or executor entry, shared by every track, counted down the list
     // from the first row, or continued into the next row with Return.
     void CellClickCode(int row, int column);
+    // The single groupings: every row shows the shared page (and, when
+    // executorToo, the shared executor) that the export uses; nothing is
+    // written.
+    void showSharedNumbers(bool executorToo);
     // True when a row below the first holds another number than the first.
     bool ColumnAlreadyRippled(int column) const;
 

@@ -10,6 +10,7 @@
 #include "export/writer/ConsoleFormat.h"
 #include "export/writer/ExportDestination.h"
 #include "export/writer/ExportFailure.h"
+#include "export/writer/ExportGrouping.h"
 #include "export/writer/ExportQueryRow.h"
 #include "export/writer/IExportDestinationChooser.h"
 
@@ -291,6 +292,11 @@ QString XmlWriteTimecode::sqlStatementBuilder(const QString& where, const QStrin
 
 // ---- numbering of sequences and cues ----
 
+bool XmlWriteTimecode::isFixed(const ExportQueryRow& row) const {
+    return row.markerTypeExportFix == 1 &&
+           ExportGrouping::fixApplies(row.playbackStyle, static_cast<qint64>(settings().pTrackExport));
+}
+
 QString XmlWriteTimecode::PageDotExec(qint64 page, qint64 executor) {
     return num(page) + QLatin1Char('.') + num(executor);
 }
@@ -339,13 +345,21 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
             ++cue;
         };
         const qint64 mode = static_cast<qint64>(s.pTrackExport);
+        // The single groupings put every track on the same page (and
+        // executor); the tracks' own numbers stay for the other groupings.
+        ExportGrouping::SharedTrackNumbers shared;
+        if (mode == ExportTracksSingleExec || mode == ExportTracksSinglePage) {
+            const auto numbers = ExportGrouping::sharedTrackNumbers();
+            if (!numbers)
+                throw ExportFailure(QStringLiteral("the tracks could not be read."));
+            shared = *numbers;
+        }
 
         for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
             const ExportQueryRow row = reader.current();
             switch (mode) {
             case ExportTracksSingleExec:
-                cueStep(row.trackExportPage, row.trackExportExecId,
-                        QStringLiteral("Vardelos ") + dateTimeText(), row);
+                cueStep(shared.page, shared.executor, QStringLiteral("Vardelos ") + dateTimeText(), row);
                 break;
             case ExportTracksExecPerTrack: {
                 const qint64 page = row.trackExportPage;
@@ -362,7 +376,7 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
                 const qint64 executor = row.markerTypeExportExecId;
                 if (!firstRow && executor != previousExecutor)
                     newSequence();
-                cueStep(row.trackExportPage, executor, cleanedName(row.markerTypeName), row);
+                cueStep(shared.page, executor, cleanedName(row.markerTypeName), row);
                 previousExecutor = executor;
                 firstRow = false;
                 break;
@@ -370,7 +384,7 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
             case ExportTracksPagePerTrack: {
                 const qint64 page = row.trackExportPage;
                 const qint64 executor = row.markerTypeExportExecId;
-                const bool fixed = row.markerTypeExportFix == 1;
+                const bool fixed = isFixed(row);
                 const QString name = cleanedName(row.markerTypeName);
                 if (fixed && fixedExecutors.contains(executor)) {
                     // A fixed type keeps the one cue of its first marker.
@@ -416,7 +430,7 @@ void XmlWriteTimecode::GenerateSequenceProperties(qint64 sequence, const QString
     if (s.SetPoolAppearance)
         cmd(QStringLiteral("Appearance Sequence ") + seq + QLatin1Char(' ') +
             GetAppearanceColor(row.markerTypesId));
-    if (row.markerTypeExportFix == 1)
+    if (isFixed(row))
         cmd(QStringLiteral("Fix Executor ") + num(page) + QLatin1Char('.') + num(executor));
 }
 

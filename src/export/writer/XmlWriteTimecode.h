@@ -98,6 +98,9 @@ public:
 private:
     ExportSettings& settings() const;
     bool useFadeTimes() const;
+    // The row's marker type is fixed on the console: its flag is set and
+    // the grouping uses it.
+    bool isFixed(const ExportQueryRow& row) const;
     // The latency to subtract at a frame rate, in seconds.
     double latencySeconds(double frameRate) const;
     QString dateTimeText() const;

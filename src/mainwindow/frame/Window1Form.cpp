@@ -130,6 +130,10 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
     MoviePlayerSecondary = player(QStringLiteral("MoviePlayerSecondary"), MoviePlayerRole::Secondary, 407, 0);
     MoviePlayerTertiary = player(QStringLiteral("MoviePlayerTertiary"), MoviePlayerRole::Tertiary, 575, 1);
     MoviePlayerPrimary = player(QStringLiteral("MoviePlayerPrimary"), MoviePlayerRole::Primary, 239, 2);
+    // A notice low in the movie area; nothing in the program shows it.
+    Label2 = oneLineLabel(QStringLiteral("MARKER SYNC DISABLED...."), 0);
+    place(QStringLiteral("Label2"), Label2, QStringLiteral("grpCanvasMovies"), 270, 753, 606, 43, Top | Left,
+          false, 3);
 
     grpCanvasSourceList = new FormCanvas;
     place(QStringLiteral("grpCanvasSourceList"), grpCanvasSourceList, W, 0, 50, 230, 766, Top | Left | Bottom,

@@ -63,6 +63,7 @@ struct Window1Form {
     MoviePlayer* MoviePlayerSecondary = nullptr;                         // 2
     MoviePlayer* MoviePlayerTertiary = nullptr;                          // 3
     MoviePlayer* MoviePlayerPrimary = nullptr;                           // 4
+    FormLabel* Label2 = nullptr;                                         // 4a, hidden
     FormCanvas* grpCanvasSourceList = nullptr;                           // 5
     FormLabel* Label1 = nullptr;                                         // 6
     Container_SourceListButtons* Container_SourceListButtons1 = nullptr; // 7

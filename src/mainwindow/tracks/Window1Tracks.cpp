@@ -92,6 +92,7 @@ void Window1Tracks::connectForm() {
     connect(f.grpCanvasMovies, &FormCanvas::Paint, this, &T::grpCanvasMovies_Paint);
     connect(f.grpCanvasSourceList, &FormCanvas::Paint, this, &T::grpCanvasSourceList_Paint);
     layout.addOpenHandler(QStringLiteral("Label1"), [this] { Label1_Open(); });
+    layout.addOpenHandler(QStringLiteral("Label2"), [this] { Label2_Open(); });
     layout.addOpenHandler(QStringLiteral("lbSources"), [this] { lbSources_Open(); });
     layout.addOpenHandler(QStringLiteral("LabelAddTracksHint"), [this] { LabelAddTracksHint_Open(); });
 
@@ -511,6 +512,14 @@ void Window1Tracks::lbSources_Open() {
 
 void Window1Tracks::Label1_Open() {
     w.form().Label1->setTextColor(cTextColor);
+}
+
+void Window1Tracks::Label2_Open() {
+    // The system font, large and red.
+    QFont font = QApplication::font();
+    font.setPixelSize(22);
+    w.form().Label2->setFont(font);
+    w.form().Label2->setTextColor(0xFF0000);
 }
 
 void Window1Tracks::LabelAddTracksHint_Open() {

@@ -88,6 +88,7 @@ public:
     void grpCanvasSourceList_Paint(QPainter& p);
     void grpCanvasTopToolbar_Paint(QPainter& p);
     void Label1_Open();
+    void Label2_Open();
     void LabelAddTracksHint_Open();
     void IconListShowHide1_Pressed();
     void TimerSourcesHide_Action();

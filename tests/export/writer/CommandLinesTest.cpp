@@ -52,6 +52,7 @@ TEST_F(CommandLines, WorkedExample) {
     const qint64 drop = addMarker(track, lighting, 12.5, "Drop 1", 2.5);
     writer.writeXMLData01_CUES();
 
+    // No Fix line although the type's flag is set: a single page does not use it.
     EXPECT_EQ(writer.LuaCmd, (QStringList{
                                  "CMD('Store Sequence 101 Cue 1 \"Drop 1\"');",
                                  "CMD('Assign Sequence 101 Cue 1 /Fade=2.5');",
@@ -63,7 +64,6 @@ TEST_F(CommandLines, WorkedExample) {
                                  "CMD('Store Page 1.1');",
                                  "CMD('Assign Sequence 101 At Page 1.1.5');",
                                  "CMD('Appearance Sequence 101 /r=18 /g=38 /b=83');",
-                                 "CMD('Fix Executor 1.5');",
                              }));
     const MarkerNumbers n = numbersOf(drop);
     EXPECT_EQ(n.page.toLongLong(), 1);

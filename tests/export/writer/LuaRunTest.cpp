@@ -80,6 +80,7 @@ protected:
         const qint64 go = addType(1, "Go's", 1, "Goto", 0, "Color2_Orange");
         const qint64 step = addType(2, "Step", 2, "Go", 1, "Color6_Blue");
         const qint64 flash = addType(3, "Flash", 3, "Temp", 0, "Color3_Red");
+        const qint64 hold = addType(4, "Hold", 4, "Temp", 1, "Color6_Blue");
         addMarker(intro, go, 1.0, "Don't stop", 0.5);
         addMarker(intro, go, 2.0, "a\"b;c&d <e>", 0.0);
         addMarker(intro, step, 3.0, "line\nbreak", 1.0);
@@ -87,6 +88,7 @@ protected:
         addMarker(intro, flash, 5.0, "bang");
         addMarker(finale, go, 6.0, QString::fromUtf8("caf\u00e9]]>"));
         addMarker(finale, step, 7.0, "x");
+        addMarker(finale, hold, 8.0, "held");
     }
 
     // Runs the exported plug-in; the record's lines, or a failure.
@@ -137,7 +139,9 @@ TEST_P(LuaRun, ThePluginRunsAndImportsItsTimecodeObjects) {
     EXPECT_TRUE(commands.contains("Assign Sequence 10 Cue 1 /info=\"Go's\""));
     EXPECT_TRUE(commands.contains("Appearance Sequence 10 Cue 1 /r=100 /g=43 /b=32"));
     EXPECT_TRUE(commands.contains("Store Sequence 11 Cue 1 \"line_break\""));
-    EXPECT_TRUE(commands.contains("Fix Executor 1.2"));
+    // Only a Temp type is fixed: "Step" plays "Go", its stored flag does not count.
+    EXPECT_TRUE(commands.contains("Fix Executor 2.4"));
+    EXPECT_FALSE(commands.contains("Fix Executor 1.2"));
     EXPECT_TRUE(commands.contains("Delete Sequence 12 Cue 2 /noconfirm"));
     EXPECT_TRUE(commands.contains("Store Sequence 13 Cue 1 \"caf>\""));
     const qsizetype drive = commands.indexOf("SelectDrive1");

@@ -100,6 +100,15 @@ const WorkedCase kWorkedCases[] = {
 
 class Numbering : public ExportProject {
 protected:
+    // An empty project and a new writer for one more case of a table.
+    void freshProject(ExportTypesTracks mode) {
+        ASSERT_TRUE(ModuleDatabase::dba_InitDB());
+        ModuleDatabase::dbaCreateTables();
+        writer = XmlWriteTimecode();
+        writer.Settings = &settings;
+        settings.pTrackExport = mode;
+    }
+
     // "S<seq>.<cue>" and "L<seq>" for the store and sequence label lines.
     QString skeleton() const {
         static const QRegularExpression store(QStringLiteral("^Store Sequence (\\d+) Cue (\\d+) "));
@@ -138,7 +147,9 @@ TEST_F(Numbering, WorkedExampleInEveryMode) {
         const qint64 intro = addTrack(1, "Intro", 0.0, 30, c.introPage, c.introExec);
         const qint64 finale = addTrack(2, "Finale", 600.0, 30, c.finalePage, c.finaleExec);
         const qint64 choreo = addType(1, "Choreo", c.choreoExec);
-        const qint64 lighting = addType(2, "Lighting", c.lightingExec, "Goto", c.fixLighting ? 1 : 0);
+        // Only a Temp type can be fixed.
+        const qint64 lighting =
+            addType(2, "Lighting", c.lightingExec, c.fixLighting ? "Temp" : "Goto", c.fixLighting ? 1 : 0);
         const qint64 m1 = addMarker(intro, choreo, 10.0);
         const qint64 m2 = addMarker(intro, lighting, 20.0);
         const qint64 m3 = addMarker(finale, lighting, 5.0);
@@ -213,7 +224,7 @@ TEST_F(Numbering, ModeThreeFixedTypeKeepsOneCueAcrossPages) {
     const qint64 page2 = addTrack(2, "Two", 0.0, 30, 2, 1);
     const qint64 page3 = addTrack(3, "Three", 0.0, 30, 3, 1);
     const qint64 loose = addType(1, "Loose", 1);
-    const qint64 fixed = addType(2, "Strobe", 9, "Goto", 1);
+    const qint64 fixed = addType(2, "Strobe", 9, "Temp", 1);
     addMarker(page1, loose, 1.0);
     const qint64 f1 = addMarker(page1, fixed, 2.0);
     const qint64 f1b = addMarker(page1, fixed, 3.0);
@@ -236,6 +247,77 @@ TEST_F(Numbering, ModeThreeFixedTypeKeepsOneCueAcrossPages) {
     EXPECT_EQ(lines.filter(QRegularExpression("^Label Sequence ")).size(), 2);
 }
 
+TEST_F(Numbering, AFixFlagCountsOnlyForATempTypeWithAPagePerTrack) {
+    struct Case {
+        const char* title;
+        ExportTypesTracks mode;
+        const char* style;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"page per track, Temp", ExportTracksPagePerTrack, "Temp", true},
+        {"page per track, Goto", ExportTracksPagePerTrack, "Goto", false},
+        {"page per track, Go", ExportTracksPagePerTrack, "Go", false},
+        {"single page, Temp", ExportTracksSinglePage, "Temp", false},
+        {"single executor, Temp", ExportTracksSingleExec, "Temp", false},
+        {"executor per track, Temp", ExportTracksExecPerTrack, "Temp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        freshProject(c.mode);
+        const qint64 one = addTrack(1, "One", 0.0, 30, 1, 1);
+        const qint64 two = addTrack(2, "Two", 0.0, 30, 2, 1);
+        const qint64 type = addType(1, "Strobe", 9, c.style, 1);
+        addMarker(one, type, 1.0);
+        const qint64 later = addMarker(two, type, 1.0);
+        writer.writeXMLData01_CUES();
+        EXPECT_EQ(commandLines().filter(QRegularExpression("^Fix Executor ")).isEmpty(), !c.fixed);
+        // A fixed type keeps the one cue of its first marker, on its first page.
+        EXPECT_EQ(numbersOf(later).page.toLongLong() == 1,
+                  c.fixed || c.mode == ExportTracksSingleExec || c.mode == ExportTracksSinglePage);
+    }
+}
+
+TEST_F(Numbering, SingleGroupingsUseTheTopMostTracksNumbersForEveryTrack) {
+    struct Case {
+        const char* title;
+        ExportTypesTracks mode;
+        QString assign; // the sequence's place
+    };
+    // From the top: no numbers, page 7 executor 0, page 3 executor 9.
+    const Case cases[] = {
+        {"single executor: the top-most page and executor", ExportTracksSingleExec,
+         "Assign Sequence 1 At Page 1.7.9"},
+        {"single page: the top-most page, the type's executor", ExportTracksSinglePage,
+         "Assign Sequence 1 At Page 1.7.4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        freshProject(c.mode);
+        const qint64 a = addTrack(1, "A", 0.0, 30, QVariant(), QVariant());
+        const qint64 b = addTrack(2, "B", 0.0, 30, 7, 0, /*exported*/ 0);
+        const qint64 d = addTrack(3, "C", 0.0, 30, 3, 9);
+        const qint64 type = addType(1, "Hit", 4);
+        const qint64 ma = addMarker(a, type, 1.0);
+        addMarker(b, type, 2.0);
+        const qint64 md = addMarker(d, type, 3.0);
+        writer.writeXMLData01_CUES();
+        const QStringList lines = commandLines();
+        EXPECT_TRUE(lines.contains(c.assign)) << lines.join("\n").toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression("^Assign Sequence \\d+ At Page")).size(), 1);
+        for (qint64 m : {ma, md}) {
+            EXPECT_EQ(numbersOf(m).page.toLongLong(), 7);
+            EXPECT_EQ(numbersOf(m).exec.toLongLong(), c.mode == ExportTracksSingleExec ? 9 : 4);
+        }
+    }
+    // No track with a number: page 1 and executor 1.
+    freshProject(ExportTracksSingleExec);
+    const qint64 t = addTrack(1, "T", 0.0, 30, 0, QVariant());
+    addMarker(t, addType(1, "Hit", 4), 1.0);
+    writer.writeXMLData01_CUES();
+    EXPECT_TRUE(commandLines().contains("Assign Sequence 1 At Page 1.1.1"));
+}
+
 TEST_F(Numbering, OnlyGrandMA2GetsLinesAndNumbers) {
     for (const ExportTypes type : {ExportTypeSpreadsheet, ExportTypeGrandMA3}) {
         SCOPED_TRACE(static_cast<int>(type));
@@ -246,7 +328,7 @@ TEST_F(Numbering, OnlyGrandMA2GetsLinesAndNumbers) {
         ModuleDatabase::dbaCreateTables();
         const qint64 t = addTrack(1, "T", 0.0, 30, 1, 1);
         const qint64 plain = addType(1, "Plain", 1);
-        const qint64 fixed = addType(2, "Fixed", 2, "Goto", 1);
+        const qint64 fixed = addType(2, "Fixed", 2, "Temp", 1);
         const qint64 m1 = addMarker(t, plain, 1.0);
         addMarker(t, fixed, 2.0);
         const qint64 repeated = addMarker(t, fixed, 3.0);

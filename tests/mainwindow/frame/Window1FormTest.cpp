@@ -19,6 +19,7 @@
 #include "mainwindow/timeline/TimelineScrollbar.h"
 #include "mainwindow/tracks/lbSourceList.h"
 
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 
@@ -106,6 +107,7 @@ TEST_F(Window1Fixture, FormCreatesEveryObjectInItsOrder) {
         "MoviePlayerSecondary",
         "MoviePlayerTertiary",
         "MoviePlayerPrimary",
+        "Label2",
         "grpCanvasSourceList",
         "Label1",
         "Container_SourceListButtons1",
@@ -175,7 +177,7 @@ TEST_F(Window1Fixture, FormCreatesEveryObjectInItsOrder) {
         EXPECT_EQ(entry.second->objectName(), entry.first);
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 66);
+    EXPECT_EQ(names.size(), 67);
 }
 
 TEST_F(Window1Fixture, FormKeepsEveryControlInPlaceAcrossResizes) {
@@ -236,6 +238,29 @@ TEST_F(Window1Fixture, ChildrenFollowTheirPanelWhenCodeMovesIt) {
     EXPECT_EQ(layout.rect("Container_SourceListButtons1").width(), 270);
     EXPECT_EQ(layout.rect("Label1").width(), 100);
     EXPECT_EQ(layout.rect("canvasNobbleHandleLeft").x(), 227);
+}
+
+TEST_F(Window1Fixture, MarkerSyncLabelLiesHiddenLowInTheMovieArea) {
+    Window1* w = openWindow();
+    Window1Form& f = w->form();
+    auto* label = qobject_cast<QLabel*>(f.object(QStringLiteral("Label2")));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(f.layout->parentOf(QStringLiteral("Label2")), "grpCanvasMovies");
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_EQ(label->text(), "MARKER SYNC DISABLED....");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(label->font().pixelSize(), 22);
+
+    // Held by its left and top edges inside the movie area: the window's
+    // size leaves it where it is, a move of the area takes it along.
+    const FormLayout& layout = *f.layout;
+    EXPECT_EQ(layout.rect("Label2"), QRect(270, 753, 606, 43));
+    resizeContent(w, QSize(1800, 1000));
+    EXPECT_EQ(layout.rect("Label2"), QRect(270, 753, 606, 43));
+    resizeContent(w, QSize(1500, 876));
+    f.grpCanvasMovies->move(f.grpCanvasMovies->x() + 10, f.grpCanvasMovies->y() + 5);
+    EXPECT_EQ(layout.rect("Label2"), QRect(280, 758, 606, 43));
 }
 
 TEST_F(Window1Fixture, FormHasItsInitialPropertiesAfterTheOpenHandlers) {

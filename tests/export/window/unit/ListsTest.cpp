@@ -89,10 +89,11 @@ TEST_F(ExportLists, MarkerTypeRowsShowTheStoredExportColumns) {
     EXPECT_EQ(types().cellTag(1, 2), "0");
     EXPECT_EQ(types().cellTag(0, 2), "");
     EXPECT_EQ(column(types(), 3), (QStringList{"Go", "Temp"}));
-    // Fix applies to the Temp type with a page per track; the Go type's flag is reset.
+    // Fix applies to the Temp type with a page per track; the Go type's
+    // stored flag does not apply and is left as it is.
     EXPECT_EQ(column(types(), 4), (QStringList{"", "Fix"}));
     EXPECT_EQ(types().cellTag(1, 4), "1");
-    EXPECT_EQ(storedInt(M, none, "MARKER_TYPE_EXPORT_FIX"), 0);
+    EXPECT_EQ(storedInt(M, none, "MARKER_TYPE_EXPORT_FIX"), 1);
     EXPECT_EQ(storedInt(M, zero, "MARKER_TYPE_EXPORT_FIX"), 1);
 }
 
@@ -217,7 +218,7 @@ TEST_F(ExportLists, PlaybackStyleCyclesAndFixFollows) {
         qint64 fixStored;
     };
     const QList<Step> steps = {
-        {"Temp", "Fix", "", 0}, // the flag itself is not changed
+        {"Temp", "Fix", "1", 1}, // the stored flag is kept and shown
         {"Go", "", "0", 0},
         {"Goto", "", "0", 0},
     };
@@ -245,12 +246,36 @@ TEST_F(ExportLists, FixTogglesOnlyForATempTypeWithAPagePerTrack) {
     EXPECT_EQ(types().cellText(0, 4), "Fix");
     clickCell(&types(), 1, 4);
     EXPECT_EQ(storedInt(M, go, "MARKER_TYPE_EXPORT_FIX"), 0);
-    // With a single page the Fix column ignores clicks and the flag is reset.
+    // With a single page the Fix column ignores clicks.
     click(window->buttonTrackPlaybacks);
     ASSERT_EQ(settings().pTrackExport, ExportTracksSinglePage);
     EXPECT_EQ(types().cellText(0, 4), "");
     types().CellClickCode(0, 4);
     EXPECT_EQ(storedInt(M, temp, "MARKER_TYPE_EXPORT_FIX"), 0);
+}
+
+TEST_F(ExportLists, AFixSetWithAPagePerTrackSurvivesALookAtOtherGroupings) {
+    perType();
+    const qint64 temp = addType(1, "T", 1, "Temp", 0);
+    open();
+    clickCell(&types(), 0, 4);
+    ASSERT_EQ(storedInt(M, temp, "MARKER_TYPE_EXPORT_FIX"), 1);
+    App().SaveNeeded = false;
+    // Single page, then one sequence for all types, then back.
+    click(window->buttonTrackPlaybacks);
+    ASSERT_EQ(settings().pTrackExport, ExportTracksSinglePage);
+    EXPECT_EQ(types().cellText(0, 4), ""); // shown as not applying
+    EXPECT_EQ(storedInt(M, temp, "MARKER_TYPE_EXPORT_FIX"), 1);
+    click(window->buttonVardeloPlaybacks);
+    ASSERT_EQ(settings().pTrackExport, ExportTracksSingleExec);
+    EXPECT_EQ(storedInt(M, temp, "MARKER_TYPE_EXPORT_FIX"), 1);
+    click(window->buttonVardeloPlaybacks);
+    click(window->buttonTrackPlaybacks);
+    ASSERT_EQ(settings().pTrackExport, ExportTracksPagePerTrack);
+    EXPECT_EQ(types().cellText(0, 4), "Fix");
+    EXPECT_EQ(types().cellTag(0, 4), "1");
+    EXPECT_EQ(storedInt(M, temp, "MARKER_TYPE_EXPORT_FIX"), 1);
+    EXPECT_FALSE(App().SaveNeeded);
 }
 
 TEST_F(ExportLists, SelectAllOrNoneWritesEveryRow) {

@@ -269,18 +269,18 @@ TEST_F(ExportOptions, RefreshMakesTheSettingsConsistent) {
     EXPECT_EQ(w.buttonVardeloPlaybacks->currentOption(), "Combine In One Sequence");
 }
 
-TEST_F(ExportOptions, SinglePageGroupingsGiveEveryTrackTheTopMostNumbers) {
+TEST_F(ExportOptions, SingleGroupingsShowTheTopMostNumbersWithoutWritingThem) {
     struct Case {
         ExportTypesVardelos vardelo;
         ExportTypesTracks tracks;
-        QList<qint64> pages, execs; // stored afterwards, top to bottom
+        QStringList pageCells, execCells; // shown, top to bottom
     };
+    // Pages empty, 7, 3 from the top; executors empty, 0, 9.
     const QList<Case> cases = {
-        // Pages empty, 7, 3 from the top; executors empty, 0, 9.
-        {SingleExecAllVardelos, ExportTracksSingleExec, {7, 7, 7}, {9, 9, 9}},
-        {ExecPerVardelo, ExportTracksSinglePage, {7, 7, 7}, {0, 0, 9}},
-        {SingleExecAllVardelos, ExportTracksExecPerTrack, {0, 7, 3}, {0, 0, 9}},
-        {ExecPerVardelo, ExportTracksPagePerTrack, {0, 7, 3}, {0, 0, 9}},
+        {SingleExecAllVardelos, ExportTracksSingleExec, {"7", "7", "7"}, {"9", "9", "9"}},
+        {ExecPerVardelo, ExportTracksSinglePage, {"7", "7", "7"}, {"", "", ""}},
+        {SingleExecAllVardelos, ExportTracksExecPerTrack, {"", "7", "3"}, {"", "", "9"}},
+        {ExecPerVardelo, ExportTracksPagePerTrack, {"", "7", "3"}, {"", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.tracks));
@@ -290,20 +290,68 @@ TEST_F(ExportOptions, SinglePageGroupingsGiveEveryTrackTheTopMostNumbers) {
                                    addTrack(3, "C", 3, 9, 0)};
         settings().pVardeloExport = c.vardelo;
         settings().pTrackExport = c.tracks;
-        open();
+        App().SaveNeeded = false;
+        WindowExportMaster& w = open();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(storedInt("TRACK_LIST", ids[i], "TRACK_EXPORT_PAGE"), c.pages[i]) << "row " << i;
-            EXPECT_EQ(storedInt("TRACK_LIST", ids[i], "TRACK_EXPORT_EXEC_ID"), c.execs[i]) << "row " << i;
+            EXPECT_EQ(w.lbTrackListExport1->cellText(i, 3), c.pageCells[i]) << "row " << i;
+            EXPECT_EQ(w.lbTrackListExport1->cellText(i, 4), c.execCells[i]) << "row " << i;
         }
+        // The tracks keep their own numbers.
+        EXPECT_FALSE(stored("TRACK_LIST", ids[0], "TRACK_EXPORT_PAGE").isValid());
+        EXPECT_EQ(storedInt("TRACK_LIST", ids[1], "TRACK_EXPORT_PAGE"), 7);
+        EXPECT_EQ(storedInt("TRACK_LIST", ids[2], "TRACK_EXPORT_PAGE"), 3);
+        EXPECT_FALSE(stored("TRACK_LIST", ids[0], "TRACK_EXPORT_EXEC_ID").isValid());
+        EXPECT_EQ(storedInt("TRACK_LIST", ids[1], "TRACK_EXPORT_EXEC_ID"), 0);
+        EXPECT_EQ(storedInt("TRACK_LIST", ids[2], "TRACK_EXPORT_EXEC_ID"), 9);
+        EXPECT_FALSE(App().SaveNeeded);
     }
-    // With no number anywhere every track gets page 1 and executor 1.
+    // With no number anywhere the shared page and executor are 1.
     TearDown();
     SetUp();
     const qint64 lone = addTrack(1, "A");
     WindowExportMaster& w = open();
-    EXPECT_EQ(storedInt("TRACK_LIST", lone, "TRACK_EXPORT_PAGE"), 1);
-    EXPECT_EQ(storedInt("TRACK_LIST", lone, "TRACK_EXPORT_EXEC_ID"), 1);
     EXPECT_EQ(w.lbTrackListExport1->cellText(0, 3), "1");
+    EXPECT_EQ(w.lbTrackListExport1->cellText(0, 4), "1");
+    EXPECT_FALSE(stored("TRACK_LIST", lone, "TRACK_EXPORT_PAGE").isValid());
+}
+
+TEST_F(ExportOptions, LookingAtTheWindowKeepsEveryTracksOwnNumbers) {
+    // Numbers set for one executor per track; the stored grouping is the
+    // default single executor.
+    const QList<qint64> ids = {addTrack(1, "A", 1, 1), addTrack(2, "B", 1, 2), addTrack(3, "C", 2, 1)};
+    const auto expectOwnNumbers = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QList<std::pair<qint64, qint64>> own = {{1, 1}, {1, 2}, {2, 1}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(storedInt("TRACK_LIST", ids[i], "TRACK_EXPORT_PAGE"), own[i].first) << "row " << i;
+            EXPECT_EQ(storedInt("TRACK_LIST", ids[i], "TRACK_EXPORT_EXEC_ID"), own[i].second) << "row " << i;
+        }
+    };
+    App().SaveNeeded = false;
+    WindowExportMaster& w = open();
+    EXPECT_EQ(settings().pTrackExport, ExportTracksSingleExec);
+    w.close();
+    expectOwnNumbers("open and closed");
+    EXPECT_FALSE(App().SaveNeeded);
+
+    // Through every grouping and back to one executor per track.
+    WindowExportMaster& again = open();
+    click(again.buttonVardeloPlaybacks); // single page
+    click(again.buttonTrackPlaybacks);   // page per track
+    click(again.buttonVardeloPlaybacks); // single executor
+    click(again.buttonLoadDefaults);
+    ASSERT_EQ(settings().pTrackExport, ExportTracksSingleExec);
+    click(again.buttonTrackPlaybacks);
+    ASSERT_EQ(settings().pTrackExport, ExportTracksExecPerTrack);
+    expectOwnNumbers("after every grouping");
+    EXPECT_FALSE(App().SaveNeeded);
+    QStringList pages, execs;
+    for (int row = 0; row < 3; ++row) {
+        pages << again.lbTrackListExport1->cellText(row, 3);
+        execs << again.lbTrackListExport1->cellText(row, 4);
+    }
+    EXPECT_EQ(pages, (QStringList{"1", "1", "2"}));
+    EXPECT_EQ(execs, (QStringList{"1", "2", "1"}));
 }
 
 TEST_F(ExportOptions, RestoreDefaultShowsTheDefaultsAndKeepsTheSharedObject) {
