@@ -12,6 +12,7 @@
 #include "core/global/ModuleGlobal.h"
 #include "model/MediaTools.h"
 #include "model/missingmedia/MediaIndexSearch.h"
+#include "support/NotMediaFiles.h"
 #include "trackeditor/TrackEditor.h"
 
 #include <QComboBox>
@@ -293,20 +294,47 @@ TEST_F(EditorMedia, AFailingFfmpegIsShownAndTheSlotStaysUsable) {
 }
 
 TEST_F(EditorMedia, AFileThatIsNoMediaIsRefused) {
-    const struct { int slot; } cases[] = {{1}, {2}};
+    TempDir dropped;
+    const QString notes = dropped.file(QStringLiteral("cue notes.txt"));
+    const QString photo = dropped.file(QStringLiteral("stage.jpg"));
+    ASSERT_TRUE(NotMediaFiles::writeTextNotes(notes));
+    ASSERT_TRUE(NotMediaFiles::makeJpeg(photo));
+    // A file with a media name is dropped; the others, whose names the drop
+    // zones do not take, come through the open dialog.
+    const struct {
+        int slot;
+        QString file;
+        bool dropped;
+    } cases[] = {{1, TestMedia::notMedia(), true}, {2, TestMedia::notMedia(), true}, {1, notes, false},
+                 {2, notes, false},                {1, photo, false},                {3, photo, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
+        SCOPED_TRACE(c.file.toStdString());
         messages.clear();
         WindowTrackEditor* editor = openAdd();
-        if (c.slot == 2) {
+        const auto offer = [&](QWidget* zone) {
+            if (c.dropped) {
+                dropFile(zone, c.file);
+            } else {
+                env->chooser.answers << c.file;
+                click(zone);
+            }
+        };
+        if (c.slot != 1) {
             editor->CurrentTrack.trackFilePrimary = TestMedia::tone();
             editor->MoviePlayerVisability(editor->MoviePlayer1, true, TestMedia::tone());
-            dropFile(editor->IconDragDropFile2, TestMedia::notMedia());
+            if (c.slot == 3) {
+                editor->CurrentTrack.trackFileSecondary = TestMedia::toneCopy(QStringLiteral("second.wav"));
+                editor->MoviePlayerVisability(editor->MoviePlayer2, true, editor->CurrentTrack.trackFileSecondary);
+            }
+            offer(c.slot == 2 ? editor->IconDragDropFile2 : editor->IconDragDropFile3);
             ASSERT_TRUE(waitUntilIdle(editor));
-            EXPECT_TRUE(editor->CurrentTrack.trackFileSecondary.isEmpty());
-            EXPECT_TRUE(shown(editor->IconDragDropFile2));
+            EXPECT_TRUE((c.slot == 2 ? editor->CurrentTrack.trackFileSecondary
+                                     : editor->CurrentTrack.trackFileTertiary)
+                            .isEmpty());
+            EXPECT_TRUE(shown(c.slot == 2 ? editor->IconDragDropFile2 : editor->IconDragDropFile3));
         } else {
-            dropFile(editor->IconDragDropFile1, TestMedia::notMedia());
+            offer(editor->IconDragDropFile1);
             ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(false));
             EXPECT_TRUE(editor->CurrentTrack.trackFilePrimary.isEmpty());
             EXPECT_EQ(editor->CurrentTrack.trackName, "New Track");
