@@ -212,7 +212,8 @@ void WindowTrackEditor::CreateControls() {
         QStringLiteral("Generating waveforms...\rThis can take up to a minute depending on the "
                        "track lengths.")
             .replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    UIProgressLabel->setAlignment(Qt::AlignCenter);
+    // Its last line sits on the bar below it (see the slot layout).
+    UIProgressLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     UIProgressLabel->setWordWrap(true);
     UIProgressLabel->setAttribute(Qt::WA_TranslucentBackground);
     hidden(UIProgressLabel);
