@@ -182,7 +182,9 @@ TEST_F(MediaRuns, APathWithAwkwardCharactersReachesTheProgramAsOneArgument) {
     const QString argsFile = temp.file("args");
     MediaTools::setToolPathOverride("ffprobe",
                                     script("ffprobe", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + argsFile +
-                                                          "'\necho 12.5"));
+                                                          "'\ncase \"$*\" in *json*) echo '{\"streams\":[{\"codec_type\":"
+                                                          "\"audio\"}],\"format\":{\"duration\":\"12.5\"}}' ;;"
+                                                          " *) echo 12.5 ;; esac"));
     const QString odd = mediaFile(QStringLiteral("a b \"c\" (d) & 'e' $HOME `x`\nf.mov"));
     QString error;
     EXPECT_DOUBLE_EQ(Track::GetDuration(odd, &error), 12.5);
