@@ -232,11 +232,11 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
     // Containers that hold pictures or text (ffprobe gives a container
     // several names at once, "mov,mp4,m4a,..."; any picture "*_pipe").
     static const QStringList stillOrTextFormats = {
-        QStringLiteral("image2"), QStringLiteral("gif"), QStringLiteral("apng"), QStringLiteral("tty"),
-        QStringLiteral("bin"),    QStringLiteral("xbin"), QStringLiteral("adf"), QStringLiteral("idf")};
+        QStringLiteral("image2"), QStringLiteral("gif"),  QStringLiteral("apng"), QStringLiteral("tty"),
+        QStringLiteral("bin"),    QStringLiteral("xbin"), QStringLiteral("adf"),  QStringLiteral("idf")};
     // Text art decoders, in whatever container.
-    static const QStringList textCodecs = {QStringLiteral("ansi"), QStringLiteral("bintext"), QStringLiteral("xbin"),
-                                           QStringLiteral("idf")};
+    static const QStringList textCodecs = {QStringLiteral("ansi"), QStringLiteral("bintext"),
+                                           QStringLiteral("xbin"), QStringLiteral("idf")};
     MediaProbe probe;
     const QJsonObject root = QJsonDocument::fromJson(output).object();
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();

@@ -532,6 +532,7 @@ void WindowTrackEditor::Event_Open() {
         ModuleGlobal::log(QStringLiteral("Loaded track number:") +
                           QString::number(CurrentTrack.sortingNumber));
         ModuleGlobal::log(QStringLiteral("Loaded track name:") + CurrentTrack.trackName);
+        rememberFolders(foldersOfCurrentTrack());
         LoadUIFromClass();
     } else {
         TextFieldTrackName->setText(QStringLiteral("New Track"));
@@ -579,6 +580,8 @@ void WindowTrackEditor::closeEvent(QCloseEvent* event) {
     TimerTransportOffset3.stop();
     for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
         player->Stop();
+    // The track's media folders that were not stored go with the window.
+    releaseUnusedFolders();
     QMainWindow::closeEvent(event);
 }
 

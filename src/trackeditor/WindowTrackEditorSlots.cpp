@@ -378,8 +378,9 @@ void WindowTrackEditor::MoviePlayerVisability(MoviePlayer* player, bool visible,
         inZone(UIProgressLabel, zl + zw / 2 - barWidth / 2, empty ? zh / 2 - 80 : zt + zh / 2 - 60, barWidth,
                truncated(0.43 * zh));
         const int noticeBottom = UIProgress->y() - kNoticeGapAboveBar;
-        const int noticeTop = std::max(
-            0, std::min(UIProgressLabel->y(), noticeBottom - UIProgressLabel->heightForWidth(UIProgressLabel->width())));
+        const int noticeTop =
+            std::max(0, std::min(UIProgressLabel->y(),
+                                 noticeBottom - UIProgressLabel->heightForWidth(UIProgressLabel->width())));
         UIProgressLabel->setGeometry(UIProgressLabel->x(), noticeTop, UIProgressLabel->width(),
                                      std::max(0, noticeBottom - noticeTop));
         inZone(UIProgressCancelBtn, zl + zw / 2 - buttonWidth / 2, empty ? zh / 2 + 60 : zt + zh / 2 + 20,

@@ -58,7 +58,8 @@ TEST(MediaToolsRules, OnlySoundAndFilmCountAsMedia) {
         bool media;
         double duration;
     } cases[] = {
-        {"wav", R"({"streams":[{"codec_name":"pcm_s16le","codec_type":"audio","disposition":{"attached_pic":0}}],
+        {"wav",
+         R"({"streams":[{"codec_name":"pcm_s16le","codec_type":"audio","disposition":{"attached_pic":0}}],
                     "format":{"format_name":"wav","duration":"1.000000"}})",
          true, 1.0},
         {"mp3 with cover art",
@@ -66,13 +67,15 @@ TEST(MediaToolsRules, OnlySoundAndFilmCountAsMedia) {
                         {"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":1}}],
              "format":{"format_name":"mp3","duration":"1.044898"}})",
          true, 1.044898},
-        {"motion jpeg film", R"({"streams":[{"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":0}}],
+        {"motion jpeg film",
+         R"({"streams":[{"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":0}}],
                                  "format":{"format_name":"avi","duration":"1.000000"}})",
          true, 1.0},
         {"mp4", R"({"streams":[{"codec_name":"h264","codec_type":"video","disposition":{"attached_pic":0}}],
                     "format":{"format_name":"mov,mp4,m4a,3gp,3g2,mj2","duration":"2.5"}})",
          true, 2.5},
-        {"text file", R"({"streams":[{"codec_name":"ansi","codec_type":"video","disposition":{"attached_pic":0}}],
+        {"text file",
+         R"({"streams":[{"codec_name":"ansi","codec_type":"video","disposition":{"attached_pic":0}}],
                           "format":{"format_name":"tty","duration":"0.440000"}})",
          false, 0.44},
         {"jpeg", R"({"streams":[{"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":0}}],
@@ -180,11 +183,11 @@ TEST(MediaToolsRules, PlaceholderIsATransparentPictureWithAFaintTriangle) {
 
 TEST_F(MediaRuns, APathWithAwkwardCharactersReachesTheProgramAsOneArgument) {
     const QString argsFile = temp.file("args");
-    MediaTools::setToolPathOverride("ffprobe",
-                                    script("ffprobe", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + argsFile +
-                                                          "'\ncase \"$*\" in *json*) echo '{\"streams\":[{\"codec_type\":"
-                                                          "\"audio\"}],\"format\":{\"duration\":\"12.5\"}}' ;;"
-                                                          " *) echo 12.5 ;; esac"));
+    MediaTools::setToolPathOverride(
+        "ffprobe", script("ffprobe", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + argsFile +
+                                         "'\ncase \"$*\" in *json*) echo '{\"streams\":[{\"codec_type\":"
+                                         "\"audio\"}],\"format\":{\"duration\":\"12.5\"}}' ;;"
+                                         " *) echo 12.5 ;; esac"));
     const QString odd = mediaFile(QStringLiteral("a b \"c\" (d) & 'e' $HOME `x`\nf.mov"));
     QString error;
     EXPECT_DOUBLE_EQ(Track::GetDuration(odd, &error), 12.5);

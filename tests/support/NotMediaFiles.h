@@ -27,8 +27,8 @@ inline bool makeJpeg(const QString& path) {
     if (ffmpeg.isEmpty())
         return false;
     QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=160x120", "-frames:v",
-                     "1", "-y", path});
+    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=160x120",
+                     "-frames:v", "1", "-y", path});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -275,7 +275,8 @@ TEST_F(ProjectFile, SavingThroughASymbolicLinkWritesTheFileBehindItAndKeepsTheLi
 
         const QFileInfo linkInfo(link);
         EXPECT_TRUE(linkInfo.isSymLink());
-        EXPECT_EQ(QFile::symLinkTarget(link), QFileInfo(c.chain.size() > 1 ? c.chain.first() : real).absoluteFilePath());
+        EXPECT_EQ(QFile::symLinkTarget(link),
+                  QFileInfo(c.chain.size() > 1 ? c.chain.first() : real).absoluteFilePath());
         EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(real).canonicalFilePath());
         EXPECT_EQ(QDir(shows).entryList(QDir::Files | QDir::Hidden), QStringList{"Gala.vdlop"});
         // The file behind the link holds the project.

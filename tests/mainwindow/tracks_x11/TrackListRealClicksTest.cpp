@@ -32,10 +32,9 @@ protected:
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         const QPoint at = list->viewport()->mapToGlobal(cell.center());
         QProcess hand;
-        hand.start(xdotool, {QStringLiteral("mousemove"), QString::number(at.x()),
-                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                             QStringLiteral("2"), QStringLiteral("--delay"), QString::number(delayMs),
-                             QStringLiteral("1")});
+        hand.start(xdotool, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                             QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")});
         ASSERT_TRUE(hand.waitForStarted(5000));
         // Keep the event loop running while the clicks happen.
         QDeadlineTimer clicked(10000);

@@ -85,7 +85,8 @@ TEST_F(EditorWindow, TheProgressNoticeReadsInFullAboveTheBar) {
     const struct {
         const char* layout;
         bool withMedia;
-    } cases[] = {{"adding a track (large zone)", false}, {"re-drawing a track's waveform (compact zone)", true}};
+    } cases[] = {{"adding a track (large zone)", false},
+                 {"re-drawing a track's waveform (compact zone)", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
         WindowTrackEditor* editor = nullptr;
@@ -107,8 +108,14 @@ TEST_F(EditorWindow, TheProgressNoticeReadsInFullAboveTheBar) {
         const QRect text = noticeText(editor->UIProgressLabel);
         const QRect bar = editor->UIProgress->geometry();
         SCOPED_TRACE(QStringLiteral("text %1,%2 %3x%4, bar %5,%6 %7x%8")
-                         .arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())
-                         .arg(bar.x()).arg(bar.y()).arg(bar.width()).arg(bar.height())
+                         .arg(text.x())
+                         .arg(text.y())
+                         .arg(text.width())
+                         .arg(text.height())
+                         .arg(bar.x())
+                         .arg(bar.y())
+                         .arg(bar.width())
+                         .arg(bar.height())
                          .toStdString());
         EXPECT_TRUE(editor->UIProgressLabel->text().startsWith("Generating waveforms..."));
         EXPECT_FALSE(text.intersects(bar));
