@@ -2,14 +2,19 @@
 
 #include "model/MediaJob.h"
 
-// The duration of a media file as ffprobe reports it, asynchronously.
-// duration() is 0 when the probe failed or the file has no duration.
+// The duration of a media file as ffprobe reports it, asynchronously; the
+// test every file offered as a track's media passes. duration() is 0 when
+// the probe failed or the file has no duration. A file that holds no audio
+// and no video stream (a picture, a text file) fails the probe, with a
+// message that says so.
 class DurationProbe : public MediaJob {
     Q_OBJECT
 public:
     explicit DurationProbe(const QString& mediaFile, QObject* parent = nullptr);
     const QString& mediaFile() const { return mFile; }
     double duration() const { return mDuration; }
+    // ffprobe read the file and found no sound and no film in it.
+    bool heldNoMedia() const { return mHeldNoMedia; }
 
 protected:
     void begin() override;
@@ -17,4 +22,5 @@ protected:
 private:
     QString mFile;
     double mDuration = 0.0;
+    bool mHeldNoMedia = false;
 };

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStandardPaths>
@@ -143,6 +146,17 @@ QStringList durationProbeArguments(const QString& mediaFile) {
                                                    QStringLiteral("-of"), QStringLiteral("csv=p=0")};
 }
 
+QStringList mediaProbeArguments(const QString& mediaFile) {
+    return inputArguments(mediaFile) +
+           QStringList{QStringLiteral("-show_entries"),
+                       QStringLiteral("format=duration,format_name:stream=codec_type,codec_name:"
+                                      "stream_disposition=attached_pic"),
+                       QStringLiteral("-v"),
+                       QStringLiteral("quiet"),
+                       QStringLiteral("-of"),
+                       QStringLiteral("json")};
+}
+
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
                                  const QString& destination) {
     QStringList args = inputArguments(source);
@@ -212,6 +226,41 @@ double parseDuration(const QByteArray& output) {
     if (ec != std::errc() || ptr == begin || !std::isfinite(value))
         return 0.0;
     return value;
+}
+
+MediaProbe parseMediaProbe(const QByteArray& output) {
+    // Containers that hold pictures or text (ffprobe gives a container
+    // several names at once, "mov,mp4,m4a,..."; any picture "*_pipe").
+    static const QStringList stillOrTextFormats = {
+        QStringLiteral("image2"), QStringLiteral("gif"),  QStringLiteral("apng"), QStringLiteral("tty"),
+        QStringLiteral("bin"),    QStringLiteral("xbin"), QStringLiteral("adf"),  QStringLiteral("idf")};
+    // Text art decoders, in whatever container.
+    static const QStringList textCodecs = {QStringLiteral("ansi"), QStringLiteral("bintext"),
+                                           QStringLiteral("xbin"), QStringLiteral("idf")};
+    MediaProbe probe;
+    const QJsonObject root = QJsonDocument::fromJson(output).object();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    probe.duration = parseDuration(format.value(QStringLiteral("duration")).toString().toUtf8());
+    bool stillOrTextContainer = false;
+    for (const QString& name : format.value(QStringLiteral("format_name")).toString().split(QLatin1Char(',')))
+        if (stillOrTextFormats.contains(name) || name.endsWith(QLatin1String("_pipe")))
+            stillOrTextContainer = true;
+    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QStringLiteral("codec_type")).toString();
+        if (type == QLatin1String("audio")) {
+            probe.holdsAudioOrVideo = true;
+        } else if (type == QLatin1String("video")) {
+            const bool coverArt = stream.value(QStringLiteral("disposition"))
+                                      .toObject()
+                                      .value(QStringLiteral("attached_pic"))
+                                      .toInt() != 0;
+            const bool text = textCodecs.contains(stream.value(QStringLiteral("codec_name")).toString());
+            if (!coverArt && !text && !stillOrTextContainer)
+                probe.holdsAudioOrVideo = true;
+        }
+    }
+    return probe;
 }
 
 qint64 waveformPixelsNeeded(double durationSeconds) {

@@ -68,6 +68,9 @@ bool isValidSetting(qint64 setting);
 // ---- argument lists ----
 
 QStringList durationProbeArguments(const QString& mediaFile);
+// ffprobe's account of a file's container and streams, as JSON: enough to
+// tell sound and film from pictures and text (see parseMediaProbe).
+QStringList mediaProbeArguments(const QString& mediaFile);
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
                                  const QString& destination);
 QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
@@ -80,6 +83,17 @@ QString commandLineForLog(const QString& program, const QStringList& arguments);
 // The duration at the start of ffprobe's output ("213.456000\n" gives
 // 213.456; "N/A", an empty text or anything not a number gives 0).
 double parseDuration(const QByteArray& output);
+
+struct MediaProbe {
+    double duration = 0.0;
+    // An audio stream, or a video stream that is a film rather than a
+    // picture or text: ffprobe also reads a JPEG as a one-frame video and
+    // a text file as a video of text art with a duration.
+    bool holdsAudioOrVideo = false;
+};
+// The answer of a run with mediaProbeArguments; an unreadable answer holds
+// no media.
+MediaProbe parseMediaProbe(const QByteArray& output);
 
 constexpr int kWaveformHeight = 300;
 // floor(duration x 30), at most ModuleGlobal::maxWaveformResolutionLength.

@@ -35,6 +35,10 @@ void TrackFromFile::begin() {
         if (!ok)
             for (const QString& e : probe->errors())
                 addError(e);
+        if (probe->heldNoMedia()) {
+            complete(false);
+            return;
+        }
         mTrack.trackFilePrimaryProbeDuration = probe->duration();
         mTrack.tcFrameRate = ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pTrackDefaultFrameRate : 30;
         mTrack.trackName = ModuleGlobal::StripFileExtension(mTrack.trackFilePrimary);

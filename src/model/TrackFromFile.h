@@ -7,7 +7,8 @@
 
 // A complete new track from one media file (a file dropped on the track
 // list): the file becomes the primary file, ffprobe gives its duration (0
-// when the probe fails), the frame format comes from the preferences, the
+// when the probe fails; a file without audio or video, a picture or a text
+// file, makes no track), the frame format comes from the preferences, the
 // name is the file's name up to its first ".", ffmpeg draws the waveform
 // (a failure leaves the track without a picture), the track goes to the end
 // of the track list and is stored. finished(true) when the row was stored;

@@ -212,7 +212,8 @@ void WindowTrackEditor::CreateControls() {
         QStringLiteral("Generating waveforms...\rThis can take up to a minute depending on the "
                        "track lengths.")
             .replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    UIProgressLabel->setAlignment(Qt::AlignCenter);
+    // Its last line sits on the bar below it (see the slot layout).
+    UIProgressLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     UIProgressLabel->setWordWrap(true);
     UIProgressLabel->setAttribute(Qt::WA_TranslucentBackground);
     hidden(UIProgressLabel);
@@ -531,6 +532,7 @@ void WindowTrackEditor::Event_Open() {
         ModuleGlobal::log(QStringLiteral("Loaded track number:") +
                           QString::number(CurrentTrack.sortingNumber));
         ModuleGlobal::log(QStringLiteral("Loaded track name:") + CurrentTrack.trackName);
+        rememberFolders(foldersOfCurrentTrack());
         LoadUIFromClass();
     } else {
         TextFieldTrackName->setText(QStringLiteral("New Track"));
@@ -578,6 +580,8 @@ void WindowTrackEditor::closeEvent(QCloseEvent* event) {
     TimerTransportOffset3.stop();
     for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
         player->Stop();
+    // The track's media folders that were not stored go with the window.
+    releaseUnusedFolders();
     QMainWindow::closeEvent(event);
 }
 

@@ -43,6 +43,9 @@ class UITrackProgressLabels;
 // folder of its own; its results reach CurrentTrack only when it ends.
 // Cancel (and closing the window) stops the running program, removes that
 // folder and puts the media of the track back as they were before the run.
+// A folder that a finished run made, or that the track used before, is
+// removed as soon as no stored track and no open editor can use it: when a
+// later run replaces it, when the track is stored, when the window closes.
 // A failed step is reported and the slot is laid out all the same, so the
 // user can retry, replace the file or store the track without it. The
 // Add/Save button waits for every run.
@@ -251,6 +254,12 @@ private:
     void stopRun();
     void hideProgressDisplay();
     void removeRunFolder();
+    // The media folders of CurrentTrack's routed files and its own folder.
+    QStringList foldersOfCurrentTrack() const;
+    void rememberFolders(const QStringList& folders);
+    // Removes every remembered folder that no stored track and no open
+    // editor's track (its media now or before a run) can use any longer.
+    void releaseUnusedFolders();
     void updateBusyControls();
     QString nextMediaFolder(QString* errorText);
 
@@ -268,6 +277,10 @@ private:
     QPointer<DurationProbe> mPrimaryProbe;
     QPointer<TrackMediaProcessing> mProcessing;
     QString mRunFolder;
+    // Media folders this window's track has used: those of the track as
+    // loaded and every one a run or a repair made. Only these are ever
+    // removed by the window.
+    QStringList mKnownFolders;
     std::optional<MediaSnapshot> mBeforeRun;
     bool mNameTakenFromFile = false;
     // Probes of slots 2 and 3.

@@ -8,6 +8,7 @@
 #include "controls/IconDragDropFile.h"
 #include "controls/IconGenericButton.h"
 #include "controls/IconMute.h"
+#include "core/database/ModuleDatabase.h"
 #include "core/filetypes/FileTypes1.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
@@ -17,17 +18,48 @@
 #include "model/RoutedAudioFile.h"
 #include "model/TrackMediaProcessing.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSet>
+
+#include <optional>
 
 namespace {
 constexpr ModuleGlobal::TrackAudioSettings kAllSettings[] = {
     ModuleGlobal::TrackAudioSettingNativeStereo, ModuleGlobal::TrackAudioSettingLeftMono,
     ModuleGlobal::TrackAudioSettingRightMono, ModuleGlobal::TrackAudioSettingLeftSolo,
     ModuleGlobal::TrackAudioSettingRightSolo};
+
+// Removes a media folder: only one directly inside the application's
+// folder, and never through a link.
+void removeMediaFolder(const QString& path) {
+    const QFileInfo folder(path);
+    const QString app = QDir(MediaTools::applicationFolder()).absolutePath();
+    if (folder.isDir() && !folder.isSymLink() && QDir(folder.absolutePath()).absolutePath() == app)
+        QDir(path).removeRecursively();
+}
+
+// The folders that the routed files of the project's tracks are in; none
+// when the project cannot be read (then nothing counts as unused).
+std::optional<QSet<QString>> foldersOfStoredTracks() {
+    if (!ModuleDatabase::myDB())
+        return std::nullopt;
+    const RowSetPtr rows =
+        ModuleDatabase::dbaReturnRowSet(QStringLiteral("TRACK_LIST"), QString(), QString(), {});
+    if (!rows)
+        return std::nullopt;
+    QSet<QString> folders;
+    for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext())
+        for (ModuleGlobal::TrackAudioSettings setting : kAllSettings)
+            if (const QString file = rows->stringColumn(MediaTools::routedColumnName(setting));
+                !file.isEmpty())
+                folders.insert(QDir::cleanPath(QFileInfo(file).absolutePath()));
+    return folders;
+}
 } // namespace
 
 // ---- snapshots ----
@@ -215,13 +247,17 @@ void WindowTrackEditor::processingFinished(bool succeeded) {
         errors = job->errorText();
         job->applyTo(CurrentTrack);
         // A run that made nothing leaves no empty folder behind.
-        if (QDir(mRunFolder).isEmpty() && QDir().rmdir(mRunFolder))
+        if (QDir(mRunFolder).isEmpty() && QDir().rmdir(mRunFolder)) {
             CurrentTrack.zMediaStorageFolder.clear();
-        else
+        } else {
             CurrentTrack.zMediaStorageFolder = mRunFolder;
+            rememberFolders({mRunFolder});
+        }
     }
     mRunFolder.clear();
     mBeforeRun.reset();
+    // What the track used before the run may be of no use to anything now.
+    releaseUnusedFolders();
     mNameTakenFromFile = false;
     IconReDrawWaveform->mHighlight = false;
     MoviePlayerVisability(MoviePlayer1, true, CurrentTrack.trackFilePrimary);
@@ -278,13 +314,60 @@ void WindowTrackEditor::stopRun() {
 void WindowTrackEditor::removeRunFolder() {
     if (mRunFolder.isEmpty())
         return;
-    // Only a folder that a run of this window made, directly inside the
-    // application's folder, and never through a link.
-    const QFileInfo folder(mRunFolder);
-    const QString app = QDir(MediaTools::applicationFolder()).absolutePath();
-    if (folder.isDir() && !folder.isSymLink() && QDir(folder.absolutePath()).absolutePath() == app)
-        QDir(mRunFolder).removeRecursively();
+    removeMediaFolder(mRunFolder);
     mRunFolder.clear();
+}
+
+// ---- media folders that nothing uses any more ----
+
+QStringList WindowTrackEditor::foldersOfCurrentTrack() const {
+    QStringList folders;
+    if (!CurrentTrack.zMediaStorageFolder.isEmpty())
+        folders << QDir::cleanPath(CurrentTrack.zMediaStorageFolder);
+    for (ModuleGlobal::TrackAudioSettings setting : kAllSettings)
+        if (const QString& file = CurrentTrack.routedAudioFile(setting); !file.isEmpty())
+            folders << QDir::cleanPath(QFileInfo(file).absolutePath());
+    folders.removeDuplicates();
+    return folders;
+}
+
+void WindowTrackEditor::rememberFolders(const QStringList& folders) {
+    for (const QString& folder : folders)
+        if (!folder.isEmpty() && !mKnownFolders.contains(QDir::cleanPath(folder)))
+            mKnownFolders << QDir::cleanPath(folder);
+}
+
+void WindowTrackEditor::releaseUnusedFolders() {
+    if (mKnownFolders.isEmpty())
+        return;
+    const std::optional<QSet<QString>> stored = foldersOfStoredTracks();
+    if (!stored)
+        return;
+    QSet<QString> inUse = *stored;
+    // Every open editor's track, this one's too unless it is closing, with
+    // what a run under way may still put back.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* editor = qobject_cast<WindowTrackEditor*>(widget);
+        if (!editor || (editor == this && mClosing))
+            continue;
+        for (const QString& folder : editor->foldersOfCurrentTrack())
+            inUse.insert(folder);
+        if (editor->mBeforeRun) {
+            if (!editor->mBeforeRun->folder.isEmpty())
+                inUse.insert(QDir::cleanPath(editor->mBeforeRun->folder));
+            for (const QString& file : editor->mBeforeRun->routed)
+                if (!file.isEmpty())
+                    inUse.insert(QDir::cleanPath(QFileInfo(file).absolutePath()));
+        }
+        if (!editor->mRunFolder.isEmpty())
+            inUse.insert(QDir::cleanPath(editor->mRunFolder));
+    }
+    for (qsizetype i = mKnownFolders.size() - 1; i >= 0; --i) {
+        if (inUse.contains(mKnownFolders.at(i)))
+            continue;
+        removeMediaFolder(mKnownFolders.at(i));
+        mKnownFolders.removeAt(i);
+    }
 }
 
 void WindowTrackEditor::hideProgressDisplay() {
@@ -351,6 +434,7 @@ void WindowTrackEditor::repairRoutedFile(ModuleGlobal::TrackAudioSettings settin
         if (mRepair != job)
             return;
         mRepair = nullptr;
+        rememberFolders({folder});
         if (ok && CurrentTrack.trackFilePrimary == primary) {
             CurrentTrack.routedAudioFile(setting) = job->outputPath();
             if (CurrentTrack.zMediaStorageFolder.isEmpty())

@@ -27,12 +27,15 @@
 #include <QProgressBar>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 const QString kNotSupported = QStringLiteral("This file format is not yet supported");
 const QString kPromoteToMaster = QStringLiteral("Promote To Master");
 const QString kPromoteToSecondary = QStringLiteral("Promote To Secondary");
+// Pixels between the processing notice's last line and the progress bar.
+constexpr int kNoticeGapAboveBar = 6;
 
 int truncated(double v) {
     return static_cast<int>(std::trunc(v));
@@ -368,9 +371,18 @@ void WindowTrackEditor::MoviePlayerVisability(MoviePlayer* player, bool visible,
                                  truncated(height)));
         };
         inZone(UIProgress, zl + zw / 2 - barWidth / 2, zt + zh / 2, barWidth, UIProgress->height());
+        UIProgressLabel->setFont(KitFont::named(empty ? 14 : 12));
+        // The notice stands above the bar with its last line just over it,
+        // and reaches higher when its wrapped lines need the room: centred
+        // in a box that spans the bar, the bar would hide part of it.
         inZone(UIProgressLabel, zl + zw / 2 - barWidth / 2, empty ? zh / 2 - 80 : zt + zh / 2 - 60, barWidth,
                truncated(0.43 * zh));
-        UIProgressLabel->setFont(KitFont::named(empty ? 14 : 12));
+        const int noticeBottom = UIProgress->y() - kNoticeGapAboveBar;
+        const int noticeTop =
+            std::max(0, std::min(UIProgressLabel->y(),
+                                 noticeBottom - UIProgressLabel->heightForWidth(UIProgressLabel->width())));
+        UIProgressLabel->setGeometry(UIProgressLabel->x(), noticeTop, UIProgressLabel->width(),
+                                     std::max(0, noticeBottom - noticeTop));
         inZone(UIProgressCancelBtn, zl + zw / 2 - buttonWidth / 2, empty ? zh / 2 + 60 : zt + zh / 2 + 20,
                buttonWidth, UIProgressCancelBtn->height());
         PushButton1->setVisible(!empty);

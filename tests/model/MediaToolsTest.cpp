@@ -50,6 +50,57 @@ TEST(MediaToolsRules, DurationParsingTable) {
     }
 }
 
+TEST(MediaToolsRules, OnlySoundAndFilmCountAsMedia) {
+    // ffprobe's answers (shortened) for files of each kind.
+    const struct {
+        const char* what;
+        QByteArray output;
+        bool media;
+        double duration;
+    } cases[] = {
+        {"wav",
+         R"({"streams":[{"codec_name":"pcm_s16le","codec_type":"audio","disposition":{"attached_pic":0}}],
+                    "format":{"format_name":"wav","duration":"1.000000"}})",
+         true, 1.0},
+        {"mp3 with cover art",
+         R"({"streams":[{"codec_name":"mp3","codec_type":"audio","disposition":{"attached_pic":0}},
+                        {"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":1}}],
+             "format":{"format_name":"mp3","duration":"1.044898"}})",
+         true, 1.044898},
+        {"motion jpeg film",
+         R"({"streams":[{"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":0}}],
+                                 "format":{"format_name":"avi","duration":"1.000000"}})",
+         true, 1.0},
+        {"mp4", R"({"streams":[{"codec_name":"h264","codec_type":"video","disposition":{"attached_pic":0}}],
+                    "format":{"format_name":"mov,mp4,m4a,3gp,3g2,mj2","duration":"2.5"}})",
+         true, 2.5},
+        {"text file",
+         R"({"streams":[{"codec_name":"ansi","codec_type":"video","disposition":{"attached_pic":0}}],
+                          "format":{"format_name":"tty","duration":"0.440000"}})",
+         false, 0.44},
+        {"jpeg", R"({"streams":[{"codec_name":"mjpeg","codec_type":"video","disposition":{"attached_pic":0}}],
+                     "format":{"format_name":"image2","duration":"0.040000"}})",
+         false, 0.04},
+        {"png", R"({"streams":[{"codec_name":"png","codec_type":"video","disposition":{"attached_pic":0}}],
+                    "format":{"format_name":"png_pipe"}})",
+         false, 0.0},
+        {"gif", R"({"streams":[{"codec_name":"gif","codec_type":"video","disposition":{"attached_pic":0}}],
+                    "format":{"format_name":"gif","duration":"1.000000"}})",
+         false, 1.0},
+        {"subtitles", R"({"streams":[{"codec_name":"subrip","codec_type":"subtitle"}],
+                          "format":{"format_name":"srt","duration":"9.0"}})",
+         false, 9.0},
+        {"no answer", "", false, 0.0},
+        {"garbage", "12.5\n", false, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MediaTools::MediaProbe probe = MediaTools::parseMediaProbe(c.output);
+        EXPECT_EQ(probe.holdsAudioOrVideo, c.media);
+        EXPECT_DOUBLE_EQ(probe.duration, c.duration);
+    }
+}
+
 TEST(MediaToolsRules, WaveformWidthTable) {
     const struct {
         double duration;
@@ -132,9 +183,11 @@ TEST(MediaToolsRules, PlaceholderIsATransparentPictureWithAFaintTriangle) {
 
 TEST_F(MediaRuns, APathWithAwkwardCharactersReachesTheProgramAsOneArgument) {
     const QString argsFile = temp.file("args");
-    MediaTools::setToolPathOverride("ffprobe",
-                                    script("ffprobe", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + argsFile +
-                                                          "'\necho 12.5"));
+    MediaTools::setToolPathOverride(
+        "ffprobe", script("ffprobe", "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + argsFile +
+                                         "'\ncase \"$*\" in *json*) echo '{\"streams\":[{\"codec_type\":"
+                                         "\"audio\"}],\"format\":{\"duration\":\"12.5\"}}' ;;"
+                                         " *) echo 12.5 ;; esac"));
     const QString odd = mediaFile(QStringLiteral("a b \"c\" (d) & 'e' $HOME `x`\nf.mov"));
     QString error;
     EXPECT_DOUBLE_EQ(Track::GetDuration(odd, &error), 12.5);

@@ -90,6 +90,20 @@ void copyTable(Db& source, const Schema::Table& table, const QString& fileTableN
     }
 }
 
+// The file a write to `path` is meant for: a symbolic link (or a chain of
+// them) leads to the file behind it, which need not exist yet. Empty when
+// the links go round in a circle or too deep.
+QString fileBehindLinks(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        current = info.symLinkTarget();
+    }
+    return {};
+}
+
 } // namespace
 
 bool dbaLoadFromFile() {
@@ -165,7 +179,13 @@ bool writeDatabaseFile(const QString& targetPath) {
     };
     if (!myDB())
         return fail(QStringLiteral("no working database"));
-    const QFileInfo target(targetPath);
+    // The new file replaces the file behind a symbolic link, not the link:
+    // renamed over the link, it would take the link's place and leave the
+    // project the link points to unsaved.
+    const QString behindLinks = fileBehindLinks(targetPath);
+    if (behindLinks.isEmpty())
+        return fail(QStringLiteral("too many levels of symbolic links at ") + targetPath);
+    const QFileInfo target(behindLinks);
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     temp.setAutoRemove(true);
     if (!temp.open())
@@ -186,7 +206,7 @@ bool writeDatabaseFile(const QString& targetPath) {
         return fail(e.message());
     }
     if (target.exists())
-        QFile::setPermissions(tempPath, QFile::permissions(targetPath));
+        QFile::setPermissions(tempPath, QFile::permissions(target.absoluteFilePath()));
     else
         QFile::setPermissions(tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // rename(2) replaces the target in one step: the old file stays whole

@@ -9,8 +9,9 @@ class MediaJob;
 
 // Turns dropped media files into tracks one after the other, in the order
 // they were dropped, without blocking: each file is first asked for its
-// duration (a file that ffprobe cannot read, or that has no duration, is no
-// movie and is skipped), then a track is made from it (TrackFromFile), which
+// duration (a file that ffprobe cannot read, that has no duration, or that
+// holds no audio or video, such as a picture or a text file, is no movie
+// and is skipped), then a track is made from it (TrackFromFile), which
 // comes last in the track list. Files added while the queue runs join its
 // end. When the queue has run dry, finished() tells how many tracks were
 // made, once for the whole run.

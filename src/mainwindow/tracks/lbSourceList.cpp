@@ -376,7 +376,12 @@ void lbSourceList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void lbSourceList::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Both presses of a double-click have come as presses already.
+    // Qt delivers the second press of a double-click as the double-click
+    // itself (press, release, double-click, release), and only when it came
+    // within the desktop's double-click interval. It is taken as a press of
+    // its own first, so the double-click test measures from it rather than
+    // from the first press.
+    mousePressEvent(event);
     if (event->button() == Qt::LeftButton && DoubleClick)
         DoubleClick();
     event->accept();

@@ -232,6 +232,63 @@ TEST_F(ProjectFile, SaveReplacesAnExistingFileKeepingItsPermissions) {
     EXPECT_EQ(dbaReturnRowCount("MARKERS", "", ""), 5);
 }
 
+TEST_F(ProjectFile, SavingThroughASymbolicLinkWritesTheFileBehindItAndKeepsTheLink) {
+    fillSampleProject();
+    const QString shows = dir.file("shows");
+    const QString desk = dir.file("desk");
+    ASSERT_TRUE(QDir().mkpath(shows));
+    ASSERT_TRUE(QDir().mkpath(desk));
+    const QString real = shows + "/Gala.vdlop";
+    // The link as the user made it (relative or absolute, maybe a link to a
+    // link), and whether the file behind it exists yet.
+    const struct {
+        const char* what;
+        bool backup;
+        QStringList chain; // link targets, the last one pointing at the file
+        bool fileExists;
+    } cases[] = {
+        {"save, absolute link", false, {real}, true},
+        {"save, relative link", false, {"../shows/Gala.vdlop"}, true},
+        {"save, link to a link", false, {desk + "/middle.vdlop", real}, true},
+        {"save, file behind the link gone", false, {real}, false},
+        {"backup over the original", true, {real}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(real);
+        for (const QString& f : QDir(desk).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(desk + "/" + f);
+        if (c.fileExists) {
+            QFile old(real);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the previous project");
+        }
+        const QString link = desk + "/Gala.vdlop";
+        ASSERT_TRUE(QFile::link(c.chain.first(), link));
+        if (c.chain.size() > 1) {
+            ASSERT_TRUE(QFile::link(c.chain.at(1), c.chain.first()));
+        }
+        ModuleGlobal::globalDbFile = link;
+        ModuleGlobal::mPreferences->pAutoBackupLocation = "Overwrite Original File";
+
+        ASSERT_TRUE(dbaBackupToFile(c.backup));
+
+        const QFileInfo linkInfo(link);
+        EXPECT_TRUE(linkInfo.isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(link),
+                  QFileInfo(c.chain.size() > 1 ? c.chain.first() : real).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(real).canonicalFilePath());
+        EXPECT_EQ(QDir(shows).entryList(QDir::Files | QDir::Hidden), QStringList{"Gala.vdlop"});
+        // The file behind the link holds the project.
+        ModuleGlobal::globalDbFile = real;
+        ASSERT_TRUE(dba_InitDB());
+        dbaCreateTables();
+        ASSERT_TRUE(dbaLoadFromFile());
+        EXPECT_EQ(dbaReturnRowCount("MARKERS", "", ""), 5);
+    }
+    EXPECT_TRUE(messages.all().isEmpty());
+}
+
 TEST_F(ProjectFile, BackupNamesAndPlaces) {
     const QDateTime when(QDate(2024, 3, 4), QTime(18, 5, 9));
     EXPECT_EQ(backupFileName("Gala", when), "Gala_2024-03-04T18t05t09_backup.vdlop");

@@ -1,6 +1,7 @@
 // Media files and folders dropped on the track list become tracks, made with
 // ffprobe and ffmpeg without holding up the window.
 #include "support/FileDrop.h"
+#include "support/NotMediaFiles.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/FormLabel.h"
@@ -117,6 +118,21 @@ TEST_F(TrackDrop, AFileThatIsNoMovieIsSkippedAndTheRestGoOn) {
     Window1* w = openWindow();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
     ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {notes, tone}));
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_EQ(done.first().first().toInt(), 1);
+    EXPECT_EQ(trackNames(), QStringList({"tone"}));
+}
+
+TEST_F(TrackDrop, TextAndPicturesAreNoTracksWhateverFfprobeMakesOfThem) {
+    const QString notes = media.file("cue notes.txt");
+    const QString photo = media.file("stage.jpg");
+    const QString tone = media.file("tone.wav");
+    ASSERT_TRUE(NotMediaFiles::writeTextNotes(notes));
+    ASSERT_TRUE(NotMediaFiles::makeJpeg(photo));
+    ASSERT_TRUE(makeTone(tone, 1.0));
+    Window1* w = openWindow();
+    QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
+    ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {notes, photo, tone}));
     ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(done.first().first().toInt(), 1);
     EXPECT_EQ(trackNames(), QStringList({"tone"}));

@@ -151,14 +151,18 @@ TEST_F(TrackListInteraction, ADoubleClickLoadsTheRowAndEditsItPaused) {
     const qint64 b = addMediaTrack("B", 2, mediaFile("b.mov"));
     Window1* w = openWindow();
     w->transport().TransportController(TransportControlPlay);
-    // What the desktop sends: press, release, press, double-click, release.
+    // What Qt delivers for a double-click: press, release, double-click,
+    // release. The second press never comes as a press of its own. A hand
+    // leaves some 300 ms between the clicks, well inside the desktop's
+    // double-click interval.
     QWidget* rows = w->form().lbSources->viewport();
     click(1);
-    QTest::mousePress(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
+    QTest::qWait(300);
     QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
     QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
-    EXPECT_EQ(w->form().lbSources->mouseDownTime.size(), 3);
     EXPECT_EQ(w->state().mCurrentTrack_DB_IndexID, b);
+    EXPECT_EQ(w->state().LoadedTrack->dbIndexID, b);
+    EXPECT_EQ(w->form().lbSources->mRow, 1);
     EXPECT_FALSE(w->state().mIsPlaying);
     EXPECT_EQ(opener.openings, QList<bool>({true}));
 }

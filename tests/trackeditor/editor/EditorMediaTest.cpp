@@ -12,6 +12,7 @@
 #include "core/global/ModuleGlobal.h"
 #include "model/MediaTools.h"
 #include "model/missingmedia/MediaIndexSearch.h"
+#include "support/NotMediaFiles.h"
 #include "trackeditor/TrackEditor.h"
 
 #include <QComboBox>
@@ -203,6 +204,69 @@ TEST_F(EditorMedia, CancelInAddModeLeavesTheSlotEmptyAndNoFolderBehind) {
     EXPECT_TRUE(messages.pro.isEmpty());
 }
 
+namespace {
+// The media folder a stored track's routed files are in.
+QString storedFolder(qint64 id) {
+    return QFileInfo(trackRow(id).stringColumn("TRACK_AUDIO_PRIMARY_LEFT")).dir().dirName();
+}
+} // namespace
+
+TEST_F(EditorMedia, ARedrawThatIsNotSavedTakesItsFolderAlongWhenTheEditorCloses) {
+    const qint64 id = storeProcessedTrack(TestMedia::tone(), QStringLiteral("Song"));
+    const QString stored = storedFolder(id);
+    ASSERT_EQ(foldersIn(env->appFolder()), QStringList{stored});
+    WindowTrackEditor* editor = openEdit(id);
+    mouseDown(editor->IconReDrawWaveform);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    ASSERT_EQ(foldersIn(env->appFolder()).size(), 2);
+    editor->close();
+    // The stored track's folder stays; the re-draw's was never stored.
+    EXPECT_EQ(foldersIn(env->appFolder()), QStringList{stored});
+}
+
+TEST_F(EditorMedia, APrimaryReplacedAfterItsRunEndedLeavesOnlyTheNewRunsFolder) {
+    WindowTrackEditor* editor = openAdd();
+    dropFile(editor->IconDragDropFile1, TestMedia::tone());
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    const QStringList first = foldersIn(env->appFolder());
+    ASSERT_EQ(first.size(), 1);
+    env->chooser.answers << TestMedia::toneCopy(QStringLiteral("other.wav"));
+    click(editor->IconDragDropDelete1);
+    click(editor->IconDragDropFile1);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    const QStringList now = foldersIn(env->appFolder());
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NE(now, first);
+    EXPECT_EQ(QFileInfo(editor->CurrentTrack.trackAudioLeft).dir().dirName(), now.first());
+    EXPECT_TRUE(QFileInfo(editor->CurrentTrack.trackAudioLeft).isFile());
+    // Added, the track keeps it.
+    click(editor->PushButton1);
+    ASSERT_EQ(env->host.added.size(), 1);
+    EXPECT_EQ(foldersIn(env->appFolder()), now);
+    EXPECT_EQ(storedFolder(env->host.added.first()), now.first());
+}
+
+TEST_F(EditorMedia, SavingARedrawRemovesTheFolderTheTrackNoLongerUses) {
+    const qint64 id = storeProcessedTrack(TestMedia::tone(), QStringLiteral("Song"));
+    // Another track in its own folder is no business of this editor.
+    const qint64 other =
+        storeProcessedTrack(TestMedia::toneCopy(QStringLiteral("b.wav")), QStringLiteral("B"));
+    const QString before = storedFolder(id);
+    WindowTrackEditor* editor = openEdit(id);
+    mouseDown(editor->IconReDrawWaveform);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    mouseDown(editor->IconReDrawWaveform);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    click(editor->PushButton1);
+    ASSERT_EQ(env->host.saved, QList<qint64>{id});
+    const QString after = storedFolder(id);
+    EXPECT_NE(after, before);
+    QStringList expected{after, storedFolder(other)};
+    expected.sort();
+    EXPECT_EQ(foldersIn(env->appFolder()), expected);
+    EXPECT_TRUE(QFileInfo(trackRow(id).stringColumn("TRACK_AUDIO_PRIMARY_LEFT")).isFile());
+}
+
 TEST_F(EditorMedia, CancelMidProcessingKeepsTheEditedTrackAsItWas) {
     const qint64 id = storeProcessedTrack(TestMedia::tone(), QStringLiteral("Song"));
     const QString second = TestMedia::toneCopy(QStringLiteral("second.wav"));
@@ -293,20 +357,52 @@ TEST_F(EditorMedia, AFailingFfmpegIsShownAndTheSlotStaysUsable) {
 }
 
 TEST_F(EditorMedia, AFileThatIsNoMediaIsRefused) {
-    const struct { int slot; } cases[] = {{1}, {2}};
+    TempDir dropped;
+    const QString notes = dropped.file(QStringLiteral("cue notes.txt"));
+    const QString photo = dropped.file(QStringLiteral("stage.jpg"));
+    ASSERT_TRUE(NotMediaFiles::writeTextNotes(notes));
+    ASSERT_TRUE(NotMediaFiles::makeJpeg(photo));
+    // A file with a media name is dropped; the others, whose names the drop
+    // zones do not take, come through the open dialog.
+    const struct {
+        int slot;
+        QString file;
+        bool dropped;
+    } cases[] = {{1, TestMedia::notMedia(), true},
+                 {2, TestMedia::notMedia(), true},
+                 {1, notes, false},
+                 {2, notes, false},
+                 {1, photo, false},
+                 {3, photo, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
+        SCOPED_TRACE(c.file.toStdString());
         messages.clear();
         WindowTrackEditor* editor = openAdd();
-        if (c.slot == 2) {
+        const auto offer = [&](QWidget* zone) {
+            if (c.dropped) {
+                dropFile(zone, c.file);
+            } else {
+                env->chooser.answers << c.file;
+                click(zone);
+            }
+        };
+        if (c.slot != 1) {
             editor->CurrentTrack.trackFilePrimary = TestMedia::tone();
             editor->MoviePlayerVisability(editor->MoviePlayer1, true, TestMedia::tone());
-            dropFile(editor->IconDragDropFile2, TestMedia::notMedia());
+            if (c.slot == 3) {
+                editor->CurrentTrack.trackFileSecondary = TestMedia::toneCopy(QStringLiteral("second.wav"));
+                editor->MoviePlayerVisability(editor->MoviePlayer2, true,
+                                              editor->CurrentTrack.trackFileSecondary);
+            }
+            offer(c.slot == 2 ? editor->IconDragDropFile2 : editor->IconDragDropFile3);
             ASSERT_TRUE(waitUntilIdle(editor));
-            EXPECT_TRUE(editor->CurrentTrack.trackFileSecondary.isEmpty());
-            EXPECT_TRUE(shown(editor->IconDragDropFile2));
+            EXPECT_TRUE((c.slot == 2 ? editor->CurrentTrack.trackFileSecondary
+                                     : editor->CurrentTrack.trackFileTertiary)
+                            .isEmpty());
+            EXPECT_TRUE(shown(c.slot == 2 ? editor->IconDragDropFile2 : editor->IconDragDropFile3));
         } else {
-            dropFile(editor->IconDragDropFile1, TestMedia::notMedia());
+            offer(editor->IconDragDropFile1);
             ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(false));
             EXPECT_TRUE(editor->CurrentTrack.trackFilePrimary.isEmpty());
             EXPECT_EQ(editor->CurrentTrack.trackName, "New Track");

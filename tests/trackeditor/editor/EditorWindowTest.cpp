@@ -74,6 +74,59 @@ TEST_F(EditorWindow, AddModeOffersOnlyTheLargeDropZoneAndANewTrack) {
     EXPECT_EQ(t.trackAudioSetting, ModuleGlobal::TrackAudioSettingNativeStereo);
 }
 
+TEST_F(EditorWindow, TheProgressNoticeReadsInFullAboveTheBar) {
+    // Where the notice's text is drawn, in the drop zone: the label draws
+    // its text aligned in its own rectangle, wrapped at its width.
+    const auto noticeText = [](const QLabel* label) {
+        const QRect drawn = label->fontMetrics().boundingRect(
+            label->contentsRect(), static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
+        return drawn.translated(label->pos());
+    };
+    const struct {
+        const char* layout;
+        bool withMedia;
+    } cases[] = {{"adding a track (large zone)", false},
+                 {"re-drawing a track's waveform (compact zone)", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        WindowTrackEditor* editor = nullptr;
+        if (c.withMedia) {
+            Track t;
+            t.trackName = QStringLiteral("Song");
+            t.trackFilePrimary = QStringLiteral("/media/song.wav");
+            editor = openEdit(storeTrack(t));
+            editor->CurrentTrack.trackFilePrimary = t.trackFilePrimary;
+            editor->MoviePlayerVisability(editor->MoviePlayer1, true, t.trackFilePrimary);
+        } else {
+            editor = openAdd();
+        }
+        // What the processing shows while it runs.
+        editor->IconDragDropFile1->show();
+        editor->UIProgress->show();
+        editor->UIProgressLabel->show();
+        ASSERT_TRUE(editor->UIProgressLabel->isVisible());
+        const QRect text = noticeText(editor->UIProgressLabel);
+        const QRect bar = editor->UIProgress->geometry();
+        SCOPED_TRACE(QStringLiteral("text %1,%2 %3x%4, bar %5,%6 %7x%8")
+                         .arg(text.x())
+                         .arg(text.y())
+                         .arg(text.width())
+                         .arg(text.height())
+                         .arg(bar.x())
+                         .arg(bar.y())
+                         .arg(bar.width())
+                         .arg(bar.height())
+                         .toStdString());
+        EXPECT_TRUE(editor->UIProgressLabel->text().startsWith("Generating waveforms..."));
+        EXPECT_FALSE(text.intersects(bar));
+        EXPECT_LE(text.bottom(), bar.top());
+        // Nothing of it is cut: the whole text lies inside the label and
+        // inside the zone.
+        EXPECT_TRUE(editor->UIProgressLabel->geometry().contains(text));
+        EXPECT_TRUE(editor->IconDragDropFile1->rect().contains(text));
+    }
+}
+
 TEST_F(EditorWindow, TheFrameRatePreferenceChoosesTheFirstRow) {
     const struct {
         qint64 preference;
