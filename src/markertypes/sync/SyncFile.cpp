@@ -10,8 +10,8 @@
 
 namespace SyncFile {
 
-bool read(const QString& path, Content& content, QString& error) {
-    content = Content();
+bool readBytes(const QString& path, QByteArray& data, QString& error) {
+    data.clear();
     QFile file(path);
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -27,11 +27,20 @@ bool read(const QString& path, Content& content, QString& error) {
         return false;
     }
     // The size is checked again on the bytes read: the file may have grown.
-    const QByteArray data = file.read(kMaxFileBytes + 1);
+    data = file.read(kMaxFileBytes + 1);
     if (data.size() > kMaxFileBytes) {
+        data.clear();
         error = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes / (1024 * 1024));
         return false;
     }
+    return true;
+}
+
+bool read(const QString& path, Content& content, QString& error) {
+    content = Content();
+    QByteArray data;
+    if (!readBytes(path, data, error))
+        return false;
     return readData(data, content, error);
 }
 
@@ -42,6 +51,7 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
     int depth = 0;
     bool rootSeen = false;
     bool markersSeen = false;
+    bool inMarkers = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -56,8 +66,12 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
                 rootSeen = true;
             } else if (depth == 2 && name == QLatin1String(kMarkers)) {
                 markersSeen = true;
-            }
-            if (name == QLatin1String(kMarker)) {
+                inMarkers = true;
+            } else if (depth == 3 && inMarkers && name == QLatin1String(kMarker)) {
+                if (parsed.markers.size() >= kMaxMarkers) {
+                    error = QStringLiteral("it holds more than %1 markers").arg(kMaxMarkers);
+                    return false;
+                }
                 const QXmlStreamAttributes attributes = xml.attributes();
                 MarkerEntry entry;
                 entry.markerTypeName = attributes.value(QLatin1String(kMarkerTypeName)).toString();
@@ -67,6 +81,8 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
                 parsed.markers << entry;
             }
         } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2)
+                inMarkers = false;
             --depth;
         }
     }
@@ -86,6 +102,34 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
     }
     content = parsed;
     return true;
+}
+
+bool isUnfinished(const QByteArray& data) {
+    QXmlStreamReader xml(data);
+    QString rootName;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && rootName.isEmpty())
+            rootName = xml.name().toString();
+    if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return false;
+    if (!rootName.isEmpty())
+        return rootName == QLatin1String(kRoot);
+    // Cut off before the root's start tag was whole: only the XML
+    // declaration and the beginning of that tag may stand there.
+    QByteArray rest = data.trimmed();
+    const QByteArray declaration = "<?xml";
+    if (rest.startsWith(declaration)) {
+        const qsizetype end = rest.indexOf("?>");
+        if (end < 0)
+            return true;
+        rest = rest.mid(end + 2).trimmed();
+    } else if (declaration.startsWith(rest)) {
+        return true;
+    }
+    const QByteArray open = QByteArray("<") + kRoot;
+    if (rest.size() <= open.size())
+        return open.startsWith(rest);
+    return rest.startsWith(open) && QChar::isSpace(static_cast<uchar>(rest.at(open.size())));
 }
 
 QString decodeEntitiesOnce(const QString& text) {

@@ -9,6 +9,7 @@
 #include "markertypes/sync/XmlMarkerExport.h"
 #include "markertypes/sync/XmlMarkerImport.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace {
@@ -51,7 +52,25 @@ void broadcast(Db& db, const RowSet& type) {
                              .arg(type.stringColumn(QStringLiteral("MARKER_TYPE_NAME")), path, error));
 }
 
-void listen(const RowSet& type) {
+// What a listening type remembers of the file it read last, so that the
+// next pass can tell an untouched file without reading it: its time of
+// last change (to the millisecond, UTC) and its size.
+QString fileStamp(const QFileInfo& file) {
+    return file.lastModified().toUTC().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+           QString::number(file.size());
+}
+
+// Written straight, not through the row functions: the stamp is the pass's
+// own bookkeeping, not a change of the project to save or back up.
+void storeFileStamp(Db& db, qint64 typeId, const QString& stamp) {
+    Statement st = db.cached(QStringLiteral(
+        "UPDATE MARKER_TYPES SET MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME = ? WHERE ID = ?"));
+    st.bindAll({QVariant(stamp), QVariant(typeId)});
+    st.exec();
+}
+
+// True when the type's markers were changed.
+bool listen(Db& db, const RowSet& type) {
     const qint64 typeId = type.intColumn(QStringLiteral("ID"));
     const QString name = type.stringColumn(QStringLiteral("MARKER_TYPE_NAME"));
     const QString path = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILEPATH"));
@@ -59,28 +78,38 @@ void listen(const RowSet& type) {
     // A file that is not there (deleted, moved, its volume unmounted) is
     // passed over without a word; the markers stay until it is back.
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
+        return false;
     const QString kept =
         QStringLiteral("The markers of \"%1\" were kept: the sync file %2 could not be read: %3.");
-    if (!QFileInfo(path).isAbsolute()) {
+    const QFileInfo file(path);
+    if (!file.isAbsolute()) {
         SyncProblems::report(key, kept.arg(name, path, QStringLiteral("the path is not absolute")));
-        return;
+        return false;
     }
+    // Unchanged since the last pass read it: its markers are in already, or
+    // it was refused and has been reported.
+    const QString stamp = fileStamp(file);
+    if (stamp == type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME")))
+        return false;
     XmlMarkerImport importer;
     if (!importer.parseFile(path)) {
         SyncProblems::report(key, kept.arg(name, path, importer.errorString()));
-        return;
+        storeFileStamp(db, typeId, stamp);
+        return false;
     }
     const XmlMarkerImport::Result result = importer.replaceMarkers(typeId, name);
     if (!result.ok) {
+        // Tried again at the next pass.
         SyncProblems::report(key, QStringLiteral("DB Error: ") + result.error);
-        return;
+        return false;
     }
     SyncProblems::clear(key);
-    if (result.removed > 0 || !importer.content().markers.isEmpty()) {
-        App().SaveNeeded = true;
-        ModuleGlobal::AutoBackupChangesToSave = true;
-    }
+    storeFileStamp(db, typeId, stamp);
+    if (result.unchanged || (result.removed == 0 && result.added == 0))
+        return false;
+    App().SaveNeeded = true;
+    ModuleGlobal::AutoBackupChangesToSave = true;
+    return true;
 }
 
 } // namespace
@@ -88,9 +117,19 @@ void listen(const RowSet& type) {
 namespace ModuleGlobal {
 
 bool SyncMarkersNow() {
+    return SyncMarkersPass().ranThrough;
+}
+
+bool SyncMarkersChangedMarkers() {
+    const SyncPassOutcome outcome = SyncMarkersPass();
+    return outcome.ranThrough && outcome.markersChanged;
+}
+
+SyncPassOutcome SyncMarkersPass() {
+    SyncPassOutcome outcome;
     Db* db = ModuleDatabase::myDB();
     if (!db)
-        return false;
+        return outcome;
     // Another project: its problems are news, even where they read the same.
     static const Db* lastDatabase = nullptr;
     if (db != lastDatabase) {
@@ -108,13 +147,15 @@ bool SyncMarkersNow() {
             select(*db, QStringLiteral("SELECT * FROM MARKER_TYPES WHERE MARKER_TYPE_CLOUDSYNC = ?"),
                    {QVariant(qint64(2))}, QStringLiteral("MARKER_TYPES"));
         for (listeners->moveFirst(); !listeners->afterLastRow(); listeners->moveNext())
-            listen(*listeners);
+            if (listen(*db, *listeners))
+                outcome.markersChanged = true;
     } catch (const DbError& e) {
         SyncProblems::report(kDatabaseProblem, QStringLiteral("DB Error: ") + e.message());
-        return false;
+        return outcome;
     }
     SyncProblems::clear(kDatabaseProblem);
-    return true;
+    outcome.ranThrough = true;
+    return outcome;
 }
 
 } // namespace ModuleGlobal
