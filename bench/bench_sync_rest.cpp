@@ -1,26 +1,25 @@
 // What the main window costs at rest while the marker sync timer ticks every
 // two seconds: a project of 5,000, 20,000 and 200,000 markers on its loaded
-// track, with no marker type that syncs, and again with one broadcasting
-// type (the markers of one type go to its file on every pass). Nothing
-// changes between passes, so the aim is well under 5 % of a core at
-// 200,000 markers. Prints the share of one core used over 20 s of idling.
+// track, without the sync pass (the window's own timers alone), with the
+// pass and no marker type that syncs, and with one broadcasting type that
+// holds one marker in a hundred. Nothing changes between passes, so the aim
+// is well under 5 % of a core at 200,000 markers. Prints the share of one
+// core used over 20 s of idling.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/PassThread.h"
 #include "mainwindow/frame/Window1.h"
 #include "markertypes/window1/MarkerTypesWindow1.h"
+#include "StillPlayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <ctime>
 
@@ -28,39 +27,6 @@ namespace {
 
 constexpr double kSeconds = 3600.0;
 constexpr int kIdleMs = 20000;
-
-class StillPlayer : public MoviePlayer {
-public:
-    StillPlayer() : m_view(new QWidget) {}
-    ~StillPlayer() override {
-        if (m_view && !m_view->parent())
-            delete m_view;
-    }
-    QWidget* view() const override { return m_view; }
-    bool open(const QString& file, double knownDurationSec) override {
-        m_file = file;
-        m_duration = knownDurationSec;
-        return true;
-    }
-    void close() override { m_file.clear(); }
-    bool hasMovie() const override { return !m_file.isEmpty(); }
-    QString file() const override { return m_file; }
-    double duration() const override { return hasMovie() ? m_duration : 0.0; }
-    double position() const override { return 0.0; }
-    void setPosition(double) override {}
-    void Play() override {}
-    void Stop() override {}
-    bool isPlaying() const override { return false; }
-    void setVolume(int) override {}
-    int volume() const override { return 255; }
-    void setRate(double) override {}
-    double rate() const override { return 1.0; }
-
-private:
-    QPointer<QWidget> m_view;
-    QString m_file;
-    double m_duration = 0.0;
-};
 
 void fillProject(int markers, const QString& mediaFile, const QString& broadcastFile) {
     ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
@@ -113,16 +79,21 @@ int main(int argc, char** argv) {
     ModuleDatabase::dbaCreateTables();
     ModuleDatabase::dbaCreateDefaultMarkerTypes();
     Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
-    MarkerTypesWindow1::install();
     QTemporaryDir folder;
     const QString media = folder.filePath(QStringLiteral("bench.wav"));
     QFile(media).open(QIODevice::WriteOnly);
     const QString broadcast = folder.filePath(QStringLiteral("Out.xml"));
 
-    std::printf("%8s %10s %8s %12s\n", "markers", "broadcast", "passes", "% of a core");
-    for (bool broadcasting : {false, true}) {
+    enum Mode { NoPass, NothingSyncs, Broadcast };
+    const char* const modeNames[] = {"no pass", "none syncs", "broadcast"};
+    std::printf("%8s %12s %8s %12s\n", "markers", "sync", "passes", "% of a core");
+    for (Mode mode : {NoPass, NothingSyncs, Broadcast}) {
+        if (mode == NoPass)
+            MarkerTypesWindow1::uninstall();
+        else
+            MarkerTypesWindow1::install();
         for (int markers : {5000, 20000, 200000}) {
-            fillProject(markers, media, broadcasting ? broadcast : QString());
+            fillProject(markers, media, mode == Broadcast ? broadcast : QString());
             Window1* window = Window1::instance();
             window->show();
             // Let the opening and the first passes settle.
@@ -137,7 +108,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(kIdleMs, &idle, &QEventLoop::quit);
             idle.exec();
             const double share = 100.0 * (cpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
-            std::printf("%8d %10s %8d %12.1f\n", markers, broadcasting ? "yes" : "no",
+            std::printf("%8d %12s %8d %12.1f\n", markers, modeNames[mode],
                         window->form().SyncMarkersThread->passCount() - passesBefore, share);
             std::fflush(stdout);
             delete window;

@@ -519,3 +519,66 @@ TEST_F(SyncPassTest, ListenerRefusesAFileWithTooManyMarkersOnce) {
     EXPECT_TRUE(messages.standard[0].contains(QString::number(SyncFile::kMaxMarkers)))
         << messages.standard[0].toStdString();
 }
+
+TEST_F(SyncPassTest, ListenerPutsBackItsMarkersWhenTheProjectChangedThemAndTheFileDidNot) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    writeAll(path, R"(<Vardelos><Markers>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="1" Label="one"/>
+        <Marker MarkerTypeName="Hits" TrackName="Intro" Position="2" Label="two"/></Markers></Vardelos>)");
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 8, 2, path);
+    ASSERT_TRUE(syncPass());
+    const QList<MarkerValues> synced = markersOfType(hits);
+    ASSERT_EQ(synced.size(), 2);
+    // As an undo that puts back an older state of the track would.
+    const struct {
+        const char* name;
+        const char* sql;
+    } cases[] = {
+        {"one removed", "DELETE FROM MARKERS WHERE NOTE = 'two'"},
+        {"one moved", "UPDATE MARKERS SET POSITION = 5 WHERE NOTE = 'one'"},
+        {"one added", "INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, MARKER_TYPE_INDEX_LOOKUP, NOTE) "
+                      "SELECT TRACK_LIST_INDEX_LOOKUP, 9, MARKER_TYPE_INDEX_LOOKUP, 'extra' FROM MARKERS LIMIT 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(QString::fromUtf8(c.sql)));
+        ASSERT_NE(markersOfType(hits), synced);
+        ASSERT_TRUE(syncPass());
+        EXPECT_EQ(markersOfType(hits), synced);
+    }
+}
+
+TEST_F(SyncPassTest, BroadcastPublishesEveryChangeOfItsMarkersOrItsFile) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    const qint64 type = addMarkerType(QStringLiteral("Hits"), 8, 1, path);
+    addMarker(trackIntro, type, 1.0, QStringLiteral("aaa"));
+    ASSERT_TRUE(syncPass());
+    const auto published = [&] {
+        SyncFile::Content content;
+        QString error;
+        EXPECT_TRUE(SyncFile::read(path, content, error)) << error.toStdString();
+        QStringList labels;
+        for (const auto& m : content.markers)
+            labels << m.label;
+        return labels;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList labels;
+    } cases[] = {
+        {"a label edited", [] { ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE MARKERS SET NOTE = 'bbb'")); },
+         {QStringLiteral("bbb")}},
+        {"the file deleted", [&] { QFile::remove(path); }, {QStringLiteral("bbb")}},
+        {"the file emptied", [&] { writeAll(path, QByteArray()); }, {QStringLiteral("bbb")}},
+        {"an older file put back", [&] { writeAll(path, QByteArray(readAll(path)).replace("bbb", "aaa")); },
+         {QStringLiteral("bbb")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(syncPass());
+        EXPECT_EQ(published(), c.labels);
+    }
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join(QLatin1Char('\n')).toStdString();
+}

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -26,9 +27,52 @@ QString problemKey(const char* direction, qint64 typeId) {
     return QLatin1String(direction) + QLatin1Char(':') + QString::number(typeId);
 }
 
+// What a pass remembers of a sync file, so that the next one can tell an
+// untouched file without reading it: its time of last change (to the
+// millisecond, UTC) and its size.
+QString fileStamp(const QFileInfo& file) {
+    return file.lastModified().toUTC().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+           QString::number(file.size());
+}
+
+// Written straight, not through the row functions: the stamp is the pass's
+// own bookkeeping, not a change of the project to save or back up.
+void storeFileStamp(Db& db, qint64 typeId, const QString& stamp) {
+    Statement st = db.cached(QStringLiteral(
+        "UPDATE MARKER_TYPES SET MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME = ? WHERE ID = ?"));
+    st.bindAll({QVariant(stamp), QVariant(typeId)});
+    st.exec();
+}
+
+// Per marker type of the open project, what the last pass that dealt with
+// its file left: the working database's version (ModuleDatabase::dataVersion,
+// which moves with every row written, by anyone) and the file's stamp. While
+// both stay, the next pass has nothing to do for the type.
+struct Dealt {
+    quint64 version = 0;
+    QString stamp;
+};
+QHash<qint64, Dealt>& broadcastDealt() {
+    static QHash<qint64, Dealt> dealt;
+    return dealt;
+}
+QHash<qint64, Dealt>& listenDealt() {
+    static QHash<qint64, Dealt> dealt;
+    return dealt;
+}
+
+bool stillDealtWith(const QHash<qint64, Dealt>& dealt, qint64 typeId, const QString& stamp) {
+    const auto it = dealt.constFind(typeId);
+    return it != dealt.constEnd() && it->version == ModuleDatabase::dataVersion() && it->stamp == stamp;
+}
+
 void broadcast(Db& db, const RowSet& type) {
     const qint64 typeId = type.intColumn(QStringLiteral("ID"));
     const QString path = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILEPATH"));
+    // Nothing written to the project and nothing done to the file since
+    // this type's file was last written whole.
+    if (stillDealtWith(broadcastDealt(), typeId, fileStamp(QFileInfo(path))))
+        return;
     const RowSetPtr rows =
         select(db, QStringLiteral("SELECT * FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = ?"),
                {QVariant(typeId)}, QStringLiteral("MARKERS"));
@@ -45,28 +89,22 @@ void broadcast(Db& db, const RowSet& type) {
     QString error;
     if (exporter.writeXMLMarkers(path, &error)) {
         SyncProblems::clear(problemKey("broadcast", typeId));
+        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
         return;
     }
+    broadcastDealt().remove(typeId);
     SyncProblems::report(problemKey("broadcast", typeId),
                          QStringLiteral("The markers of \"%1\" could not be broadcast to %2: %3.")
                              .arg(type.stringColumn(QStringLiteral("MARKER_TYPE_NAME")), path, error));
 }
 
-// What a listening type remembers of the file it read last, so that the
-// next pass can tell an untouched file without reading it: its time of
-// last change (to the millisecond, UTC) and its size.
-QString fileStamp(const QFileInfo& file) {
-    return file.lastModified().toUTC().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
-           QString::number(file.size());
-}
-
-// Written straight, not through the row functions: the stamp is the pass's
-// own bookkeeping, not a change of the project to save or back up.
-void storeFileStamp(Db& db, qint64 typeId, const QString& stamp) {
-    Statement st = db.cached(QStringLiteral(
-        "UPDATE MARKER_TYPES SET MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME = ? WHERE ID = ?"));
-    st.bindAll({QVariant(stamp), QVariant(typeId)});
-    st.exec();
+// The file has been read (its markers taken, or it was refused): it needs
+// no other look until it or the project changes. The stamp is written only
+// when it differs, so that listeners do not keep one another awake.
+void noteFileRead(Db& db, qint64 typeId, const QString& stamp, const QString& stored) {
+    if (stamp != stored)
+        storeFileStamp(db, typeId, stamp);
+    listenDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), stamp});
 }
 
 // True when the type's markers were changed.
@@ -86,15 +124,17 @@ bool listen(Db& db, const RowSet& type) {
         SyncProblems::report(key, kept.arg(name, path, QStringLiteral("the path is not absolute")));
         return false;
     }
-    // Unchanged since the last pass read it: its markers are in already, or
-    // it was refused and has been reported.
+    // The file is unchanged since the last pass read it, and nothing has
+    // been written to the project since: its markers are in already, or it
+    // was refused and has been reported.
     const QString stamp = fileStamp(file);
-    if (stamp == type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME")))
+    const QString stored = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME"));
+    if (stamp == stored && stillDealtWith(listenDealt(), typeId, stamp))
         return false;
     XmlMarkerImport importer;
     if (!importer.parseFile(path)) {
         SyncProblems::report(key, kept.arg(name, path, importer.errorString()));
-        storeFileStamp(db, typeId, stamp);
+        noteFileRead(db, typeId, stamp, stored);
         return false;
     }
     const XmlMarkerImport::Result result = importer.replaceMarkers(typeId, name);
@@ -104,7 +144,7 @@ bool listen(Db& db, const RowSet& type) {
         return false;
     }
     SyncProblems::clear(key);
-    storeFileStamp(db, typeId, stamp);
+    noteFileRead(db, typeId, stamp, stored);
     if (result.unchanged || (result.removed == 0 && result.added == 0))
         return false;
     App().SaveNeeded = true;
@@ -134,6 +174,8 @@ SyncPassOutcome SyncMarkersPass() {
     static const Db* lastDatabase = nullptr;
     if (db != lastDatabase) {
         SyncProblems::forgetAll();
+        broadcastDealt().clear();
+        listenDealt().clear();
         lastDatabase = db;
     }
     try {
