@@ -582,3 +582,29 @@ TEST_F(SyncPassTest, BroadcastPublishesEveryChangeOfItsMarkersOrItsFile) {
     }
     EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(SyncPassTest, BroadcastOfMoreMarkersThanAListenerTakesIsRefusedOnce) {
+    const QString path = temp.file(QStringLiteral("Hits.xml"));
+    // A file of too many markers, as an older broadcast could leave it: still
+    // a sync file, which the broadcast may replace.
+    writeAll(path, manyMarkers(SyncFile::kMaxMarkers + 1, "<Marker/>"));
+    const qint64 type = addMarkerType(QStringLiteral("Hits"), 8, 1, path);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, MARKER_TYPE_INDEX_LOOKUP, NOTE) "
+                       "SELECT ?, i, ?, '' FROM n"),
+        {QVariant(SyncFile::kMaxMarkers + 1), QVariant(trackIntro), QVariant(type)}));
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_TRUE(syncPass());
+    ASSERT_EQ(messages.standard.size(), 1);
+    EXPECT_TRUE(messages.standard[0].contains(QString::number(SyncFile::kMaxMarkers)))
+        << messages.standard[0].toStdString();
+
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(QStringLiteral("DELETE FROM MARKERS WHERE POSITION > 2")));
+    EXPECT_TRUE(syncPass());
+    SyncFile::Content content;
+    QString error;
+    ASSERT_TRUE(SyncFile::read(path, content, error)) << error.toStdString();
+    EXPECT_EQ(content.markers.size(), 2);
+    EXPECT_EQ(messages.standard.size(), 1);
+}

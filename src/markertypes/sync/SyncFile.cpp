@@ -44,8 +44,11 @@ bool read(const QString& path, Content& content, QString& error) {
     return readData(data, content, error);
 }
 
-bool readData(const QByteArray& data, Content& content, QString& error) {
-    content = Content();
+namespace {
+
+// The check of a whole file; with content, its markers are taken too, at
+// most kMaxMarkers of them.
+bool check(const QByteArray& data, Content* content, QString& error) {
     Content parsed;
     QXmlStreamReader xml(data);
     int depth = 0;
@@ -67,7 +70,7 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
             } else if (depth == 2 && name == QLatin1String(kMarkers)) {
                 markersSeen = true;
                 inMarkers = true;
-            } else if (depth == 3 && inMarkers && name == QLatin1String(kMarker)) {
+            } else if (content && depth == 3 && inMarkers && name == QLatin1String(kMarker)) {
                 if (parsed.markers.size() >= kMaxMarkers) {
                     error = QStringLiteral("it holds more than %1 markers").arg(kMaxMarkers);
                     return false;
@@ -100,8 +103,20 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
         error = QStringLiteral("it holds no \"%1\" element").arg(QLatin1String(kMarkers));
         return false;
     }
-    content = parsed;
+    if (content)
+        *content = parsed;
     return true;
+}
+
+} // namespace
+
+bool readData(const QByteArray& data, Content& content, QString& error) {
+    content = Content();
+    return check(data, &content, error);
+}
+
+bool isSyncFile(const QByteArray& data, QString& error) {
+    return check(data, nullptr, error);
 }
 
 bool isUnfinished(const QByteArray& data) {

@@ -55,6 +55,9 @@ struct Content {
 // markers. On failure error says why and content is left empty.
 bool read(const QString& path, Content& content, QString& error);
 bool readData(const QByteArray& data, Content& content, QString& error);
+// The check of readData without taking the markers, and without their
+// limit: whether the data is a sync file at all.
+bool isSyncFile(const QByteArray& data, QString& error);
 // The bytes of a file that may be a sync file: a regular file within
 // kMaxFileBytes. error says why not.
 bool readBytes(const QString& path, QByteArray& data, QString& error);

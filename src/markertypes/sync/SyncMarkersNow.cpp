@@ -5,6 +5,7 @@
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/Services.h"
+#include "markertypes/sync/SyncFile.h"
 #include "markertypes/sync/SyncProblems.h"
 #include "markertypes/sync/XmlMarkerExport.h"
 #include "markertypes/sync/XmlMarkerImport.h"
@@ -76,6 +77,18 @@ void broadcast(Db& db, const RowSet& type) {
     const RowSetPtr rows =
         select(db, QStringLiteral("SELECT * FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = ?"),
                {QVariant(typeId)}, QStringLiteral("MARKERS"));
+    const QString problem = problemKey("broadcast", typeId);
+    const QString failed = QStringLiteral("The markers of \"%1\" could not be broadcast to %2: %3.");
+    const QString typeName = type.stringColumn(QStringLiteral("MARKER_TYPE_NAME"));
+    // A file that no listener would take is not written at all.
+    if (rows->rowCount() > SyncFile::kMaxMarkers) {
+        SyncProblems::report(problem, failed.arg(typeName, path,
+                                                 QStringLiteral("the type has more than %1 markers, "
+                                                                "more than a listener takes")
+                                                     .arg(SyncFile::kMaxMarkers)));
+        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
+        return;
+    }
     XmlMarkerExport exporter;
     for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
         Marker m;
@@ -88,14 +101,12 @@ void broadcast(Db& db, const RowSet& type) {
     }
     QString error;
     if (exporter.writeXMLMarkers(path, &error)) {
-        SyncProblems::clear(problemKey("broadcast", typeId));
+        SyncProblems::clear(problem);
         broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
         return;
     }
     broadcastDealt().remove(typeId);
-    SyncProblems::report(problemKey("broadcast", typeId),
-                         QStringLiteral("The markers of \"%1\" could not be broadcast to %2: %3.")
-                             .arg(type.stringColumn(QStringLiteral("MARKER_TYPE_NAME")), path, error));
+    SyncProblems::report(problem, failed.arg(typeName, path, error));
 }
 
 // The file has been read (its markers taken, or it was refused): it needs

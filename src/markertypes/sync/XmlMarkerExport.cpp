@@ -73,9 +73,8 @@ bool checkTarget(const QString& path, QByteArray* existing, QString* error) {
         return true;
     QByteArray data;
     QString why;
-    SyncFile::Content content;
     if (!SyncFile::readBytes(path, data, why) ||
-        (!SyncFile::readData(data, content, why) && !SyncFile::isUnfinished(data))) {
+        (!SyncFile::isSyncFile(data, why) && !SyncFile::isUnfinished(data))) {
         if (error)
             *error = QStringLiteral("the file there is not a marker sync file (") + why + QStringLiteral(")");
         return false;
