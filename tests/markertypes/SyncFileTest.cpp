@@ -217,14 +217,32 @@ TEST(SyncFileCheckTest, AFileOfMoreMarkersThanTheLimitIsRefused) {
     EXPECT_TRUE(content.markers.isEmpty());
 }
 
-TEST(SyncFileCheckTest, DeeplyNestedMarkersAddNothing) {
+TEST(SyncFileCheckTest, DeepNestingAndFloodsOfOtherElementsAreRefused) {
+    const QByteArray packed =
+        "<Vardelos><Markers>" + QByteArray("<Other/>").repeated(SyncFile::kMaxFileBytes / 8 - 10) + "</Markers></Vardelos>";
     constexpr int depth = 200000;
-    QByteArray nested = "<Vardelos><Markers>";
-    nested += QByteArray("<Marker>").repeated(depth);
-    nested += QByteArray("</Marker>").repeated(depth);
-    nested += "</Markers></Vardelos>";
-    SyncFile::Content content;
+    const QByteArray nested = "<Vardelos><Markers>" + QByteArray("<Marker>").repeated(depth) +
+                              QByteArray("</Marker>").repeated(depth) + "</Markers></Vardelos>";
+    const QByteArray deepButFine = "<Vardelos><Markers><Marker><a><b><c/></b></a></Marker></Markers></Vardelos>";
+    const struct {
+        const char* name;
+        const QByteArray& data;
+        bool passes;
+    } cases[] = {
+        {"other elements up to the size limit", packed, false},
+        {"nested Marker elements", nested, false},
+        {"a little nesting inside a marker", deepButFine, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFile::Content content;
+        QString error;
+        EXPECT_EQ(SyncFile::readData(c.data, content, error), c.passes) << error.toStdString();
+        EXPECT_EQ(content.markers.isEmpty(), !c.passes);
+    }
+    // Whether a broadcast may replace it: a file that begins as a sync file
+    // and is only too long is one; deep nesting is not.
     QString error;
-    SyncFile::readData(nested, content, error);
-    EXPECT_LE(content.markers.size(), 1);
+    EXPECT_TRUE(SyncFile::isSyncFile(packed, error)) << error.toStdString();
+    EXPECT_FALSE(SyncFile::isSyncFile(nested, error));
 }

@@ -46,19 +46,62 @@ bool read(const QString& path, Content& content, QString& error) {
 
 namespace {
 
+// Hands the reader the data a piece at a time: given all at once it decodes
+// the whole of it before the first element, even when the check stops at
+// the first few.
+class ChunkedReader : public QXmlStreamReader {
+public:
+    explicit ChunkedReader(const QByteArray& data) : m_data(data) { feed(); }
+    QXmlStreamReader::TokenType next() {
+        for (;;) {
+            const TokenType token = readNext();
+            if (error() != PrematureEndOfDocumentError || m_offset >= m_data.size())
+                return token;
+            feed();
+        }
+    }
+
+private:
+    void feed() {
+        constexpr qsizetype kChunk = 64 * 1024;
+        addData(m_data.mid(m_offset, kChunk));
+        m_offset += kChunk;
+    }
+    const QByteArray& m_data;
+    qsizetype m_offset = 0;
+};
+
+// A sync file is three elements deep, and holds the root, Markers and its
+// markers; a file that nests deeper or holds more elements is refused before
+// the reader has gone through all of it.
+constexpr int kMaxDepth = 32;
+constexpr qsizetype kMaxElements = kMaxMarkers + 16;
+
 // The check of a whole file; with content, its markers are taken too, at
-// most kMaxMarkers of them.
+// most kMaxMarkers of them. Without, a file that begins as a sync file and
+// is only too long still counts as one.
 bool check(const QByteArray& data, Content* content, QString& error) {
     Content parsed;
-    QXmlStreamReader xml(data);
+    ChunkedReader xml(data);
     int depth = 0;
+    qsizetype elements = 0;
     bool rootSeen = false;
     bool markersSeen = false;
     bool inMarkers = false;
     while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QXmlStreamReader::TokenType token = xml.next();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
+            if (depth > kMaxDepth) {
+                error = QStringLiteral("its elements are nested more than %1 deep").arg(kMaxDepth);
+                return false;
+            }
+            if (++elements > kMaxElements) {
+                if (!content && rootSeen && markersSeen)
+                    return true;
+                error = QStringLiteral("it holds more than %1 elements").arg(kMaxElements);
+                return false;
+            }
             const QStringView name = xml.name();
             if (depth == 1) {
                 if (name != QLatin1String(kRoot)) {
@@ -120,15 +163,20 @@ bool isSyncFile(const QByteArray& data, QString& error) {
 }
 
 bool isUnfinished(const QByteArray& data) {
-    QXmlStreamReader xml(data);
-    QString rootName;
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && rootName.isEmpty())
-            rootName = xml.name().toString();
+    ChunkedReader xml(data);
+    bool rootSeen = false;
+    while (!xml.atEnd()) {
+        if (xml.next() != QXmlStreamReader::StartElement)
+            continue;
+        // Another document: no need to read further.
+        if (!rootSeen && xml.name() != QLatin1String(kRoot))
+            return false;
+        rootSeen = true;
+    }
     if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         return false;
-    if (!rootName.isEmpty())
-        return rootName == QLatin1String(kRoot);
+    if (rootSeen)
+        return true;
     // Cut off before the root's start tag was whole: only the XML
     // declaration and the beginning of that tag may stand there.
     QByteArray rest = data.trimmed();

@@ -105,7 +105,13 @@ void broadcast(Db& db, const RowSet& type) {
         broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
         return;
     }
-    broadcastDealt().remove(typeId);
+    // A file that was refused is not read again while it and the project
+    // stay as they are; a missing folder is looked for again at every pass.
+    const QFileInfo refused(path);
+    if (refused.exists())
+        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(refused)});
+    else
+        broadcastDealt().remove(typeId);
     SyncProblems::report(problem, failed.arg(typeName, path, error));
 }
 
