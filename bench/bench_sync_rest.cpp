@@ -11,7 +11,7 @@
 #include "mainwindow/frame/PassThread.h"
 #include "mainwindow/frame/Window1.h"
 #include "markertypes/window1/MarkerTypesWindow1.h"
-#include "StillPlayer.h"
+#include "MainWindowBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,14 +71,8 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    ModuleGlobal::resetState();
-    ModuleGlobal::mPreferences = new XmlWritePrefs();
-    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
-    if (!ModuleDatabase::dba_InitDB())
+    if (!prepareMainWindowBench())
         return 1;
-    ModuleDatabase::dbaCreateTables();
-    ModuleDatabase::dbaCreateDefaultMarkerTypes();
-    Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
     QTemporaryDir folder;
     const QString media = folder.filePath(QStringLiteral("bench.wav"));
     QFile(media).open(QIODevice::WriteOnly);

@@ -11,7 +11,7 @@
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/Window1Timeline.h"
-#include "StillPlayer.h"
+#include "MainWindowBench.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -97,16 +97,10 @@ double millisecondsPerPaint(Window1* window) {
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    ModuleGlobal::resetState();
-    ModuleGlobal::mPreferences = new XmlWritePrefs();
-    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+    if (!prepareMainWindowBench())
+        return 1;
     ModuleGlobal::mPreferences->pUseFadeTimesForMarkers = true;
     ModuleGlobal::mPreferences->pExpandTimeline = true;
-    if (!ModuleDatabase::dba_InitDB())
-        return 1;
-    ModuleDatabase::dbaCreateTables();
-    ModuleDatabase::dbaCreateDefaultMarkerTypes();
-    Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
     QTemporaryDir folder;
     const QString media = folder.filePath(QStringLiteral("bench.wav"));
     QFile(media).open(QIODevice::WriteOnly);

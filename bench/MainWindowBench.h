@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/MoviePlayer.h"
+#include "mainwindow/frame/Window1.h"
 
 #include <QPointer>
 #include <QString>
@@ -43,3 +47,18 @@ private:
     int m_volume = 255;
     double m_rate = 1.0;
 };
+
+// Fresh globals and preferences (no update check), a working database with
+// the default marker types, and still players for the main window. False
+// when the database cannot be made.
+inline bool prepareMainWindowBench() {
+    ModuleGlobal::resetState();
+    ModuleGlobal::mPreferences = new XmlWritePrefs();
+    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+    if (!ModuleDatabase::dba_InitDB())
+        return false;
+    ModuleDatabase::dbaCreateTables();
+    ModuleDatabase::dbaCreateDefaultMarkerTypes();
+    Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
+    return true;
+}
