@@ -11,6 +11,7 @@
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/Window1Timeline.h"
+#include "MainWindowBench.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,43 +30,6 @@ namespace {
 
 constexpr double kSeconds = 600.0;
 constexpr int kRounds = 40;
-
-// A player that holds whatever it is given and never plays.
-class StillPlayer : public MoviePlayer {
-public:
-    StillPlayer() : m_view(new QWidget) {}
-    ~StillPlayer() override {
-        if (m_view && !m_view->parent())
-            delete m_view;
-    }
-    QWidget* view() const override { return m_view; }
-    bool open(const QString& file, double knownDurationSec) override {
-        m_file = file;
-        m_duration = knownDurationSec;
-        return true;
-    }
-    void close() override { m_file.clear(); }
-    bool hasMovie() const override { return !m_file.isEmpty(); }
-    QString file() const override { return m_file; }
-    double duration() const override { return hasMovie() ? m_duration : 0.0; }
-    double position() const override { return m_position; }
-    void setPosition(double seconds) override { m_position = std::clamp(seconds, 0.0, m_duration); }
-    void Play() override {}
-    void Stop() override {}
-    bool isPlaying() const override { return false; }
-    void setVolume(int volume) override { m_volume = volume; }
-    int volume() const override { return m_volume; }
-    void setRate(double rate) override { m_rate = rate; }
-    double rate() const override { return m_rate; }
-
-private:
-    QPointer<QWidget> m_view;
-    QString m_file;
-    double m_duration = 0.0;
-    double m_position = 0.0;
-    int m_volume = 255;
-    double m_rate = 1.0;
-};
 
 QByteArray waveformPng() {
     // 30 px a second, as the waveform maker draws it.
@@ -133,16 +97,10 @@ double millisecondsPerPaint(Window1* window) {
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    ModuleGlobal::resetState();
-    ModuleGlobal::mPreferences = new XmlWritePrefs();
-    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+    if (!prepareMainWindowBench())
+        return 1;
     ModuleGlobal::mPreferences->pUseFadeTimesForMarkers = true;
     ModuleGlobal::mPreferences->pExpandTimeline = true;
-    if (!ModuleDatabase::dba_InitDB())
-        return 1;
-    ModuleDatabase::dbaCreateTables();
-    ModuleDatabase::dbaCreateDefaultMarkerTypes();
-    Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
     QTemporaryDir folder;
     const QString media = folder.filePath(QStringLiteral("bench.wav"));
     QFile(media).open(QIODevice::WriteOnly);

@@ -27,14 +27,12 @@ void setPreferencesWindowOpener(std::function<void()> open) {
 
 void AutoBackupTestFolderExists() {
     XmlWritePrefs* prefs = mPreferences;
-    if (!prefs || prefs->pAutoBackupIntervalSeconds <= 0 ||
+    if (!prefs || !prefs->pAutoBackupIsRunning || prefs->pAutoBackupIntervalSeconds <= 0 ||
         prefs->pAutoBackupLocation.compare(QLatin1String("Custom Location"), Qt::CaseInsensitive) != 0)
         return;
     if (!AutoBackupFolderItem.isEmpty() && QFileInfo::exists(AutoBackupFolderItem))
         return;
 
-    const qint64 remembered = prefs->pAutoBackupIntervalSeconds;
-    prefs->pAutoBackupIntervalSeconds = 0;
     if (IAutoBackupHost* host = AutoBackup::host())
         host->autoSaveTimerOff();
 
@@ -47,18 +45,22 @@ void AutoBackupTestFolderExists() {
     request.alternateActionButton.visible = false;
     request.cancelButton.caption = QStringLiteral("Cancel");
     request.cancelButton.visible = true;
-    if (Dialogs::get().messageDialog(request) != QLatin1String("ActionButton"))
+    if (Dialogs::get().messageDialog(request) != QLatin1String("ActionButton")) {
+        // Switched off for real, so that the preferences window shows what
+        // runs; the interval stays what the user chose.
+        if (mPreferences)
+            mPreferences->pAutoBackupIsRunning = false;
         return;
+    }
 
     if (opener())
         opener()();
     else
         openPreferencesWindow();
-    // The preferences may have been replaced (Restore Default) while the window was open.
-    if (mPreferences)
-        mPreferences->pAutoBackupIntervalSeconds = remembered;
-    // Set up again through the usual rules, so that timed backups start only
-    // while they are switched on and the project has a file.
+    // Set up again from what the window left (the folder, the switch and
+    // the interval as it showed them), through the usual rules, so that
+    // timed backups start only while they are switched on and the project
+    // has a file.
     ProcessAutoSave(false);
 }
 

@@ -128,7 +128,7 @@ TEST_F(SecondaryWindowsTest, StartUpInstallsEverySecondaryWindowAndUninstallTake
     EXPECT_TRUE(static_cast<bool>(hooks.openMarkerTypeSettings));
     EXPECT_TRUE(holds(hooks.AutoSaveActionByThread, &ModuleGlobal::AutoSaveActionByThread));
     EXPECT_TRUE(holds(hooks.AutoBackupTestFolderExists, &ModuleGlobal::AutoBackupTestFolderExists));
-    EXPECT_TRUE(holds(hooks.SyncMarkersNow, &ModuleGlobal::SyncMarkersNow));
+    EXPECT_TRUE(holds(hooks.SyncMarkersNow, &ModuleGlobal::SyncMarkersChangedMarkers));
     EXPECT_NE(AutoBackup::host(), nullptr);
     EXPECT_NE(Services::trackEditorOpener(), nullptr);
 

@@ -165,3 +165,84 @@ TEST(SyncFileWriterTest, StarterFileHasTheFormatListenersExpect) {
 )";
     EXPECT_EQ(XmlMarkerExport::starterDocumentText(QStringLiteral("Hits & \"Misses\"")), expected);
 }
+
+TEST(SyncFileCheckTest, OnlyMarkersDirectlyUnderMarkersCount) {
+    const struct {
+        const char* name;
+        QByteArray data;
+        int markers;
+    } cases[] = {
+        {"direct children", "<Vardelos><Markers><Marker Position=\"1\"/><Marker Position=\"2\"/></Markers></Vardelos>",
+         2},
+        {"nested in a marker", "<Vardelos><Markers><Marker Position=\"1\"><Marker Position=\"2\"/></Marker></Markers></Vardelos>",
+         1},
+        {"under the root", "<Vardelos><Marker Position=\"1\"/><Markers/></Vardelos>", 0},
+        {"under another element", "<Vardelos><Markers><Group><Marker Position=\"1\"/></Group></Markers></Vardelos>",
+         0},
+        {"after Markers", "<Vardelos><Markers/><Other><Marker/></Other></Vardelos>", 0},
+        {"a second Markers", "<Vardelos><Markers><Marker/></Markers><Markers><Marker/></Markers></Vardelos>", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFile::Content content;
+        QString error;
+        EXPECT_TRUE(SyncFile::readData(c.data, content, error)) << error.toStdString();
+        EXPECT_EQ(content.markers.size(), c.markers);
+    }
+}
+
+TEST(SyncFileCheckTest, AFileOfMoreMarkersThanTheLimitIsRefused) {
+    const auto file = [](int count) {
+        QByteArray data = "<Vardelos><Markers>";
+        for (int i = 0; i < count; ++i)
+            data += "<Marker/>";
+        return data + "</Markers></Vardelos>";
+    };
+    SyncFile::Content content;
+    QString error;
+    EXPECT_TRUE(SyncFile::readData(file(SyncFile::kMaxMarkers), content, error)) << error.toStdString();
+    EXPECT_EQ(content.markers.size(), SyncFile::kMaxMarkers);
+
+    EXPECT_FALSE(SyncFile::readData(file(SyncFile::kMaxMarkers + 1), content, error));
+    EXPECT_TRUE(content.markers.isEmpty());
+    EXPECT_TRUE(error.contains(QString::number(SyncFile::kMaxMarkers))) << error.toStdString();
+
+    // Empty elements packed up to the size limit: refused without taking
+    // them all in.
+    QByteArray packed = "<Vardelos><Markers>";
+    packed += QByteArray("<Marker/>").repeated(SyncFile::kMaxFileBytes / 9 - 10);
+    packed += "</Markers></Vardelos>";
+    ASSERT_LE(packed.size(), SyncFile::kMaxFileBytes);
+    EXPECT_FALSE(SyncFile::readData(packed, content, error));
+    EXPECT_TRUE(content.markers.isEmpty());
+}
+
+TEST(SyncFileCheckTest, DeepNestingAndFloodsOfOtherElementsAreRefused) {
+    const QByteArray packed =
+        "<Vardelos><Markers>" + QByteArray("<Other/>").repeated(SyncFile::kMaxFileBytes / 8 - 10) + "</Markers></Vardelos>";
+    constexpr int depth = 200000;
+    const QByteArray nested = "<Vardelos><Markers>" + QByteArray("<Marker>").repeated(depth) +
+                              QByteArray("</Marker>").repeated(depth) + "</Markers></Vardelos>";
+    const QByteArray deepButFine = "<Vardelos><Markers><Marker><a><b><c/></b></a></Marker></Markers></Vardelos>";
+    const struct {
+        const char* name;
+        const QByteArray& data;
+        bool passes;
+    } cases[] = {
+        {"other elements up to the size limit", packed, false},
+        {"nested Marker elements", nested, false},
+        {"a little nesting inside a marker", deepButFine, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFile::Content content;
+        QString error;
+        EXPECT_EQ(SyncFile::readData(c.data, content, error), c.passes) << error.toStdString();
+        EXPECT_EQ(content.markers.isEmpty(), !c.passes);
+    }
+    // Whether a broadcast may replace it: a file that begins as a sync file
+    // and is only too long is one; deep nesting is not.
+    QString error;
+    EXPECT_TRUE(SyncFile::isSyncFile(packed, error)) << error.toStdString();
+    EXPECT_FALSE(SyncFile::isSyncFile(nested, error));
+}

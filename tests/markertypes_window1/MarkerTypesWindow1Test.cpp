@@ -13,7 +13,9 @@
 #include "model/MarkerType.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
+#include <functional>
 
 class MarkerTypesWindow1Test : public Window1Fixture {
 protected:
@@ -30,6 +32,36 @@ protected:
         Window1Fixture::TearDown();
     }
     TempDir temp;
+
+    qint64 addSyncType(const QString& name, qint64 mode, const QString& path) {
+        DatabaseRow type;
+        type.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 8);
+        type.setTextColumn(QStringLiteral("MARKER_TYPE_NAME"), name);
+        type.setIntegerColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC"), mode);
+        type.setTextColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILEPATH"), path);
+        EXPECT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("MARKER_TYPES"), type));
+        return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("MARKER_TYPES"));
+    }
+    // One tick of the sync timer and the pass it starts.
+    bool tick(Window1* w) {
+        w->form().SyncMarkersTimer->fire();
+        return w->form().SyncMarkersThread->runQueuedPass();
+    }
+};
+
+// Messages that, while one is up, let the test do what the event loop of a
+// real dialog would.
+class MessagesWhileShown : public IUserMessages {
+public:
+    void messageDialog(const QString& text) override { standardMessageBox(text); }
+    void messageBoxPro(const QString& text) override { standardMessageBox(text); }
+    void standardMessageBox(const QString& text) override {
+        shown << text;
+        if (whileShown)
+            whileShown();
+    }
+    QStringList shown;
+    std::function<void()> whileShown;
 };
 
 TEST_F(MarkerTypesWindow1Test, TheSyncTimerRunsTheBroadcast) {
@@ -90,4 +122,58 @@ TEST_F(MarkerTypesWindow1Test, HidingATypeInTheSettingsWindowTakesItOffTheButton
 
     settings->close();
     EXPECT_FALSE(w->state().mWindowMarkerSettingsIsOpen);
+}
+
+TEST_F(MarkerTypesWindow1Test, TheMarkerListIsRebuiltOnlyWhenAPassChangedMarkers) {
+    const qint64 track = addTrack(QStringLiteral("Intro"), 1, QStringLiteral("/media/intro.wav"), 60.0);
+    (void)track;
+    addSyncType(QStringLiteral("Out"), 1, temp.file(QStringLiteral("Out.xml")));
+    Window1* w = openWindow();
+    int rebuilds = 0;
+    QObject::connect(w->form().SyncMarkersThread, &PassThread::UserInterfaceUpdate, w,
+                     [&rebuilds](const QList<QVariantMap>&) { ++rebuilds; });
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(tick(w));
+    EXPECT_EQ(rebuilds, 0) << "nothing changed, nothing to rebuild";
+
+    const QString in = temp.file(QStringLiteral("In.xml"));
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<Vardelos><Markers>
+        <Marker MarkerTypeName="In" TrackName="Intro" Position="1" Label="x"/></Markers></Vardelos>)");
+    file.close();
+    addSyncType(QStringLiteral("In"), 2, in);
+    ASSERT_TRUE(tick(w));
+    EXPECT_EQ(rebuilds, 1);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(tick(w));
+    EXPECT_EQ(rebuilds, 1);
+}
+
+TEST_F(MarkerTypesWindow1Test, AProblemShownDoesNotHoldUpTheNextPasses) {
+    addTrack(QStringLiteral("Intro"), 1, QStringLiteral("/media/intro.wav"), 60.0);
+    const QString notes = temp.file(QStringLiteral("notes.xml"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Document/>");
+    file.close();
+    addSyncType(QStringLiteral("Out"), 1, notes);
+    Window1* w = openWindow();
+    MessagesWhileShown shownMessages;
+    Services::setUserMessages(&shownMessages);
+    bool passRunningWhileShown = true;
+    int passesWhileShown = 0;
+    shownMessages.whileShown = [&] {
+        passRunningWhileShown = w->form().SyncMarkersThread->isRunning();
+        // The timer goes on ticking while the message is up.
+        for (int n = 0; n < 2; ++n)
+            passesWhileShown += tick(w) ? 1 : 0;
+    };
+    ASSERT_TRUE(tick(w));
+    QCoreApplication::sendPostedEvents();
+    Services::setUserMessages(&messages);
+    ASSERT_EQ(shownMessages.shown.size(), 1);
+    EXPECT_TRUE(shownMessages.shown[0].contains(QStringLiteral("could not be broadcast")));
+    EXPECT_FALSE(passRunningWhileShown);
+    EXPECT_EQ(passesWhileShown, 2);
 }

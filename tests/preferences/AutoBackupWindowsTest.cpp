@@ -1,11 +1,13 @@
 // The auto-backup's windows: the custom-folder test with "Fix Now...", and
 // the confirmation of a backup made on request.
+#include "controls/IconGenericCycleButton.h"
 #include "core/global/ModuleGlobal.h"
 #include "preferences/AutoBackupTestFolderExists.h"
 #include "preferences/PreferencesFixture.h"
 #include "preferences/Window1AutoBackupHost.h"
 #include "preferences/WindowPreferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 
@@ -40,11 +42,13 @@ TEST_F(FolderTest, NothingHappensUnlessTheCustomFolderIsMissing) {
         {"folder exists", [this] { ModuleGlobal::AutoBackupFolderItem = dir.path(); }},
         {"interval 0", [this] { prefs().pAutoBackupIntervalSeconds = 0; }},
         {"interval -5", [this] { prefs().pAutoBackupIntervalSeconds = -5; }},
+        {"timed backups off", [this] { prefs().pAutoBackupIsRunning = false; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         prefs().pAutoBackupLocation = QStringLiteral("Custom Location");
         prefs().pAutoBackupIntervalSeconds = 300;
+        prefs().pAutoBackupIsRunning = true;
         ModuleGlobal::AutoBackupFolderItem = dir.file(QStringLiteral("removed"));
         c.setUp();
         const qint64 interval = prefs().pAutoBackupIntervalSeconds;
@@ -73,9 +77,35 @@ TEST_F(FolderTest, CancelLeavesTimedBackupsOff) {
     EXPECT_TRUE(r.cancelButton.visible);
     EXPECT_EQ(r.cancelButton.caption, QStringLiteral("Cancel"));
     EXPECT_FALSE(r.alternateActionButton.visible);
-    EXPECT_EQ(prefs().pAutoBackupIntervalSeconds, 0);
+    // Switched off, as the preferences window then shows it; the interval
+    // stays what the user chose.
+    EXPECT_FALSE(prefs().pAutoBackupIsRunning);
+    EXPECT_EQ(prefs().pAutoBackupIntervalSeconds, 300);
     EXPECT_EQ(timer.calls, QStringList{"off"});
     EXPECT_EQ(opened, 0);
+}
+
+TEST_F(FolderTest, AfterCancelThePreferencesWindowShowsWhatRuns) {
+    openProject();
+    dialogs.messageAnswers << QStringLiteral("CancelButton");
+    ModuleGlobal::AutoBackupTestFolderExists();
+    timer.calls.clear();
+
+    WindowPreferences* w = WindowPreferences::instance();
+    w->show();
+    EXPECT_EQ(w->buttonAutoBackupOnOff->currentOption(), QStringLiteral("Auto Backup Disabled"));
+    EXPECT_EQ(w->buttonAutoBackup->currentOption(), QStringLiteral("5 Minutes"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Closing the window starts nothing, as the window said.
+    EXPECT_FALSE(timer.calls.contains(QStringLiteral("repeat 300000")));
+    EXPECT_FALSE(readPrefsFile()->pAutoBackupIsRunning);
+    EXPECT_EQ(readPrefsFile()->pAutoBackupIntervalSeconds, 300);
+
+    // Nor does the folder test speak up again while backups are off.
+    dialogs.messageRequests.clear();
+    ModuleGlobal::AutoBackupTestFolderExists();
+    EXPECT_TRUE(dialogs.messageRequests.isEmpty());
 }
 
 TEST_F(FolderTest, FixNowOpensThePreferencesAndThenRestartsTheTimer) {
@@ -85,9 +115,21 @@ TEST_F(FolderTest, FixNowOpensThePreferencesAndThenRestartsTheTimer) {
     ModuleGlobal::AutoBackupTestFolderExists();
 
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(intervalWhileOpen, 0);
+    EXPECT_EQ(intervalWhileOpen, 300) << "the window shows the interval that will run";
     EXPECT_EQ(prefs().pAutoBackupIntervalSeconds, 300);
     EXPECT_EQ(timer.calls, (QStringList{"off", "off", "repeat 300000"}));
+}
+
+TEST_F(FolderTest, FixNowRunsTheIntervalChosenInTheWindow) {
+    openProject();
+    dialogs.messageAnswers << QStringLiteral("ActionButton");
+    ModuleGlobal::setPreferencesWindowOpener([this] { prefs().pAutoBackupIntervalSeconds = 900; });
+
+    ModuleGlobal::AutoBackupTestFolderExists();
+
+    EXPECT_EQ(prefs().pAutoBackupIntervalSeconds, 900);
+    ASSERT_FALSE(timer.calls.isEmpty());
+    EXPECT_EQ(timer.calls.last(), QStringLiteral("repeat 900000"));
 }
 
 TEST_F(FolderTest, FixNowWithoutAProjectFileStartsNoTimer) {
@@ -126,8 +168,8 @@ TEST_F(FolderTest, FixNowShowsTheRealPreferencesWindow) {
     EXPECT_EQ(prefs().pAutoBackupIntervalSeconds, 300);
     ASSERT_FALSE(timer.calls.isEmpty());
     EXPECT_EQ(timer.calls.last(), QStringLiteral("repeat 300000"));
-    // The window's closing wrote the file while the interval was 0.
-    EXPECT_EQ(readPrefsFile()->pAutoBackupIntervalSeconds, 0);
+    // The window's closing wrote the interval that runs.
+    EXPECT_EQ(readPrefsFile()->pAutoBackupIntervalSeconds, 300);
 }
 
 // ---- the confirmation of a backup made on request ----

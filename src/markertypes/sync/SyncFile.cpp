@@ -10,8 +10,8 @@
 
 namespace SyncFile {
 
-bool read(const QString& path, Content& content, QString& error) {
-    content = Content();
+bool readBytes(const QString& path, QByteArray& data, QString& error) {
+    data.clear();
     QFile file(path);
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -27,25 +27,81 @@ bool read(const QString& path, Content& content, QString& error) {
         return false;
     }
     // The size is checked again on the bytes read: the file may have grown.
-    const QByteArray data = file.read(kMaxFileBytes + 1);
+    data = file.read(kMaxFileBytes + 1);
     if (data.size() > kMaxFileBytes) {
+        data.clear();
         error = QStringLiteral("it is larger than %1 MB").arg(kMaxFileBytes / (1024 * 1024));
         return false;
     }
+    return true;
+}
+
+bool read(const QString& path, Content& content, QString& error) {
+    content = Content();
+    QByteArray data;
+    if (!readBytes(path, data, error))
+        return false;
     return readData(data, content, error);
 }
 
-bool readData(const QByteArray& data, Content& content, QString& error) {
-    content = Content();
+namespace {
+
+// Hands the reader the data a piece at a time: given all at once it decodes
+// the whole of it before the first element, even when the check stops at
+// the first few.
+class ChunkedReader : public QXmlStreamReader {
+public:
+    explicit ChunkedReader(const QByteArray& data) : m_data(data) { feed(); }
+    QXmlStreamReader::TokenType next() {
+        for (;;) {
+            const TokenType token = readNext();
+            if (error() != PrematureEndOfDocumentError || m_offset >= m_data.size())
+                return token;
+            feed();
+        }
+    }
+
+private:
+    void feed() {
+        constexpr qsizetype kChunk = 64 * 1024;
+        addData(m_data.mid(m_offset, kChunk));
+        m_offset += kChunk;
+    }
+    const QByteArray& m_data;
+    qsizetype m_offset = 0;
+};
+
+// A sync file is three elements deep, and holds the root, Markers and its
+// markers; a file that nests deeper or holds more elements is refused before
+// the reader has gone through all of it.
+constexpr int kMaxDepth = 32;
+constexpr qsizetype kMaxElements = kMaxMarkers + 16;
+
+// The check of a whole file; with content, its markers are taken too, at
+// most kMaxMarkers of them. Without, a file that begins as a sync file and
+// is only too long still counts as one.
+bool check(const QByteArray& data, Content* content, QString& error) {
     Content parsed;
-    QXmlStreamReader xml(data);
+    ChunkedReader xml(data);
     int depth = 0;
+    qsizetype elements = 0;
     bool rootSeen = false;
     bool markersSeen = false;
+    bool inMarkers = false;
     while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QXmlStreamReader::TokenType token = xml.next();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
+            if (depth > kMaxDepth) {
+                error = QStringLiteral("its elements are nested more than %1 deep").arg(kMaxDepth);
+                return false;
+            }
+            if (++elements > kMaxElements) {
+                if (!content && rootSeen && markersSeen)
+                    return true;
+                error = QStringLiteral("it holds more than %1 elements").arg(kMaxElements);
+                return false;
+            }
             const QStringView name = xml.name();
             if (depth == 1) {
                 if (name != QLatin1String(kRoot)) {
@@ -56,8 +112,12 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
                 rootSeen = true;
             } else if (depth == 2 && name == QLatin1String(kMarkers)) {
                 markersSeen = true;
-            }
-            if (name == QLatin1String(kMarker)) {
+                inMarkers = true;
+            } else if (content && depth == 3 && inMarkers && name == QLatin1String(kMarker)) {
+                if (parsed.markers.size() >= kMaxMarkers) {
+                    error = QStringLiteral("it holds more than %1 markers").arg(kMaxMarkers);
+                    return false;
+                }
                 const QXmlStreamAttributes attributes = xml.attributes();
                 MarkerEntry entry;
                 entry.markerTypeName = attributes.value(QLatin1String(kMarkerTypeName)).toString();
@@ -67,6 +127,8 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
                 parsed.markers << entry;
             }
         } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2)
+                inMarkers = false;
             --depth;
         }
     }
@@ -84,8 +146,53 @@ bool readData(const QByteArray& data, Content& content, QString& error) {
         error = QStringLiteral("it holds no \"%1\" element").arg(QLatin1String(kMarkers));
         return false;
     }
-    content = parsed;
+    if (content)
+        *content = parsed;
     return true;
+}
+
+} // namespace
+
+bool readData(const QByteArray& data, Content& content, QString& error) {
+    content = Content();
+    return check(data, &content, error);
+}
+
+bool isSyncFile(const QByteArray& data, QString& error) {
+    return check(data, nullptr, error);
+}
+
+bool isUnfinished(const QByteArray& data) {
+    ChunkedReader xml(data);
+    bool rootSeen = false;
+    while (!xml.atEnd()) {
+        if (xml.next() != QXmlStreamReader::StartElement)
+            continue;
+        // Another document: no need to read further.
+        if (!rootSeen && xml.name() != QLatin1String(kRoot))
+            return false;
+        rootSeen = true;
+    }
+    if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return false;
+    if (rootSeen)
+        return true;
+    // Cut off before the root's start tag was whole: only the XML
+    // declaration and the beginning of that tag may stand there.
+    QByteArray rest = data.trimmed();
+    const QByteArray declaration = "<?xml";
+    if (rest.startsWith(declaration)) {
+        const qsizetype end = rest.indexOf("?>");
+        if (end < 0)
+            return true;
+        rest = rest.mid(end + 2).trimmed();
+    } else if (declaration.startsWith(rest)) {
+        return true;
+    }
+    const QByteArray open = QByteArray("<") + kRoot;
+    if (rest.size() <= open.size())
+        return open.startsWith(rest);
+    return rest.startsWith(open) && QChar::isSpace(static_cast<uchar>(rest.at(open.size())));
 }
 
 QString decodeEntitiesOnce(const QString& text) {

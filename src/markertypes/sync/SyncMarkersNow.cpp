@@ -5,11 +5,14 @@
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/Services.h"
+#include "markertypes/sync/SyncFile.h"
 #include "markertypes/sync/SyncProblems.h"
 #include "markertypes/sync/XmlMarkerExport.h"
 #include "markertypes/sync/XmlMarkerImport.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -25,12 +28,67 @@ QString problemKey(const char* direction, qint64 typeId) {
     return QLatin1String(direction) + QLatin1Char(':') + QString::number(typeId);
 }
 
+// What a pass remembers of a sync file, so that the next one can tell an
+// untouched file without reading it: its time of last change (to the
+// millisecond, UTC) and its size.
+QString fileStamp(const QFileInfo& file) {
+    return file.lastModified().toUTC().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+           QString::number(file.size());
+}
+
+// Written straight, not through the row functions: the stamp is the pass's
+// own bookkeeping, not a change of the project to save or back up.
+void storeFileStamp(Db& db, qint64 typeId, const QString& stamp) {
+    Statement st = db.cached(QStringLiteral(
+        "UPDATE MARKER_TYPES SET MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME = ? WHERE ID = ?"));
+    st.bindAll({QVariant(stamp), QVariant(typeId)});
+    st.exec();
+}
+
+// Per marker type of the open project, what the last pass that dealt with
+// its file left: the working database's version (ModuleDatabase::dataVersion,
+// which moves with every row written, by anyone) and the file's stamp. While
+// both stay, the next pass has nothing to do for the type.
+struct Dealt {
+    quint64 version = 0;
+    QString stamp;
+};
+QHash<qint64, Dealt>& broadcastDealt() {
+    static QHash<qint64, Dealt> dealt;
+    return dealt;
+}
+QHash<qint64, Dealt>& listenDealt() {
+    static QHash<qint64, Dealt> dealt;
+    return dealt;
+}
+
+bool stillDealtWith(const QHash<qint64, Dealt>& dealt, qint64 typeId, const QString& stamp) {
+    const auto it = dealt.constFind(typeId);
+    return it != dealt.constEnd() && it->version == ModuleDatabase::dataVersion() && it->stamp == stamp;
+}
+
 void broadcast(Db& db, const RowSet& type) {
     const qint64 typeId = type.intColumn(QStringLiteral("ID"));
     const QString path = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILEPATH"));
+    // Nothing written to the project and nothing done to the file since
+    // this type's file was last written whole.
+    if (stillDealtWith(broadcastDealt(), typeId, fileStamp(QFileInfo(path))))
+        return;
     const RowSetPtr rows =
         select(db, QStringLiteral("SELECT * FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = ?"),
                {QVariant(typeId)}, QStringLiteral("MARKERS"));
+    const QString problem = problemKey("broadcast", typeId);
+    const QString failed = QStringLiteral("The markers of \"%1\" could not be broadcast to %2: %3.");
+    const QString typeName = type.stringColumn(QStringLiteral("MARKER_TYPE_NAME"));
+    // A file that no listener would take is not written at all.
+    if (rows->rowCount() > SyncFile::kMaxMarkers) {
+        SyncProblems::report(problem, failed.arg(typeName, path,
+                                                 QStringLiteral("the type has more than %1 markers, "
+                                                                "more than a listener takes")
+                                                     .arg(SyncFile::kMaxMarkers)));
+        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
+        return;
+    }
     XmlMarkerExport exporter;
     for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
         Marker m;
@@ -43,15 +101,31 @@ void broadcast(Db& db, const RowSet& type) {
     }
     QString error;
     if (exporter.writeXMLMarkers(path, &error)) {
-        SyncProblems::clear(problemKey("broadcast", typeId));
+        SyncProblems::clear(problem);
+        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
         return;
     }
-    SyncProblems::report(problemKey("broadcast", typeId),
-                         QStringLiteral("The markers of \"%1\" could not be broadcast to %2: %3.")
-                             .arg(type.stringColumn(QStringLiteral("MARKER_TYPE_NAME")), path, error));
+    // A file that was refused is not read again while it and the project
+    // stay as they are; a missing folder is looked for again at every pass.
+    const QFileInfo refused(path);
+    if (refused.exists())
+        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(refused)});
+    else
+        broadcastDealt().remove(typeId);
+    SyncProblems::report(problem, failed.arg(typeName, path, error));
 }
 
-void listen(const RowSet& type) {
+// The file has been read (its markers taken, or it was refused): it needs
+// no other look until it or the project changes. The stamp is written only
+// when it differs, so that listeners do not keep one another awake.
+void noteFileRead(Db& db, qint64 typeId, const QString& stamp, const QString& stored) {
+    if (stamp != stored)
+        storeFileStamp(db, typeId, stamp);
+    listenDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), stamp});
+}
+
+// True when the type's markers were changed.
+bool listen(Db& db, const RowSet& type) {
     const qint64 typeId = type.intColumn(QStringLiteral("ID"));
     const QString name = type.stringColumn(QStringLiteral("MARKER_TYPE_NAME"));
     const QString path = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILEPATH"));
@@ -59,28 +133,40 @@ void listen(const RowSet& type) {
     // A file that is not there (deleted, moved, its volume unmounted) is
     // passed over without a word; the markers stay until it is back.
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
+        return false;
     const QString kept =
         QStringLiteral("The markers of \"%1\" were kept: the sync file %2 could not be read: %3.");
-    if (!QFileInfo(path).isAbsolute()) {
+    const QFileInfo file(path);
+    if (!file.isAbsolute()) {
         SyncProblems::report(key, kept.arg(name, path, QStringLiteral("the path is not absolute")));
-        return;
+        return false;
     }
+    // The file is unchanged since the last pass read it, and nothing has
+    // been written to the project since: its markers are in already, or it
+    // was refused and has been reported.
+    const QString stamp = fileStamp(file);
+    const QString stored = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME"));
+    if (stamp == stored && stillDealtWith(listenDealt(), typeId, stamp))
+        return false;
     XmlMarkerImport importer;
     if (!importer.parseFile(path)) {
         SyncProblems::report(key, kept.arg(name, path, importer.errorString()));
-        return;
+        noteFileRead(db, typeId, stamp, stored);
+        return false;
     }
     const XmlMarkerImport::Result result = importer.replaceMarkers(typeId, name);
     if (!result.ok) {
+        // Tried again at the next pass.
         SyncProblems::report(key, QStringLiteral("DB Error: ") + result.error);
-        return;
+        return false;
     }
     SyncProblems::clear(key);
-    if (result.removed > 0 || !importer.content().markers.isEmpty()) {
-        App().SaveNeeded = true;
-        ModuleGlobal::AutoBackupChangesToSave = true;
-    }
+    noteFileRead(db, typeId, stamp, stored);
+    if (result.unchanged || (result.removed == 0 && result.added == 0))
+        return false;
+    App().SaveNeeded = true;
+    ModuleGlobal::AutoBackupChangesToSave = true;
+    return true;
 }
 
 } // namespace
@@ -88,13 +174,25 @@ void listen(const RowSet& type) {
 namespace ModuleGlobal {
 
 bool SyncMarkersNow() {
+    return SyncMarkersPass().ranThrough;
+}
+
+bool SyncMarkersChangedMarkers() {
+    const SyncPassOutcome outcome = SyncMarkersPass();
+    return outcome.ranThrough && outcome.markersChanged;
+}
+
+SyncPassOutcome SyncMarkersPass() {
+    SyncPassOutcome outcome;
     Db* db = ModuleDatabase::myDB();
     if (!db)
-        return false;
+        return outcome;
     // Another project: its problems are news, even where they read the same.
     static const Db* lastDatabase = nullptr;
     if (db != lastDatabase) {
         SyncProblems::forgetAll();
+        broadcastDealt().clear();
+        listenDealt().clear();
         lastDatabase = db;
     }
     try {
@@ -108,13 +206,15 @@ bool SyncMarkersNow() {
             select(*db, QStringLiteral("SELECT * FROM MARKER_TYPES WHERE MARKER_TYPE_CLOUDSYNC = ?"),
                    {QVariant(qint64(2))}, QStringLiteral("MARKER_TYPES"));
         for (listeners->moveFirst(); !listeners->afterLastRow(); listeners->moveNext())
-            listen(*listeners);
+            if (listen(*db, *listeners))
+                outcome.markersChanged = true;
     } catch (const DbError& e) {
         SyncProblems::report(kDatabaseProblem, QStringLiteral("DB Error: ") + e.message());
-        return false;
+        return outcome;
     }
     SyncProblems::clear(kDatabaseProblem);
-    return true;
+    outcome.ranThrough = true;
+    return outcome;
 }
 
 } // namespace ModuleGlobal

@@ -3,6 +3,7 @@
 #include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace SyncProblems {
@@ -19,7 +20,15 @@ void report(const QString& key, const QString& text) {
         return;
     shown().insert(key, text);
     SystemLog::warning(text);
-    Services::messages().standardMessageBox(text);
+    // Shown from the event loop once the pass has ended: a message box
+    // waits for its answer, and the passes that follow must not wait with it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        Services::messages().standardMessageBox(text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [text] { Services::messages().standardMessageBox(text); }, Qt::QueuedConnection);
 }
 
 void clear(const QString& key) {

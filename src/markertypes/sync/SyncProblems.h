@@ -9,7 +9,8 @@
 namespace SyncProblems {
 
 // Shows text in the standard message box unless the same text was the last
-// one shown for key (one key per marker type and direction).
+// one shown for key (one key per marker type and direction). The message is
+// queued to the event loop, so the caller goes on at once.
 void report(const QString& key, const QString& text);
 // The problem of key has gone.
 void clear(const QString& key);

@@ -55,9 +55,43 @@ QByteArray document(const std::function<void(QXmlStreamWriter&)>& body) {
     return text;
 }
 
-bool writeWhole(const QString& path, const QByteArray& text, QString* error) {
-    if (!XmlMarkerExport::mayWrite(path, error))
+// Whether path may be written (see mayWrite); existing gets the bytes of
+// the sync file there, if any.
+bool checkTarget(const QString& path, QByteArray* existing, QString* error) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute()) {
+        if (error)
+            *error = QStringLiteral("the path is not absolute");
         return false;
+    }
+    if (!info.fileName().endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
+        if (error)
+            *error = QStringLiteral("a marker sync file must be an .xml file");
+        return false;
+    }
+    if (!info.exists())
+        return true;
+    QByteArray data;
+    QString why;
+    if (!SyncFile::readBytes(path, data, why) ||
+        (!SyncFile::isSyncFile(data, why) && !SyncFile::isUnfinished(data))) {
+        if (error)
+            *error = QStringLiteral("the file there is not a marker sync file (") + why + QStringLiteral(")");
+        return false;
+    }
+    if (existing)
+        *existing = data;
+    return true;
+}
+
+bool writeWhole(const QString& path, const QByteArray& text, QString* error) {
+    QByteArray existing;
+    if (!checkTarget(path, &existing, error))
+        return false;
+    // The same text is there already: a rewrite would only wake every
+    // listener and cloud client for nothing.
+    if (existing == text)
+        return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -81,28 +115,7 @@ bool writeWhole(const QString& path, const QByteArray& text, QString* error) {
 } // namespace
 
 bool XmlMarkerExport::mayWrite(const QString& path, QString* error) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isAbsolute()) {
-        if (error)
-            *error = QStringLiteral("the path is not absolute");
-        return false;
-    }
-    if (!info.fileName().endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
-        if (error)
-            *error = QStringLiteral("a marker sync file must be an .xml file");
-        return false;
-    }
-    if (info.exists()) {
-        SyncFile::Content existing;
-        QString why;
-        if (!SyncFile::read(path, existing, why)) {
-            if (error)
-                *error =
-                    QStringLiteral("the file there is not a marker sync file (") + why + QStringLiteral(")");
-            return false;
-        }
-    }
-    return true;
+    return checkTarget(path, nullptr, error);
 }
 
 QByteArray XmlMarkerExport::documentText() const {

@@ -14,10 +14,12 @@ public:
 
     // Writes the sync file of markersToExport to path, replacing the file
     // that is there as a whole (temporary file, then rename), so a listener
-    // never sees a half-written file. Refuses a relative path, a path that
-    // does not end in ".xml" and an existing file that is not a sync file,
-    // so a path taken from a project file can never overwrite anything
-    // else. False with error set when nothing was written.
+    // never sees a half-written file; a file that already holds the same
+    // text is left alone. Refuses a relative path, a path that does not end
+    // in ".xml" and an existing file that is not a sync file (an empty or
+    // cut-off sync file may be replaced), so a path taken from a project
+    // file can never overwrite anything else. False with error set when
+    // nothing could be written.
     bool writeXMLMarkers(const QString& path, QString* error = nullptr) const;
 
     // The starter file of a new broadcast: one Marker element that carries
@@ -31,6 +33,7 @@ public:
     static QByteArray starterDocumentText(const QString& markerTypeName);
 
     // Whether path may be written: an absolute path to an ".xml" name, and
-    // no file there or a sync file. error says why not.
+    // no file there, a sync file, or an unfinished one (SyncFile::isUnfinished).
+    // error says why not.
     static bool mayWrite(const QString& path, QString* error);
 };

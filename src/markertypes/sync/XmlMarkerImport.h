@@ -20,6 +20,9 @@ public:
 
     struct Result {
         bool ok = false;
+        // The project already held exactly the file's markers of the type;
+        // nothing was written.
+        bool unchanged = false;
         int removed = 0;
         int added = 0;
         // Elements of the type whose track the project does not have.
@@ -30,8 +33,10 @@ public:
     // row per parsed Marker element whose MarkerTypeName is typeName and
     // whose TrackName names a track of the project (the first such track).
     // Elements of other type names are left out: they would otherwise pile
-    // up on their own types pass after pass. A database error rolls the
-    // whole replacement back and gives ok false.
+    // up on their own types pass after pass. When the type's markers already
+    // are the file's (track, position and label, in any order) nothing is
+    // written, so they keep their rows, IDs and selection. A database error
+    // rolls the whole replacement back and gives ok false.
     Result replaceMarkers(qint64 markerTypeId, const QString& markerTypeName) const;
 
     // The five entities turned back into characters, in one pass.

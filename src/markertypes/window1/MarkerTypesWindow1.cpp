@@ -17,7 +17,7 @@ Window1MarkerTypesHost& host() {
 
 void install() {
     MarkerTypesMainWindow::set(&host());
-    Window1::hooks().SyncMarkersNow = &ModuleGlobal::SyncMarkersNow;
+    Window1::hooks().SyncMarkersNow = &ModuleGlobal::SyncMarkersChangedMarkers;
 }
 
 void uninstall() {

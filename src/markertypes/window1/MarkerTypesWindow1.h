@@ -6,7 +6,8 @@ namespace MarkerTypesWindow1 {
 
 // Installs the main window that the settings window and the editor refresh
 // (Window1MarkerTypesHost) and the marker sync pass of the main window's
-// sync timer (Window1::hooks().SyncMarkersNow).
+// sync timer (Window1::hooks().SyncMarkersNow), which asks for a rebuild of
+// the marker list only when it changed markers.
 void install();
 // Takes both away again.
 void uninstall();

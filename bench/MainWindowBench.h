@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/MoviePlayer.h"
+#include "mainwindow/frame/Window1.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <algorithm>
+
+// The benchmarks' media player: it holds whatever it is given and never plays.
+class StillPlayer : public MoviePlayer {
+public:
+    StillPlayer() : m_view(new QWidget) {}
+    ~StillPlayer() override {
+        if (m_view && !m_view->parent())
+            delete m_view;
+    }
+    QWidget* view() const override { return m_view; }
+    bool open(const QString& file, double knownDurationSec) override {
+        m_file = file;
+        m_duration = knownDurationSec;
+        return true;
+    }
+    void close() override { m_file.clear(); }
+    bool hasMovie() const override { return !m_file.isEmpty(); }
+    QString file() const override { return m_file; }
+    double duration() const override { return hasMovie() ? m_duration : 0.0; }
+    double position() const override { return m_position; }
+    void setPosition(double seconds) override { m_position = std::clamp(seconds, 0.0, m_duration); }
+    void Play() override {}
+    void Stop() override {}
+    bool isPlaying() const override { return false; }
+    void setVolume(int volume) override { m_volume = volume; }
+    int volume() const override { return m_volume; }
+    void setRate(double rate) override { m_rate = rate; }
+    double rate() const override { return m_rate; }
+
+private:
+    QPointer<QWidget> m_view;
+    QString m_file;
+    double m_duration = 0.0;
+    double m_position = 0.0;
+    int m_volume = 255;
+    double m_rate = 1.0;
+};
+
+// Fresh globals and preferences (no update check), a working database with
+// the default marker types, and still players for the main window. False
+// when the database cannot be made.
+inline bool prepareMainWindowBench() {
+    ModuleGlobal::resetState();
+    ModuleGlobal::mPreferences = new XmlWritePrefs();
+    ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically = false;
+    if (!ModuleDatabase::dba_InitDB())
+        return false;
+    ModuleDatabase::dbaCreateTables();
+    ModuleDatabase::dbaCreateDefaultMarkerTypes();
+    Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
+    return true;
+}
