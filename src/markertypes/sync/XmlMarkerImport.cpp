@@ -3,8 +3,11 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/database/Transaction.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 bool XmlMarkerImport::parseFile(const QString& path) {
@@ -16,6 +19,25 @@ bool XmlMarkerImport::parseData(const QByteArray& data) {
     mError.clear();
     return SyncFile::readData(data, mContent, mError);
 }
+
+namespace {
+
+// The first row of each name, in the order the table gives them.
+QHash<QString, qint64> firstIdsByName(Db& db, const QString& sql) {
+    QHash<QString, qint64> ids;
+    Statement rows = db.cached(sql);
+    while (rows.step()) {
+        const QString name = rows.text(1);
+        if (!ids.contains(name))
+            ids.insert(name, rows.int64(0));
+    }
+    return ids;
+}
+
+const QString kInsertMarker = QStringLiteral(
+    "INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, MARKER_TYPE_INDEX_LOOKUP, NOTE) VALUES (?, ?, ?, ?)");
+
+} // namespace
 
 XmlMarkerImport::Result XmlMarkerImport::replaceMarkers(qint64 markerTypeId,
                                                         const QString& markerTypeName) const {
@@ -36,18 +58,10 @@ XmlMarkerImport::Result XmlMarkerImport::replaceMarkers(qint64 markerTypeId,
         remove.exec();
         result.removed = db->changes();
 
-        // The first track of each name, in the order the table gives them.
-        QHash<QString, qint64> trackIds;
-        Statement tracks = db->cached(QStringLiteral("SELECT ID, TRACK_NAME FROM TRACK_LIST"));
-        while (tracks.step()) {
-            const QString name = tracks.text(1);
-            if (!trackIds.contains(name))
-                trackIds.insert(name, tracks.int64(0));
-        }
+        const QHash<QString, qint64> trackIds =
+            firstIdsByName(*db, QStringLiteral("SELECT ID, TRACK_NAME FROM TRACK_LIST"));
 
-        Statement insert = db->cached(QStringLiteral(
-            "INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, MARKER_TYPE_INDEX_LOOKUP, NOTE) "
-            "VALUES (?, ?, ?, ?)"));
+        Statement insert = db->cached(kInsertMarker);
         for (const SyncFile::MarkerEntry& entry : mContent.markers) {
             if (entry.markerTypeName != markerTypeName)
                 continue;
@@ -72,4 +86,62 @@ XmlMarkerImport::Result XmlMarkerImport::replaceMarkers(qint64 markerTypeId,
         SystemLog::info(QStringLiteral("AddedMarker"));
     result.ok = true;
     return result;
+}
+
+XmlMarkerImport::Result XmlMarkerImport::addMarkers() const {
+    Result result;
+    Db* db = ModuleDatabase::myDB();
+    if (!db) {
+        result.error = QStringLiteral("the working database is not open");
+        return result;
+    }
+    try {
+        Transaction tx(*db);
+        const QHash<QString, qint64> trackIds =
+            firstIdsByName(*db, QStringLiteral("SELECT ID, TRACK_NAME FROM TRACK_LIST"));
+        const QHash<QString, qint64> typeIds =
+            firstIdsByName(*db, QStringLiteral("SELECT ID, MARKER_TYPE_NAME FROM MARKER_TYPES"));
+        Statement insert = db->cached(kInsertMarker);
+        for (const SyncFile::MarkerEntry& entry : mContent.markers) {
+            const qint64 trackId = trackIds.value(entry.trackName, 0);
+            const qint64 typeId = typeIds.value(entry.markerTypeName, 0);
+            if (trackId <= 0 || typeId <= 0) {
+                ++result.skipped;
+                continue;
+            }
+            insert.bindAll({QVariant(trackId), QVariant(entry.position), QVariant(typeId), QVariant(entry.label)});
+            insert.exec();
+            insert.reset();
+            ++result.added;
+        }
+        tx.commit();
+    } catch (const DbError& e) {
+        result = Result();
+        result.error = e.message();
+        return result;
+    }
+    for (int i = 0; i < result.added; ++i)
+        SystemLog::info(QStringLiteral("AddedMarker"));
+    result.ok = true;
+    return result;
+}
+
+QString XmlMarkerImport::importFile(const QString& path) {
+    if (!QFileInfo(path).isAbsolute())
+        return QStringLiteral("the path is not absolute");
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("there is no such file");
+    XmlMarkerImport importer;
+    if (!importer.parseFile(path))
+        return importer.errorString();
+    const Result result = importer.addMarkers();
+    if (!result.ok)
+        return QStringLiteral("DB Error: ") + result.error;
+    if (result.added > 0) {
+        App().SaveNeeded = true;
+        ModuleGlobal::AutoBackupChangesToSave = true;
+    }
+    ModuleGlobal::log(QStringLiteral("Imported markers: ") + QString::number(result.added) +
+                      QStringLiteral(", skipped: ") + QString::number(result.skipped));
+    return {};
 }
