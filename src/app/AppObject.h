@@ -73,6 +73,8 @@ public:
     // main window with its question, and only when that went through runs the
     // clean-up and ends the event loop. False when quitting was cancelled.
     bool requestQuit();
+    // The quit item: any modal windows close first, then the quit request.
+    void quitAfterModalWindows();
 
     // Deletes every folder directly inside the application's data folder
     // (folder empty: the real one); files and symbolic links there stay.
