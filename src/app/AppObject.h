@@ -61,7 +61,7 @@ public:
 
     // Starts a new project. False when it stopped (the question was
     // cancelled, its save failed, or the main window stayed open).
-    bool fileNewMenu();
+    bool fileNewMenu() override;
     // Opens a project file, asking for one when file is empty. False when it
     // stopped or the load failed.
     bool fileOpenMenu(const QString& file = QString()) override;
