@@ -39,70 +39,41 @@ const QString kInsertMarker = QStringLiteral(
 
 } // namespace
 
-XmlMarkerImport::Result XmlMarkerImport::replaceMarkers(qint64 markerTypeId,
-                                                        const QString& markerTypeName) const {
+// Writes the parsed markers in one transaction. With a type, that type's
+// rows go first and only its elements are taken; without one, each element
+// is taken under the type its name finds and nothing is removed.
+XmlMarkerImport::Result XmlMarkerImport::writeMarkers(std::optional<qint64> onlyTypeId,
+                                                      const QString& onlyTypeName) const {
     Result result;
     Db* db = ModuleDatabase::myDB();
     if (!db) {
         result.error = QStringLiteral("the working database is not open");
         return result;
     }
-    SystemLog::info(
-        QStringLiteral("removeAllRows SQL = SELECT * FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = '") +
-        QString::number(markerTypeId) + QStringLiteral("'"));
+    if (onlyTypeId)
+        SystemLog::info(
+            QStringLiteral("removeAllRows SQL = SELECT * FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = '") +
+            QString::number(*onlyTypeId) + QStringLiteral("'"));
     try {
         Transaction tx(*db);
-        Statement remove =
-            db->cached(QStringLiteral("DELETE FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = ?"));
-        remove.bind(1, QVariant(markerTypeId));
-        remove.exec();
-        result.removed = db->changes();
-
-        const QHash<QString, qint64> trackIds =
-            firstIdsByName(*db, QStringLiteral("SELECT ID, TRACK_NAME FROM TRACK_LIST"));
-
-        Statement insert = db->cached(kInsertMarker);
-        for (const SyncFile::MarkerEntry& entry : mContent.markers) {
-            if (entry.markerTypeName != markerTypeName)
-                continue;
-            const qint64 trackId = trackIds.value(entry.trackName, 0);
-            if (trackId <= 0) {
-                ++result.skipped;
-                continue;
-            }
-            insert.bindAll(
-                {QVariant(trackId), QVariant(entry.position), QVariant(markerTypeId), QVariant(entry.label)});
-            insert.exec();
-            insert.reset();
-            ++result.added;
+        QHash<QString, qint64> typeIds;
+        if (onlyTypeId) {
+            Statement remove =
+                db->cached(QStringLiteral("DELETE FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = ?"));
+            remove.bind(1, QVariant(*onlyTypeId));
+            remove.exec();
+            result.removed = db->changes();
+            typeIds.insert(onlyTypeName, *onlyTypeId);
+        } else {
+            typeIds = firstIdsByName(*db, QStringLiteral("SELECT ID, MARKER_TYPE_NAME FROM MARKER_TYPES"));
         }
-        tx.commit();
-    } catch (const DbError& e) {
-        result = Result();
-        result.error = e.message();
-        return result;
-    }
-    for (int i = 0; i < result.added; ++i)
-        SystemLog::info(QStringLiteral("AddedMarker"));
-    result.ok = true;
-    return result;
-}
-
-XmlMarkerImport::Result XmlMarkerImport::addMarkers() const {
-    Result result;
-    Db* db = ModuleDatabase::myDB();
-    if (!db) {
-        result.error = QStringLiteral("the working database is not open");
-        return result;
-    }
-    try {
-        Transaction tx(*db);
         const QHash<QString, qint64> trackIds =
             firstIdsByName(*db, QStringLiteral("SELECT ID, TRACK_NAME FROM TRACK_LIST"));
-        const QHash<QString, qint64> typeIds =
-            firstIdsByName(*db, QStringLiteral("SELECT ID, MARKER_TYPE_NAME FROM MARKER_TYPES"));
+
         Statement insert = db->cached(kInsertMarker);
         for (const SyncFile::MarkerEntry& entry : mContent.markers) {
+            if (onlyTypeId && entry.markerTypeName != onlyTypeName)
+                continue;
             const qint64 trackId = trackIds.value(entry.trackName, 0);
             const qint64 typeId = typeIds.value(entry.markerTypeName, 0);
             if (trackId <= 0 || typeId <= 0) {
@@ -124,6 +95,15 @@ XmlMarkerImport::Result XmlMarkerImport::addMarkers() const {
         SystemLog::info(QStringLiteral("AddedMarker"));
     result.ok = true;
     return result;
+}
+
+XmlMarkerImport::Result XmlMarkerImport::replaceMarkers(qint64 markerTypeId,
+                                                        const QString& markerTypeName) const {
+    return writeMarkers(markerTypeId, markerTypeName);
+}
+
+XmlMarkerImport::Result XmlMarkerImport::addMarkers() const {
+    return writeMarkers(std::nullopt, QString());
 }
 
 QString XmlMarkerImport::importFile(const QString& path) {

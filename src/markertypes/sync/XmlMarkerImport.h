@@ -3,6 +3,7 @@
 #include "markertypes/sync/SyncFile.h"
 
 #include <QString>
+#include <optional>
 #include <QtGlobal>
 
 // The reader of a listening marker type's sync file. The whole file is read
@@ -51,6 +52,8 @@ public:
     }
 
 private:
+    Result writeMarkers(std::optional<qint64> onlyTypeId, const QString& onlyTypeName) const;
+
     SyncFile::Content mContent;
     QString mError;
 };
