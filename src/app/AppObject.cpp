@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -105,10 +107,28 @@ bool AppObject::handleMenuItem(const QString& itemName) {
     if (itemName == QLatin1String("FileOpenRecent"))
         return _FileOpenRecent_Action();
     if (itemName == QLatin1String("FileQuit")) {
-        requestQuit();
+        quitAfterModalWindows();
         return true;
     }
     return false;
+}
+
+void AppObject::quitAfterModalWindows() {
+    // Quit chosen in a modal window (the marker-type windows): that window
+    // closes as by its own close button first, and the quit runs once its
+    // modal loop has returned, so nothing it works on goes from under it.
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal) {
+        requestQuit();
+        return;
+    }
+    modal->close();
+    QTimer::singleShot(0, qApp, [this, modal] {
+        // A window that refused to close keeps the program running.
+        if (modal && modal->isVisible())
+            return;
+        quitAfterModalWindows();
+    });
 }
 
 // ---------------------------------------------------------------- windows

@@ -61,7 +61,7 @@ public:
 
     // Starts a new project. False when it stopped (the question was
     // cancelled, its save failed, or the main window stayed open).
-    bool fileNewMenu();
+    bool fileNewMenu() override;
     // Opens a project file, asking for one when file is empty. False when it
     // stopped or the load failed.
     bool fileOpenMenu(const QString& file = QString()) override;
@@ -73,6 +73,8 @@ public:
     // main window with its question, and only when that went through runs the
     // clean-up and ends the event loop. False when quitting was cancelled.
     bool requestQuit();
+    // The quit item: any modal windows close first, then the quit request.
+    void quitAfterModalWindows();
 
     // Deletes every folder directly inside the application's data folder
     // (folder empty: the real one); files and symbolic links there stay.

@@ -9,6 +9,7 @@
 #include "core/global/Services.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -60,10 +61,34 @@ ApplicationStartup::~ApplicationStartup() {
     Services::setUserMessages(nullptr);
 }
 
+namespace {
+
+// A project handed over while a modal window is up (a save question, the
+// preferences) waits until it is closed: the open closes the main window,
+// which must not go from under a dialog it owns.
+void openHandedOver(const QString& file) {
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, qApp, [file] { openHandedOver(file); });
+        return;
+    }
+    AppObject::instance().Event_OpenDocument(file);
+}
+
+} // namespace
+
+bool ApplicationStartup::handToRunningProgram(const QStringList& arguments) {
+    if (arguments.size() < 2)
+        return false;
+    return DocumentHandOver::handOver(QFileInfo(arguments.at(1)).absoluteFilePath());
+}
+
 void ApplicationStartup::start(const QStringList& arguments) {
     AppObject& application = AppObject::instance();
     application.Event_Open();
     mStartWindow.showStartWindow();
+    mHandOver.listen([](const QString& file) {
+        QTimer::singleShot(0, qApp, [file] { openHandedOver(QDir::cleanPath(file)); });
+    });
     // A project file given as the argument opens as a project.
     if (arguments.size() > 1) {
         const QString file = QFileInfo(arguments.at(1)).absoluteFilePath();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DocumentHandOver.h"
 #include "app/FileRevealer.h"
 #include "app/ProjectDialogs.h"
 #include "app/Window1Host.h"
@@ -27,7 +28,13 @@ public:
     ApplicationStartup& operator=(const ApplicationStartup&) = delete;
 
     // Opens the start window; a first argument names a project to open.
+    // From then on, projects handed over by later starts open here too.
     void start(const QStringList& arguments);
+
+    // A later start hands its project to the program that already runs:
+    // true when the first argument names a project and a running program
+    // took it, so this start ends.
+    static bool handToRunningProgram(const QStringList& arguments);
 
     StartWindowHost& startWindow() { return mStartWindow; }
     Window1Host& mainWindow() { return mMainWindow; }
@@ -38,4 +45,5 @@ private:
     ProjectDialogs mDialogs;
     StartWindowHost mStartWindow;
     Window1Host mMainWindow;
+    DocumentHandOver mHandOver;
 };

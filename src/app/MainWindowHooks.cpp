@@ -1,6 +1,8 @@
 #include "app/MainWindowHooks.h"
 
+#include "app/MainMenuBarCopyWithNormalCopyPaste.h"
 #include "app/MainMenuBarOnlyCopyPaste.h"
+#include "controls/SecondaryMenuBar.h"
 #include "app/WindowMissingMedia.h"
 #include "core/autobackup/IAutoBackupHost.h"
 #include "core/global/ModuleGlobal.h"
@@ -41,11 +43,25 @@ void install() {
     };
 
     TrackEditor::install();
-    TrackEditor::setMenuBarInstaller([](QMainWindow* w) { MainMenuBarOnlyCopyPaste::instance().installOn(w); });
+    installSecondaryMenuBars();
+}
+
+void installSecondaryMenuBars() {
+    SecondaryMenuBar::setInstaller([](QWidget* window, SecondaryMenuBar::Kind kind) {
+        MenuBar& bar = kind == SecondaryMenuBar::Kind::OnlyCopyPaste
+                           ? static_cast<MenuBar&>(MainMenuBarOnlyCopyPaste::instance())
+                           : static_cast<MenuBar&>(MainMenuBarCopyWithNormalCopyPaste::instance());
+        // An editor window shows its bar; the fixed-size dialogs have no room
+        // for one in their forms and carry its items as their own actions.
+        if (auto* main = qobject_cast<QMainWindow*>(window))
+            bar.installOn(main);
+        else
+            bar.installAsActions(window);
+    });
 }
 
 void uninstall() {
-    TrackEditor::setMenuBarInstaller({});
+    SecondaryMenuBar::setInstaller({});
     TrackEditor::uninstall();
     PreferencesMainWindow::window1().updateTrackPrefixes = nullptr;
     AutoBackup::setHost(nullptr);

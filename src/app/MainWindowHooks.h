@@ -20,6 +20,8 @@
 namespace MainWindowHooks {
 
 void install();
+// The bars of the dialogs and editor windows (part of install()).
+void installSecondaryMenuBars();
 // Takes all of it away again: the main window's defaults, no auto-backup
 // host, no track editor.
 void uninstall();

@@ -140,6 +140,13 @@ QMenuBar* MenuBar::createMenuBarWidget(QWidget* window) {
     return bar;
 }
 
+void MenuBar::installAsActions(QWidget* window) {
+    for (QAction* action : std::as_const(mItems))
+        if (!action->isSeparator())
+            window->addAction(action);
+    window->setProperty(kBarProperty, QVariant::fromValue<QObject*>(this));
+}
+
 MenuBar* MenuBar::barOfWindow(const QWidget* window) {
     if (!window)
         return nullptr;

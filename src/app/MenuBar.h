@@ -67,6 +67,10 @@ public:
     void installOn(QMainWindow* window);
     // A menu bar widget for a window without QMainWindow, e.g. a dialog's layout.
     QMenuBar* createMenuBarWidget(QWidget* window);
+    // Gives a fixed-size dialog the bar's items as its own actions, with
+    // their shortcuts and routing, without a visible bar that its form has
+    // no room for.
+    void installAsActions(QWidget* window);
     // The bar a window was given, or nullptr.
     static MenuBar* barOfWindow(const QWidget* window);
 

@@ -1,4 +1,5 @@
 #include "controls/MessageDialogPro.h"
+#include "controls/SecondaryMenuBar.h"
 #include "controls/PaintArea.h"
 
 #include "controls/Appearance.h"
@@ -28,6 +29,7 @@ constexpr int kHeight = 160;
 } // namespace
 
 MessageDialogPro::MessageDialogPro(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::CopyWithNormalCopyPaste);
     setWindowTitle(QStringLiteral("Untitled"));
     setFixedSize(kWidth, kHeight);
     setModal(true);

@@ -1,5 +1,6 @@
 #include "controls/PopupEntryWindow.h"
 
+#include "controls/SecondaryMenuBar.h"
 #include "controls/Appearance.h"
 #include "controls/IconCloseWindow.h"
 #include "controls/KitColor.h"
@@ -19,6 +20,7 @@ constexpr int kHeight = 60;
 } // namespace
 
 PopupEntryWindow::PopupEntryWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::CopyWithNormalCopyPaste);
     setWindowTitle(QStringLiteral("Untitled"));
     setFixedSize(kWidth, kHeight);
     setModal(true);

@@ -1,5 +1,6 @@
 #include "markertypes/WindowMarkerDetailsPanel.h"
 
+#include "controls/SecondaryMenuBar.h"
 #include "controls/Appearance.h"
 #include "markertypes/ContainerMarkerSettings.h"
 
@@ -23,6 +24,7 @@ WindowMarkerDetailsPanel* WindowMarkerDetailsPanel::existing() {
 
 WindowMarkerDetailsPanel::WindowMarkerDetailsPanel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::OnlyCopyPaste);
     setWindowTitle(QStringLiteral("Marker Settings Details"));
     setFixedSize(420, 300);
     setWindowModality(Qt::WindowModal);

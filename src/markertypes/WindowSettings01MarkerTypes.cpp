@@ -1,4 +1,5 @@
 #include "markertypes/WindowSettings01MarkerTypes.h"
+#include "controls/SecondaryMenuBar.h"
 #include "controls/PaintArea.h"
 
 #include "controls/Appearance.h"
@@ -56,6 +57,7 @@ WindowSettings01MarkerTypes::~WindowSettings01MarkerTypes() = default;
 
 WindowSettings01MarkerTypes::WindowSettings01MarkerTypes(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::OnlyCopyPaste);
     setWindowTitle(QStringLiteral("Vardelo Settings"));
     setFixedSize(420, 420);
     setWindowModality(Qt::WindowModal);

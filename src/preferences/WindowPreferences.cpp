@@ -1,5 +1,6 @@
 #include "preferences/WindowPreferences.h"
 
+#include "controls/SecondaryMenuBar.h"
 #include "controls/Appearance.h"
 #include "controls/IconGenericButton.h"
 #include "controls/IconGenericCycleButton.h"
@@ -111,6 +112,7 @@ WindowPreferences* WindowPreferences::existing() {
 }
 
 WindowPreferences::WindowPreferences(QWidget* parent) : QDialog(parent) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::CopyWithNormalCopyPaste);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::WindowModal);

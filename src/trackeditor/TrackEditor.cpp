@@ -1,5 +1,6 @@
 #include "trackeditor/TrackEditor.h"
 
+#include "controls/SecondaryMenuBar.h"
 #include "core/global/Services.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "trackeditor/MediaFileChooser.h"
@@ -20,7 +21,6 @@ MediaFileChooser gDesktopChooser;
 ITrackEditorHost* gHost = nullptr;
 MoviePlayerFactory gFactory;
 IMediaFileChooser* gChooser = nullptr;
-std::function<void(QMainWindow*)> gMenuBarInstaller;
 
 } // namespace
 
@@ -60,13 +60,8 @@ IMediaFileChooser& fileChooser() {
     return gChooser ? *gChooser : gDesktopChooser;
 }
 
-void setMenuBarInstaller(std::function<void(QMainWindow*)> installer) {
-    gMenuBarInstaller = std::move(installer);
-}
-
 void installMenuBar(QMainWindow* window) {
-    if (gMenuBarInstaller)
-        gMenuBarInstaller(window);
+    SecondaryMenuBar::install(window, SecondaryMenuBar::Kind::OnlyCopyPaste);
 }
 
 } // namespace TrackEditor

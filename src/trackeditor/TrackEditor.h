@@ -30,8 +30,7 @@ MoviePlayer* makePlayer(MoviePlayerRole role);
 void setFileChooser(IMediaFileChooser* chooser);
 IMediaFileChooser& fileChooser();
 // Gives a new editor window its menu bar (the application's copy-and-paste
-// bar); without one the window has none.
-void setMenuBarInstaller(std::function<void(QMainWindow*)> installer);
+// bar, through SecondaryMenuBar); without an installer the window has none.
 void installMenuBar(QMainWindow* window);
 
 } // namespace TrackEditor

@@ -4,6 +4,8 @@
 
 #include "markertypes/sync/SyncFile.h"
 #include "markertypes/sync/XmlMarkerExport.h"
+#include "markertypes/sync/XmlMarkerImport.h"
+#include "core/global/Services.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,4 +247,65 @@ TEST(SyncFileCheckTest, DeepNestingAndFloodsOfOtherElementsAreRefused) {
     QString error;
     EXPECT_TRUE(SyncFile::isSyncFile(packed, error)) << error.toStdString();
     EXPECT_FALSE(SyncFile::isSyncFile(nested, error));
+}
+
+// The developer import: a file from outside, checked like every other one,
+// adds the markers whose track and type the project has and removes none.
+class DeveloperImportTest : public MarkerTypesFixture {};
+
+TEST_F(DeveloperImportTest, OnlyAnAbsoluteRegularSyncFileWithinTheLimitIsRead) {
+    const qint64 intro = addTrack(QStringLiteral("Intro"));
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 50);
+    addMarker(intro, hits, 1.0, QStringLiteral("kept"));
+    const qint64 before = markerCount();
+
+    QFile big(temp.file(QStringLiteral("big.xml")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(SyncFile::kMaxFileBytes + 1));
+    big.close();
+    QFile broken(temp.file(QStringLiteral("broken.xml")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(kGood.left(kGood.size() / 2));
+    broken.close();
+    const struct {
+        QString path;
+        const char* why;
+    } refused[] = {
+        {QStringLiteral("markers_export.xml"), "not absolute"},
+        {temp.file(QStringLiteral("none.xml")), "no such file"},
+        {temp.path(), "not a file"},
+        {big.fileName(), "larger"},
+        {broken.fileName(), "XML"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path.toStdString());
+        const QString error = XmlMarkerImport::importFile(r.path);
+        EXPECT_TRUE(error.contains(QLatin1String(r.why))) << error.toStdString();
+        EXPECT_EQ(markerCount(), before);
+    }
+    EXPECT_FALSE(App().SaveNeeded);
+}
+
+TEST_F(DeveloperImportTest, EachMarkerOfAKnownTrackAndTypeIsAdded) {
+    const qint64 intro = addTrack(QStringLiteral("Intro"));
+    const qint64 hits = addMarkerType(QStringLiteral("Hits"), 50);
+    addMarker(intro, hits, 1.0, QStringLiteral("kept"));
+    const QString path = temp.file(QStringLiteral("markers_export.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Vardelos major_vers="0" minor_vers="82"><Markers>
+  <Marker MarkerTypeName="Hits" TrackName="Intro" Position="12.5" Label="Drop"/>
+  <Marker MarkerTypeName="Hits" TrackName="Outro" Position="2" Label="no track"/>
+  <Marker MarkerTypeName="Nope" TrackName="Intro" Position="3" Label="no type"/>
+  <Marker MarkerTypeName="Hits" TrackName="Intro" Position="4" Label="A &amp;amp; B"/>
+</Markers></Vardelos>
+)");
+    file.close();
+    App().SaveNeeded = false;
+    EXPECT_EQ(XmlMarkerImport::importFile(path), QString());
+    EXPECT_EQ(markersOfType(hits), (QList<MarkerValues>{{QStringLiteral("Intro"), 1.0, QStringLiteral("kept")},
+                                                       {QStringLiteral("Intro"), 4.0, QStringLiteral("A & B")},
+                                                       {QStringLiteral("Intro"), 12.5, QStringLiteral("Drop")}}));
+    EXPECT_TRUE(App().SaveNeeded);
 }

@@ -22,6 +22,9 @@ public:
     // Opens a project file, asking for one in an open dialog when file is
     // empty (with its own save question). False when the open stopped.
     virtual bool fileOpenMenu(const QString& file) = 0;
+    // Starts a new project (with its own save question). False when it
+    // stopped.
+    virtual bool fileNewMenu() = 0;
 
     virtual void showStartWindow() = 0;
     virtual void closeStartWindow() = 0;

@@ -30,6 +30,9 @@
 #include "mainwindow/tracks/Container_SourceListButtons.h"
 #include "mainwindow/tracks/lbSourceList.h"
 
+#include "core/global/Services.h"
+
+#include <QPushButton>
 #include <QSlider>
 
 namespace {
@@ -355,4 +358,34 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
           2);
 
     layout->applyTabOrder();
+    CreateUnnumberedObjects(window);
+}
+
+void Window1Form::CreateUnnumberedObjects(Window1* window) {
+    const auto idle = [window](const char* name, int period) {
+        auto* t = new ModeTimer(period, ModeTimer::Off, window);
+        t->setObjectName(QLatin1String(name));
+        return t;
+    };
+    TimerTransportMarkersToTrig = idle("TimerTransportMarkersToTrig", 1000);
+    TimerMediaSyncTest = idle("TimerMediaSyncTest", 500);
+    TimerWindowsCanvasUpdater = idle("TimerWindowsCanvasUpdater", 1);
+    TimerWindowsMediaPlayerUpdater = idle("TimerWindowsMediaPlayerUpdater", 325);
+
+    if (App().StageCode != 0)
+        return;
+    const QString bar = QStringLiteral("grpCanvasTopToolbar1");
+    const auto button = [&](const char* name, const char* caption, int left) {
+        auto* b = new QPushButton(QLatin1String(caption));
+        b->setObjectName(QLatin1String(name));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        layout->add(QLatin1String(name), b, bar, QRect(left, 836, 110, 20), Left | Bottom, 0);
+        b->setVisible(false);
+        return b;
+    };
+    PushButton1 = button("PushButton1", "Light Mode Test", 1000);
+    PushButton2 = button("PushButton2", "Dark Mode Test", 1120);
+    PushButton3 = button("PushButton3", "Shortcut Test", 1240);
+    PushButton4 = button("PushButton4", "IMPORT", 1360);
 }

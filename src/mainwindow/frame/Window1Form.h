@@ -25,6 +25,7 @@ class ModifierKeyCommand;
 class ModifierKeyShift;
 class MoviePlayer;
 class PassThread;
+class QPushButton;
 class QSlider;
 class QWidget;
 class ResizeCanvas;
@@ -136,9 +137,22 @@ struct Window1Form {
     TimelineScrollbar* canvasTimelineScrollbar = nullptr; // 65
     Timeline* canvasTimeline1 = nullptr;                  // 66
 
+    // Outside the numbered order: timers that nothing starts, and the
+    // developer test buttons, invisible, made only in a development build
+    // (stage code 0; null in any other).
+    ModeTimer* TimerTransportMarkersToTrig = nullptr;
+    ModeTimer* TimerMediaSyncTest = nullptr;
+    ModeTimer* TimerWindowsCanvasUpdater = nullptr;
+    ModeTimer* TimerWindowsMediaPlayerUpdater = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+
 private:
     void place(const QString& name, QWidget* widget, const QString& parent, int left, int top, int width,
                int height, int locks, bool visible, int tab);
     void note(const QString& name, QObject* object);
     ModeTimer* timer(Window1* window, const QString& name, int period, int mode);
+    void CreateUnnumberedObjects(Window1* window);
 };

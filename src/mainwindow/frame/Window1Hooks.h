@@ -49,4 +49,9 @@ struct Window1Hooks {
     std::function<void(QWidget* parent)> openExportWindow;
     std::function<void()> openPreferencesWindow;
     std::function<void()> openKeyboardShortcutsDialog;
+    // Adds a marker for every Marker element of a marker sync file whose
+    // track and marker type the project has (found by name); an empty text
+    // when the file was read, else why not. The file is checked before
+    // anything is taken from it. Default: none.
+    std::function<QString(const QString& path)> importMarkersFile;
 };

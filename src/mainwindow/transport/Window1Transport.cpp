@@ -111,6 +111,7 @@ void Window1Transport::connectForm() {
             &T::TimerTransportOffsetTertiary_Action);
     connect(f.TimerDrawTimelineVisability, &ModeTimer::Action, this, &T::TimerDrawTimelineVisability_Action);
     connect(f.TimerUpdateClosebutton, &ModeTimer::Action, this, &T::TimerUpdateClosebutton_Action);
+    connectUnnumberedObjects();
 
     // The step buttons draw in the selected marker's colour while Alt is held.
     f.IconTransportFrameFwd1->altKeyDown = [this] { return w.state().key_AltDown; };

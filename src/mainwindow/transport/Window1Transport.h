@@ -128,12 +128,29 @@ public:
     void TimerTransportOffsetSecondary_Action();
     void TimerTransportOffsetTertiary_Action();
     void TimerUpdateClosebutton_Action();
+    // Timers that nothing starts.
+    void TimerTransportMarkersToTrig_Action();
+    void TimerMediaSyncTest_Action();
+    void TimerWindowsCanvasUpdater_Action();
+    void TimerWindowsMediaPlayerUpdater_Action();
+    // The developer test buttons of a development build.
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void PushButton3_Action();
+    void PushButton4_Action();
+    // The file the import button reads: "markers_export.xml" on the user's
+    // Desktop.
+    static QString developerImportFile();
 
 protected:
     // The marker-type bar's key presses reach lbMarkerTypes1_KeyDown first.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void connectUnnumberedObjects();
+    // The light and dark mode tests: a new project in the look asked for,
+    // which only a system in light mode can show.
+    void modeTest(bool forceDark);
     void setStepValues(qint64 back, qint64 forward);
     // Stops the four players: primary, primary-left, secondary, tertiary.
     void stopAllPlayers();

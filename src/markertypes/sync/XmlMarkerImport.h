@@ -3,6 +3,7 @@
 #include "markertypes/sync/SyncFile.h"
 
 #include <QString>
+#include <optional>
 #include <QtGlobal>
 
 // The reader of a listening marker type's sync file. The whole file is read
@@ -38,6 +39,17 @@ public:
     // written, so they keep their rows, IDs and selection. A database error
     // rolls the whole replacement back and gives ok false.
     Result replaceMarkers(qint64 markerTypeId, const QString& markerTypeName) const;
+    // Adds one row per parsed Marker element whose TrackName and
+    // MarkerTypeName name a track and a marker type of the project (the
+    // first of each name) and removes nothing; the others count as skipped.
+    // All or nothing, as above.
+    Result addMarkers() const;
+
+    // The developer import: checks the file as every file from outside
+    // (absolute path, a regular file within the size limit, a sync file that
+    // parses) and adds its markers. An empty text when that worked, else
+    // why not; the project is marked changed when markers were added.
+    static QString importFile(const QString& path);
 
     // The five entities turned back into characters, in one pass.
     static QString stripXMLEscapedCharacters(const QString& text) {
@@ -45,6 +57,8 @@ public:
     }
 
 private:
+    Result writeMarkers(std::optional<qint64> onlyTypeId, const QString& onlyTypeName) const;
+
     SyncFile::Content mContent;
     QString mError;
 };

@@ -4,6 +4,7 @@
 #include "mainwindow/markers/lbMarkerTypes.h"
 #include "markertypes/WindowSettings01MarkerTypes.h"
 #include "markertypes/sync/SyncMarkersNow.h"
+#include "markertypes/sync/XmlMarkerImport.h"
 #include "markertypes/window1/Window1MarkerTypesHost.h"
 
 namespace MarkerTypesWindow1 {
@@ -18,11 +19,13 @@ Window1MarkerTypesHost& host() {
 void install() {
     MarkerTypesMainWindow::set(&host());
     Window1::hooks().SyncMarkersNow = &ModuleGlobal::SyncMarkersChangedMarkers;
+    Window1::hooks().importMarkersFile = &XmlMarkerImport::importFile;
 }
 
 void uninstall() {
     MarkerTypesMainWindow::set(nullptr);
     Window1::hooks().SyncMarkersNow = nullptr;
+    Window1::hooks().importMarkersFile = nullptr;
 }
 
 void openSettingsWindow() {

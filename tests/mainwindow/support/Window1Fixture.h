@@ -21,6 +21,10 @@ public:
         calls << QStringLiteral("fileOpenMenu");
         return false;
     }
+    bool fileNewMenu() override {
+        calls << QStringLiteral("fileNewMenu");
+        return false;
+    }
     void showStartWindow() override { calls << QStringLiteral("showStartWindow"); }
     void closeStartWindow() override { calls << QStringLiteral("closeStartWindow"); }
     QRect RecallWindow1Dimentions() const override { return frame; }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// The menu bars of the dialogs and editor windows. The bars themselves
+// belong to the application shell, which links above every window library:
+// a window names the kind of bar it takes, and the shell's installer gives
+// it one. Without an installer (a window tested on its own) it has none.
+namespace SecondaryMenuBar {
+
+enum class Kind {
+    // File, Edit with the plain text commands, Tools, a hidden Debug menu
+    // and Help: the entry popup, the message dialog, the preferences window.
+    CopyWithNormalCopyPaste,
+    // File and Edit: the track editor and the marker-type windows.
+    OnlyCopyPaste,
+};
+
+void setInstaller(std::function<void(QWidget* window, Kind kind)> installer);
+// Called by a window when its form is laid out, before its other settings.
+void install(QWidget* window, Kind kind);
+
+} // namespace SecondaryMenuBar
