@@ -1,6 +1,7 @@
 #include "markertypes/sync/SyncFile.h"
 
 #include "core/database/DatabaseRow.h"
+#include "core/global/ModuleGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,8 +124,7 @@ QString decodeEntitiesOnce(const QString& text) {
 }
 
 double positionValue(const QString& text) {
-    const double v = DbValue::toDouble(QVariant(text));
-    return std::isfinite(v) ? v : 0.0;
+    return ModuleGlobal::clampTime(DbValue::toDouble(QVariant(text)));
 }
 
 QString fileNameForMarkerType(const QString& markerTypeName) {
