@@ -124,7 +124,8 @@ QString decodeEntitiesOnce(const QString& text) {
 }
 
 double positionValue(const QString& text) {
-    return ModuleGlobal::clampTime(DbValue::toDouble(QVariant(text)));
+    const double v = DbValue::toDouble(QVariant(text));
+    return std::isfinite(v) ? ModuleGlobal::clampTime(v) : 0.0;
 }
 
 QString fileNameForMarkerType(const QString& markerTypeName) {
