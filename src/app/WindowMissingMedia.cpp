@@ -9,6 +9,7 @@
 #include "model/missingmedia/WaveformRefresh.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
@@ -82,7 +83,16 @@ WindowMissingMedia::WindowMissingMedia(QWidget* parent) : QDialog(parent) {
 
     ModuleGlobal::ForceDarkMode(this);
     LoadUI();
+    // The columns follow the list's own width whenever the list is laid out,
+    // the first show included; before that its width is not yet known.
+    Listbox1->viewport()->installEventFilter(this);
     layoutColumns();
+}
+
+bool WindowMissingMedia::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Listbox1->viewport() && event->type() == QEvent::Resize)
+        layoutColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 bool WindowMissingMedia::MissingMediaSearch01(QWidget* parent) {
@@ -102,8 +112,12 @@ void WindowMissingMedia::LoadUI() {
             const QString& file = MissingMedia::slotFile(track, slot);
             const int row = Listbox1->rowCount();
             Listbox1->insertRow(row);
-            const QStringList cells = {track.trackName, MissingMedia::slotName(slot),
-                                       QFileInfo(file).fileName(), QFileInfo(file).absoluteFilePath()};
+            // A relative reference is shown as stored: joined to the working
+            // folder it would name a place the project never meant.
+            const QString location = QDir::isAbsolutePath(file) ? QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())
+                                                                : QDir::toNativeSeparators(file);
+            const QStringList cells = {track.trackName, MissingMedia::slotName(slot), QFileInfo(file).fileName(),
+                                       location};
             for (int column = 0; column < cells.size(); ++column)
                 Listbox1->setItem(row, column, new MissingMediaCell(cells.at(column), track.dbIndexID, slot));
             // The row's tag: its track's ID.
@@ -130,7 +144,6 @@ void WindowMissingMedia::resizeEvent(QResizeEvent* event) {
     // bottom-right corner, "Done" to the top-left.
     Listbox1->setGeometry(20, 20, width() - 40, height() - 72);
     PushButton1->move(width() - 300, height() - 40);
-    layoutColumns();
 }
 
 void WindowMissingMedia::PushButton1_Action() {

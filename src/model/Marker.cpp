@@ -29,10 +29,11 @@ bool updateMarkerRow(const QString& statement, QVariantList values, qint64 marke
 Marker Marker::fromRow(const DatabaseRow& row) {
     Marker m;
     m.markerUID = row.intColumn(QStringLiteral("ID"));
-    m.markerPositionSeconds = row.doubleColumn(QStringLiteral("POSITION"));
+    // Times from a hand-edited row are brought into the program's range.
+    m.markerPositionSeconds = ModuleGlobal::clampTime(row.doubleColumn(QStringLiteral("POSITION")));
     m.markerTypeIndexLookup = row.intColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"));
     m.markerLabel = row.stringColumn(QStringLiteral("NOTE"));
-    m.markerFade = row.doubleColumn(QStringLiteral("FADE"));
+    m.markerFade = ModuleGlobal::clampTime(row.doubleColumn(QStringLiteral("FADE")));
     m.markerExecRef = row.stringColumn(QStringLiteral("EXEC_REF"));
     m.mSelected = row.stringColumn(QStringLiteral("M_SELECTED")) == kTrue;
     return m;
@@ -154,7 +155,7 @@ QString Marker::markerShape() const { return MarkerLookup::markerType(markerType
 qint64 Marker::markerTrackID() const {
     const quint64 version = ModuleDatabase::dataVersion();
     if (!mTrackIdKnown || mTrackIdVersion != version) {
-        mTrackIdCache = markerUID == 0 ? 0 : MarkerLookup::trackOfMarker(markerUID);
+        mTrackIdCache = MarkerLookup::trackOfMarker(markerUID);
         mTrackIdVersion = version;
         mTrackIdKnown = true;
     }

@@ -5,6 +5,7 @@
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
 #include "model/LoadedTrackView.h"
+#include "model/MediaFile.h"
 #include "model/MediaTools.h"
 #include "model/RoutedAudioFile.h"
 #include "model/RoutedAudioRepair.h"
@@ -71,10 +72,15 @@ bool Track::LoadRecordFromDB(qint64 trackID) {
         return false;
     }
     const DatabaseRow& row = *found;
+    // A hand-edited row may hold any double: every time is brought into the
+    // program's time range as it is read.
+    const auto timeColumn = [&row](const QString& column) {
+        return ModuleGlobal::clampTime(row.doubleColumn(column));
+    };
 
     trackName = row.stringColumn(QStringLiteral("TRACK_NAME"));
     tcFrameRate = row.intColumn(QStringLiteral("TRACK_FRAME_RATE"));
-    tcOffset = row.doubleColumn(QStringLiteral("TRACK_OFFSET"));
+    tcOffset = timeColumn(QStringLiteral("TRACK_OFFSET"));
     ModuleGlobal::log(QStringLiteral("tcOffsetLoadedFromDB = ") + QString::number(tcOffset, 'g', 17));
 
     tcOverideFrameRate = isExactlyOne(row.column(QStringLiteral("TRACK_OVERIDE_FRAME_RATE")));
@@ -83,13 +89,13 @@ bool Track::LoadRecordFromDB(qint64 trackID) {
     tcOverideOffsetValue = row.stringColumn(QStringLiteral("TRACK_OVERIDE_OFFSET_VALUE"));
 
     // A slot's duration is read only with its file.
-    const auto readSlot = [&row](const char* pathColumn, const char* durationColumn, QString& file,
+    const auto readSlot = [&row, &timeColumn](const char* pathColumn, const char* durationColumn, QString& file,
                                  double& duration) {
         const QString path = row.stringColumn(QLatin1String(pathColumn));
         if (path.isEmpty())
             return;
         file = path;
-        duration = row.doubleColumn(QLatin1String(durationColumn));
+        duration = timeColumn(QLatin1String(durationColumn));
     };
     readSlot("TRACK_FILEPATH_PRIMARY", "TRACK_FILEPATH_PRIMARY_PROBE_DURATION", trackFilePrimary,
              trackFilePrimaryProbeDuration);
@@ -97,8 +103,8 @@ bool Track::LoadRecordFromDB(qint64 trackID) {
              trackFileSecondaryProbeDuration);
     readSlot("TRACK_FILEPATH_TERTIARY", "TRACK_FILEPATH_TERTIARY_PROBE_DURATION", trackFileTertiary,
              trackFileTertiaryProbeDuration);
-    trackFileSecondaryOffset = row.doubleColumn(QStringLiteral("TRACK_FILE_SECONDARY_OFFSET"));
-    trackFileTertiaryOffset = row.doubleColumn(QStringLiteral("TRACK_FILE_TERTIARY_OFFSET"));
+    trackFileSecondaryOffset = timeColumn(QStringLiteral("TRACK_FILE_SECONDARY_OFFSET"));
+    trackFileTertiaryOffset = timeColumn(QStringLiteral("TRACK_FILE_TERTIARY_OFFSET"));
 
     // Enumerations: a value outside the members leaves the property as it was.
     const double ltc = row.doubleColumn(QStringLiteral("LTC_STRIPE"));
@@ -117,7 +123,7 @@ bool Track::LoadRecordFromDB(qint64 trackID) {
     }
 
     sortingNumber = row.intColumn(QStringLiteral("SORTING_NUMBER"));
-    mLastPlayedPosition = row.doubleColumn(QStringLiteral("PERSISTANT_USER_POSITION"));
+    mLastPlayedPosition = timeColumn(QStringLiteral("PERSISTANT_USER_POSITION"));
 
     const auto readPicture = [&row](const char* column, TrackPicture& picture) {
         const QByteArray blob = row.blobColumn(QLatin1String(column));
@@ -234,12 +240,12 @@ bool Track::UpdateDBRecord() {
                            std::move(values), dbIndexID, QStringLiteral("track"));
 }
 
-bool Track::FileIsMissingPrimary() const { return !trackFilePrimary.isEmpty() && !QFileInfo::exists(trackFilePrimary); }
+bool Track::FileIsMissingPrimary() const { return !trackFilePrimary.isEmpty() && !mediaFileExists(trackFilePrimary); }
 bool Track::FileIsMissingSecondary() const {
-    return !trackFileSecondary.isEmpty() && !QFileInfo::exists(trackFileSecondary);
+    return !trackFileSecondary.isEmpty() && !mediaFileExists(trackFileSecondary);
 }
 bool Track::FileIsMissingTertiary() const {
-    return !trackFileTertiary.isEmpty() && !QFileInfo::exists(trackFileTertiary);
+    return !trackFileTertiary.isEmpty() && !mediaFileExists(trackFileTertiary);
 }
 
 // ---- routed audio files ----
@@ -330,7 +336,7 @@ RoutedAudioRepair* Track::MissingSpecialAudioFixer(QObject* parent) {
     if (trackAudioSetting == ModuleGlobal::TrackAudioSettingNativeStereo)
         return nullptr;
     const QString& current = routedAudioFile(trackAudioSetting);
-    if (!current.isEmpty() && QFileInfo::exists(current))
+    if (mediaFileExists(current))
         return nullptr;
     ModuleGlobal::log(MediaTools::routedPropertyName(trackAudioSetting) + QStringLiteral(" FILE IS MISSING"));
     if (zMediaStorageFolder.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QtGlobal>
+#include <optional>
 
 class QObject;
 class Track;
@@ -15,8 +16,9 @@ public:
     // The main window's content rectangle in screen coordinates, which the
     // editor centres itself on; an empty rectangle when there is none.
     virtual QRect mainWindowGeometry() const = 0;
-    // TRACK_LIST ID of the main window's current track (0: none).
-    virtual qint64 currentTrackId() const = 0;
+    // TRACK_LIST ID of the main window's current track; none without a main
+    // window. Any stored ID, 0 and negative ones included, is a track's.
+    virtual std::optional<qint64> currentTrackId() const = 0;
     // The main window's playback position in seconds.
     virtual double playbackPosition() const = 0;
     // A new track was stored: the track list is reloaded and the track is

@@ -13,9 +13,11 @@ QRect Window1TrackEditorHost::mainWindowGeometry() const {
     return w ? w->geometry() : QRect();
 }
 
-qint64 Window1TrackEditorHost::currentTrackId() const {
+std::optional<qint64> Window1TrackEditorHost::currentTrackId() const {
     const Window1* w = Window1::existing();
-    return w ? w->state().mCurrentTrack_DB_IndexID : 0;
+    if (!w)
+        return std::nullopt;
+    return w->state().mCurrentTrack_DB_IndexID;
 }
 
 double Window1TrackEditorHost::playbackPosition() const {

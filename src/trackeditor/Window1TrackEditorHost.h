@@ -10,7 +10,7 @@ class lbSourceList;
 class Window1TrackEditorHost : public ITrackEditorHost {
 public:
     QRect mainWindowGeometry() const override;
-    qint64 currentTrackId() const override;
+    std::optional<qint64> currentTrackId() const override;
     double playbackPosition() const override;
     void trackAdded(const Track& track) override;
     void trackSaved(const Track& track, double startSeconds) override;

@@ -522,8 +522,8 @@ void WindowTrackEditor::Event_Open() {
     if (ModuleGlobal::global_trackEditPressed) {
         PushButton1->Caption = QStringLiteral("Save");
         ModuleGlobal::log(QStringLiteral("TrackWindow opening in EDIT mode"));
-        const qint64 id = TrackEditor::host().currentTrackId();
-        if (id <= 0 || !CurrentTrack.LoadRecordFromDB(id)) {
+        const std::optional<qint64> id = TrackEditor::host().currentTrackId();
+        if (!id || !CurrentTrack.LoadRecordFromDB(*id)) {
             mLoadFailed = true;
             return;
         }

@@ -14,6 +14,7 @@
 #include "core/global/SystemLog.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "model/DurationProbe.h"
+#include "model/MediaFile.h"
 #include "model/MediaTools.h"
 #include "model/RoutedAudioFile.h"
 #include "model/TrackMediaProcessing.h"
@@ -399,7 +400,7 @@ void WindowTrackEditor::repairRoutedFile(ModuleGlobal::TrackAudioSettings settin
         setting == ModuleGlobal::TrackAudioSettingNativeStereo)
         return;
     const QString primary = CurrentTrack.trackFilePrimary;
-    if (primary.isEmpty() || !QFileInfo::exists(primary))
+    if (!mediaFileExists(primary))
         return;
     const QString tried = primary + QLatin1Char('\n') + QString::number(setting);
     if (mRepairsTried.contains(tried))

@@ -17,6 +17,7 @@
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
 #include "model/DurationProbe.h"
+#include "model/MediaFile.h"
 #include "trackeditor/IMediaFileChooser.h"
 #include "trackeditor/TrackEditor.h"
 
@@ -256,7 +257,7 @@ void WindowTrackEditor::slotButtonPressed(int slot) {
     const QString& file = slot == 1   ? CurrentTrack.trackFilePrimary
                           : slot == 2 ? CurrentTrack.trackFileSecondary
                                       : CurrentTrack.trackFileTertiary;
-    if (!file.isEmpty() && QFileInfo::exists(file))
+    if (mediaFileExists(file))
         ModuleGlobal::ShowInFinder(file);
 }
 

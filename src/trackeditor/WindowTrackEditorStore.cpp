@@ -8,6 +8,7 @@
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
 #include "mainwindow/frame/MoviePlayer.h"
+#include "model/MediaFile.h"
 #include "model/missingmedia/MissingMedia.h"
 #include "trackeditor/ITrackEditorHost.h"
 #include "trackeditor/TrackEditor.h"
@@ -59,7 +60,7 @@ void WindowTrackEditor::LoadUIFromClass() {
         MoviePlayer* player = playerOfSlot(slot);
         const QString file = *files[slot - 1];
         const QString number = QString::number(slot);
-        if (file.isEmpty() || !QFileInfo::exists(file)) {
+        if (!mediaFileExists(file)) {
             DeleteButtonHandling(player);
             ModuleGlobal::log(QStringLiteral("Player ") + number + QStringLiteral(" deleted"));
             if (!file.isEmpty())

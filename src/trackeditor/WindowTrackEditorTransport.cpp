@@ -11,6 +11,7 @@
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
+#include "model/MediaFile.h"
 #include "model/MediaTools.h"
 
 #include <QComboBox>
@@ -205,7 +206,7 @@ void WindowTrackEditor::AudioSettingInterpreter() {
     // every other file stays as it is.
     const QString& routed = CurrentTrack.routedAudioFile(CurrentTrack.trackAudioSetting);
     if (CurrentTrack.trackAudioSetting != TrackAudioSettingNativeStereo &&
-        (routed.isEmpty() || !QFileInfo::exists(routed)))
+        !mediaFileExists(routed))
         repairRoutedFile(CurrentTrack.trackAudioSetting);
 }
 

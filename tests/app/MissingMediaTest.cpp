@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -377,6 +378,71 @@ TEST_F(MissingMediaTest, TheCompletionTestSkipsATrackWithoutAPrimaryFile) {
     EXPECT_EQ(MissingMedia::completeTracksWithPrimary(), QList<qint64>{withPrimary});
     MissingTrackList().clear();
     EXPECT_TRUE(MissingMedia::noMediaMissing()) << "an empty list misses nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MissingMediaTest, TheColumnsShareTheListsWidthOnceTheWindowIsShown) {
+    storeTrack(QStringLiteral("A track with a long name"), gone(QStringLiteral("a clip with a long name.wav")),
+               oneDuration);
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    WindowMissingMedia window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QTableWidget* list = window.Listbox1;
+    const int width = list->viewport()->width();
+    ASSERT_GT(width, 800) << "the list spans the window";
+    // 0.4 : 0.4 : 1 : 1, that is 1/7, 1/7, 5/14 and 5/14 of the width, and
+    // together the whole width.
+    const double shares[] = {1.0 / 7, 1.0 / 7, 5.0 / 14, 5.0 / 14};
+    int sum = 0;
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_NEAR(list->columnWidth(column), shares[column] * width, 2.0);
+        sum += list->columnWidth(column);
+    }
+    EXPECT_EQ(sum, width);
+
+    // A wider window widens the columns with it.
+    window.resize(1400, 500);
+    QCoreApplication::processEvents();
+    const int wider = list->viewport()->width();
+    ASSERT_GT(wider, width);
+    EXPECT_NEAR(list->columnWidth(3), 5.0 / 14 * wider, 2.0);
+    window.hide();
+}
+
+TEST_F(MissingMediaTest, ARelativeStoredPathIsMissingWhereverTheProgramWasStarted) {
+    // The file lies in the working folder under the stored relative name; it
+    // still counts as missing, and the locator lists it as stored.
+    place(one, QStringLiteral("work/one.wav"));
+    struct WorkingFolder {
+        QString previous = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(previous); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(root.file(QStringLiteral("work"))));
+    const qint64 relative = storeTrack(QStringLiteral("Relative"), QStringLiteral("one.wav"), oneDuration);
+    storeTrack(QStringLiteral("Dotted"), QStringLiteral("./one.wav"), oneDuration);
+    Track track;
+    ASSERT_TRUE(track.LoadRecordFromDB(relative));
+    EXPECT_TRUE(track.FileIsMissingPrimary());
+    EXPECT_TRUE(MissingMedia::collectMissingTracks());
+    EXPECT_EQ(MissingTrackList().size(), 2);
+    {
+        WindowMissingMedia window;
+        ASSERT_EQ(window.Listbox1->rowCount(), 2);
+        EXPECT_EQ(window.Listbox1->item(0, 2)->text(), QStringLiteral("one.wav"));
+        EXPECT_EQ(window.Listbox1->item(0, 3)->text(), QStringLiteral("one.wav"))
+            << "the place is shown as stored, not joined to the working folder";
+    }
+    // The locator's search puts the file found by name and duration in its
+    // place, as a full path.
+    place(one, QStringLiteral("found/one.wav"));
+    MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("found")));
+    EXPECT_EQ(storedPath(relative), root.file(QStringLiteral("found/one.wav")));
 }
 
 } // namespace

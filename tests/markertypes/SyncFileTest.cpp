@@ -84,6 +84,8 @@ TEST(SyncFilePositionTest, LeadingNumberOrZero) {
     } cases[] = {
         {"12.5", 12.5}, {"3.04xyz", 3.04}, {"-2", -2.0}, {"", 0.0},    {"abc", 0.0},
         {"1e999", 0.0}, {"nan", 0.0},      {"inf", 0.0}, {" 7 ", 7.0}, {"0.1", 0.1},
+        // A finite time beyond the program's range is held at its limit.
+        {"1e300", ModuleGlobal::kTimeLimitSeconds}, {"-1e300", -ModuleGlobal::kTimeLimitSeconds},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -242,3 +242,48 @@ TEST_F(MarkerRecord, RememberCurrentPositionNotesThePosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MarkerRecord, TimesFromAHandEditedRowAreBroughtIntoTheTimeRange) {
+    Track track;
+    track.tcFrameRate = 25;
+    ASSERT_TRUE(track.StoreNewDBRecord());
+    // SQLite keeps 9e999 as an infinity; 1e308 as it is.
+    exec("UPDATE TRACK_LIST SET TRACK_OFFSET = 9e999, TRACK_FILE_SECONDARY_OFFSET = -1e308, "
+         "PERSISTANT_USER_POSITION = 1e300 WHERE ID = ?",
+         {QVariant(track.dbIndexID)});
+    exec("INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, FADE) VALUES (?, 1e308, -9e999)",
+         {QVariant(track.dbIndexID)});
+    exec("INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, FADE) VALUES (?, 2.5, 1.5)",
+         {QVariant(track.dbIndexID)});
+    const QList<Marker> list = Marker::loadForTrack(track.dbIndexID);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].markerPositionSeconds, 2.5);
+    EXPECT_EQ(list[0].markerFade, 1.5);
+    EXPECT_EQ(list[1].markerPositionSeconds, ModuleGlobal::kTimeLimitSeconds);
+    EXPECT_EQ(list[1].markerFade, -ModuleGlobal::kTimeLimitSeconds);
+
+    Track read;
+    ASSERT_TRUE(read.LoadRecordFromDB(track.dbIndexID));
+    EXPECT_EQ(read.tcOffset, ModuleGlobal::kTimeLimitSeconds);
+    EXPECT_EQ(read.trackFileSecondaryOffset, -ModuleGlobal::kTimeLimitSeconds);
+    EXPECT_EQ(read.mLastPlayedPosition, ModuleGlobal::kTimeLimitSeconds);
+}
+
+TEST_F(MarkerRecord, AMarkerStoredWithIdZeroOrBelowKnowsItsTrack) {
+    Track track;
+    track.tcOffset = 42.0;
+    ASSERT_TRUE(track.StoreNewDBRecord());
+    for (qint64 id : {0, -7}) {
+        SCOPED_TRACE(id);
+        exec("INSERT INTO MARKERS (ID, TRACK_LIST_INDEX_LOOKUP, POSITION) VALUES (?, ?, 1.0)",
+             {QVariant(id), QVariant(track.dbIndexID)});
+        Marker m;
+        m.markerUID = id;
+        EXPECT_EQ(m.markerTrackID(), track.dbIndexID);
+        EXPECT_EQ(m.markerPositionOffsetSeconds(), 42.0);
+    }
+}
+
+} // namespace

@@ -48,10 +48,8 @@ void dbaCreateMarkerType(qint64 sortingNumber, const QString& name, const QStrin
 }
 
 ModuleGlobal::Color paletteColorOrBlack(const QString& name) {
-    for (const ModuleGlobal::PaletteEntry& entry : ModuleGlobal::kMarkerPalette)
-        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
-            return entry.color;
-    return 0x000000;
+    const ModuleGlobal::PaletteEntry* entry = ModuleGlobal::findPaletteEntry(name);
+    return entry ? entry->color : 0x000000;
 }
 
 ModuleGlobal::Color dbaMarkerColorLookup(qint64 markerTypeId) {

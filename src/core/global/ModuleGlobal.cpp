@@ -82,11 +82,16 @@ void log(const QString& text) {
 
 void MessageBoxPro(const QString& text) { Services::messages().messageBoxPro(text); }
 
-Color GetColor(const QString& name) {
+const PaletteEntry* findPaletteEntry(const QString& name) {
     for (const PaletteEntry& entry : kMarkerPalette)
-        if (name == QLatin1String(entry.name))
-            return entry.color;
-    return Color5_Purple;
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return &entry;
+    return nullptr;
+}
+
+Color GetColor(const QString& name) {
+    const PaletteEntry* entry = findPaletteEntry(name);
+    return entry ? entry->color : Color5_Purple;
 }
 
 Color Brightness(Color color, double valueFactor, double saturationFactor) {

@@ -79,6 +79,9 @@ void log(const QString& text);
 // A message in the application's own one-button dialog.
 void MessageBoxPro(const QString& text);
 
+// The palette entry of a colour name, whatever its letter case; null for
+// any other name.
+const PaletteEntry* findPaletteEntry(const QString& name);
 // The palette colour of a name; any other name gives Color5_Purple.
 Color GetColor(const QString& name);
 // Same hue and alpha, saturation and HSV value scaled.
@@ -96,6 +99,13 @@ QString StripFileExtension(const QString& filePath);
 QString MediaToolPath(const QString& toolName);
 
 // Timecode arithmetic. A frame format is 24, 25, 30, or 1000 (milliseconds).
+// Every time the program works with lies within plus or minus this many
+// seconds (about 31 years): a hand-edited project or sync file may hold any
+// double, and beyond this the frame and field arithmetic would overflow.
+constexpr double kTimeLimitSeconds = 1.0e9;
+// A time brought into that range: NaN gives 0, anything beyond the limit
+// (infinities included) the limit of its sign.
+double clampTime(double seconds);
 double HHMMSSFFToSeconds(qint64 hours, qint64 minutes, qint64 seconds, qint64 frames, qint64 frameFormat);
 QString secondsToHHMMSSFF(double seconds, qint64 frameFormat);
 // Snaps to the nearest frame of the main window's loaded track.

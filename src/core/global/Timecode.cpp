@@ -4,6 +4,7 @@
 #include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ModuleGlobal {
@@ -29,14 +30,22 @@ QString pad(qint64 value, int width) { return QStringLiteral("%1").arg(value, wi
 
 } // namespace
 
+double clampTime(double seconds) {
+    if (std::isnan(seconds))
+        return 0.0;
+    return std::clamp(seconds, -kTimeLimitSeconds, kTimeLimitSeconds);
+}
+
 double HHMMSSFFToSeconds(qint64 hours, qint64 minutes, qint64 seconds, qint64 frames, qint64 frameFormat) {
     double frameMs = 0.0;
     if (frameFormat == 1000)
         frameMs = static_cast<double>(frames);
     else
         frameMs = static_cast<double>(frames) * frameMilliseconds(frameFormat);
-    const double result = ((static_cast<double>(seconds) + frameMs / 1000.0) + static_cast<double>(minutes * 60)) +
-                          static_cast<double>(hours * 3600);
+    // The products in double: the same values as integer products for any
+    // field a timecode can hold, and no overflow for the others.
+    const double result = ((static_cast<double>(seconds) + frameMs / 1000.0) + static_cast<double>(minutes) * 60.0) +
+                          static_cast<double>(hours) * 3600.0;
     if (App().StageCode == 0)
         log(QStringLiteral("%^%^%^%^%^%^%^%^%^%^%^%^%^%^%^%^%^ ModuleGlobal.HHMMSSFFToSeconds outputSeconds = ") +
             QString::number(result, 'g', 17));
@@ -44,7 +53,9 @@ double HHMMSSFFToSeconds(qint64 hours, qint64 minutes, qint64 seconds, qint64 fr
 }
 
 QString secondsToHHMMSSFF(double seconds, qint64 frameFormat) {
-    // A negative time is written as a sign and its magnitude.
+    // A negative time is written as a sign and its magnitude; within the
+    // time limit every field below fits a 64-bit integer.
+    seconds = clampTime(seconds);
     const bool negative = seconds < 0.0;
     const double magnitude = negative ? -seconds : seconds;
     qint64 whole = static_cast<qint64>(std::floor(magnitude));
@@ -56,13 +67,14 @@ QString secondsToHHMMSSFF(double seconds, qint64 frameFormat) {
         count = 0;
         whole += 1;
     }
-    const qint64 hours = static_cast<qint64>(std::floor(static_cast<double>(whole) / 3600.0));
+    const qint64 hours = whole / 3600;
     const qint64 rest = whole - hours * 3600;
-    const qint64 minutes = static_cast<qint64>(std::floor(static_cast<double>(rest) / 60.0));
+    const qint64 minutes = rest / 60;
     const qint64 secs = rest - minutes * 60;
     QString text;
     text.reserve(14);
-    if (negative)
+    // A time that rounds to zero is zero: no "-00:00:00:00".
+    if (negative && (whole != 0 || count != 0))
         text += QLatin1Char('-');
     text += pad(hours, 2) + QLatin1Char(':') + pad(minutes, 2) + QLatin1Char(':') + pad(secs, 2);
     if (frameFormat == 1000)
@@ -75,6 +87,8 @@ QString secondsToHHMMSSFF(double seconds, qint64 frameFormat) {
 double RoundToFrame(double seconds) { return RoundToFrame(seconds, Services::mainWindow().loadedTrackFrameRate()); }
 
 double RoundToFrame(double seconds, qint64 frameFormat) {
+    // The limit is a whole second, so a clamped time stays on a frame.
+    seconds = clampTime(seconds);
     if (frameFormat <= 0)
         return seconds;
     const qint64 wholeSeconds = static_cast<qint64>(std::floor(seconds));

@@ -177,6 +177,10 @@ Window1::Window1() {
     ModelServices::setLoadedTrackView(this);
     resize(sizeHint());
 
+    // The open handlers and the first track load (its missing-media check,
+    // the track editor it may open, the transport pause) reach this window
+    // through its single instance, which must already be this one.
+    s_instance = this;
     m_form.layout->runOpenHandlers();
     Event_Open();
 }

@@ -167,6 +167,8 @@ void Window1Markers::UpdateMarkersToListbox() {
         QString time, type, note, fade;
     };
     QList<RowTexts> texts;
+    // The newest marker is the listed one with the largest ID; stored IDs may
+    // be 0 or negative, so the first listed marker starts the search.
     qint64 largestId = 0;
     int newest = -1;
     for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
@@ -191,7 +193,7 @@ void Window1Markers::UpdateMarkersToListbox() {
         dMkrToDrawPixelPosition_ArrayIndex.insert(marker->cMarkerPositionInPixels(), n);
         dMkrToDrawPositionInSeconds_ArrayValue.insert(QString::number(marker->markerPositionSeconds, 'f', 1),
                                                       n);
-        if (marker->markerUID > largestId) {
+        if (newest < 0 || marker->markerUID > largestId) {
             largestId = marker->markerUID;
             newest = n;
         }

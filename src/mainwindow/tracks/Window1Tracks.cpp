@@ -622,9 +622,9 @@ void Window1Tracks::FrameRateChange(int frameFormat) {
             {QVariant(static_cast<qint64>(frameFormat)), QVariant(list->rowTag(row))});
         ModuleGlobal::log(QStringLiteral("DB Row Updated"));
     }
-    // The loaded track follows its row; a window that shows no stored
-    // track has nothing to reload.
-    if (s.LoadedTrack && s.LoadedTrack->dbIndexID > 0)
+    // The loaded track follows its row, whatever its stored ID; a window
+    // that shows no track has nothing to reload.
+    if (s.LoadedTrack)
         LoadTrackIntoWindow1(s.LoadedTrack->dbIndexID, s.mPlayheadPositionInSeconds);
 }
 

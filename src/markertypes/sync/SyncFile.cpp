@@ -1,6 +1,7 @@
 #include "markertypes/sync/SyncFile.h"
 
 #include "core/database/DatabaseRow.h"
+#include "core/global/ModuleGlobal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -231,7 +232,7 @@ QString decodeEntitiesOnce(const QString& text) {
 
 double positionValue(const QString& text) {
     const double v = DbValue::toDouble(QVariant(text));
-    return std::isfinite(v) ? v : 0.0;
+    return std::isfinite(v) ? ModuleGlobal::clampTime(v) : 0.0;
 }
 
 QString fileNameForMarkerType(const QString& markerTypeName) {

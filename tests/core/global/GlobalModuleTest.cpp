@@ -13,6 +13,16 @@ TEST(GlobalModule, PaletteLookupFallsBackToPurple) {
     EXPECT_EQ(GetColor(QStringLiteral("Blue")), Color5_Purple);
 }
 
+TEST(GlobalModule, PaletteNamesMatchWhateverTheirLetterCase) {
+    // A colour name typed by hand, or written by another tool, paints in the
+    // same colour everywhere: the button bar and the other colour look-ups.
+    for (const char* name : {"color8_green", "COLOR8_GREEN", "Color8_green"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetColor(QString::fromLatin1(name)), Color8_Green);
+    }
+    EXPECT_EQ(GetColor(QStringLiteral("color3_RED")), Color3_Red);
+}
+
 TEST(GlobalModule, BrightnessScalesValueKeepingHueAndAlpha) {
     // Pure hues scale exactly: 0xFF0000 at 0.3 keeps red with 30% value.
     EXPECT_EQ(Brightness(0xFF0000, 0.3, 1.0), 0x4D0000u);

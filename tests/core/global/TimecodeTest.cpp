@@ -2,6 +2,8 @@
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 using namespace ModuleGlobal;
 
@@ -42,6 +44,68 @@ TEST(Timecode, SecondsToText) {
         SCOPED_TRACE(testing::Message() << c.seconds << " @" << c.fmt);
         EXPECT_EQ(secondsToHHMMSSFF(c.seconds, c.fmt).toStdString(), c.expected);
     }
+}
+
+TEST(Timecode, ATimeThatRoundsToZeroHasNoMinusSign) {
+    struct Case {
+        double seconds;
+        qint64 fmt;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-0.01, 25, "00:00:00:00"},   {-0.019, 25, "00:00:00:00"}, {-0.0004, 1000, "00:00:00.000"},
+        {-0.0, 30, "00:00:00:00"},    {-0.001, 7, "00:00:00:00"},  {-0.02, 25, "-00:00:00:01"},
+        {-0.0005, 1000, "-00:00:00.001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " @" << c.fmt);
+        EXPECT_EQ(secondsToHHMMSSFF(c.seconds, c.fmt).toStdString(), c.expected);
+    }
+}
+
+TEST(Timecode, EveryDoubleGivesADefinedTimeWithinTheLimit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The limit is a whole second, so it is a frame boundary at every format.
+    ASSERT_EQ(kTimeLimitSeconds, std::floor(kTimeLimitSeconds));
+    struct Case {
+        double in;
+        double clamped;
+    };
+    const Case cases[] = {
+        {1e308, kTimeLimitSeconds},  {-1e308, -kTimeLimitSeconds}, {inf, kTimeLimitSeconds},
+        {-inf, -kTimeLimitSeconds},  {nan, 0.0},                   {kTimeLimitSeconds + 1.0, kTimeLimitSeconds},
+        {12.5, 12.5},                {-3.25, -3.25},               {std::numeric_limits<double>::max(), kTimeLimitSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in);
+        EXPECT_EQ(clampTime(c.in), c.clamped);
+        for (qint64 fmt : {24, 25, 30, 1000, 50, 0}) {
+            SCOPED_TRACE(fmt);
+            // The text is the clamped time's text, each field in range.
+            EXPECT_EQ(secondsToHHMMSSFF(c.in, fmt), secondsToHHMMSSFF(c.clamped, fmt));
+            const double rounded = RoundToFrame(c.in, fmt);
+            EXPECT_TRUE(std::isfinite(rounded));
+            EXPECT_LE(std::fabs(rounded), kTimeLimitSeconds);
+            EXPECT_NEAR(rounded, c.clamped, 0.05);
+        }
+    }
+    EXPECT_EQ(secondsToHHMMSSFF(nan, 25), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(secondsToHHMMSSFF(1e308, 25), secondsToHHMMSSFF(kTimeLimitSeconds, 25));
+    const QString top = secondsToHHMMSSFF(1e308, 25);
+    EXPECT_FALSE(top.startsWith(QLatin1Char('-'))) << top.toStdString();
+    EXPECT_TRUE(top.endsWith(QLatin1String(":00"))) << top.toStdString();
+    EXPECT_EQ(secondsToHHMMSSFF(-1e308, 1000), QLatin1Char('-') + secondsToHHMMSSFF(1e308, 1000));
+    EXPECT_EQ(RoundToFrame(1e308, 25), kTimeLimitSeconds);
+    EXPECT_EQ(RoundToFrame(-inf, 30), -kTimeLimitSeconds);
+    EXPECT_EQ(RoundToFrame(nan, 25), 0.0);
+}
+
+TEST(Timecode, FieldsToSecondsNeverOverflow) {
+    const qint64 big = std::numeric_limits<qint64>::max();
+    EXPECT_TRUE(std::isfinite(HHMMSSFFToSeconds(big, big, 0, 0, 25)));
+    EXPECT_GT(HHMMSSFFToSeconds(big, 0, 0, 0, 25), 0.0);
+    EXPECT_LT(HHMMSSFFToSeconds(-big, 0, 0, 0, 25), 0.0);
 }
 
 TEST(Timecode, TextRoundTripsThroughFieldsAtEveryFormat) {

@@ -18,7 +18,7 @@
 class RecordingHost : public ITrackEditorHost {
 public:
     QRect mainWindowGeometry() const override { return geometry; }
-    qint64 currentTrackId() const override { return currentId; }
+    std::optional<qint64> currentTrackId() const override { return currentId; }
     double playbackPosition() const override { return position; }
     void trackAdded(const Track& track) override {
         added << track.dbIndexID;
