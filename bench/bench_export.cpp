@@ -1,6 +1,8 @@
 // Times the console export of a large project: 50 tracks, 100,000 markers,
 // in each timecode mode, end to end into the plug-in files.
 //   bench_export [tracks] [markers]
+#include "BenchProject.h"
+
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/database/Transaction.h"
@@ -30,40 +32,6 @@ private:
     QString mPath;
 };
 
-void fillProject(int tracks, int markers) {
-    Transaction tx(*ModuleDatabase::myDB());
-    const char* styles[] = {"Goto", "Go", "Temp", "Goto", "Goto", "Go", "Goto"};
-    for (int t = 0; t < 7; ++t) {
-        DatabaseRow type;
-        type.setIntegerColumn("SORTING_NUMBER", t + 1);
-        type.setTextColumn("MARKER_TYPE_NAME", QStringLiteral("Type %1").arg(t + 1));
-        type.setTextColumn("MARKER_TYPE_COLOR", QString::fromLatin1(kMarkerPalette[t].name));
-        type.setIntegerColumn("MARKER_TYPE_EXPORT_EXEC_ID", t + 1);
-        type.setTextColumn("MARKER_TYPE_EXPORT_PLAYBACK_STYLE", QString::fromLatin1(styles[t]));
-        ModuleDatabase::dbaAddRow("MARKER_TYPES", type);
-    }
-    for (int t = 0; t < tracks; ++t) {
-        DatabaseRow track;
-        track.setIntegerColumn("SORTING_NUMBER", t + 1);
-        track.setTextColumn("TRACK_NAME", QStringLiteral("Song %1").arg(t + 1));
-        track.setDoubleColumn("TRACK_OFFSET", t * 600.0);
-        track.setIntegerColumn("TRACK_FRAME_RATE", 25);
-        track.setIntegerColumn("TRACK_EXPORT_PAGE", t + 1);
-        track.setIntegerColumn("TRACK_EXPORT_EXEC_ID", 1);
-        ModuleDatabase::dbaAddRow("TRACK_LIST", track);
-    }
-    for (int m = 0; m < markers; ++m) {
-        DatabaseRow marker;
-        marker.setIntegerColumn("TRACK_LIST_INDEX_LOOKUP", m % tracks + 1);
-        marker.setIntegerColumn("MARKER_TYPE_INDEX_LOOKUP", m % 7 + 1);
-        marker.setDoubleColumn("POSITION", (m / tracks) * 0.2);
-        marker.setTextColumn("NOTE", QStringLiteral("Cue %1 'x'").arg(m));
-        marker.setDoubleColumn("FADE", 0.5);
-        ModuleDatabase::dbaAddRow("MARKERS", marker);
-    }
-    tx.commit();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +49,7 @@ int main(int argc, char** argv) {
     ModuleDatabase::dbaCreateTables();
     QElapsedTimer fill;
     fill.start();
-    fillProject(tracks, markers);
+    fillBenchProject(tracks, markers);
     std::printf("project: %d tracks, %d markers, 7 marker types (filled in %lld ms)\n", tracks, markers,
                 static_cast<long long>(fill.elapsed()));
 
