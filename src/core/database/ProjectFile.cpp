@@ -255,6 +255,9 @@ bool writeDatabaseFile(const QString& targetPath) {
     temp.close();
     try {
         std::unique_ptr<Db> destination = Db::open(tempPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // The temporary file replaces the target only once complete, and is
+        // thrown away otherwise: a rollback journal beside it would guard nothing.
+        destination->execute(QStringLiteral("PRAGMA journal_mode = OFF"));
         sqlite3_backup* backup = sqlite3_backup_init(destination->handle(), "main", myDB()->handle(), "main");
         if (!backup)
             throw DbError(destination->errorMessage());

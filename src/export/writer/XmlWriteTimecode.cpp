@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QXmlStreamWriter>
 #include <cmath>
+#include <numeric>
 
 using namespace ModuleGlobal;
 
@@ -194,7 +195,6 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     qint64 poolNumber = s.FirstTimecodePoolID;
     const RowSetPtr tracks = query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER"));
     const ExportQueryReader trackReader(*tracks);
-    const QString trackCondition = defaultCondition() + QStringLiteral(" AND TRACK_LIST.SORTING_NUMBER = ?");
 
     // The length of each track's object: its largest exported position (0
     // when none is larger), all tracks in one pass over the export query.
@@ -209,16 +209,30 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
         }
     }
 
+    // The sequence rows of every track from one query grouped by track and
+    // sequence, rather than one query per track: the rows of a track come out
+    // as its own grouped query would give them, in the same order.
+    const RowSetPtr grouped =
+        query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER, MARKERS.MARKER_EXPORT_SEQ_ID"));
+    QHash<QString, QList<int>> sequenceRowsBySortingNumber;
+    {
+        const int sortingColumn = requireColumn(*grouped, "SORTING_NUMBER");
+        int index = 0;
+        for (grouped->moveFirst(); !grouped->afterLastRow(); grouped->moveNext(), ++index)
+            sequenceRowsBySortingNumber[matchKey(grouped->columnAt(sortingColumn))] << index;
+    }
+
     for (tracks->moveFirst(); !tracks->afterLastRow(); tracks->moveNext()) {
         const ExportQueryRow t = trackReader.current();
-        const QVariantList params{t.sortingNumber};
-        const RowSetPtr rows = query(trackCondition, QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"), params);
+        // No row equals a NULL sorting number.
+        const QList<int> rows = t.sortingNumber.isNull() ? QList<int>()
+                                                         : sequenceRowsBySortingNumber.value(matchKey(t.sortingNumber));
         const double longest = longestBySortingNumber.value(matchKey(t.sortingNumber), 0.0);
         const QString offset = t.trackOffset > 0.0 ? num(MA2Frame30Calc(t.trackOffset)) : QString();
         s.TimecodeName = DbValue::toText(t.sortingNumber) + QLatin1Char(' ') + t.trackName;
         s.tcExportFrameRate = frameFormatText(tracks->column(QStringLiteral("TRACK_FRAME_RATE")));
 
-        if (writeXMLData01_TC_XML(*rows, num(MA2Frame30Calc(longest)), offset))
+        if (writeTimecodeXml(*grouped, rows, num(MA2Frame30Calc(longest)), offset))
             log(QStringLiteral("TC Object Created"));
         appendTimecodeBlock(poolNumber, true);
         ++poolNumber;
@@ -576,6 +590,13 @@ QList<XmlWriteTimecode::SequenceMarker> XmlWriteTimecode::markersOfSequence(qint
 
 bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString& lenght,
                                              const QString& offset) {
+    QList<int> all(sequenceRows.rowCount());
+    std::iota(all.begin(), all.end(), 0);
+    return writeTimecodeXml(sequenceRows, all, lenght, offset);
+}
+
+bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& rowIndexes, const QString& lenght,
+                                        const QString& offset) {
     log(QStringLiteral("writeXMLData01 has started"));
     const ExportSettings& s = settings();
     const bool fadeTimes = useFadeTimes();
@@ -608,7 +629,8 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
     xml.writeAttribute(QStringLiteral("lenght"), lenght);
 
     qint64 trackIndex = 0;
-    for (sequenceRows.moveFirst(); !sequenceRows.afterLastRow(); sequenceRows.moveNext()) {
+    for (const int rowIndex : rowIndexes) {
+        sequenceRows.moveTo(rowIndex);
         const qint64 sequence = DbValue::toInt64(sequenceRows.columnAt(seqIdColumn));
         xml.writeStartElement(QStringLiteral("Track"));
         xml.writeAttribute(QStringLiteral("index"), num(trackIndex));

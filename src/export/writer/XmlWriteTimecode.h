@@ -106,6 +106,9 @@ private:
     void appendMergedTimecodeObject();
     void appendTimecodeObjectsPerTrack();
     void appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRemoval);
+    // writeXMLData01_TC_XML over the given rows of the sequence rows, in that order.
+    bool writeTimecodeXml(RowSet& sequenceRows, const QList<int>& rowIndexes, const QString& lenght,
+                          const QString& offset);
 
     // The numbered markers of the project by sequence number, in cue order:
     // one query for a whole timecode object instead of one per sequence.
