@@ -13,6 +13,7 @@
 #include "export/writer/ExportQueryRow.h"
 #include "export/writer/IExportDestinationChooser.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QLocale>
 #include <QXmlStreamWriter>
@@ -73,6 +74,77 @@ int requireColumn(const RowSet& rows, const char* name) {
 }
 
 enum class EventKind { Goto, Go, Temp, Plain };
+
+// XML text built as UTF-8, escaped as QXmlStreamWriter escapes: attribute
+// values in double quotes with < > & " and the white space characters as
+// references; element text with < > & ". A character XML 1.0 cannot hold
+// is left out and marks the text as failed, as the stream writer does.
+struct XmlBytes {
+    QByteArray out;
+    bool encodingError = false;
+
+    void raw(const char* text) { out.append(text); }
+    void number(qint64 n) { out.append(QByteArray::number(n)); }
+    void attribute(const char* name, qint64 value) {
+        out.append(' ').append(name).append("=\"");
+        number(value);
+        out.append('"');
+    }
+    void attribute(const char* name, const QString& value) {
+        out.append(' ').append(name).append("=\"");
+        escaped(value, true);
+        out.append('"');
+    }
+    void textElement(const char* name, const QString& text) {
+        out.append('<').append(name).append('>');
+        escaped(text, false);
+        out.append("</").append(name).append('>');
+    }
+    void escaped(const QString& text, bool attributeValue) {
+        const qsizetype n = text.size();
+        const QChar* chars = text.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = chars[i].unicode();
+            switch (u) {
+            case '<':
+                out.append("&lt;");
+                continue;
+            case '>':
+                out.append("&gt;");
+                continue;
+            case '&':
+                out.append("&amp;");
+                continue;
+            case '"':
+                out.append("&quot;");
+                continue;
+            case '\t':
+                out.append(attributeValue ? "&#9;" : "\t");
+                continue;
+            case '\n':
+                out.append(attributeValue ? "&#10;" : "\n");
+                continue;
+            case '\r':
+                out.append(attributeValue ? "&#13;" : "\r");
+                continue;
+            default:
+                break;
+            }
+            if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) {
+                encodingError = true;
+            } else if (u < 0x80) {
+                out.append(char(u));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && chars[i + 1].isLowSurrogate()) {
+                out.append(QString(chars + i, 2).toUtf8());
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                encodingError = true;
+            } else {
+                out.append(QString(chars + i, 1).toUtf8());
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -613,7 +685,9 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
     const int styleColumn = requireColumn(sequenceRows, "MARKER_TYPE_EXPORT_PLAYBACK_STYLE");
 
     QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
+    QBuffer device(&bytes);
+    device.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
     ConsoleFormat::writeMaRootStart(xml, Clock());
@@ -628,27 +702,26 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
         xml.writeAttribute(QStringLiteral("frame_format"), s.tcExportFrameRate);
     xml.writeAttribute(QStringLiteral("lenght"), lenght);
 
+    // The tracks and their events are most of the document: they are written
+    // as UTF-8 directly, exactly as the stream writer would write them, and
+    // the stream writer frames them.
+    XmlBytes body;
+    if (!rowIndexes.isEmpty()) {
+        xml.writeCharacters(QString()); // ends the Timecode start tag
+        body.out.reserve(qsizetype(rowIndexes.size()) * 256 + qsizetype(mSequenceMarkers.size()) * 8);
+    }
     qint64 trackIndex = 0;
     for (const int rowIndex : rowIndexes) {
         sequenceRows.moveTo(rowIndex);
         const qint64 sequence = DbValue::toInt64(sequenceRows.columnAt(seqIdColumn));
-        xml.writeStartElement(QStringLiteral("Track"));
-        xml.writeAttribute(QStringLiteral("index"), num(trackIndex));
-        xml.writeAttribute(QStringLiteral("active"), QStringLiteral("true"));
-        xml.writeAttribute(QStringLiteral("expanded"), QStringLiteral("true"));
-
-        xml.writeStartElement(QStringLiteral("Object"));
-        xml.writeAttribute(
-            QStringLiteral("name"),
-            escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
-        xml.writeTextElement(QStringLiteral("No"), QStringLiteral("30"));
-        xml.writeTextElement(QStringLiteral("No"), QStringLiteral("1"));
-        xml.writeTextElement(QStringLiteral("No"), DbValue::toText(sequenceRows.columnAt(pageColumn)));
-        xml.writeTextElement(QStringLiteral("No"), DbValue::toText(sequenceRows.columnAt(execColumn)));
-        xml.writeEndElement(); // Object
-
-        xml.writeStartElement(QStringLiteral("SubTrack"));
-        xml.writeAttribute(QStringLiteral("index"), QStringLiteral("0"));
+        body.raw("<Track");
+        body.attribute("index", trackIndex);
+        body.raw(" active=\"true\" expanded=\"true\"><Object");
+        body.attribute("name", escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
+        body.raw("><No>30</No><No>1</No>");
+        body.textElement("No", DbValue::toText(sequenceRows.columnAt(pageColumn)));
+        body.textElement("No", DbValue::toText(sequenceRows.columnAt(execColumn)));
+        body.raw("</Object><SubTrack index=\"0\"");
 
         // A per-track object holds only its own track's markers, even where
         // a sequence spans tracks; the merged object holds them all.
@@ -669,9 +742,14 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
         const double rate = DbValue::toDouble(sequenceRows.columnAt(rateColumn));
         const double latency = s.pGlobalNegativeOffsetFrames != 0 ? latencySeconds(rate) : 0.0;
 
+        bool anyEvent = false;
         for (const SequenceMarker& marker : markers) {
             if (perTrack && marker.trackId != trackId)
                 continue;
+            if (!anyEvent) {
+                body.raw(">");
+                anyEvent = true;
+            }
             double t = marker.position;
             if (s.pGlobalNegativeOffsetFrames != 0) {
                 t -= latency;
@@ -681,51 +759,46 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
             if (merged)
                 t += marker.trackOffset;
 
-            xml.writeStartElement(QStringLiteral("Event"));
-            xml.writeAttribute(QStringLiteral("index"), num(EventCounter));
-            xml.writeAttribute(QStringLiteral("time"), num(MA2Frame30Calc(t)));
+            body.raw("<Event");
+            body.attribute("index", EventCounter);
+            body.attribute("time", MA2Frame30Calc(t));
             if (kind == EventKind::Temp) {
                 const double release = t + (fadeTimes && marker.fade > 0.0 ? marker.fade : 0.5);
-                xml.writeAttribute(QStringLiteral("command"), QStringLiteral("Temp"));
-                xml.writeAttribute(QStringLiteral("pressed"), QStringLiteral("true"));
-                xml.writeAttribute(QStringLiteral("step"), QStringLiteral("1"));
-                xml.writeEndElement();
+                body.raw(" command=\"Temp\" pressed=\"true\" step=\"1\"/>");
                 ++EventCounter;
                 ++StepCounter;
-                xml.writeStartElement(QStringLiteral("Event"));
-                xml.writeAttribute(QStringLiteral("index"), num(EventCounter));
-                xml.writeAttribute(QStringLiteral("time"), num(MA2Frame30Calc(release)));
-                xml.writeAttribute(QStringLiteral("command"), QStringLiteral("Temp"));
-                xml.writeAttribute(QStringLiteral("step"), QStringLiteral("1"));
-                xml.writeAttribute(QStringLiteral("fade_overwrite"), QStringLiteral("0"));
-                xml.writeEndElement();
+                body.raw("<Event");
+                body.attribute("index", EventCounter);
+                body.attribute("time", MA2Frame30Calc(release));
+                body.raw(" command=\"Temp\" step=\"1\" fade_overwrite=\"0\"/>");
                 ++EventCounter;
                 ++StepCounter;
                 continue;
             }
             if (kind != EventKind::Plain) {
-                xml.writeAttribute(QStringLiteral("command"),
-                                   kind == EventKind::Goto ? QStringLiteral("Goto") : QStringLiteral("Go"));
-                xml.writeAttribute(QStringLiteral("pressed"), QStringLiteral("true"));
-                xml.writeAttribute(QStringLiteral("step"), num(StepCounter));
+                body.raw(kind == EventKind::Goto ? " command=\"Goto\" pressed=\"true\""
+                                                 : " command=\"Go\" pressed=\"true\"");
+                body.attribute("step", StepCounter);
             }
-            xml.writeStartElement(QStringLiteral("Cue"));
-            xml.writeAttribute(QStringLiteral("name"),
-                               EscapeCharacterReplacer(marker.note, QStringLiteral("XML")));
-            xml.writeTextElement(QStringLiteral("No"), QStringLiteral("1"));
-            xml.writeTextElement(QStringLiteral("No"), num(sequence));
-            xml.writeTextElement(QStringLiteral("No"), num(marker.cue));
-            xml.writeEndElement(); // Cue
-            xml.writeEndElement(); // Event
+            body.raw("><Cue");
+            body.attribute("name", EscapeCharacterReplacer(marker.note, QStringLiteral("XML")));
+            body.raw("><No>1</No><No>");
+            body.number(sequence);
+            body.raw("</No><No>");
+            body.number(marker.cue);
+            body.raw("</No></Cue></Event>");
             ++EventCounter;
             ++StepCounter;
         }
-        xml.writeEndElement(); // SubTrack
-        xml.writeEndElement(); // Track
+        body.raw(anyEvent ? "</SubTrack></Track>" : "/></Track>");
         EventCounter = 0;
         StepCounter = 1;
         ++trackIndex;
     }
+    if (body.encodingError)
+        throw ExportFailure(QStringLiteral("the timecode object \"") + s.TimecodeName +
+                            QStringLiteral("\" could not be written as XML."));
+    device.write(body.out);
     xml.writeEndElement(); // Timecode
     xml.writeEndElement(); // MA
     xml.writeEndDocument();
