@@ -4,6 +4,7 @@
 #include "core/database/RowSet.h"
 #include "core/database/Transaction.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -231,21 +232,33 @@ std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QStr
     return rows;
 }
 
+std::vector<ExportQueryRow> XmlWriteTimecode::exportRows() {
+    Db* db = ModuleDatabase::myDB();
+    if (!db)
+        throw ExportFailure(QStringLiteral("no project is open."));
+    std::vector<ExportQueryRow> rows;
+    try {
+        Statement statement = db->cached(sqlStatementBuilder(QString(), QString()));
+        const ExportQueryReader reader(statement);
+        while (statement.step())
+            rows.push_back(reader.current());
+    } catch (const DbError& e) {
+        // Reported as every failed query is.
+        MessageBoxPro(QStringLiteral("Error: ") + e.message());
+        throw ExportFailure(QStringLiteral("the markers of the project could not be read."));
+    }
+    return rows;
+}
+
 void XmlWriteTimecode::appendMergedTimecodeObject() {
     ExportSettings& s = settings();
     const RowSetPtr rows = query(QString(), QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"));
-    const RowSetPtr all = query(QString(), QString());
 
     // Events of a merged object sit at position plus track offset, so its
     // length is measured on that time base.
     double longest = 0.0;
-    {
-        const ExportQueryReader reader(*all);
-        for (all->moveFirst(); !all->afterLastRow(); all->moveNext()) {
-            const ExportQueryRow r = reader.current();
-            longest = std::max(longest, r.position + r.trackOffset);
-        }
-    }
+    for (const ExportQueryRow& r : mExportRows)
+        longest = std::max(longest, r.position + r.trackOffset);
 
     // One frame format for every track: the first sequence's. Without any
     // exported marker the object gets none.
@@ -271,14 +284,9 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     // The length of each track's object: its largest exported position (0
     // when none is larger), all tracks in one pass over the export query.
     QHash<QString, double> longestBySortingNumber;
-    {
-        const RowSetPtr all = query(QString(), QString());
-        const ExportQueryReader reader(*all);
-        for (all->moveFirst(); !all->afterLastRow(); all->moveNext()) {
-            const ExportQueryRow r = reader.current();
-            double& longest = longestBySortingNumber[matchKey(r.sortingNumber)];
-            longest = std::max(longest, r.position);
-        }
+    for (const ExportQueryRow& r : mExportRows) {
+        double& longest = longestBySortingNumber[matchKey(r.sortingNumber)];
+        longest = std::max(longest, r.position);
     }
 
     // The sequence rows of every track from one query grouped by track and
@@ -393,13 +401,17 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
         // statement of its own per marker, and a run that fails half-way
         // leaves the previous export's numbers as they were.
         Transaction tx(*db);
-        for (const char* column :
-             {"MARKER_EXPORT_SEQ_ID", "MARKER_EXPORT_CUE_ID", "MARKER_EXPORT_PAGE", "MARKER_EXPORT_SEQ_NAME"})
-            ModuleDatabase::NullAllDBRowsForColumn(QStringLiteral("MARKERS"), QLatin1String(column));
+        // The previous export's numbers go, in one pass over the markers.
+        try {
+            db->cached(QStringLiteral("UPDATE MARKERS SET MARKER_EXPORT_SEQ_ID = NULL, MARKER_EXPORT_CUE_ID = NULL,"
+                                      " MARKER_EXPORT_PAGE = NULL, MARKER_EXPORT_SEQ_NAME = NULL"))
+                .exec();
+        } catch (const DbError& e) {
+            Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
+        }
 
-        const RowSetPtr rows = query(QString(), QString());
-        noMarkers = rows->isEmpty();
-        const ExportQueryReader reader(*rows);
+        mExportRows = exportRows();
+        noMarkers = mExportRows.empty();
 
         qint64 sequence = s.FirstSequencePoolID;
         qint64 cue = 1;
@@ -426,8 +438,7 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
         };
         const qint64 mode = static_cast<qint64>(s.pTrackExport);
 
-        for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
-            const ExportQueryRow row = reader.current();
+        for (const ExportQueryRow& row : mExportRows) {
             switch (mode) {
             case ExportTracksSingleExec:
                 cueStep(row.trackExportPage, row.trackExportExecId,
