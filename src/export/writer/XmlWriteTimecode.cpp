@@ -326,8 +326,17 @@ void XmlWriteTimecode::appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRe
 
     LuaCmd << ConsoleFormat::separatorLine();
     LuaCmd << handle + QStringLiteral(" = io.open('") + file + QStringLiteral("', 'w');");
-    LuaCmd << handle + QStringLiteral(":write('") + PluginFiles::luaStringContent(TimecodePoolsXML) +
-                  QStringLiteral("');");
+    {
+        // The object's text is most of the plug-in: built with one allocation.
+        const QString content = PluginFiles::luaStringContent(TimecodePoolsXML);
+        QString line;
+        line.reserve(handle.size() + content.size() + 16);
+        line += handle;
+        line += QLatin1String(":write('");
+        line += content;
+        line += QLatin1String("');");
+        LuaCmd << line;
+    }
     LuaCmd << handle + QStringLiteral(":close();");
     cmd(QStringLiteral("Import ") + kDq + name + kDq + QStringLiteral(" At Timecode ") + num(poolNumber));
     if (pauseBeforeRemoval)
@@ -845,9 +854,8 @@ void XmlWriteTimecode::writeXMLData04LUA() {
     if (ExportFolder_MA2_plugins.isEmpty())
         throw ExportFailure(QStringLiteral("no plugins folder was prepared."));
     LuaCmd << QLatin1String(ConsoleFormat::kLuaFunctionEnd);
-    PluginFiles::writeFile(
-        QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)),
-        PluginFiles::luaFileText(LuaCmd, LuaLinesPerFunction).toUtf8());
+    PluginFiles::writeLuaFile(QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)),
+                              LuaCmd, LuaLinesPerFunction);
     MessageBoxPro(QLatin1String(ConsoleFormat::kImportHint) + QLatin1String(ConsoleFormat::kEndOfLine) +
                   QLatin1String(ConsoleFormat::kImportCommandLine));
 }
