@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QLocale>
+#include <QStringBuilder>
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <numeric>
@@ -221,7 +222,7 @@ void XmlWriteTimecode::writeXMLData01() {
 }
 
 void XmlWriteTimecode::cmd(const QString& line) {
-    LuaCmd << QStringLiteral("CMD('") + line + QStringLiteral("');");
+    LuaCmd << QLatin1String("CMD('") % line % QLatin1String("');");
 }
 
 std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QString& groupBy,
@@ -237,6 +238,7 @@ std::vector<ExportQueryRow> XmlWriteTimecode::exportRows() {
     if (!db)
         throw ExportFailure(QStringLiteral("no project is open."));
     std::vector<ExportQueryRow> rows;
+    rows.reserve(static_cast<size_t>(ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant())));
     try {
         Statement statement = db->cached(sqlStatementBuilder(QString(), QString()));
         const ExportQueryReader reader(statement);
@@ -514,16 +516,16 @@ void XmlWriteTimecode::GenerateSequenceProperties(qint64 sequence, const QString
     if (s.ExportType != ExportTypeGrandMA2)
         return;
     const QString seq = num(sequence);
-    cmd(QStringLiteral("Label Sequence ") + seq + QLatin1Char(' ') + kDq + luaEscapedName(sequenceName) +
+    cmd(QStringLiteral("Label Sequence ") % seq % QLatin1Char(' ') % kDq % luaEscapedName(sequenceName) %
         kDq);
-    cmd(QStringLiteral("Store Page 1.") + num(page));
-    cmd(QStringLiteral("Assign Sequence ") + seq + QStringLiteral(" At Page 1.") + num(page) +
-        QLatin1Char('.') + num(executor));
+    cmd(QStringLiteral("Store Page 1.") % num(page));
+    cmd(QStringLiteral("Assign Sequence ") % seq % QStringLiteral(" At Page 1.") % num(page) %
+        QLatin1Char('.') % num(executor));
     if (s.SetPoolAppearance)
-        cmd(QStringLiteral("Appearance Sequence ") + seq + QLatin1Char(' ') +
+        cmd(QStringLiteral("Appearance Sequence ") % seq % QLatin1Char(' ') %
             GetAppearanceColor(row.markerTypesId));
     if (row.markerTypeExportFix == 1)
-        cmd(QStringLiteral("Fix Executor ") + num(page) + QLatin1Char('.') + num(executor));
+        cmd(QStringLiteral("Fix Executor ") % num(page) % QLatin1Char('.') % num(executor));
 }
 
 void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequence,
@@ -534,15 +536,15 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
     const bool fadeTimes = useFadeTimes();
     const bool temp = isTemp(row.playbackStyle);
     const bool laterTempCue = temp && cue > 1;
-    const QString target = QStringLiteral("Sequence ") + num(sequence) + QStringLiteral(" Cue ") + num(cue);
+    const QString target = QLatin1String("Sequence ") % num(sequence) % QLatin1String(" Cue ") % num(cue);
 
-    cmd(QStringLiteral("Store ") + target + QLatin1Char(' ') + kDq +
-        EscapeCharacterReplacer(row.note, QStringLiteral("LUA")) + kDq);
+    cmd(QStringLiteral("Store ") % target % QLatin1Char(' ') % kDq %
+        EscapeCharacterReplacer(row.note, QStringLiteral("LUA")) % kDq);
     if (ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, page, executor, sequence, sequenceName, cue))
         log(QStringLiteral("Database Updated"));
 
     if (fadeTimes && !temp)
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /Fade=") + fadeText(row.fade));
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /Fade=") % fadeText(row.fade));
     if (static_cast<qint64>(s.pTimecodeExport) == ExportTimecodeTrigTimeOnly && !temp) {
         double time = row.position + row.trackOffset;
         if (s.pGlobalNegativeOffsetFrames != 0) {
@@ -550,19 +552,19 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
             if (time < 0.0)
                 time = 0.0;
         }
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /Trig=Timecode"));
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /TrigTime=") + decimalText(time));
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /Trig=Timecode"));
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /TrigTime=") % decimalText(time));
     }
     const QString typeName = luaEscapedName(row.markerTypeName);
     if (s.VardeloNameAsInfoColumn && !laterTempCue)
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /info=") + kDq + typeName + kDq);
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /info=") % kDq % typeName % kDq);
     if (s.SetCueAppearance && !laterTempCue)
-        cmd(QStringLiteral("Appearance ") + target + QLatin1Char(' ') +
+        cmd(QStringLiteral("Appearance ") % target % QLatin1Char(' ') %
             GetAppearanceColor(row.markerTypesId));
     if (static_cast<qint64>(s.pVardeloExport) == ExecPerVardelo && laterTempCue) {
         // A Temp playback keeps only its cue 1, labelled with the type's name.
-        cmd(QStringLiteral("Delete ") + target + QStringLiteral(" /noconfirm"));
-        cmd(QStringLiteral("Label Sequence ") + num(sequence) + QStringLiteral(" Cue 1 ") + kDq + typeName +
+        cmd(QStringLiteral("Delete ") % target % QStringLiteral(" /noconfirm"));
+        cmd(QStringLiteral("Label Sequence ") % num(sequence) % QStringLiteral(" Cue 1 ") % kDq % typeName %
             kDq);
     }
 }
@@ -660,19 +662,26 @@ qint64 XmlWriteTimecode::MA2Frame30Calc(double seconds) {
 QList<XmlWriteTimecode::SequenceMarker> XmlWriteTimecode::markersOfSequence(qint64 sequence) {
     // The numbers change only with the database; read them again after any change.
     if (!mSequenceMarkersRead || mSequenceMarkersVersion != ModuleDatabase::dataVersion()) {
-        const RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(kNumberedMarkersQuery);
-        if (!rows)
-            throw ExportFailure(QStringLiteral("the numbered markers could not be read."));
         mSequenceMarkers.clear();
-        for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
-            SequenceMarker m;
-            m.position = DbValue::toDouble(rows->columnAt(0));
-            m.note = DbValue::toText(rows->columnAt(1));
-            m.fade = DbValue::toDouble(rows->columnAt(2));
-            m.cue = DbValue::toInt64(rows->columnAt(3));
-            m.trackOffset = DbValue::toDouble(rows->columnAt(4));
-            m.trackId = DbValue::toInt64(rows->columnAt(5));
-            mSequenceMarkers[DbValue::toInt64(rows->columnAt(6))].append(std::move(m));
+        Db* db = ModuleDatabase::myDB();
+        if (!db)
+            throw ExportFailure(QStringLiteral("no project is open."));
+        try {
+            // Read straight from the statement: one row per exported marker.
+            Statement rows = db->cached(kNumberedMarkersQuery);
+            while (rows.step()) {
+                SequenceMarker m;
+                m.position = DbValue::toDouble(rows.value(0));
+                m.note = DbValue::toText(rows.value(1));
+                m.fade = DbValue::toDouble(rows.value(2));
+                m.cue = DbValue::toInt64(rows.value(3));
+                m.trackOffset = DbValue::toDouble(rows.value(4));
+                m.trackId = DbValue::toInt64(rows.value(5));
+                mSequenceMarkers[DbValue::toInt64(rows.value(6))].append(std::move(m));
+            }
+        } catch (const DbError& e) {
+            MessageBoxPro(QStringLiteral("Error: ") + e.message());
+            throw ExportFailure(QStringLiteral("the numbered markers could not be read."));
         }
         mSequenceMarkersVersion = ModuleDatabase::dataVersion();
         mSequenceMarkersRead = true;
