@@ -286,9 +286,24 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     // The length of each track's object: its largest exported position (0
     // when none is larger), all tracks in one pass over the export query.
     QHash<QString, double> longestBySortingNumber;
-    for (const ExportQueryRow& r : mExportRows) {
-        double& longest = longestBySortingNumber[matchKey(r.sortingNumber)];
-        longest = std::max(longest, r.position);
+    {
+        // Sorting numbers are nearly always integers, a few per project: their
+        // keys are made once each.
+        QHash<qint64, QString> integerKeys;
+        for (const ExportQueryRow& r : mExportRows) {
+            QString key;
+            if (r.sortingNumber.metaType().id() == QMetaType::LongLong) {
+                const qint64 n = r.sortingNumber.toLongLong();
+                auto known = integerKeys.constFind(n);
+                if (known == integerKeys.constEnd())
+                    known = integerKeys.insert(n, matchKey(r.sortingNumber));
+                key = *known;
+            } else {
+                key = matchKey(r.sortingNumber);
+            }
+            double& longest = longestBySortingNumber[key];
+            longest = std::max(longest, r.position);
+        }
     }
 
     // The sequence rows of every track from one query grouped by track and

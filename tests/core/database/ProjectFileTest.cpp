@@ -72,6 +72,11 @@ void fillSampleProject() {
     }
 }
 
+// A database file made by running the statements on a new file.
+void makeDatabaseFile(const QString& path, const QString& statements) {
+    Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute(statements);
+}
+
 } // namespace
 
 TEST_F(ProjectFile, SaveThenLoadKeepsEveryValueExactly) {
@@ -104,9 +109,7 @@ TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
     // A project file from elsewhere: an extra table, an extra column, a
     // missing column, and a real in a numeric column.
     const QString path = dir.file("Foreign.vdlop");
-    {
-        auto file = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        file->execute(QStringLiteral(
+    makeDatabaseFile(path, QStringLiteral(
             "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, POSITION numeric, "
             "NOTE text, EXTRA_COLUMN text);"
             "INSERT INTO MARKERS VALUES (3, 1, 1.5, 'first', 'x'), (8, 1, 2.0, 'second', NULL);"
@@ -115,7 +118,6 @@ TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
             "CREATE TABLE PLUGIN_DATA (ID INTEGER PRIMARY KEY, V text);"
             "INSERT INTO PLUGIN_DATA VALUES (1, 'ignored');"
             "CREATE TABLE \"MARKERS WHERE 1=1; --\" (ID INTEGER PRIMARY KEY);"));
-    }
     dbaCreateDefaultMarkerTypes(); // a working table the file lacks keeps what it holds
     ModuleGlobal::globalDbFile = path;
     ASSERT_TRUE(dbaLoadFromFile());
@@ -376,9 +378,7 @@ TEST_F(ProjectFile, AHostileSchemaNeitherRunsNorTravels) {
     // Triggers and views in the file, on and under the names of the working
     // tables, must not fire on the copy, nor reach the working database.
     const QString path = dir.file("Hostile.vdlop");
-    {
-        auto file = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        file->execute(QStringLiteral(
+    makeDatabaseFile(path, QStringLiteral(
             "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, NOTE text, POSITION numeric);"
             "INSERT INTO MARKERS VALUES (4, 'kept', 1.5);"
             "CREATE TABLE LOG (V text);"
@@ -386,7 +386,6 @@ TEST_F(ProjectFile, AHostileSchemaNeitherRunsNorTravels) {
             "CREATE TRIGGER MARKERS_AD AFTER DELETE ON MARKERS BEGIN INSERT INTO LOG VALUES ('deleted'); END;"
             "CREATE VIEW TRACK_LIST AS SELECT 1 AS ID, 'from a view' AS TRACK_NAME;"
             "CREATE VIEW MARKER_TYPES AS SELECT * FROM MARKERS;"));
-    }
     const QByteArray before = fileBytes(path);
     dbaCreateDefaultMarkerTypes();
     DatabaseRow track;
@@ -429,12 +428,9 @@ TEST_F(ProjectFile, LoadKeepsStorageClassesUnderTheWorkingAffinity) {
         SCOPED_TRACE(std::string(c.column) + " " + c.declared + " " + c.value);
         messages.clear();
         const QString path = dir.file(QStringLiteral("types-%1.vdlop").arg(index++));
-        {
-            auto file = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            file->execute(QStringLiteral("CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, %1 %2);"
-                                         "INSERT INTO MARKERS VALUES (9, %3);")
-                              .arg(c.column, c.declared, c.value));
-        }
+        makeDatabaseFile(path, QStringLiteral("CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, %1 %2);"
+                                              "INSERT INTO MARKERS VALUES (9, %3);")
+                                   .arg(c.column, c.declared, c.value));
         ModuleGlobal::globalDbFile = path;
         ASSERT_TRUE(dbaLoadFromFile());
         EXPECT_TRUE(messages.all().isEmpty());
@@ -474,7 +470,7 @@ TEST_F(ProjectFile, LoadRefusesFilesItCannotTrustOrRead) {
         SCOPED_TRACE(c.name);
         messages.clear();
         const QString path = dir.file(c.name);
-        { Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute(QString::fromLatin1(c.sql)); }
+        makeDatabaseFile(path, QString::fromLatin1(c.sql));
         ModuleGlobal::globalDbFile = path;
         EXPECT_FALSE(dbaLoadFromFile());
         EXPECT_EQ(messages.pro, QStringList{QString::fromLatin1(c.message)});
@@ -519,7 +515,7 @@ TEST_F(ProjectFile, AnUnreadableFileIsReportedAndChangesNothing) {
     fillSampleProject();
     const QStringList before = dumpWorkingDatabase();
     const QString path = dir.file("Closed.vdlop");
-    { Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute("CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY)"); }
+    makeDatabaseFile(path, "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY)");
     ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
     ModuleGlobal::globalDbFile = path;
     EXPECT_FALSE(dbaLoadFromFile());
