@@ -17,8 +17,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -45,9 +45,11 @@ struct Run {
 };
 
 const Run kRuns[] = {
-    {"timecode object per track, page per track", "per-track", ExportTimecodePerTrack, ExportTracksPagePerTrack},
+    {"timecode object per track, page per track", "per-track", ExportTimecodePerTrack,
+     ExportTracksPagePerTrack},
     {"merged timecode object, single page", "merged", ExportTimecodeMergeTracks, ExportTracksSinglePage},
-    {"trigger times only, executor per track", "trigger", ExportTimecodeTrigTimeOnly, ExportTracksExecPerTrack},
+    {"trigger times only, executor per track", "trigger", ExportTimecodeTrigTimeOnly,
+     ExportTracksExecPerTrack},
 };
 
 // One export end to end into a fresh folder; its time in milliseconds.
@@ -127,8 +129,8 @@ int main(int argc, char** argv) {
         ratios << QStringLiteral("%1 %2x").arg(QLatin1String(kRuns[r].key)).arg(ratio, 0, 'f', 2);
         slowest = std::max(slowest, best[r][1]);
     }
-    std::printf("%d/%d markers: %s (at most 11x); slowest %d-marker export %.0f ms (at most 1000 ms)\n", large,
-                small, ratios.join(QStringLiteral(", ")).toLocal8Bit().constData(), large, slowest);
+    std::printf("%d/%d markers: %s (at most 11x); slowest %d-marker export %.0f ms (at most 1000 ms)\n",
+                large, small, ratios.join(QStringLiteral(", ")).toLocal8Bit().constData(), large, slowest);
     delete mPreferences;
     mPreferences = nullptr;
     return 0;

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     const double save = bestOf([] {}, [&] { return ModuleDatabase::writeDatabaseFile(project); });
     const double plainSave = bestOf([&] { QFile::remove(plainCopy); },
                                     [&] {
-                                        auto file = Db::open(plainCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                                        auto file =
+                                            Db::open(plainCopy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
                                         return backup(*file, *ModuleDatabase::myDB());
                                     });
 
@@ -88,11 +89,12 @@ int main(int argc, char** argv) {
             ModuleDatabase::dbaCreateTables();
         },
         [] { return ModuleDatabase::dbaLoadFromFile(); });
-    const double plainLoad = bestOf([] {}, [&] {
-        auto file = Db::open(project, SQLITE_OPEN_READONLY);
-        auto memory = Db::openInMemory();
-        return backup(*memory, *file);
-    });
+    const double plainLoad = bestOf([] {},
+                                    [&] {
+                                        auto file = Db::open(project, SQLITE_OPEN_READONLY);
+                                        auto memory = Db::openInMemory();
+                                        return backup(*memory, *file);
+                                    });
     if (ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant()) != markers) {
         std::printf("the load lost markers\n");
         return 1;

@@ -304,8 +304,8 @@ bool dbaUpdateMarkerDBRecord(qint64 markerId, qint64 page, qint64 executor, qint
         const QByteArray name = sequenceName.toUtf8();
         if (sqlite3_bind_int64(h, 1, page) != SQLITE_OK || sqlite3_bind_int64(h, 2, executor) != SQLITE_OK ||
             sqlite3_bind_int64(h, 3, sequence) != SQLITE_OK || sqlite3_bind_int64(h, 4, cue) != SQLITE_OK ||
-            sqlite3_bind_text64(h, 5, name.constData(), static_cast<sqlite3_uint64>(name.size()), SQLITE_TRANSIENT,
-                                SQLITE_UTF8) != SQLITE_OK ||
+            sqlite3_bind_text64(h, 5, name.constData(), static_cast<sqlite3_uint64>(name.size()),
+                                SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK ||
             sqlite3_bind_int64(h, 6, markerId) != SQLITE_OK)
             throw DbError(database().errorMessage());
         st.exec();

@@ -142,12 +142,13 @@ QList<TableCopy> plannedCopies(Db& db) {
             anyColumn = true;
             const QString name = info.text(0);
             SystemLog::info(QStringLiteral("arrayListOfColumns = ") + name);
-            SystemLog::info(QStringLiteral("arrayListOfColumnTypes = ") + QString::number(typeCode(info.text(1))));
+            SystemLog::info(QStringLiteral("arrayListOfColumnTypes = ") +
+                            QString::number(typeCode(info.text(1))));
             const QString known = Schema::canonicalColumn(*copy.table, name);
             if (known.isEmpty())
-                SystemLog::warning(QStringLiteral("The project file's table ") + copy.fileName +
-                                   QStringLiteral(" has a column this version does not know and leaves out: ") +
-                                   name);
+                SystemLog::warning(
+                    QStringLiteral("The project file's table ") + copy.fileName +
+                    QStringLiteral(" has a column this version does not know and leaves out: ") + name);
             else if (!copy.knownColumns.contains(known)) {
                 copy.knownColumns << known;
                 copy.fileColumns << name;

@@ -5,15 +5,14 @@
 
 #include <QSaveFile>
 #include <QStringEncoder>
-#include <algorithm>
 #include <QXmlStreamWriter>
+#include <algorithm>
 
 namespace {
 
 // The Lua file's text piece by piece, in order: header, body lines (split
 // into functions past linesPerFunction lines), the closing "end", the return.
-template <typename Put>
-void putLuaFile(const QStringList& bodyLines, int linesPerFunction, Put&& put) {
+template <typename Put> void putLuaFile(const QStringList& bodyLines, int linesPerFunction, Put&& put) {
     const QString eol = QLatin1String(ConsoleFormat::kEndOfLine);
     const QString functionStart = QStringLiteral("(function()") + eol;
     const QString functionEnd = QStringLiteral("end)();") + eol;
@@ -55,8 +54,9 @@ void PluginFiles::writeLuaFile(const QString& path, const QStringList& bodyLines
     // of megabytes never exists whole in memory a second time.
     QSaveFile file(path);
     const auto fail = [&] {
-        throw ExportFailure(QStringLiteral("the file \"") + path + QStringLiteral("\" could not be written (") +
-                            file.errorString() + QStringLiteral(")."));
+        throw ExportFailure(QStringLiteral("the file \"") + path +
+                            QStringLiteral("\" could not be written (") + file.errorString() +
+                            QStringLiteral(")."));
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();

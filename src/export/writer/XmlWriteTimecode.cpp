@@ -238,7 +238,8 @@ std::vector<ExportQueryRow> XmlWriteTimecode::exportRows() {
     if (!db)
         throw ExportFailure(QStringLiteral("no project is open."));
     std::vector<ExportQueryRow> rows;
-    rows.reserve(static_cast<size_t>(ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant())));
+    rows.reserve(static_cast<size_t>(
+        ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant())));
     try {
         Statement statement = db->cached(sqlStatementBuilder(QString(), QString()));
         const ExportQueryReader reader(statement);
@@ -322,8 +323,9 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     for (tracks->moveFirst(); !tracks->afterLastRow(); tracks->moveNext()) {
         const ExportQueryRow t = trackReader.current();
         // No row equals a NULL sorting number.
-        const QList<int> rows = t.sortingNumber.isNull() ? QList<int>()
-                                                         : sequenceRowsBySortingNumber.value(matchKey(t.sortingNumber));
+        const QList<int> rows = t.sortingNumber.isNull()
+                                    ? QList<int>()
+                                    : sequenceRowsBySortingNumber.value(matchKey(t.sortingNumber));
         const double longest = longestBySortingNumber.value(matchKey(t.sortingNumber), 0.0);
         const QString offset = t.trackOffset > 0.0 ? num(MA2Frame30Calc(t.trackOffset)) : QString();
         s.TimecodeName = DbValue::toText(t.sortingNumber) + QLatin1Char(' ') + t.trackName;
@@ -429,8 +431,9 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
         Transaction tx(*db);
         // The previous export's numbers go, in one pass over the markers.
         try {
-            db->cached(QStringLiteral("UPDATE MARKERS SET MARKER_EXPORT_SEQ_ID = NULL, MARKER_EXPORT_CUE_ID = NULL,"
-                                      " MARKER_EXPORT_PAGE = NULL, MARKER_EXPORT_SEQ_NAME = NULL"))
+            db->cached(QStringLiteral(
+                           "UPDATE MARKERS SET MARKER_EXPORT_SEQ_ID = NULL, MARKER_EXPORT_CUE_ID = NULL,"
+                           " MARKER_EXPORT_PAGE = NULL, MARKER_EXPORT_SEQ_NAME = NULL"))
                 .exec();
         } catch (const DbError& e) {
             Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
@@ -711,8 +714,8 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
     return writeTimecodeXml(sequenceRows, all, lenght, offset);
 }
 
-bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& rowIndexes, const QString& lenght,
-                                        const QString& offset) {
+bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& rowIndexes,
+                                        const QString& lenght, const QString& offset) {
     log(QStringLiteral("writeXMLData01 has started"));
     const ExportSettings& s = settings();
     const bool fadeTimes = useFadeTimes();
@@ -761,7 +764,8 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
         body.raw("<Track");
         body.attribute("index", trackIndex);
         body.raw(" active=\"true\" expanded=\"true\"><Object");
-        body.attribute("name", escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
+        body.attribute(
+            "name", escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
         body.raw("><No>30</No><No>1</No>");
         body.textElement("No", DbValue::toText(sequenceRows.columnAt(pageColumn)));
         body.textElement("No", DbValue::toText(sequenceRows.columnAt(execColumn)));
@@ -878,8 +882,9 @@ void XmlWriteTimecode::writeXMLData04LUA() {
     if (ExportFolder_MA2_plugins.isEmpty())
         throw ExportFailure(QStringLiteral("no plugins folder was prepared."));
     LuaCmd << QLatin1String(ConsoleFormat::kLuaFunctionEnd);
-    PluginFiles::writeLuaFile(QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)),
-                              LuaCmd, LuaLinesPerFunction);
+    PluginFiles::writeLuaFile(
+        QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)), LuaCmd,
+        LuaLinesPerFunction);
     MessageBoxPro(QLatin1String(ConsoleFormat::kImportHint) + QLatin1String(ConsoleFormat::kEndOfLine) +
                   QLatin1String(ConsoleFormat::kImportCommandLine));
 }

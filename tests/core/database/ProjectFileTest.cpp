@@ -109,8 +109,11 @@ TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
     // A project file from elsewhere: an extra table, an extra column, a
     // missing column, and a real in a numeric column.
     const QString path = dir.file("Foreign.vdlop");
-    makeDatabaseFile(path, QStringLiteral(
-            "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, POSITION numeric, "
+    makeDatabaseFile(
+        path,
+        QStringLiteral(
+            "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, POSITION "
+            "numeric, "
             "NOTE text, EXTRA_COLUMN text);"
             "INSERT INTO MARKERS VALUES (3, 1, 1.5, 'first', 'x'), (8, 1, 2.0, 'second', NULL);"
             "CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text, TRACK_FRAME_RATE numeric);"
@@ -378,7 +381,9 @@ TEST_F(ProjectFile, AHostileSchemaNeitherRunsNorTravels) {
     // Triggers and views in the file, on and under the names of the working
     // tables, must not fire on the copy, nor reach the working database.
     const QString path = dir.file("Hostile.vdlop");
-    makeDatabaseFile(path, QStringLiteral(
+    makeDatabaseFile(
+        path,
+        QStringLiteral(
             "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, NOTE text, POSITION numeric);"
             "INSERT INTO MARKERS VALUES (4, 'kept', 1.5);"
             "CREATE TABLE LOG (V text);"
@@ -416,10 +421,10 @@ TEST_F(ProjectFile, LoadKeepsStorageClassesUnderTheWorkingAffinity) {
         const char* text;
     };
     const Case cases[] = {
-        {"text", "'1.5'", "POSITION", QMetaType::Double, "1.5"},     // numeric column takes the number
+        {"text", "'1.5'", "POSITION", QMetaType::Double, "1.5"}, // numeric column takes the number
         {"text", "'12 bars'", "POSITION", QMetaType::QString, "12 bars"},
-        {"blob", "x'0102'", "POSITION", QMetaType::QByteArray, ""},  // a blob stays a blob
-        {"integer", "42", "NOTE", QMetaType::QString, "42"},         // a text column takes text
+        {"blob", "x'0102'", "POSITION", QMetaType::QByteArray, ""}, // a blob stays a blob
+        {"integer", "42", "NOTE", QMetaType::QString, "42"},        // a text column takes text
         {"real", "2.0", "FADE", QMetaType::LongLong, "2"},
         {"", "NULL", "NOTE", QMetaType::UnknownType, ""},
     };
@@ -439,7 +444,8 @@ TEST_F(ProjectFile, LoadKeepsStorageClassesUnderTheWorkingAffinity) {
         EXPECT_EQ(rows->intColumn("ID"), 9);
         const QVariant v = rows->column(c.column);
         EXPECT_EQ(v.metaType().id(), int(c.stored));
-        if (c.stored == QMetaType::QString || c.stored == QMetaType::LongLong || c.stored == QMetaType::Double) {
+        if (c.stored == QMetaType::QString || c.stored == QMetaType::LongLong ||
+            c.stored == QMetaType::Double) {
             EXPECT_EQ(v.toString(), QString::fromLatin1(c.text));
         }
     }

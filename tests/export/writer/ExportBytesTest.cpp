@@ -70,8 +70,8 @@ protected:
         Lcg random;
         Transaction tx(*ModuleDatabase::myDB());
         const char* styles[] = {"Goto", "Go", "Temp", "goto", "Plain", "Go", "Temp"};
-        const char* names[] = {"Choreo", "Audio 'A'", "Video \"V\"", "Notes\\", "Licht \u00e9t\u00e9", "Pyro",
-                               "Auto\nmation"};
+        const char* names[] = {"Choreo", "Audio 'A'",   "Video \"V\"", "Notes\\", "Licht \u00e9t\u00e9",
+                               "Pyro",   "Auto\nmation"};
         qint64 types[7];
         for (int t = 0; t < 7; ++t)
             types[t] = addType(t + 1, QString::fromUtf8(names[t]), t % 4 + 1, QString::fromLatin1(styles[t]),
@@ -79,13 +79,22 @@ protected:
         const QVariant rates[] = {25, 30, 24, 1000, 29.97};
         qint64 tracks[20];
         for (int t = 0; t < 20; ++t)
-            tracks[t] = addTrack(20 - t, QStringLiteral("Song %1 \u266a '%2'").arg(t + 1).arg(QChar(0x3b1 + t)),
-                                 t % 3 == 0 ? 0.0 : t * 431.25, rates[t % 5], t / 4 + 1, t % 4 + 1,
-                                 t == 13 ? 0 : 1);
-        const QString pieces[] = {QStringLiteral("Cue"),  QStringLiteral("it's"), QStringLiteral("\"big\""),
-                                  QStringLiteral("a\\b"), QStringLiteral("\u00fcber"), QStringLiteral("\U0001F3B5"),
-                                  QStringLiteral("line\nbreak"), QStringLiteral("tab\there"), QStringLiteral("<&>"),
-                                  QStringLiteral("\r"),   QString(QChar(0x01)), QStringLiteral("\v\f"), QString()};
+            tracks[t] =
+                addTrack(20 - t, QStringLiteral("Song %1 \u266a '%2'").arg(t + 1).arg(QChar(0x3b1 + t)),
+                         t % 3 == 0 ? 0.0 : t * 431.25, rates[t % 5], t / 4 + 1, t % 4 + 1, t == 13 ? 0 : 1);
+        const QString pieces[] = {QStringLiteral("Cue"),
+                                  QStringLiteral("it's"),
+                                  QStringLiteral("\"big\""),
+                                  QStringLiteral("a\\b"),
+                                  QStringLiteral("\u00fcber"),
+                                  QStringLiteral("\U0001F3B5"),
+                                  QStringLiteral("line\nbreak"),
+                                  QStringLiteral("tab\there"),
+                                  QStringLiteral("<&>"),
+                                  QStringLiteral("\r"),
+                                  QString(QChar(0x01)),
+                                  QStringLiteral("\v\f"),
+                                  QString()};
         for (int m = 0; m < 10000; ++m) {
             QString note = pieces[random.below(13)];
             if (random.below(3) == 0)

@@ -218,7 +218,9 @@ TEST(PluginFilesWrite, TheStreamedLuaFileIsTheTextInUtf8) {
     QStringList body;
     QString big;
     for (int i = 0; i < 700000; ++i)
-        big += i % 5 == 0 ? QStringLiteral("\U0001F3B5") : i % 7 == 0 ? QStringLiteral("\u00e9") : QStringLiteral("x");
+        big += i % 5 == 0   ? QStringLiteral("\U0001F3B5")
+               : i % 7 == 0 ? QStringLiteral("\u00e9")
+                            : QStringLiteral("x");
     body << "CMD('a');" << big << QStringLiteral("CMD('\u00fcber');") << big.mid(3) << "end";
     TempDir dir;
     for (int linesPerFunction : {PluginFiles::kDefaultLinesPerFunction, 2}) {
