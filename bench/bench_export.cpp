@@ -1,6 +1,9 @@
-// Times the console export of a large project: 50 tracks, 100,000 markers,
-// in each timecode mode, end to end into the plug-in files.
-//   bench_export [tracks] [markers]
+// Times the console export of a large project end to end into the plug-in
+// files, in each timecode mode: 50 tracks with 10,000 and then 100,000
+// markers, best of three runs each, and how the time grows with the markers.
+//   bench_export [tracks] [markers] [per-track|merged|trigger]
+#include "BenchProject.h"
+
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/database/Transaction.h"
@@ -14,8 +17,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
 
 using namespace ModuleGlobal;
 
@@ -30,38 +37,50 @@ private:
     QString mPath;
 };
 
-void fillProject(int tracks, int markers) {
-    Transaction tx(*ModuleDatabase::myDB());
-    const char* styles[] = {"Goto", "Go", "Temp", "Goto", "Goto", "Go", "Goto"};
-    for (int t = 0; t < 7; ++t) {
-        DatabaseRow type;
-        type.setIntegerColumn("SORTING_NUMBER", t + 1);
-        type.setTextColumn("MARKER_TYPE_NAME", QStringLiteral("Type %1").arg(t + 1));
-        type.setTextColumn("MARKER_TYPE_COLOR", QString::fromLatin1(kMarkerPalette[t].name));
-        type.setIntegerColumn("MARKER_TYPE_EXPORT_EXEC_ID", t + 1);
-        type.setTextColumn("MARKER_TYPE_EXPORT_PLAYBACK_STYLE", QString::fromLatin1(styles[t]));
-        ModuleDatabase::dbaAddRow("MARKER_TYPES", type);
+struct Run {
+    const char* title;
+    const char* key;
+    ExportTimecodes timecode;
+    ExportTypesTracks grouping;
+};
+
+const Run kRuns[] = {
+    {"timecode object per track, page per track", "per-track", ExportTimecodePerTrack,
+     ExportTracksPagePerTrack},
+    {"merged timecode object, single page", "merged", ExportTimecodeMergeTracks, ExportTracksSinglePage},
+    {"trigger times only, executor per track", "trigger", ExportTimecodeTrigTimeOnly,
+     ExportTracksExecPerTrack},
+};
+
+// One export end to end into a fresh folder; its time in milliseconds.
+double exportOnce(const Run& run, qint64* bodyLines, double* pluginMegabytes) {
+    QTemporaryDir dir;
+    Folder folder(dir.path());
+    ExportSettings settings;
+    settings.ExportType = ExportTypeGrandMA2;
+    settings.pVardeloExport = run.grouping >= ExportTracksSinglePage ? ExecPerVardelo : SingleExecAllVardelos;
+    settings.pTrackExport = run.grouping;
+    settings.pTimecodeExport = run.timecode;
+    settings.SetCueAppearance = true;
+    settings.SetPoolAppearance = true;
+    settings.pGlobalNegativeOffsetFrames = 2;
+    currentExportSettings = &settings;
+
+    XmlWriteTimecode writer;
+    writer.Settings = &settings;
+    writer.DestinationChooser = &folder;
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = writer.writeXMLData00SetExportLocation();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    currentExportSettings = nullptr;
+    if (outcome != XmlWriteTimecode::Outcome::Exported) {
+        std::printf("%s: the export failed\n", run.title);
+        std::exit(1);
     }
-    for (int t = 0; t < tracks; ++t) {
-        DatabaseRow track;
-        track.setIntegerColumn("SORTING_NUMBER", t + 1);
-        track.setTextColumn("TRACK_NAME", QStringLiteral("Song %1").arg(t + 1));
-        track.setDoubleColumn("TRACK_OFFSET", t * 600.0);
-        track.setIntegerColumn("TRACK_FRAME_RATE", 25);
-        track.setIntegerColumn("TRACK_EXPORT_PAGE", t + 1);
-        track.setIntegerColumn("TRACK_EXPORT_EXEC_ID", 1);
-        ModuleDatabase::dbaAddRow("TRACK_LIST", track);
-    }
-    for (int m = 0; m < markers; ++m) {
-        DatabaseRow marker;
-        marker.setIntegerColumn("TRACK_LIST_INDEX_LOOKUP", m % tracks + 1);
-        marker.setIntegerColumn("MARKER_TYPE_INDEX_LOOKUP", m % 7 + 1);
-        marker.setDoubleColumn("POSITION", (m / tracks) * 0.2);
-        marker.setTextColumn("NOTE", QStringLiteral("Cue %1 'x'").arg(m));
-        marker.setDoubleColumn("FADE", 0.5);
-        ModuleDatabase::dbaAddRow("MARKERS", marker);
-    }
-    tx.commit();
+    *bodyLines = writer.LuaCmd.size();
+    *pluginMegabytes = QFileInfo(dir.filePath("gma2/plugins/Vardelos_PLUGIN.lua")).size() / 1e6;
+    return ms;
 }
 
 } // namespace
@@ -71,58 +90,47 @@ int main(int argc, char** argv) {
     // The per-object log lines are not what is measured.
     QLoggingCategory::setFilterRules(QStringLiteral("vardelos.*=false"));
     const int tracks = argc > 1 ? std::atoi(argv[1]) : 50;
-    const int markers = argc > 2 ? std::atoi(argv[2]) : 100000;
+    const int large = argc > 2 ? std::atoi(argv[2]) : 100000;
+    // A run's key ("per-track", "merged", "trigger") limits the bench to it.
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const int small = large / 10;
+    constexpr int kTries = 3;
 
     resetState();
     mPreferences = new XmlWritePrefs();
     mPreferences->pUseFadeTimesForMarkers = true;
-    if (!ModuleDatabase::dba_InitDB())
-        return 1;
-    ModuleDatabase::dbaCreateTables();
-    QElapsedTimer fill;
-    fill.start();
-    fillProject(tracks, markers);
-    std::printf("project: %d tracks, %d markers, 7 marker types (filled in %lld ms)\n", tracks, markers,
-                static_cast<long long>(fill.elapsed()));
 
-    struct Run {
-        const char* title;
-        ExportTimecodes timecode;
-        ExportTypesTracks grouping;
-    };
-    const Run runs[] = {
-        {"timecode object per track, page per track", ExportTimecodePerTrack, ExportTracksPagePerTrack},
-        {"merged timecode object, single page", ExportTimecodeMergeTracks, ExportTracksSinglePage},
-        {"trigger times only, executor per track", ExportTimecodeTrigTimeOnly, ExportTracksExecPerTrack},
-    };
-    for (const Run& run : runs) {
-        QTemporaryDir dir;
-        Folder folder(dir.path());
-        ExportSettings settings;
-        settings.ExportType = ExportTypeGrandMA2;
-        settings.pVardeloExport =
-            run.grouping >= ExportTracksSinglePage ? ExecPerVardelo : SingleExecAllVardelos;
-        settings.pTrackExport = run.grouping;
-        settings.pTimecodeExport = run.timecode;
-        settings.SetCueAppearance = true;
-        settings.SetPoolAppearance = true;
-        settings.pGlobalNegativeOffsetFrames = 2;
-        currentExportSettings = &settings;
-
-        XmlWriteTimecode writer;
-        writer.Settings = &settings;
-        writer.DestinationChooser = &folder;
-        QElapsedTimer timer;
-        timer.start();
-        const auto outcome = writer.writeXMLData00SetExportLocation();
-        const qint64 ms = timer.elapsed();
-        const QFileInfo lua(dir.filePath("gma2/plugins/Vardelos_PLUGIN.lua"));
-        std::printf("%-46s %6lld ms  %s, %lld body lines, plug-in %.1f MB\n", run.title,
-                    static_cast<long long>(ms),
-                    outcome == XmlWriteTimecode::Outcome::Exported ? "exported" : "FAILED",
-                    static_cast<long long>(writer.LuaCmd.size()), lua.size() / 1e6);
-        currentExportSettings = nullptr;
+    // Best of the tries for each run, at each size.
+    std::vector<std::array<double, 2>> best(std::size(kRuns), {1e300, 1e300});
+    const int sizes[2] = {small, large};
+    for (int size = 0; size < 2; ++size) {
+        if (!ModuleDatabase::dba_InitDB())
+            return 1;
+        ModuleDatabase::dbaCreateTables();
+        fillBenchProject(tracks, sizes[size]);
+        for (size_t r = 0; r < std::size(kRuns); ++r) {
+            if (!only.isEmpty() && only != QLatin1String(kRuns[r].key))
+                continue;
+            qint64 lines = 0;
+            double megabytes = 0.0;
+            for (int t = 0; t < kTries; ++t)
+                best[r][size] = std::min(best[r][size], exportOnce(kRuns[r], &lines, &megabytes));
+            std::printf("%-44s %7d markers %8.1f ms  %lld body lines, plug-in %.1f MB\n", kRuns[r].title,
+                        sizes[size], best[r][size], static_cast<long long>(lines), megabytes);
+        }
     }
+    QStringList ratios;
+    double slowest = 0.0;
+    for (size_t r = 0; r < std::size(kRuns); ++r) {
+        if (!only.isEmpty() && only != QLatin1String(kRuns[r].key))
+            continue;
+        const double ratio = best[r][1] / best[r][0];
+        std::printf("%s: %d/%d markers %.2fx (at most 11x)\n", kRuns[r].key, large, small, ratio);
+        ratios << QStringLiteral("%1 %2x").arg(QLatin1String(kRuns[r].key)).arg(ratio, 0, 'f', 2);
+        slowest = std::max(slowest, best[r][1]);
+    }
+    std::printf("%d/%d markers: %s (at most 11x); slowest %d-marker export %.0f ms (at most 1000 ms)\n",
+                large, small, ratios.join(QStringLiteral(", ")).toLocal8Bit().constData(), large, slowest);
     delete mPreferences;
     mPreferences = nullptr;
     return 0;

@@ -299,8 +299,15 @@ bool dbaUpdateMarkerDBRecord(qint64 markerId, qint64 page, qint64 executor, qint
         Statement st = database().cached(QStringLiteral(
             "UPDATE MARKERS SET MARKER_EXPORT_PAGE = ?, MARKER_EXPORT_EXEC_ID = ?, MARKER_EXPORT_SEQ_ID = ?, "
             "MARKER_EXPORT_CUE_ID = ?, MARKER_EXPORT_SEQ_NAME = ? WHERE ID = ?"));
-        st.bindAll({QVariant(page), QVariant(executor), QVariant(sequence), QVariant(cue), QVariant(sequenceName),
-                    QVariant(markerId)});
+        // Called once per exported marker: bound without going through QVariant.
+        sqlite3_stmt* h = st.handle();
+        const QByteArray name = sequenceName.toUtf8();
+        if (sqlite3_bind_int64(h, 1, page) != SQLITE_OK || sqlite3_bind_int64(h, 2, executor) != SQLITE_OK ||
+            sqlite3_bind_int64(h, 3, sequence) != SQLITE_OK || sqlite3_bind_int64(h, 4, cue) != SQLITE_OK ||
+            sqlite3_bind_text64(h, 5, name.constData(), static_cast<sqlite3_uint64>(name.size()),
+                                SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK ||
+            sqlite3_bind_int64(h, 6, markerId) != SQLITE_OK)
+            throw DbError(database().errorMessage());
         st.exec();
         if (database().changes() != 1)
             throw DbError(QStringLiteral("no marker with ID ") + QString::number(markerId));

@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QUrl>
 #include <cstdio>
+#include <optional>
 #include <sqlite3.h>
 
 namespace ModuleDatabase {
@@ -39,54 +41,148 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// Copies one table of the file into its working namesake: only the columns
-// both know, each value bound with its storage class.
-void copyTable(Db& source, const Schema::Table& table, const QString& fileTableName) {
-    Statement info = source.prepare(QStringLiteral("PRAGMA table_info(") + quoted(fileTableName) + QLatin1Char(')'));
-    QStringList fileColumns;
-    QStringList copied;
-    while (info.step()) {
-        const QString name = info.text(1);
-        fileColumns << name;
-        SystemLog::info(QStringLiteral("arrayListOfColumns = ") + name);
-        SystemLog::info(QStringLiteral("arrayListOfColumnTypes = ") + QString::number(typeCode(info.text(2))));
-        const QString known = Schema::canonicalColumn(table, name);
-        if (known.isEmpty())
-            SystemLog::warning(QStringLiteral("The project file's table ") + fileTableName +
-                               QStringLiteral(" has a column this version does not know and leaves out: ") + name);
-        else if (!copied.contains(known))
-            copied << known;
-    }
-    if (fileColumns.isEmpty())
-        ModuleGlobal::MessageBoxPro(QStringLiteral("This table has no columns."));
+// The schema name the project file is attached under while it loads.
+constexpr auto kSource = "vardelos_file";
 
-    myDB()->cached(QStringLiteral("DELETE FROM ") + table.name).exec();
-    if (copied.isEmpty())
-        return;
+// An SQLite file name that opens `path` read-only whatever characters it holds.
+QString readOnlyUri(const QString& path) {
+    return QStringLiteral("file:") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+           QStringLiteral("?mode=ro");
+}
 
-    QStringList sourceNames;
-    QStringList marks;
-    for (const QString& c : std::as_const(copied)) {
-        sourceNames << quoted(c);
-        marks << QStringLiteral("?");
+// While a file from outside is attached, the connection trusts nothing in
+// its schema and refuses the SQL features that could damage a database; the
+// settings go back to what they were when the load ends.
+class UntrustedFileScope {
+public:
+    explicit UntrustedFileScope(sqlite3* db) : mDb(db) {
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, -1, &mDefensive);
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &mTrustedSchema);
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     }
-    Statement select = source.prepare(QStringLiteral("SELECT ") + sourceNames.join(QStringLiteral(", ")) +
-                                      QStringLiteral(" FROM ") + quoted(fileTableName));
-    Statement insert = myDB()->prepare(QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" (") +
-                                       copied.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                       marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    const bool hot = SystemLog::hotEnabled();
-    while (select.step()) {
-        for (int i = 0; i < copied.size(); ++i) {
-            if (sqlite3_bind_value(insert.handle(), i + 1, sqlite3_column_value(select.handle(), i)) != SQLITE_OK)
-                throw DbError(myDB()->errorMessage());
-            if (hot)
-                SystemLog::hot(QStringLiteral("Row Construction : ") + copied.at(i));
+    ~UntrustedFileScope() {
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, mDefensive, nullptr);
+        sqlite3_db_config(mDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, mTrustedSchema, nullptr);
+    }
+    UntrustedFileScope(const UntrustedFileScope&) = delete;
+    UntrustedFileScope& operator=(const UntrustedFileScope&) = delete;
+
+private:
+    sqlite3* mDb;
+    int mDefensive = 0;
+    int mTrustedSchema = 1;
+};
+
+// The project file attached read-only to the working connection, detached
+// when the object goes (after the load's savepoint has ended).
+class AttachedFile {
+public:
+    AttachedFile(Db& db, const QString& path) : mDb(db) {
+        Statement attach = mDb.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(kSource));
+        attach.bind(1, readOnlyUri(path));
+        attach.exec();
+        mAttached = true;
+        if (sqlite3_db_readonly(mDb.handle(), kSource) != 1)
+            throw DbError(QStringLiteral("the file did not open read-only"));
+    }
+    ~AttachedFile() {
+        if (!mAttached)
+            return;
+        try {
+            mDb.execute(QStringLiteral("DETACH DATABASE ") + QLatin1String(kSource));
+        } catch (const DbError& e) {
+            SystemLog::warning(QStringLiteral("The project file stays attached: ") + e.message());
         }
-        insert.exec();
-        insert.reset();
-        if (hot)
+    }
+    AttachedFile(const AttachedFile&) = delete;
+    AttachedFile& operator=(const AttachedFile&) = delete;
+
+private:
+    Db& mDb;
+    bool mAttached = false;
+};
+
+// A known table of the file and the columns to copy from it.
+struct TableCopy {
+    QString fileName;
+    const Schema::Table* table = nullptr;
+    QStringList fileColumns;  // as the file spells them
+    QStringList knownColumns; // the same columns as the schema spells them
+};
+
+// The known tables of the attached file and their known columns. An unknown
+// table or column is left out with a warning. A known name that is not an
+// ordinary table is not a project this program wrote: DbError.
+QList<TableCopy> plannedCopies(Db& db) {
+    QList<TableCopy> copies;
+    Statement tables = db.prepare(QStringLiteral("SELECT name, sql FROM ") + QLatin1String(kSource) +
+                                  QStringLiteral(".sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                                 "'sqlite_%' ORDER BY rowid"));
+    while (tables.step()) {
+        const QString name = tables.text(0);
+        SystemLog::info(QStringLiteral("table name to load = ") + name);
+        const Schema::Table* known = Schema::findTable(name);
+        if (!known) {
+            SystemLog::warning(QStringLiteral("The project file has a table this version does not know and "
+                                              "leaves out: ") +
+                               name);
+            continue;
+        }
+        if (!tables.text(1).trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("the table ") + name + QStringLiteral(" is not an ordinary table"));
+        copies.append({name, known, {}, {}});
+    }
+    for (TableCopy& copy : copies) {
+        Statement info = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"));
+        info.bindAll({copy.fileName, QString::fromLatin1(kSource)});
+        bool anyColumn = false;
+        while (info.step()) {
+            anyColumn = true;
+            const QString name = info.text(0);
+            SystemLog::info(QStringLiteral("arrayListOfColumns = ") + name);
+            SystemLog::info(QStringLiteral("arrayListOfColumnTypes = ") +
+                            QString::number(typeCode(info.text(1))));
+            const QString known = Schema::canonicalColumn(*copy.table, name);
+            if (known.isEmpty())
+                SystemLog::warning(
+                    QStringLiteral("The project file's table ") + copy.fileName +
+                    QStringLiteral(" has a column this version does not know and leaves out: ") + name);
+            else if (!copy.knownColumns.contains(known)) {
+                copy.knownColumns << known;
+                copy.fileColumns << name;
+            }
+        }
+        if (!anyColumn)
+            ModuleGlobal::MessageBoxPro(QStringLiteral("This table has no columns."));
+    }
+    return copies;
+}
+
+// Replaces the rows of a working table by its namesake's in the file: only
+// the columns both know, named on both sides. INSERT ... SELECT keeps each
+// value's storage class as far as the working column's affinity allows,
+// exactly as binding the value would.
+void copyTable(Db& db, const TableCopy& copy) {
+    SystemLog::info(QStringLiteral("currentTableName = ") + copy.fileName);
+    db.execute(QStringLiteral("DELETE FROM main.") + copy.table->name);
+    if (copy.knownColumns.isEmpty())
+        return;
+    QStringList sourceNames;
+    for (const QString& c : copy.fileColumns)
+        sourceNames << quoted(c);
+    db.execute(QStringLiteral("INSERT INTO main.") + copy.table->name + QStringLiteral(" (") +
+               copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+               sourceNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + QLatin1String(kSource) +
+               QLatin1Char('.') + quoted(copy.fileName));
+    if (SystemLog::hotEnabled()) {
+        const int rows = db.changes();
+        for (int r = 0; r < rows; ++r) {
+            for (const QString& c : copy.knownColumns)
+                SystemLog::hot(QStringLiteral("Row Construction : ") + c);
             SystemLog::hot(QStringLiteral("DB Row Loaded"));
+        }
     }
 }
 
@@ -117,46 +213,32 @@ bool dbaLoadFromFile() {
         ModuleGlobal::MessageBoxPro(QStringLiteral("Failed to load file"));
         return false;
     }
-    std::unique_ptr<Db> source;
-    QList<QPair<QString, const Schema::Table*>> toCopy;
+    Db& db = *myDB();
+    const UntrustedFileScope untrusted(db.handle());
+    std::unique_ptr<AttachedFile> file;
+    // One savepoint over the reading of the schema and the copy: the file is
+    // read as one snapshot, and a failure leaves the working tables as they were.
+    std::optional<Transaction> tx;
+    QList<TableCopy> copies;
     try {
-        source = Db::open(path, SQLITE_OPEN_READONLY);
-        // A file from outside is not trusted: no schema tricks, no writes.
-        sqlite3_db_config(source->handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(source->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        file = std::make_unique<AttachedFile>(db, path);
         ModuleGlobal::log(QStringLiteral("Connected to ") + QFileInfo(path).fileName());
+        tx.emplace(db);
         // The first read of the schema tells whether this is a database at all.
-        Statement tables = source->prepare(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
-        while (tables.step()) {
-            const QString name = tables.text(0);
-            SystemLog::info(QStringLiteral("table name to load = ") + name);
-            const Schema::Table* known = Schema::findTable(name);
-            if (!known)
-                SystemLog::warning(QStringLiteral("The project file has a table this version does not know and "
-                                                  "leaves out: ") +
-                                   name);
-            else
-                toCopy.append({name, known});
-        }
+        copies = plannedCopies(db);
     } catch (const DbError& e) {
         SystemLog::warning(QStringLiteral("Unable to open file. ") + e.message());
         ModuleGlobal::MessageBoxPro(QStringLiteral("Unable to open file."));
         return false;
     }
-    if (toCopy.isEmpty()) {
+    if (copies.isEmpty()) {
         ModuleGlobal::MessageBoxPro(QStringLiteral("This database has no tables."));
         return false;
     }
-    QString current;
     try {
-        Transaction tx(*myDB());
-        for (const auto& [fileName, table] : std::as_const(toCopy)) {
-            current = fileName;
-            SystemLog::info(QStringLiteral("currentTableName = ") + fileName);
-            copyTable(*source, *table, fileName);
-        }
-        tx.commit();
+        for (const TableCopy& copy : std::as_const(copies))
+            copyTable(db, copy);
+        tx->commit();
     } catch (const DbError& e) {
         ModuleGlobal::MessageBoxPro(QStringLiteral("Error: ") + e.message());
         return false;
@@ -194,6 +276,9 @@ bool writeDatabaseFile(const QString& targetPath) {
     temp.close();
     try {
         std::unique_ptr<Db> destination = Db::open(tempPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        // The temporary file replaces the target only once complete, and is
+        // thrown away otherwise: a rollback journal beside it would guard nothing.
+        destination->execute(QStringLiteral("PRAGMA journal_mode = OFF"));
         sqlite3_backup* backup = sqlite3_backup_init(destination->handle(), "main", myDB()->handle(), "main");
         if (!backup)
             throw DbError(destination->errorMessage());

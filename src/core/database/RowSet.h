@@ -24,6 +24,8 @@ public:
     void moveFirst() { mCurrent = 0; }
     void moveNext() { ++mCurrent; }
     void moveLast() { mCurrent = mRows.isEmpty() ? 0 : mRows.size() - 1; }
+    // Makes row `index` (from 0) the current row.
+    void moveTo(int index) { mCurrent = index; }
     int currentIndex() const { return static_cast<int>(mCurrent); }
 
     const QStringList& columnNames() const { return mColumns; }

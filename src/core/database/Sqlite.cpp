@@ -143,7 +143,9 @@ std::unique_ptr<Db> Db::open(const QString& path, int flags) {
 }
 
 std::unique_ptr<Db> Db::openInMemory() {
-    return open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+    // URI file names, so that a file attached to it can be opened read-only.
+    return open(QStringLiteral(":memory:"),
+                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_URI);
 }
 
 Db::~Db() {

@@ -2,7 +2,8 @@
 // while typing, the cleaner keeps only a safe set of a whole text.
 #include "core/global/ModuleGlobal.h"
 
-#include <QRegularExpression>
+#include <array>
+#include <string_view>
 
 namespace ModuleGlobal {
 
@@ -17,14 +18,27 @@ bool IllegalCharacterKeyDownTest(const QString& keyText) {
 }
 
 QString IllegalCharacterCleaner(const QString& text) {
-    // No Unicode property option: \s stays ASCII white space, so a no-break
-    // space is removed.
-    static const QRegularExpression allowed(QStringLiteral("([A-Za-z0-9\\s.@%*\\(\\):'#+-/=_\\<\\>])"));
+    // ASCII letters, digits and white space (tab, line feed, vertical tab,
+    // form feed, carriage return, space) and . @ % * ( ) : ' # + , - / = _ < >.
+    // Nothing beyond ASCII: a no-break space or an accented letter is removed,
+    // and so are both halves of a surrogate pair.
+    static constexpr auto allowedTable = [] {
+        std::array<bool, 128> table{};
+        for (char c = 'A'; c <= 'Z'; ++c)
+            table[static_cast<unsigned char>(c)] = true;
+        for (char c = 'a'; c <= 'z'; ++c)
+            table[static_cast<unsigned char>(c)] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            table[static_cast<unsigned char>(c)] = true;
+        for (char c : std::string_view("\t\n\v\f\r .@%*():'#+,-/=_<>"))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
     QString result;
     result.reserve(text.size());
-    auto it = allowed.globalMatch(text);
-    while (it.hasNext())
-        result += it.next().captured(0);
+    for (const QChar c : text)
+        if (c.unicode() < 128 && allowedTable[c.unicode()])
+            result += c;
     return result;
 }
 

@@ -1,9 +1,27 @@
 #include "export/writer/ExportQueryRow.h"
 
 #include "core/database/RowSet.h"
+#include "core/database/Sqlite.h"
 #include "export/writer/ExportFailure.h"
 
-ExportQueryReader::ExportQueryReader(const RowSet& rows) : mRows(rows) {
+ExportQueryReader::ExportQueryReader(const RowSet& rows) : mRows(&rows) {
+    findColumns([&](const QString& name) { return rows.columnIndex(name); });
+}
+
+ExportQueryReader::ExportQueryReader(const Statement& statement) : mStatement(&statement) {
+    findColumns([&](const QString& name) {
+        for (int i = 0; i < statement.columnCount(); ++i)
+            if (statement.columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    });
+}
+
+QVariant ExportQueryReader::at(int index) const {
+    return mRows ? mRows->columnAt(index) : mStatement->value(index);
+}
+
+void ExportQueryReader::findColumns(const std::function<int(const QString&)>& indexOf) {
     // The result names of the export query, in the order of the enum.
     static const char* const names[ColumnCount] = {
         "TRACK_LIST_ID",
@@ -24,7 +42,7 @@ ExportQueryReader::ExportQueryReader(const RowSet& rows) : mRows(rows) {
         "FADE",
     };
     for (int c = 0; c < ColumnCount; ++c) {
-        mIndex[c] = rows.columnIndex(QLatin1String(names[c]));
+        mIndex[c] = indexOf(QLatin1String(names[c]));
         if (mIndex[c] < 0)
             throw ExportFailure(QStringLiteral("the export query has no column ") + QLatin1String(names[c]) +
                                 QLatin1Char('.'));
@@ -32,7 +50,7 @@ ExportQueryReader::ExportQueryReader(const RowSet& rows) : mRows(rows) {
 }
 
 ExportQueryRow ExportQueryReader::current() const {
-    const auto v = [this](Column c) { return mRows.columnAt(mIndex[c]); };
+    const auto v = [this](Column c) { return at(mIndex[c]); };
     ExportQueryRow r;
     r.trackListId = v(TrackListId);
     r.sortingNumber = v(SortingNumber);

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <functional>
 
 class RowSet;
+class Statement;
 
 // One row of the export query, read by column name into typed fields. NULL
 // reads as 0, 0.0 or the empty text. The two keys that later statements
@@ -28,12 +30,14 @@ struct ExportQueryRow {
     double fade = 0.0;
 };
 
-// Reads the current row of a row set of the export query. The column
-// positions are looked up once; a column the row set lacks is an error
-// (ExportFailure), as every reader relies on all of them.
+// Reads the current row of a row set of the export query, or of the
+// statement itself as it steps. The column positions are looked up once; a
+// column the result lacks is an error (ExportFailure), as every reader relies
+// on all of them.
 class ExportQueryReader {
 public:
     explicit ExportQueryReader(const RowSet& rows);
+    explicit ExportQueryReader(const Statement& statement);
     ExportQueryRow current() const;
 
 private:
@@ -56,6 +60,9 @@ private:
         Fade,
         ColumnCount
     };
-    const RowSet& mRows;
+    void findColumns(const std::function<int(const QString&)>& indexOf);
+    QVariant at(int index) const;
+    const RowSet* mRows = nullptr;
+    const Statement* mStatement = nullptr;
     std::array<int, ColumnCount> mIndex{};
 };

@@ -4,36 +4,90 @@
 #include "export/writer/ExportFailure.h"
 
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QXmlStreamWriter>
+#include <algorithm>
 
-QString PluginFiles::luaFileText(const QStringList& bodyLines, int linesPerFunction) {
-    const QLatin1String eol(ConsoleFormat::kEndOfLine);
-    qsizetype size = 4096;
-    for (const QString& line : bodyLines)
-        size += line.size() + 1;
+namespace {
 
-    QString text;
-    text.reserve(size + size / 64);
-    text += ConsoleFormat::luaFileHeader();
-    text += eol;
+// The Lua file's text piece by piece, in order: header, body lines (split
+// into functions past linesPerFunction lines), the closing "end", the return.
+template <typename Put> void putLuaFile(const QStringList& bodyLines, int linesPerFunction, Put&& put) {
+    const QString eol = QLatin1String(ConsoleFormat::kEndOfLine);
+    const QString functionStart = QStringLiteral("(function()") + eol;
+    const QString functionEnd = QStringLiteral("end)();") + eol;
+    put(ConsoleFormat::luaFileHeader());
+    put(eol);
 
     // Every line but the closing "end" belongs to the function's body.
     const qsizetype bodyCount = bodyLines.isEmpty() ? 0 : bodyLines.size() - 1;
     const bool split = linesPerFunction > 0 && bodyCount > linesPerFunction;
     for (qsizetype i = 0; i < bodyCount; ++i) {
         if (split && i % linesPerFunction == 0)
-            text += QStringLiteral("(function()") + eol;
-        text += bodyLines[i];
-        text += eol;
+            put(functionStart);
+        put(bodyLines[i]);
+        put(eol);
         if (split && (i % linesPerFunction == linesPerFunction - 1 || i == bodyCount - 1))
-            text += QStringLiteral("end)();") + eol;
+            put(functionEnd);
     }
     if (!bodyLines.isEmpty()) {
-        text += bodyLines.last();
-        text += eol;
+        put(bodyLines.last());
+        put(eol);
     }
-    text += QLatin1String(ConsoleFormat::kLuaReturnLine);
+    put(QString(QLatin1String(ConsoleFormat::kLuaReturnLine)));
+}
+
+} // namespace
+
+QString PluginFiles::luaFileText(const QStringList& bodyLines, int linesPerFunction) {
+    qsizetype size = 4096;
+    for (const QString& line : bodyLines)
+        size += line.size() + 1;
+    QString text;
+    text.reserve(size + size / 64);
+    putLuaFile(bodyLines, linesPerFunction, [&](QStringView piece) { text += piece; });
     return text;
+}
+
+void PluginFiles::writeLuaFile(const QString& path, const QStringList& bodyLines, int linesPerFunction) {
+    // Encoded to UTF-8 through a buffer of bounded size: a plug-in of tens
+    // of megabytes never exists whole in memory a second time.
+    QSaveFile file(path);
+    const auto fail = [&] {
+        throw ExportFailure(QStringLiteral("the file \"") + path +
+                            QStringLiteral("\" could not be written (") + file.errorString() +
+                            QStringLiteral(")."));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    qsizetype used = 0;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const auto flush = [&] {
+        if (used > 0 && file.write(buffer.constData(), used) != used)
+            fail();
+        used = 0;
+    };
+    putLuaFile(bodyLines, linesPerFunction, [&](QStringView piece) {
+        while (!piece.isEmpty()) {
+            // At most three bytes of UTF-8 per UTF-16 unit; a surrogate pair
+            // is never cut in two.
+            qsizetype take = std::min<qsizetype>(piece.size(), (kChunk - used) / 3);
+            if (take < piece.size() && take > 0 && piece[take - 1].isHighSurrogate())
+                --take;
+            if (take <= 0) {
+                flush();
+                continue;
+            }
+            char* end = encoder.appendToBuffer(buffer.data() + used, piece.first(take));
+            used = end - buffer.constData();
+            piece = piece.sliced(take);
+        }
+    });
+    flush();
+    if (!file.commit())
+        fail();
 }
 
 QByteArray PluginFiles::descriptorText(const QDateTime& infoTime, const QDateTime& nameTime) {
@@ -56,30 +110,38 @@ QByteArray PluginFiles::descriptorText(const QDateTime& infoTime, const QDateTim
 
 QString PluginFiles::luaStringContent(const QString& text) {
     QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    out.reserve(text.size() + text.size() / 16 + 16);
+    const QChar* chars = text.constData();
+    const qsizetype n = text.size();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= 0x20 && c != '\\' && c != '\'')
+            continue;
+        if (c == '\t')
+            continue; // the tab stays as it is
+        out.append(chars + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (c) {
         case '\\':
-            out += QStringLiteral("\\\\");
+            out += QLatin1String("\\\\");
             break;
         case '\'':
-            out += QStringLiteral("\\'");
+            out += QLatin1String("\\'");
             break;
         case '\n':
-            out += QStringLiteral("\\n");
+            out += QLatin1String("\\n");
             break;
         case '\r':
-            out += QStringLiteral("\\r");
+            out += QLatin1String("\\r");
             break;
         default:
             // Other control characters as decimal escapes, which every Lua
-            // version reads; the tab stays as it is.
-            if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
-                out += QStringLiteral("\\%1").arg(c.unicode(), 3, 10, QLatin1Char('0'));
-            else
-                out += c;
+            // version reads.
+            out += QStringLiteral("\\%1").arg(int(c), 3, 10, QLatin1Char('0'));
         }
     }
+    out.append(chars + plainFrom, n - plainFrom);
     return out;
 }
 

@@ -20,6 +20,11 @@ public:
     // closing "end"), "return vardelosimporter;" without a line end.
     static QString luaFileText(const QStringList& bodyLines, int linesPerFunction = kDefaultLinesPerFunction);
 
+    // Writes luaFileText(bodyLines, linesPerFunction) as UTF-8 to path, as
+    // writeFile would, without holding the whole text in memory.
+    static void writeLuaFile(const QString& path, const QStringList& bodyLines,
+                             int linesPerFunction = kDefaultLinesPerFunction);
+
     // The indented descriptor. The datetime attribute and the plug-in name
     // each take their own reading of the clock.
     static QByteArray descriptorText(const QDateTime& infoTime, const QDateTime& nameTime);

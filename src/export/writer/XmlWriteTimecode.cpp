@@ -4,6 +4,7 @@
 #include "core/database/RowSet.h"
 #include "core/database/Transaction.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -14,10 +15,13 @@
 #include "export/writer/ExportQueryRow.h"
 #include "export/writer/IExportDestinationChooser.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QLocale>
+#include <QStringBuilder>
 #include <QXmlStreamWriter>
 #include <cmath>
+#include <numeric>
 
 using namespace ModuleGlobal;
 
@@ -73,6 +77,77 @@ int requireColumn(const RowSet& rows, const char* name) {
 }
 
 enum class EventKind { Goto, Go, Temp, Plain };
+
+// XML text built as UTF-8, escaped as QXmlStreamWriter escapes: attribute
+// values in double quotes with < > & " and the white space characters as
+// references; element text with < > & ". A character XML 1.0 cannot hold
+// is left out and marks the text as failed, as the stream writer does.
+struct XmlBytes {
+    QByteArray out;
+    bool encodingError = false;
+
+    void raw(const char* text) { out.append(text); }
+    void number(qint64 n) { out.append(QByteArray::number(n)); }
+    void attribute(const char* name, qint64 value) {
+        out.append(' ').append(name).append("=\"");
+        number(value);
+        out.append('"');
+    }
+    void attribute(const char* name, const QString& value) {
+        out.append(' ').append(name).append("=\"");
+        escaped(value, true);
+        out.append('"');
+    }
+    void textElement(const char* name, const QString& text) {
+        out.append('<').append(name).append('>');
+        escaped(text, false);
+        out.append("</").append(name).append('>');
+    }
+    void escaped(const QString& text, bool attributeValue) {
+        const qsizetype n = text.size();
+        const QChar* chars = text.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = chars[i].unicode();
+            switch (u) {
+            case '<':
+                out.append("&lt;");
+                continue;
+            case '>':
+                out.append("&gt;");
+                continue;
+            case '&':
+                out.append("&amp;");
+                continue;
+            case '"':
+                out.append("&quot;");
+                continue;
+            case '\t':
+                out.append(attributeValue ? "&#9;" : "\t");
+                continue;
+            case '\n':
+                out.append(attributeValue ? "&#10;" : "\n");
+                continue;
+            case '\r':
+                out.append(attributeValue ? "&#13;" : "\r");
+                continue;
+            default:
+                break;
+            }
+            if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) {
+                encodingError = true;
+            } else if (u < 0x80) {
+                out.append(char(u));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < n && chars[i + 1].isLowSurrogate()) {
+                out.append(QString(chars + i, 2).toUtf8());
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                encodingError = true;
+            } else {
+                out.append(QString(chars + i, 1).toUtf8());
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -148,7 +223,7 @@ void XmlWriteTimecode::writeXMLData01() {
 }
 
 void XmlWriteTimecode::cmd(const QString& line) {
-    LuaCmd << QStringLiteral("CMD('") + line + QStringLiteral("');");
+    LuaCmd << QLatin1String("CMD('") % line % QLatin1String("');");
 }
 
 std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QString& groupBy,
@@ -159,21 +234,35 @@ std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QStr
     return rows;
 }
 
+std::vector<ExportQueryRow> XmlWriteTimecode::exportRows() {
+    Db* db = ModuleDatabase::myDB();
+    if (!db)
+        throw ExportFailure(QStringLiteral("no project is open."));
+    std::vector<ExportQueryRow> rows;
+    rows.reserve(static_cast<size_t>(
+        ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant())));
+    try {
+        Statement statement = db->cached(sqlStatementBuilder(QString(), QString()));
+        const ExportQueryReader reader(statement);
+        while (statement.step())
+            rows.push_back(reader.current());
+    } catch (const DbError& e) {
+        // Reported as every failed query is.
+        MessageBoxPro(QStringLiteral("Error: ") + e.message());
+        throw ExportFailure(QStringLiteral("the markers of the project could not be read."));
+    }
+    return rows;
+}
+
 void XmlWriteTimecode::appendMergedTimecodeObject() {
     ExportSettings& s = settings();
     const RowSetPtr rows = query(QString(), QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"));
-    const RowSetPtr all = query(QString(), QString());
 
     // Events of a merged object sit at position plus track offset, so its
     // length is measured on that time base.
     double longest = 0.0;
-    {
-        const ExportQueryReader reader(*all);
-        for (all->moveFirst(); !all->afterLastRow(); all->moveNext()) {
-            const ExportQueryRow r = reader.current();
-            longest = std::max(longest, r.position + r.trackOffset);
-        }
-    }
+    for (const ExportQueryRow& r : mExportRows)
+        longest = std::max(longest, r.position + r.trackOffset);
 
     // One frame format for every track: the first sequence's. Without any
     // exported marker the object gets none.
@@ -195,31 +284,55 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     qint64 poolNumber = s.FirstTimecodePoolID;
     const RowSetPtr tracks = query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER"));
     const ExportQueryReader trackReader(*tracks);
-    const QString trackCondition = defaultCondition() + QStringLiteral(" AND TRACK_LIST.SORTING_NUMBER = ?");
 
     // The length of each track's object: its largest exported position (0
     // when none is larger), all tracks in one pass over the export query.
     QHash<QString, double> longestBySortingNumber;
     {
-        const RowSetPtr all = query(QString(), QString());
-        const ExportQueryReader reader(*all);
-        for (all->moveFirst(); !all->afterLastRow(); all->moveNext()) {
-            const ExportQueryRow r = reader.current();
-            double& longest = longestBySortingNumber[matchKey(r.sortingNumber)];
+        // Sorting numbers are nearly always integers, a few per project: their
+        // keys are made once each.
+        QHash<qint64, QString> integerKeys;
+        for (const ExportQueryRow& r : mExportRows) {
+            QString key;
+            if (r.sortingNumber.metaType().id() == QMetaType::LongLong) {
+                const qint64 n = r.sortingNumber.toLongLong();
+                auto known = integerKeys.constFind(n);
+                if (known == integerKeys.constEnd())
+                    known = integerKeys.insert(n, matchKey(r.sortingNumber));
+                key = *known;
+            } else {
+                key = matchKey(r.sortingNumber);
+            }
+            double& longest = longestBySortingNumber[key];
             longest = std::max(longest, r.position);
         }
     }
 
+    // The sequence rows of every track from one query grouped by track and
+    // sequence, rather than one query per track: the rows of a track come out
+    // as its own grouped query would give them, in the same order.
+    const RowSetPtr grouped =
+        query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER, MARKERS.MARKER_EXPORT_SEQ_ID"));
+    QHash<QString, QList<int>> sequenceRowsBySortingNumber;
+    {
+        const int sortingColumn = requireColumn(*grouped, "SORTING_NUMBER");
+        int index = 0;
+        for (grouped->moveFirst(); !grouped->afterLastRow(); grouped->moveNext(), ++index)
+            sequenceRowsBySortingNumber[matchKey(grouped->columnAt(sortingColumn))] << index;
+    }
+
     for (tracks->moveFirst(); !tracks->afterLastRow(); tracks->moveNext()) {
         const ExportQueryRow t = trackReader.current();
-        const QVariantList params{t.sortingNumber};
-        const RowSetPtr rows = query(trackCondition, QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"), params);
+        // No row equals a NULL sorting number.
+        const QList<int> rows = t.sortingNumber.isNull()
+                                    ? QList<int>()
+                                    : sequenceRowsBySortingNumber.value(matchKey(t.sortingNumber));
         const double longest = longestBySortingNumber.value(matchKey(t.sortingNumber), 0.0);
         const QString offset = t.trackOffset > 0.0 ? num(MA2Frame30Calc(t.trackOffset)) : QString();
         s.TimecodeName = DbValue::toText(t.sortingNumber) + QLatin1Char(' ') + t.trackName;
         s.tcExportFrameRate = frameFormatText(tracks->column(QStringLiteral("TRACK_FRAME_RATE")));
 
-        if (writeXMLData01_TC_XML(*rows, num(MA2Frame30Calc(longest)), offset))
+        if (writeTimecodeXml(*grouped, rows, num(MA2Frame30Calc(longest)), offset))
             log(QStringLiteral("TC Object Created"));
         appendTimecodeBlock(poolNumber, true);
         ++poolNumber;
@@ -233,8 +346,17 @@ void XmlWriteTimecode::appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRe
 
     LuaCmd << ConsoleFormat::separatorLine();
     LuaCmd << handle + QStringLiteral(" = io.open('") + file + QStringLiteral("', 'w');");
-    LuaCmd << handle + QStringLiteral(":write('") + PluginFiles::luaStringContent(TimecodePoolsXML) +
-                  QStringLiteral("');");
+    {
+        // The object's text is most of the plug-in: built with one allocation.
+        const QString content = PluginFiles::luaStringContent(TimecodePoolsXML);
+        QString line;
+        line.reserve(handle.size() + content.size() + 16);
+        line += handle;
+        line += QLatin1String(":write('");
+        line += content;
+        line += QLatin1String("');");
+        LuaCmd << line;
+    }
     LuaCmd << handle + QStringLiteral(":close();");
     cmd(QStringLiteral("Import ") + kDq + name + kDq + QStringLiteral(" At Timecode ") + num(poolNumber));
     if (pauseBeforeRemoval)
@@ -313,13 +435,18 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
         // statement of its own per marker, and a run that fails half-way
         // leaves the previous export's numbers as they were.
         Transaction tx(*db);
-        for (const char* column :
-             {"MARKER_EXPORT_SEQ_ID", "MARKER_EXPORT_CUE_ID", "MARKER_EXPORT_PAGE", "MARKER_EXPORT_SEQ_NAME"})
-            ModuleDatabase::NullAllDBRowsForColumn(QStringLiteral("MARKERS"), QLatin1String(column));
+        // The previous export's numbers go, in one pass over the markers.
+        try {
+            db->cached(QStringLiteral(
+                           "UPDATE MARKERS SET MARKER_EXPORT_SEQ_ID = NULL, MARKER_EXPORT_CUE_ID = NULL,"
+                           " MARKER_EXPORT_PAGE = NULL, MARKER_EXPORT_SEQ_NAME = NULL"))
+                .exec();
+        } catch (const DbError& e) {
+            Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
+        }
 
-        const RowSetPtr rows = query(QString(), QString());
-        noMarkers = rows->isEmpty();
-        const ExportQueryReader reader(*rows);
+        mExportRows = exportRows();
+        noMarkers = mExportRows.empty();
 
         qint64 sequence = s.FirstSequencePoolID;
         qint64 cue = 1;
@@ -355,8 +482,7 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
             shared = *numbers;
         }
 
-        for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
-            const ExportQueryRow row = reader.current();
+        for (const ExportQueryRow& row : mExportRows) {
             switch (mode) {
             case ExportTracksSingleExec:
                 cueStep(shared.page, shared.executor, QStringLiteral("Vardelos ") + dateTimeText(), row);
@@ -422,16 +548,16 @@ void XmlWriteTimecode::GenerateSequenceProperties(qint64 sequence, const QString
     if (s.ExportType != ExportTypeGrandMA2)
         return;
     const QString seq = num(sequence);
-    cmd(QStringLiteral("Label Sequence ") + seq + QLatin1Char(' ') + kDq + luaEscapedName(sequenceName) +
+    cmd(QStringLiteral("Label Sequence ") % seq % QLatin1Char(' ') % kDq % luaEscapedName(sequenceName) %
         kDq);
-    cmd(QStringLiteral("Store Page 1.") + num(page));
-    cmd(QStringLiteral("Assign Sequence ") + seq + QStringLiteral(" At Page 1.") + num(page) +
-        QLatin1Char('.') + num(executor));
+    cmd(QStringLiteral("Store Page 1.") % num(page));
+    cmd(QStringLiteral("Assign Sequence ") % seq % QStringLiteral(" At Page 1.") % num(page) %
+        QLatin1Char('.') % num(executor));
     if (s.SetPoolAppearance)
-        cmd(QStringLiteral("Appearance Sequence ") + seq + QLatin1Char(' ') +
+        cmd(QStringLiteral("Appearance Sequence ") % seq % QLatin1Char(' ') %
             GetAppearanceColor(row.markerTypesId));
     if (isFixed(row))
-        cmd(QStringLiteral("Fix Executor ") + num(page) + QLatin1Char('.') + num(executor));
+        cmd(QStringLiteral("Fix Executor ") % num(page) % QLatin1Char('.') % num(executor));
 }
 
 void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequence,
@@ -442,15 +568,15 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
     const bool fadeTimes = useFadeTimes();
     const bool temp = isTemp(row.playbackStyle);
     const bool laterTempCue = temp && cue > 1;
-    const QString target = QStringLiteral("Sequence ") + num(sequence) + QStringLiteral(" Cue ") + num(cue);
+    const QString target = QLatin1String("Sequence ") % num(sequence) % QLatin1String(" Cue ") % num(cue);
 
-    cmd(QStringLiteral("Store ") + target + QLatin1Char(' ') + kDq +
-        EscapeCharacterReplacer(row.note, QStringLiteral("LUA")) + kDq);
+    cmd(QStringLiteral("Store ") % target % QLatin1Char(' ') % kDq %
+        EscapeCharacterReplacer(row.note, QStringLiteral("LUA")) % kDq);
     if (ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, page, executor, sequence, sequenceName, cue))
         log(QStringLiteral("Database Updated"));
 
     if (fadeTimes && !temp)
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /Fade=") + fadeText(row.fade));
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /Fade=") % fadeText(row.fade));
     if (static_cast<qint64>(s.pTimecodeExport) == ExportTimecodeTrigTimeOnly && !temp) {
         double time = row.position + row.trackOffset;
         if (s.pGlobalNegativeOffsetFrames != 0) {
@@ -458,19 +584,19 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
             if (time < 0.0)
                 time = 0.0;
         }
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /Trig=Timecode"));
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /TrigTime=") + decimalText(time));
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /Trig=Timecode"));
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /TrigTime=") % decimalText(time));
     }
     const QString typeName = luaEscapedName(row.markerTypeName);
     if (s.VardeloNameAsInfoColumn && !laterTempCue)
-        cmd(QStringLiteral("Assign ") + target + QStringLiteral(" /info=") + kDq + typeName + kDq);
+        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /info=") % kDq % typeName % kDq);
     if (s.SetCueAppearance && !laterTempCue)
-        cmd(QStringLiteral("Appearance ") + target + QLatin1Char(' ') +
+        cmd(QStringLiteral("Appearance ") % target % QLatin1Char(' ') %
             GetAppearanceColor(row.markerTypesId));
     if (static_cast<qint64>(s.pVardeloExport) == ExecPerVardelo && laterTempCue) {
         // A Temp playback keeps only its cue 1, labelled with the type's name.
-        cmd(QStringLiteral("Delete ") + target + QStringLiteral(" /noconfirm"));
-        cmd(QStringLiteral("Label Sequence ") + num(sequence) + QStringLiteral(" Cue 1 ") + kDq + typeName +
+        cmd(QStringLiteral("Delete ") % target % QStringLiteral(" /noconfirm"));
+        cmd(QStringLiteral("Label Sequence ") % num(sequence) % QStringLiteral(" Cue 1 ") % kDq % typeName %
             kDq);
     }
 }
@@ -568,19 +694,26 @@ qint64 XmlWriteTimecode::MA2Frame30Calc(double seconds) {
 QList<XmlWriteTimecode::SequenceMarker> XmlWriteTimecode::markersOfSequence(qint64 sequence) {
     // The numbers change only with the database; read them again after any change.
     if (!mSequenceMarkersRead || mSequenceMarkersVersion != ModuleDatabase::dataVersion()) {
-        const RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(kNumberedMarkersQuery);
-        if (!rows)
-            throw ExportFailure(QStringLiteral("the numbered markers could not be read."));
         mSequenceMarkers.clear();
-        for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
-            SequenceMarker m;
-            m.position = DbValue::toDouble(rows->columnAt(0));
-            m.note = DbValue::toText(rows->columnAt(1));
-            m.fade = DbValue::toDouble(rows->columnAt(2));
-            m.cue = DbValue::toInt64(rows->columnAt(3));
-            m.trackOffset = DbValue::toDouble(rows->columnAt(4));
-            m.trackId = DbValue::toInt64(rows->columnAt(5));
-            mSequenceMarkers[DbValue::toInt64(rows->columnAt(6))].append(std::move(m));
+        Db* db = ModuleDatabase::myDB();
+        if (!db)
+            throw ExportFailure(QStringLiteral("no project is open."));
+        try {
+            // Read straight from the statement: one row per exported marker.
+            Statement rows = db->cached(kNumberedMarkersQuery);
+            while (rows.step()) {
+                SequenceMarker m;
+                m.position = DbValue::toDouble(rows.value(0));
+                m.note = DbValue::toText(rows.value(1));
+                m.fade = DbValue::toDouble(rows.value(2));
+                m.cue = DbValue::toInt64(rows.value(3));
+                m.trackOffset = DbValue::toDouble(rows.value(4));
+                m.trackId = DbValue::toInt64(rows.value(5));
+                mSequenceMarkers[DbValue::toInt64(rows.value(6))].append(std::move(m));
+            }
+        } catch (const DbError& e) {
+            MessageBoxPro(QStringLiteral("Error: ") + e.message());
+            throw ExportFailure(QStringLiteral("the numbered markers could not be read."));
         }
         mSequenceMarkersVersion = ModuleDatabase::dataVersion();
         mSequenceMarkersRead = true;
@@ -590,6 +723,13 @@ QList<XmlWriteTimecode::SequenceMarker> XmlWriteTimecode::markersOfSequence(qint
 
 bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString& lenght,
                                              const QString& offset) {
+    QList<int> all(sequenceRows.rowCount());
+    std::iota(all.begin(), all.end(), 0);
+    return writeTimecodeXml(sequenceRows, all, lenght, offset);
+}
+
+bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& rowIndexes,
+                                        const QString& lenght, const QString& offset) {
     log(QStringLiteral("writeXMLData01 has started"));
     const ExportSettings& s = settings();
     const bool fadeTimes = useFadeTimes();
@@ -606,7 +746,9 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
     const int styleColumn = requireColumn(sequenceRows, "MARKER_TYPE_EXPORT_PLAYBACK_STYLE");
 
     QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
+    QBuffer device(&bytes);
+    device.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(false);
     xml.writeStartDocument();
     ConsoleFormat::writeMaRootStart(xml, Clock());
@@ -621,26 +763,27 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
         xml.writeAttribute(QStringLiteral("frame_format"), s.tcExportFrameRate);
     xml.writeAttribute(QStringLiteral("lenght"), lenght);
 
+    // The tracks and their events are most of the document: they are written
+    // as UTF-8 directly, exactly as the stream writer would write them, and
+    // the stream writer frames them.
+    XmlBytes body;
+    if (!rowIndexes.isEmpty()) {
+        xml.writeCharacters(QString()); // ends the Timecode start tag
+        body.out.reserve(qsizetype(rowIndexes.size()) * 256 + qsizetype(mSequenceMarkers.size()) * 8);
+    }
     qint64 trackIndex = 0;
-    for (sequenceRows.moveFirst(); !sequenceRows.afterLastRow(); sequenceRows.moveNext()) {
+    for (const int rowIndex : rowIndexes) {
+        sequenceRows.moveTo(rowIndex);
         const qint64 sequence = DbValue::toInt64(sequenceRows.columnAt(seqIdColumn));
-        xml.writeStartElement(QStringLiteral("Track"));
-        xml.writeAttribute(QStringLiteral("index"), num(trackIndex));
-        xml.writeAttribute(QStringLiteral("active"), QStringLiteral("true"));
-        xml.writeAttribute(QStringLiteral("expanded"), QStringLiteral("true"));
-
-        xml.writeStartElement(QStringLiteral("Object"));
-        xml.writeAttribute(
-            QStringLiteral("name"),
-            escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
-        xml.writeTextElement(QStringLiteral("No"), QStringLiteral("30"));
-        xml.writeTextElement(QStringLiteral("No"), QStringLiteral("1"));
-        xml.writeTextElement(QStringLiteral("No"), DbValue::toText(sequenceRows.columnAt(pageColumn)));
-        xml.writeTextElement(QStringLiteral("No"), DbValue::toText(sequenceRows.columnAt(execColumn)));
-        xml.writeEndElement(); // Object
-
-        xml.writeStartElement(QStringLiteral("SubTrack"));
-        xml.writeAttribute(QStringLiteral("index"), QStringLiteral("0"));
+        body.raw("<Track");
+        body.attribute("index", trackIndex);
+        body.raw(" active=\"true\" expanded=\"true\"><Object");
+        body.attribute(
+            "name", escapeCleaned(cleanedName(DbValue::toText(sequenceRows.columnAt(seqNameColumn))), false));
+        body.raw("><No>30</No><No>1</No>");
+        body.textElement("No", DbValue::toText(sequenceRows.columnAt(pageColumn)));
+        body.textElement("No", DbValue::toText(sequenceRows.columnAt(execColumn)));
+        body.raw("</Object><SubTrack index=\"0\"");
 
         // A per-track object holds only its own track's markers, even where
         // a sequence spans tracks; the merged object holds them all.
@@ -661,9 +804,14 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
         const double rate = DbValue::toDouble(sequenceRows.columnAt(rateColumn));
         const double latency = s.pGlobalNegativeOffsetFrames != 0 ? latencySeconds(rate) : 0.0;
 
+        bool anyEvent = false;
         for (const SequenceMarker& marker : markers) {
             if (perTrack && marker.trackId != trackId)
                 continue;
+            if (!anyEvent) {
+                body.raw(">");
+                anyEvent = true;
+            }
             double t = marker.position;
             if (s.pGlobalNegativeOffsetFrames != 0) {
                 t -= latency;
@@ -673,51 +821,46 @@ bool XmlWriteTimecode::writeXMLData01_TC_XML(RowSet& sequenceRows, const QString
             if (merged)
                 t += marker.trackOffset;
 
-            xml.writeStartElement(QStringLiteral("Event"));
-            xml.writeAttribute(QStringLiteral("index"), num(EventCounter));
-            xml.writeAttribute(QStringLiteral("time"), num(MA2Frame30Calc(t)));
+            body.raw("<Event");
+            body.attribute("index", EventCounter);
+            body.attribute("time", MA2Frame30Calc(t));
             if (kind == EventKind::Temp) {
                 const double release = t + (fadeTimes && marker.fade > 0.0 ? marker.fade : 0.5);
-                xml.writeAttribute(QStringLiteral("command"), QStringLiteral("Temp"));
-                xml.writeAttribute(QStringLiteral("pressed"), QStringLiteral("true"));
-                xml.writeAttribute(QStringLiteral("step"), QStringLiteral("1"));
-                xml.writeEndElement();
+                body.raw(" command=\"Temp\" pressed=\"true\" step=\"1\"/>");
                 ++EventCounter;
                 ++StepCounter;
-                xml.writeStartElement(QStringLiteral("Event"));
-                xml.writeAttribute(QStringLiteral("index"), num(EventCounter));
-                xml.writeAttribute(QStringLiteral("time"), num(MA2Frame30Calc(release)));
-                xml.writeAttribute(QStringLiteral("command"), QStringLiteral("Temp"));
-                xml.writeAttribute(QStringLiteral("step"), QStringLiteral("1"));
-                xml.writeAttribute(QStringLiteral("fade_overwrite"), QStringLiteral("0"));
-                xml.writeEndElement();
+                body.raw("<Event");
+                body.attribute("index", EventCounter);
+                body.attribute("time", MA2Frame30Calc(release));
+                body.raw(" command=\"Temp\" step=\"1\" fade_overwrite=\"0\"/>");
                 ++EventCounter;
                 ++StepCounter;
                 continue;
             }
             if (kind != EventKind::Plain) {
-                xml.writeAttribute(QStringLiteral("command"),
-                                   kind == EventKind::Goto ? QStringLiteral("Goto") : QStringLiteral("Go"));
-                xml.writeAttribute(QStringLiteral("pressed"), QStringLiteral("true"));
-                xml.writeAttribute(QStringLiteral("step"), num(StepCounter));
+                body.raw(kind == EventKind::Goto ? " command=\"Goto\" pressed=\"true\""
+                                                 : " command=\"Go\" pressed=\"true\"");
+                body.attribute("step", StepCounter);
             }
-            xml.writeStartElement(QStringLiteral("Cue"));
-            xml.writeAttribute(QStringLiteral("name"),
-                               EscapeCharacterReplacer(marker.note, QStringLiteral("XML")));
-            xml.writeTextElement(QStringLiteral("No"), QStringLiteral("1"));
-            xml.writeTextElement(QStringLiteral("No"), num(sequence));
-            xml.writeTextElement(QStringLiteral("No"), num(marker.cue));
-            xml.writeEndElement(); // Cue
-            xml.writeEndElement(); // Event
+            body.raw("><Cue");
+            body.attribute("name", EscapeCharacterReplacer(marker.note, QStringLiteral("XML")));
+            body.raw("><No>1</No><No>");
+            body.number(sequence);
+            body.raw("</No><No>");
+            body.number(marker.cue);
+            body.raw("</No></Cue></Event>");
             ++EventCounter;
             ++StepCounter;
         }
-        xml.writeEndElement(); // SubTrack
-        xml.writeEndElement(); // Track
+        body.raw(anyEvent ? "</SubTrack></Track>" : "/></Track>");
         EventCounter = 0;
         StepCounter = 1;
         ++trackIndex;
     }
+    if (body.encodingError)
+        throw ExportFailure(QStringLiteral("the timecode object \"") + s.TimecodeName +
+                            QStringLiteral("\" could not be written as XML."));
+    device.write(body.out);
     xml.writeEndElement(); // Timecode
     xml.writeEndElement(); // MA
     xml.writeEndDocument();
@@ -753,9 +896,9 @@ void XmlWriteTimecode::writeXMLData04LUA() {
     if (ExportFolder_MA2_plugins.isEmpty())
         throw ExportFailure(QStringLiteral("no plugins folder was prepared."));
     LuaCmd << QLatin1String(ConsoleFormat::kLuaFunctionEnd);
-    PluginFiles::writeFile(
-        QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)),
-        PluginFiles::luaFileText(LuaCmd, LuaLinesPerFunction).toUtf8());
+    PluginFiles::writeLuaFile(
+        QDir(ExportFolder_MA2_plugins).filePath(QLatin1String(ConsoleFormat::kLuaFileName)), LuaCmd,
+        LuaLinesPerFunction);
     MessageBoxPro(QLatin1String(ConsoleFormat::kImportHint) + QLatin1String(ConsoleFormat::kEndOfLine) +
                   QLatin1String(ConsoleFormat::kImportCommandLine));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/writer/ExportQueryRow.h"
 #include "export/writer/PluginFiles.h"
 
 #include <QDateTime>
@@ -9,11 +10,11 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ExportSettings;
 class IExportDestinationChooser;
 class RowSet;
-struct ExportQueryRow;
 
 // One export of the project's markers to the grandMA2 console. The export
 // window makes a fresh object, gives it the shared export settings and a
@@ -106,9 +107,15 @@ private:
     QString dateTimeText() const;
     std::shared_ptr<RowSet> query(const QString& where, const QString& groupBy,
                                   const QVariantList& params = {});
+    // Every row of the export query with the default filter, read straight
+    // from the statement.
+    std::vector<ExportQueryRow> exportRows();
     void appendMergedTimecodeObject();
     void appendTimecodeObjectsPerTrack();
     void appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRemoval);
+    // writeXMLData01_TC_XML over the given rows of the sequence rows, in that order.
+    bool writeTimecodeXml(RowSet& sequenceRows, const QList<int>& rowIndexes, const QString& lenght,
+                          const QString& offset);
 
     // The numbered markers of the project by sequence number, in cue order:
     // one query for a whole timecode object instead of one per sequence.
@@ -128,6 +135,10 @@ private:
     // The escaping of a text that has been cleaned already.
     static QString escapeCleaned(const QString& clean, bool lua);
 
+    // The export query's rows as the numbering read them; the timecode
+    // objects measure their lengths on them (the numbering changes none of
+    // the columns they read).
+    std::vector<ExportQueryRow> mExportRows;
     QHash<qint64, QString> mAppearanceColors;
     QHash<qint64, QList<SequenceMarker>> mSequenceMarkers;
     quint64 mSequenceMarkersVersion = 0;

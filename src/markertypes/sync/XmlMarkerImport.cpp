@@ -93,13 +93,14 @@ XmlMarkerImport::Result XmlMarkerImport::writeMarkers(std::optional<qint64> only
         for (const SyncFile::MarkerEntry& entry : mContent.markers) {
             if (onlyTypeId && entry.markerTypeName != onlyTypeName)
                 continue;
-            const qint64 trackId = trackIds.value(entry.trackName, 0);
-            const qint64 typeId = typeIds.value(entry.markerTypeName, 0);
-            if (trackId <= 0 || typeId <= 0) {
+            // A stored ID may be any integer, 0 and below included.
+            const auto track = trackIds.constFind(entry.trackName);
+            const auto type = typeIds.constFind(entry.markerTypeName);
+            if (track == trackIds.constEnd() || type == typeIds.constEnd()) {
                 ++result.skipped;
                 continue;
             }
-            wanted << SyncedMarker{trackId, typeId, entry.position, entry.label};
+            wanted << SyncedMarker{*track, *type, entry.position, entry.label};
         }
         if (onlyTypeId) {
             // Markers equal to the project's (in any order) change nothing.

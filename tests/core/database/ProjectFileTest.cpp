@@ -72,6 +72,11 @@ void fillSampleProject() {
     }
 }
 
+// A database file made by running the statements on a new file.
+void makeDatabaseFile(const QString& path, const QString& statements) {
+    Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute(statements);
+}
+
 } // namespace
 
 TEST_F(ProjectFile, SaveThenLoadKeepsEveryValueExactly) {
@@ -104,10 +109,11 @@ TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
     // A project file from elsewhere: an extra table, an extra column, a
     // missing column, and a real in a numeric column.
     const QString path = dir.file("Foreign.vdlop");
-    {
-        auto file = Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        file->execute(QStringLiteral(
-            "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, POSITION numeric, "
+    makeDatabaseFile(
+        path,
+        QStringLiteral(
+            "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, POSITION "
+            "numeric, "
             "NOTE text, EXTRA_COLUMN text);"
             "INSERT INTO MARKERS VALUES (3, 1, 1.5, 'first', 'x'), (8, 1, 2.0, 'second', NULL);"
             "CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text, TRACK_FRAME_RATE numeric);"
@@ -115,7 +121,6 @@ TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
             "CREATE TABLE PLUGIN_DATA (ID INTEGER PRIMARY KEY, V text);"
             "INSERT INTO PLUGIN_DATA VALUES (1, 'ignored');"
             "CREATE TABLE \"MARKERS WHERE 1=1; --\" (ID INTEGER PRIMARY KEY);"));
-    }
     dbaCreateDefaultMarkerTypes(); // a working table the file lacks keeps what it holds
     ModuleGlobal::globalDbFile = path;
     ASSERT_TRUE(dbaLoadFromFile());
@@ -398,4 +403,205 @@ TEST_F(ProjectFile, MarkerTypeLookups) {
     ASSERT_TRUE(dbaAddRow("MARKERS", m));
     EXPECT_EQ(dbaMarkerTrackIDLookup(1), 1);
     EXPECT_EQ(dbaMarkerTrackNameLookup(1), "Song");
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The working connection after a load: only its own schema, nothing left
+// attached, and its safety settings as they were before.
+void expectCleanWorkingConnection() {
+    Statement list = myDB()->prepare(QStringLiteral("SELECT name FROM pragma_database_list"));
+    QStringList schemas;
+    while (list.step())
+        schemas << list.text(0);
+    EXPECT_EQ(schemas, QStringList{"main"});
+    Statement objects = myDB()->prepare(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"));
+    ASSERT_TRUE(objects.step());
+    EXPECT_EQ(objects.int64(0), 0);
+    int defensive = -1;
+    int trusted = -1;
+    sqlite3_db_config(myDB()->handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(myDB()->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    EXPECT_EQ(defensive, 0);
+    EXPECT_EQ(trusted, 1);
+}
+
+} // namespace
+
+TEST_F(ProjectFile, AHostileSchemaNeitherRunsNorTravels) {
+    // Triggers and views in the file, on and under the names of the working
+    // tables, must not fire on the copy, nor reach the working database.
+    const QString path = dir.file("Hostile.vdlop");
+    makeDatabaseFile(
+        path,
+        QStringLiteral(
+            "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, NOTE text, POSITION numeric);"
+            "INSERT INTO MARKERS VALUES (4, 'kept', 1.5);"
+            "CREATE TABLE LOG (V text);"
+            "CREATE TRIGGER MARKERS_AI AFTER INSERT ON MARKERS BEGIN SELECT RAISE(ABORT, 'trigger ran'); END;"
+            "CREATE TRIGGER MARKERS_AD AFTER DELETE ON MARKERS BEGIN INSERT INTO LOG VALUES ('deleted'); END;"
+            "CREATE VIEW TRACK_LIST AS SELECT 1 AS ID, 'from a view' AS TRACK_NAME;"
+            "CREATE VIEW MARKER_TYPES AS SELECT * FROM MARKERS;"));
+    const QByteArray before = fileBytes(path);
+    dbaCreateDefaultMarkerTypes();
+    DatabaseRow track;
+    track.setTextColumn("TRACK_NAME", "Mine");
+    ASSERT_TRUE(dbaAddRow("TRACK_LIST", track));
+    ModuleGlobal::globalDbFile = path;
+    ASSERT_TRUE(dbaLoadFromFile());
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+    auto rows = dbaReturnRowSet("MARKERS", "ID", "", "");
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->intColumn("ID"), 4);
+    EXPECT_EQ(rows->stringColumn("NOTE"), "kept");
+    // Views are not tables of the file: the working tables keep their rows.
+    EXPECT_EQ(dbaSingleStringQuery("TRACK_LIST", "ID", 1, "TRACK_NAME", ""), "Mine");
+    EXPECT_EQ(dbaReturnRowCount("MARKER_TYPES", "", ""), 7);
+    EXPECT_EQ(fileBytes(path), before);
+    expectCleanWorkingConnection();
+}
+
+TEST_F(ProjectFile, LoadKeepsStorageClassesUnderTheWorkingAffinity) {
+    // A file may declare a column otherwise than this program does; each value
+    // lands as binding it to the working column would store it.
+    struct Case {
+        const char* declared;
+        const char* value;
+        const char* column;
+        QMetaType::Type stored;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"text", "'1.5'", "POSITION", QMetaType::Double, "1.5"}, // numeric column takes the number
+        {"text", "'12 bars'", "POSITION", QMetaType::QString, "12 bars"},
+        {"blob", "x'0102'", "POSITION", QMetaType::QByteArray, ""}, // a blob stays a blob
+        {"integer", "42", "NOTE", QMetaType::QString, "42"},        // a text column takes text
+        {"real", "2.0", "FADE", QMetaType::LongLong, "2"},
+        {"", "NULL", "NOTE", QMetaType::UnknownType, ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.declared + " " + c.value);
+        messages.clear();
+        const QString path = dir.file(QStringLiteral("types-%1.vdlop").arg(index++));
+        makeDatabaseFile(path, QStringLiteral("CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, %1 %2);"
+                                              "INSERT INTO MARKERS VALUES (9, %3);")
+                                   .arg(c.column, c.declared, c.value));
+        ModuleGlobal::globalDbFile = path;
+        ASSERT_TRUE(dbaLoadFromFile());
+        EXPECT_TRUE(messages.all().isEmpty());
+        auto rows = dbaReturnRowSet("MARKERS", "ID", "", "");
+        ASSERT_EQ(rows->rowCount(), 1);
+        EXPECT_EQ(rows->intColumn("ID"), 9);
+        const QVariant v = rows->column(c.column);
+        EXPECT_EQ(v.metaType().id(), int(c.stored));
+        if (c.stored == QMetaType::QString || c.stored == QMetaType::LongLong ||
+            c.stored == QMetaType::Double) {
+            EXPECT_EQ(v.toString(), QString::fromLatin1(c.text));
+        }
+    }
+}
+
+TEST_F(ProjectFile, LoadRefusesFilesItCannotTrustOrRead) {
+    fillSampleProject();
+    const QStringList before = dumpWorkingDatabase();
+    // Each file is made by a statement list on a fresh database.
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A row the working table cannot hold fails the whole load.
+        {"bad-id.vdlop",
+         "CREATE TABLE TRACK_LIST (ID text, TRACK_NAME text);"
+         "INSERT INTO TRACK_LIST VALUES ('1', 'fine'), ('two', 'not an ID');",
+         "Error: datatype mismatch"},
+        {"duplicate-id.vdlop",
+         "CREATE TABLE MARKERS (ID numeric, NOTE text); INSERT INTO MARKERS VALUES (1, 'a'), (1, 'b');",
+         "Error: UNIQUE constraint failed: MARKERS.ID"},
+        // A known name that is not an ordinary table.
+        {"virtual.vdlop", "CREATE VIRTUAL TABLE MARKERS USING fts5(NOTE);", "Unable to open file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString path = dir.file(c.name);
+        makeDatabaseFile(path, QString::fromLatin1(c.sql));
+        ModuleGlobal::globalDbFile = path;
+        EXPECT_FALSE(dbaLoadFromFile());
+        EXPECT_EQ(messages.pro, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(dumpWorkingDatabase(), before);
+        expectCleanWorkingConnection();
+    }
+
+    // A file another program holds locked for writing.
+    messages.clear();
+    const QString locked = dir.file("locked.vdlop");
+    auto writer = Db::open(locked, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    writer->execute(QStringLiteral("CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, NOTE text);"
+                                   "BEGIN EXCLUSIVE; INSERT INTO MARKERS VALUES (1, 'half-written');"));
+    ModuleGlobal::globalDbFile = locked;
+    EXPECT_FALSE(dbaLoadFromFile());
+    EXPECT_EQ(messages.pro, QStringList{"Unable to open file."});
+    EXPECT_EQ(dumpWorkingDatabase(), before);
+    expectCleanWorkingConnection();
+    writer->execute(QStringLiteral("COMMIT"));
+    writer.reset();
+
+    // An empty file is an empty database.
+    messages.clear();
+    const QString empty = dir.file("empty.vdlop");
+    { QFile(empty).open(QIODevice::WriteOnly); }
+    ModuleGlobal::globalDbFile = empty;
+    EXPECT_FALSE(dbaLoadFromFile());
+    EXPECT_EQ(messages.pro, QStringList{"This database has no tables."});
+    EXPECT_EQ(dumpWorkingDatabase(), before);
+
+    // After all that, a good file still loads: nothing stayed attached.
+    messages.clear();
+    ModuleGlobal::globalDbFile = locked;
+    ASSERT_TRUE(dbaLoadFromFile());
+    EXPECT_EQ(dbaSingleStringQuery("MARKERS", "ID", 1, "NOTE", ""), "half-written");
+    expectCleanWorkingConnection();
+}
+
+TEST_F(ProjectFile, AnUnreadableFileIsReportedAndChangesNothing) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    fillSampleProject();
+    const QStringList before = dumpWorkingDatabase();
+    const QString path = dir.file("Closed.vdlop");
+    makeDatabaseFile(path, "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY)");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+    ModuleGlobal::globalDbFile = path;
+    EXPECT_FALSE(dbaLoadFromFile());
+    EXPECT_EQ(messages.pro, QStringList{"Unable to open file."});
+    EXPECT_EQ(dumpWorkingDatabase(), before);
+    expectCleanWorkingConnection();
+}
+
+TEST_F(ProjectFile, LoadsFromPathsWithAnyCharacters) {
+    fillSampleProject();
+    const QStringList before = dumpWorkingDatabase();
+    for (const char* name : {"Show ?mode=rw#1 100%.vdlop", "Sh\xc3\xb6w & 'Gala'.vdlop", "file:odd.vdlop"}) {
+        SCOPED_TRACE(name);
+        const QString folder = dir.file(QStringLiteral("a %3F b"));
+        QDir().mkpath(folder);
+        ModuleGlobal::globalDbFile = folder + QLatin1Char('/') + QString::fromUtf8(name);
+        ASSERT_TRUE(dbaBackupToFile(false));
+        const QByteArray saved = fileBytes(ModuleGlobal::globalDbFile);
+        ASSERT_TRUE(dba_InitDB());
+        dbaCreateTables();
+        ASSERT_TRUE(dbaLoadFromFile());
+        EXPECT_EQ(dumpWorkingDatabase(), before);
+        EXPECT_EQ(fileBytes(ModuleGlobal::globalDbFile), saved);
+    }
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
 }

@@ -80,6 +80,23 @@ TEST(CharacterRules, KeyTestAndCleanerCoverPrintableAscii) {
     }
 }
 
+TEST(CharacterRules, CleanerKeepsExactlyTheAllowedClassForEveryCodeUnit) {
+    // The allowed set written as the character class it is: ASCII letters,
+    // digits and white space, and . @ % * ( ) : ' # + , - / = _ < >.
+    const QRegularExpression allowed(QStringLiteral("([A-Za-z0-9\\s.@%*\\(\\):'#+-/=_\\<\\>])"));
+    QString everything;
+    for (char32_t c = 0; c <= 0xFFFF; ++c)
+        if (!QChar::isSurrogate(c)) // the expression needs valid UTF-16
+            everything += QChar(char16_t(c));
+    everything += QStringLiteral("\U0001F3B5 a\U00010348b");
+    QString expected;
+    auto it = allowed.globalMatch(everything);
+    while (it.hasNext())
+        expected += it.next().captured(0);
+    EXPECT_EQ(IllegalCharacterCleaner(everything), expected);
+    EXPECT_EQ(IllegalCharacterCleaner(QString()), QString());
+}
+
 TEST(CharacterRules, BeyondAscii) {
     EXPECT_FALSE(IllegalCharacterKeyDownTest(QString(QChar(0xA0))));
     EXPECT_EQ(IllegalCharacterCleaner(QString(QChar(0xA0))), QString());

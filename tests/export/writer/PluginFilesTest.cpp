@@ -211,3 +211,26 @@ TEST_F(PluginRun, ChoosingTheConsoleFolderItselfWritesIntoIt) {
 }
 
 } // namespace
+
+TEST(PluginFilesWrite, TheStreamedLuaFileIsTheTextInUtf8) {
+    // Lines longer than the write buffer, with multi-byte characters and
+    // surrogate pairs at every offset, so that some fall on a buffer edge.
+    QStringList body;
+    QString big;
+    for (int i = 0; i < 700000; ++i)
+        big += i % 5 == 0   ? QStringLiteral("\U0001F3B5")
+               : i % 7 == 0 ? QStringLiteral("\u00e9")
+                            : QStringLiteral("x");
+    body << "CMD('a');" << big << QStringLiteral("CMD('\u00fcber');") << big.mid(3) << "end";
+    TempDir dir;
+    for (int linesPerFunction : {PluginFiles::kDefaultLinesPerFunction, 2}) {
+        SCOPED_TRACE(linesPerFunction);
+        const QString path = dir.file(QStringLiteral("plugin%1.lua").arg(linesPerFunction));
+        PluginFiles::writeLuaFile(path, body, linesPerFunction);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_TRUE(written == PluginFiles::luaFileText(body, linesPerFunction).toUtf8());
+        EXPECT_GT(written.size(), 2000000); // two buffers and more
+    }
+}
