@@ -317,6 +317,16 @@ TEST(MarkerListRules, AHugeNoteIsDrawnAsItsVisibleStart) {
     EXPECT_EQ(draw(huge), draw(huge.left(20000)));
 }
 
+TEST_F(MarkersFixture, AMarkerWithAHugeLabelIsListedAndDrawn) {
+    openOnTrack();
+    const QString huge(5 * 1024 * 1024, QLatin1Char('x'));
+    addMarker(3.0, kChoreo, huge);
+    rebuild();
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0].note, huge);
+    EXPECT_FALSE(window->grab().isNull());
+}
+
 TEST_F(MarkersFixture, DoubleClickEditsTheClickedCell) {
     mPreferences->pUseFadeTimesForMarkers = true;
     openOnTrack();
