@@ -4,12 +4,14 @@ namespace PrefsFileFormat {
 
 const QList<PreferenceAttribute>& preferenceAttributes() {
     using P = XmlWritePrefs;
-    // The ranges: the interval and the backup count as their option buttons offer them, the
-    // volume as its slider, the fade time and the skips as their two-digit fields, the row
-    // height between "Single" and "Double". The frame rate is a choice the reader checks.
+    // The ranges: the interval up to the longest its option button offers (0, no timed backup,
+    // is what the program stores itself when the backup folder is missing), the backup count as
+    // its option button offers it, the volume as its slider, the fade time and the skips as
+    // their two-digit fields, the row height between "Single" and "Double". The frame rate is a
+    // choice the reader checks.
     static const QList<PreferenceAttribute> all = {
         {QLatin1StringView{"pAutoBackupIsRunning"}, Rule::True, &P::pAutoBackupIsRunning},
-        {QLatin1StringView{"pAutoBackupIntervalSeconds"}, Rule::Number, &P::pAutoBackupIntervalSeconds, 60, 900},
+        {QLatin1StringView{"pAutoBackupIntervalSeconds"}, Rule::Number, &P::pAutoBackupIntervalSeconds, 0, 900},
         {QLatin1StringView{"pAutoBackupLocation"}, Rule::Text, &P::pAutoBackupLocation},
         {QLatin1StringView{"pAutobackupLocationShellPath"}, Rule::Text, &P::pAutobackupLocationShellPath},
         {QLatin1StringView{"pAutoBackupNumber"}, Rule::Number, &P::pAutoBackupNumber, 1, 10},
