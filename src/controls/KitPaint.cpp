@@ -5,6 +5,7 @@
 #include <QPolygonF>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace KitPaint {
@@ -99,6 +100,19 @@ void wrappedText(QPainter& p, const QFont& font, double x, double baselineY, dou
     p.setPen(color);
     layout.draw(&p, QPointF(x, 0.0));
     p.restore();
+}
+
+QString shownPart(const QFont& font, const QString& s, double width, double height) {
+    const double lineSpacing = std::max(1.0, QFontMetricsF(font).lineSpacing());
+    const double lines = std::floor(std::max(0.0, height) / lineSpacing) + 2.0;
+    const double perLine = std::floor(std::max(0.0, width)) + 1.0;
+    const double limit = std::min(perLine * lines, static_cast<double>(s.size()));
+    qsizetype keep = static_cast<qsizetype>(limit);
+    if (keep >= s.size())
+        return s;
+    if (keep > 0 && s.at(keep - 1).isHighSurrogate())
+        --keep;
+    return s.left(keep);
 }
 
 double textWidth(const QFont& font, const QString& s) {

@@ -31,6 +31,12 @@ void text(QPainter& p, const QFont& font, double x, double baselineY, const QStr
 void wrappedText(QPainter& p, const QFont& font, double x, double baselineY, double wrapWidth,
                  const QString& s, const QColor& color);
 
+// The start of s that a box of width by height pixels can show in font, to be drawn or measured
+// in place of s: measuring and laying out text costs time in its whole length, however little of
+// it is seen. It keeps as many characters as fit when each is a pixel wide, on every line the box
+// holds plus one, so nothing that would be seen is cut; a surrogate pair is never split.
+QString shownPart(const QFont& font, const QString& s, double width, double height);
+
 double textWidth(const QFont& font, const QString& s);
 double ascent(const QFont& font);
 

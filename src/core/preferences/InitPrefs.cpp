@@ -23,12 +23,45 @@ bool InitPrefs() {
         return mPreferences->writeXMLPrefs();
     }
     log(QStringLiteral("Preferences Exist"));
+    const QString copy = path + QStringLiteral(".damaged");
+
+    // A file the program never writes is not read at all: a pipe would block the start, and
+    // a huge file keeps the XML reader busy for a long time before any window shows.
+    const QFileInfo info(path);
+    QString refusal;
+    QByteArray text;
+    if (!info.isFile()) {
+        refusal = QStringLiteral("it is not a regular file");
+    } else if (info.size() > kLargestPreferencesFile) {
+        refusal = QStringLiteral("it is larger than 1 MB");
+    } else {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text = file.read(kLargestPreferencesFile + 1);
+        // The XML reader's time grows with the square of the attributes on one element.
+        if (text.size() > kLargestPreferencesFile)
+            refusal = QStringLiteral("it is larger than 1 MB");
+        else if (text.count('=') > kMostPreferencesAttributes)
+            refusal = QStringLiteral("it holds more than 10000 attributes");
+    }
+    if (!refusal.isEmpty()) {
+        // Moved aside, so that the next write can put a file with the settings in its place.
+        QFile::remove(copy);
+        const bool kept = QFile::rename(path, copy);
+        const QString message =
+            QStringLiteral("The preferences file ") + path + QStringLiteral(" was not read: ") + refusal +
+            QStringLiteral(". Settings keep their defaults.") +
+            (kept ? QStringLiteral(" The file was moved to ") + copy + QLatin1Char('.') : QString());
+        SystemLog::warning(message);
+        MessageBoxPro(message);
+        return false;
+    }
+
     XmlReadPrefs reader;
-    if (reader.parseFile(path))
+    if (text.isEmpty() ? reader.parseFile(path) : reader.parse(text))
         return true;
 
     // Keep the unreadable file: the next write replaces it.
-    const QString copy = path + QStringLiteral(".damaged");
     QFile::remove(copy);
     const bool kept = QFile::copy(path, copy);
     const QString message =

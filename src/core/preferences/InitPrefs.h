@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace ModuleGlobal {
 
 // Builds a fresh ModuleGlobal::mPreferences with its defaults and reads the
@@ -7,7 +9,17 @@ namespace ModuleGlobal {
 // (created with its defaults when there is none yet). Without a file, one
 // with the defaults is written. A file that cannot be read whole is reported,
 // kept beside the original as "VardelosPrefs.xml.damaged", and read as far as
-// it goes. Returns false when the file could not be read whole or written.
+// it goes. A file that is not a regular file, is larger than
+// kLargestPreferencesFile or holds more than kMostPreferencesAttributes "="
+// signs is reported, moved aside under that name and not read: the settings
+// keep their defaults. Returns false when the file could not be read whole or
+// written.
 bool InitPrefs();
+
+// The largest preferences file read (1 MB), and the most attributes it may
+// hold (counted as "=" signs); a file the program writes is a few kilobytes
+// with about a hundred attributes and one per recent project.
+inline constexpr long long kLargestPreferencesFile = 1024 * 1024;
+inline constexpr qsizetype kMostPreferencesAttributes = 10000;
 
 } // namespace ModuleGlobal

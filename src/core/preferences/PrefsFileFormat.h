@@ -63,6 +63,10 @@ struct PreferenceAttribute {
     std::variant<bool XmlWritePrefs::*, qint64 XmlWritePrefs::*, double XmlWritePrefs::*,
                  QString XmlWritePrefs::*>
         field;
+    // For numbers: the range the setting's control offers; a value read is clamped into it.
+    // Both zero: no range (the reader checks the value itself).
+    double minimum = 0.0;
+    double maximum = 0.0;
 };
 // The 25 settings in written (and read) order, after "datetime".
 const QList<PreferenceAttribute>& preferenceAttributes();

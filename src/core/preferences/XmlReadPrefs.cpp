@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -187,22 +188,28 @@ void XmlReadPrefs::Event_StartElement(QStringView name, const QXmlStreamAttribut
 void XmlReadPrefs::readPreferences(const QXmlStreamAttributes& attributes) {
     using namespace PrefsFileFormat;
     XmlWritePrefs& prefs = *ModuleGlobal::mPreferences;
+    const XmlWritePrefs defaults;
+    // A number read is kept within what its control offers: a volume of 2^63 or a skip of
+    // centuries would otherwise reach the player as they stand.
+    const auto inRange = [](const PreferenceAttribute& a, double value) {
+        return a.minimum < a.maximum ? std::clamp(value, a.minimum, a.maximum) : value;
+    };
     for (const PreferenceAttribute& a : preferenceAttributes()) {
         const QStringView text = attributes.value(a.name);
+        // An absent number keeps its default rather than becoming 0.
+        const bool absent = !attributes.hasAttribute(a.name);
         if (auto* b = std::get_if<bool XmlWritePrefs::*>(&a.field))
             prefs.** b = a.rule == Rule::NotFalse ? notFalseRule(text) : trueRule(text);
         else if (auto* i = std::get_if<qint64 XmlWritePrefs::*>(&a.field))
-            prefs.** i = toInt64(numberRule(text));
+            prefs.** i = absent ? defaults.** i : toInt64(inRange(a, numberRule(text)));
         else if (auto* d = std::get_if<double XmlWritePrefs::*>(&a.field))
-            prefs.** d = numberRule(text);
+            prefs.** d = absent ? defaults.** d : inRange(a, numberRule(text));
         else if (auto* t = std::get_if<QString XmlWritePrefs::*>(&a.field))
             prefs.** t = text.toString();
     }
     // Values other windows cannot work with take their defaults.
     if (!isFrameFormat(prefs.pTrackDefaultFrameRate))
         prefs.pTrackDefaultFrameRate = XmlWritePrefs::kDefaultTrackFrameRate;
-    if (prefs.pAutoBackupNumber < 1)
-        prefs.pAutoBackupNumber = XmlWritePrefs::kDefaultAutoBackupNumber;
 
     ModuleGlobal::AutoBackupFolderItemConfigure();
 

@@ -186,6 +186,9 @@ Window1::Window1() {
 }
 
 Window1::~Window1() {
+    // The widgets outlive this body; nothing of theirs may call back into a window that is
+    // no longer whole.
+    m_transport->releaseForm();
     if (s_instance == this)
         s_instance = nullptr;
     if (&Services::mainWindow() == this)

@@ -77,9 +77,12 @@ void MarkerListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 
     if (column == 2) {
-        const NoteFit fit = fitNote(text, cell.width());
+        // A long note is cut first: the fitting measures it and the drawing lays it out, each in
+        // its whole length. The smallest size shows the most of it.
+        const QString note = KitPaint::shownPart(KitFont::named(11), text, cell.width(), cell.height());
+        const NoteFit fit = fitNote(note, cell.width());
         KitPaint::wrappedText(p, KitFont::named(fit.pixelSize), cell.left(),
-                              cell.top() + noteBaseline(fit, cell.height()), cell.width(), text,
+                              cell.top() + noteBaseline(fit, cell.height()), cell.width(), note,
                               kitColor(color));
     } else {
         // A time repeated from the row above is left out.

@@ -63,8 +63,10 @@ void UITrackProgressLabels::paintEvent(QPaintEvent*) {
     KitPaint::text(p, font, width() - 45.0, baseline, cTimeRemaining(), colour);
     mDrawnLabel = TrackLabel;
     if (!TrackLabel.isEmpty()) {
-        const double labelWidth = KitPaint::textWidth(font, TrackLabel);
-        KitPaint::text(p, font, width() / 2.0 - labelWidth / 2.0, std::trunc(KitPaint::ascent(font)),
-                       TrackLabel, colour);
+        // A long name is cut before it is measured and drawn.
+        const QString label = KitPaint::shownPart(font, TrackLabel, width(), height());
+        const double labelWidth = KitPaint::textWidth(font, label);
+        KitPaint::text(p, font, width() / 2.0 - labelWidth / 2.0, std::trunc(KitPaint::ascent(font)), label,
+                       colour);
     }
 }

@@ -195,7 +195,8 @@ void Window1Timeline::canvasTimeline1_Paint(QPainter& p) {
         const MarkerType& type = *s.mMarkerTypesToDraw[j];
         KitPaint::fillRoundRect(p, QRectF(0, L::laneTop(j), W, L::kLaneHeight), 10, 10,
                                 kitColor(type.lozengeColor, 90));
-        KitPaint::text(p, laneFont, 5, L::laneTop(j) + nameBaseline, type.name,
+        KitPaint::text(p, laneFont, 5, L::laneTop(j) + nameBaseline,
+                       KitPaint::shownPart(laneFont, type.name, W - 5, L::kLaneHeight),
                        kitColor(type.lozengeColor, 75));
         laneOfType.insert(type.dbIndexID, j);
     }

@@ -1,5 +1,7 @@
 #include "mainwindow/tracks/lbSourceList.h"
 
+#include "controls/KitPaint.h"
+
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
@@ -52,8 +54,10 @@ public:
             const Qt::Alignment alignment = align.isValid() ? Qt::Alignment(align.toInt())
                                                             : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
             const QRect textRect = option.rect.adjusted(4, 0, -4, 0);
-            const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                                   Qt::ElideRight, textRect.width());
+            // A long name is cut before the eliding measures it.
+            const QString whole = KitPaint::shownPart(painter->font(), index.data(Qt::DisplayRole).toString(),
+                                                      textRect.width(), textRect.height());
+            const QString text = painter->fontMetrics().elidedText(whole, Qt::ElideRight, textRect.width());
             painter->drawText(textRect, static_cast<int>(alignment | Qt::AlignVCenter), text);
         }
         painter->restore();

@@ -118,6 +118,10 @@ void Window1Transport::connectForm() {
     f.IconTransportFrameBwd1->altKeyDown = [this] { return w.state().key_AltDown; };
 }
 
+void Window1Transport::releaseForm() {
+    w.form().lbMarkerTypes1->removeEventFilter(this);
+}
+
 bool Window1Transport::eventFilter(QObject* watched, QEvent* event) {
     if (watched == w.form().lbMarkerTypes1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

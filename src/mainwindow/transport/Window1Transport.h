@@ -27,6 +27,9 @@ public:
 
     // Connects the handlers of the transport's controls and timers.
     void connectForm();
+    // Takes the key filter off the marker-type bar. The window calls it when its destruction
+    // starts: the bar goes on receiving events while the window's parts are torn down.
+    void releaseForm();
 
     // ---- commands ----
     // One transport command; nothing at all while no track is loaded.

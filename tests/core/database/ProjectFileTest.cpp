@@ -54,7 +54,9 @@ void fillSampleProject() {
     track.setIntegerColumn("TRACK_FRAME_RATE", 25);
     track.setDoubleColumn("TRACK_OFFSET", 3600.0);
     track.setDoubleColumn("TRACK_FILE_SECONDARY_OFFSET", 0.1 + 0.2);
-    track.setBlobColumn("TRACK_IMAGE_PRIMARY", QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18));
+    // Binary bytes with zeros inside; the literal's own terminator is not part of them.
+    static const char image[] = "\x89PNG\r\n\x1a\n\0\0binary";
+    track.setBlobColumn("TRACK_IMAGE_PRIMARY", QByteArray(image, sizeof image - 1));
     track.setNullColumn("TRACK_EXPORT_PAGE");
     ASSERT_TRUE(dbaAddRow("TRACK_LIST", track));
     const double positions[] = {1.0 / 3.0, 12.345678901234567, 1e-7, 86399.96, 0.0};

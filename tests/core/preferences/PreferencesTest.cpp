@@ -7,7 +7,12 @@
 #include "core/preferences/ShellPath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -163,7 +168,7 @@ TEST_F(Preferences, FailedWriteIsReportedAndKeepsTheOldFile) {
 
 // InitPrefs works on the real location (the test-mode data folder), so one
 // test walks through every start in order.
-TEST_F(Preferences, InitPrefsWritesReadsAndKeepsDamagedFiles) {
+TEST_F(Preferences, InitPrefsWritesReadsAndSetsAsideDamagedOrHostileFiles) {
     const QString location = XmlWritePrefs().pXMLPrefsLocation;
     const QString damaged = location + ".damaged";
     QFile::remove(location);
@@ -189,12 +194,63 @@ TEST_F(Preferences, InitPrefsWritesReadsAndKeepsDamagedFiles) {
     writeFile(location, garbage);
     EXPECT_FALSE(ModuleGlobal::InitPrefs());
     EXPECT_EQ(prefs().pMasterVolume, 7);
-    EXPECT_EQ(prefs().pRowHeight, 0); // absent from the element that was read
+    EXPECT_EQ(prefs().pRowHeight, 30); // absent from the element that was read: the default
     ASSERT_EQ(messages.pro.size(), 1);
     EXPECT_TRUE(messages.pro[0].contains(location));
     QFile kept(damaged);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), garbage);
+
+    // Things at the file's place that are not read: each is reported, moved aside and leaves
+    // the defaults, and the next write puts a file in its place.
+    // Attributes on one element, made here: over the size limit, and under it but too many.
+    const auto crowd = [](qsizetype size) {
+        QByteArray crowded = "<Vardelos><Preferences pMasterVolume=\"7\"";
+        for (int i = 0; crowded.size() < size; ++i)
+            crowded += " a" + QByteArray::number(i) + "=\"\"";
+        return crowded + "/></Vardelos>";
+    };
+    const QByteArray oversized = crowd(ModuleGlobal::kLargestPreferencesFile);
+    const QByteArray crowded = crowd(ModuleGlobal::kLargestPreferencesFile / 4);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"larger than 1 MB", [&] { writeFile(location, oversized); }},
+        {"more than 10000 attributes", [&] { writeFile(location, crowded); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(location)); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(location).constData(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(location).removeRecursively();
+        QFile::remove(location);
+        QDir(damaged).removeRecursively();
+        QFile::remove(damaged);
+        c.make();
+        messages.pro.clear();
+        EXPECT_FALSE(ModuleGlobal::InitPrefs());
+        expectSamePrefs(prefs(), XmlWritePrefs());
+        ASSERT_EQ(messages.pro.size(), 1);
+        EXPECT_TRUE(messages.pro[0].contains(location));
+        EXPECT_TRUE(messages.pro[0].contains("Settings keep their defaults"));
+        EXPECT_TRUE(QFileInfo(damaged).exists());
+        EXPECT_FALSE(QFileInfo(location).exists());
+        EXPECT_TRUE(prefs().writeXMLPrefs());
+        EXPECT_TRUE(QFileInfo(location).isFile());
+    }
+    // A file just under both limits is read.
+    QByteArray large = "<Vardelos><Preferences pMasterVolume=\"7\" pad=\"";
+    large += QByteArray(ModuleGlobal::kLargestPreferencesFile - large.size() - 20, 'x') + "\"/></Vardelos>";
+    writeFile(location, large);
+    EXPECT_TRUE(ModuleGlobal::InitPrefs());
+    EXPECT_EQ(prefs().pMasterVolume, 7);
+    QByteArray many = "<Vardelos><Preferences pMasterVolume=\"8\"";
+    for (int i = 0; i < 9000; ++i)
+        many += " a" + QByteArray::number(i) + "=\"\"";
+    writeFile(location, many + "/></Vardelos>");
+    EXPECT_TRUE(ModuleGlobal::InitPrefs());
+    EXPECT_EQ(prefs().pMasterVolume, 8);
 
     QFile::remove(location);
     QFile::remove(damaged);

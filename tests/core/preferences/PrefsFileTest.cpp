@@ -28,7 +28,7 @@ protected:
     // A preferences object and export settings with no default left.
     void changeEveryField() {
         XmlWritePrefs& p = prefs();
-        p.pAutoBackupIntervalSeconds = 45;
+        p.pAutoBackupIntervalSeconds = 900;
         p.pAutoBackupIsRunning = true;
         p.pAutoBackupLocation = "Custom Location";
         p.pAutobackupLocationShellPath = ShellPath::escape("/tmp/My Backups & <more> \"x\"");
@@ -38,7 +38,7 @@ protected:
         p.pClockColorChange = false;
         p.pExpandTimeline = true;
         p.pLabelMarkersAtCreation = false;
-        p.pMasterVolume = -12;
+        p.pMasterVolume = 255;
         p.pPausePlaybackForLabelEntry = true;
         p.pRecentFiles = {touch("Show one.vdlop"), touch("it's $HOME & \"more\" \\ é.vdlop"),
                           touch("line\nbreak\tand tab.vdlop")};
@@ -49,7 +49,7 @@ protected:
         p.pSkipFrames3 = 5;
         p.pSkipSeconds1 = 6;
         p.pSkipSeconds2 = 7;
-        p.pSkipSeconds3 = std::numeric_limits<qint64>::max();
+        p.pSkipSeconds3 = 99;
         p.pSkipToStartOnTrackChange = false;
         p.pTrackDefaultFrameRate = 25;
         p.pTrackNumbering = "'[1]' Track Name";
@@ -165,7 +165,7 @@ TEST_F(PrefsFile, DocumentHasTheFileLayout) {
     EXPECT_FALSE(prefs().documentText().contains("pRecentFiles_"));
 }
 
-TEST_F(PrefsFile, AbsentAttributesReadAsTheFileFormatSays) {
+TEST_F(PrefsFile, AbsentAttributesReadAsTheFileFormatSaysAndNumbersKeepTheirDefaults) {
     changeEveryField();
     const QByteArray text = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Vardelos><Preferences datetime="2024-03-05T14:07:09"/><ExportSettings/>
@@ -174,28 +174,21 @@ TEST_F(PrefsFile, AbsentAttributesReadAsTheFileFormatSays) {
     XmlReadPrefs reader;
     ASSERT_TRUE(reader.parse(text));
 
+    // The numbers are the defaults, which the constructor gives.
     XmlWritePrefs expected;
     expected.pAutoBackupIsRunning = false;
-    expected.pAutoBackupIntervalSeconds = 0;
     expected.pAutoBackupLocation = "";
     expected.pAutobackupLocationShellPath = "";
-    expected.pAutoBackupNumber = 3; // 0 is no backup count: the default
     expected.pAutoScrollCuelist = false;
     expected.pClockColorChange = false;
     expected.pLabelMarkersAtCreation = false;
     expected.pShowOffset = false;
     expected.pTrackNumbering = "";
     expected.pUseFadeTimesForMarkers = false;
-    expected.pUseFadeTimeDefault = 0.0;
-    expected.pMasterVolume = 0;
     expected.pCheckForUpdatesAutomatically = false;
-    expected.pTrackDefaultFrameRate = 30; // 0 is no frame format: the default
-    expected.pSkipFrames1 = expected.pSkipFrames2 = expected.pSkipFrames3 = 0;
-    expected.pSkipSeconds1 = expected.pSkipSeconds2 = expected.pSkipSeconds3 = 0;
     expected.pPausePlaybackForLabelEntry = true;
     expected.pExpandTimeline = true;
     expected.pSkipToStartOnTrackChange = true;
-    expected.pRowHeight = 0;
     expected.pRecentFiles = prefs().pRecentFiles; // no entries read, the present ones stay
     KeyboardShortcuts playPause;
     playPause.kbName = "PlayPause";
@@ -217,8 +210,6 @@ TEST_F(PrefsFile, AttributeValuesFollowTheReadingRules) {
         const char* element;
         Check check;
     };
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     const std::vector<Case> cases = {
         {R"(<Preferences pAutoScrollCuelist="true"/>)",
          [](auto& p, auto&) { EXPECT_TRUE(p.pAutoScrollCuelist); }},
@@ -232,16 +223,34 @@ TEST_F(PrefsFile, AttributeValuesFollowTheReadingRules) {
          [](auto& p, auto&) { EXPECT_FALSE(p.pExpandTimeline); }},
         {R"(<Preferences pExpandTimeline="no"/>)", [](auto& p, auto&) { EXPECT_TRUE(p.pExpandTimeline); }},
         {R"(<preferences pShowOffset="True"/>)", [](auto& p, auto&) { EXPECT_TRUE(p.pShowOffset); }},
-        {R"(<Preferences pMasterVolume="1e30"/>)", [=](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, kMax); }},
-        {R"(<Preferences pMasterVolume="-1e30"/>)",
-         [=](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, kMin); }},
-        {R"(<Preferences pMasterVolume="-2.9"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, -2); }},
+        // Numbers are clamped to the range their controls offer.
+        {R"(<Preferences pMasterVolume="9223372036854775807"/>)",
+         [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, 255); }},
+        {R"(<Preferences pMasterVolume="1e30"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, 255); }},
+        {R"(<Preferences pMasterVolume="-1e30"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, 0); }},
+        {R"(<Preferences pMasterVolume="-2.9"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, 0); }},
         {R"(<Preferences pMasterVolume="77 dB"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, 77); }},
         {R"(<Preferences pMasterVolume="loud"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pMasterVolume, 0); }},
+        {R"(<Preferences pRowHeight="4294967295"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pRowHeight, 30); }},
+        {R"(<Preferences pRowHeight="0"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pRowHeight, 20); }},
+        {R"(<Preferences pRowHeight="20"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pRowHeight, 20); }},
+        {R"(<Preferences pSkipSeconds1="9e18"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pSkipSeconds1, 99); }},
+        {R"(<Preferences pSkipFrames3="-4"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pSkipFrames3, 0); }},
+        {R"(<Preferences pSkipFrames2="12"/>)", [](auto& p, auto&) { EXPECT_EQ(p.pSkipFrames2, 12); }},
+        {R"(<Preferences pAutoBackupIntervalSeconds="-60"/>)",
+         [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupIntervalSeconds, 0); }},
+        {R"(<Preferences pAutoBackupIntervalSeconds="1e12"/>)",
+         [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupIntervalSeconds, 900); }},
+        {R"(<Preferences pAutoBackupIntervalSeconds="300"/>)",
+         [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupIntervalSeconds, 300); }},
+        {R"(<Preferences pAutoBackupNumber="5000"/>)",
+         [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupNumber, 10); }},
         {R"(<Preferences pUseFadeTimeDefault="1.5"/>)",
          [](auto& p, auto&) { EXPECT_EQ(p.pUseFadeTimeDefault, 1.5); }},
         {R"(<Preferences pUseFadeTimeDefault="1e999"/>)",
-         [](auto& p, auto&) { EXPECT_EQ(p.pUseFadeTimeDefault, DBL_MAX); }},
+         [](auto& p, auto&) { EXPECT_EQ(p.pUseFadeTimeDefault, 99.9); }},
+        {R"(<Preferences pUseFadeTimeDefault="-0.5"/>)",
+         [](auto& p, auto&) { EXPECT_EQ(p.pUseFadeTimeDefault, 0.0); }},
         {R"(<Preferences pTrackDefaultFrameRate="24.9"/>)",
          [](auto& p, auto&) { EXPECT_EQ(p.pTrackDefaultFrameRate, 24); }},
         {R"(<Preferences pTrackDefaultFrameRate="1000"/>)",
@@ -249,7 +258,7 @@ TEST_F(PrefsFile, AttributeValuesFollowTheReadingRules) {
         {R"(<Preferences pTrackDefaultFrameRate="50"/>)",
          [](auto& p, auto&) { EXPECT_EQ(p.pTrackDefaultFrameRate, 30); }},
         {R"(<Preferences pAutoBackupNumber="-5"/>)",
-         [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupNumber, 3); }},
+         [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupNumber, 1); }},
         {R"(<Preferences pAutoBackupNumber="1"/>)",
          [](auto& p, auto&) { EXPECT_EQ(p.pAutoBackupNumber, 1); }},
         {R"(<Preferences pTrackNumbering="&lt;&amp;&gt; &quot;x&quot;"/>)",

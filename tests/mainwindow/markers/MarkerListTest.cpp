@@ -14,8 +14,11 @@
 #include "model/Marker.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <cmath>
@@ -291,6 +294,37 @@ TEST(MarkerListRules, NoteShrinksOneSizeBelowTheFirstThatFits) {
         EXPECT_EQ(fit.pixelSize, c.size);
         EXPECT_EQ(fit.fits, c.fits);
     }
+}
+
+// A note of megabytes is drawn as its start would be, without laying the rest out.
+TEST(MarkerListRules, AHugeNoteIsDrawnAsItsVisibleStart) {
+    QString huge;
+    huge.reserve(5 * 1024 * 1024);
+    while (huge.size() < 5 * 1024 * 1024)
+        huge += QStringLiteral("Strobe on the downbeat, ");
+    const auto draw = [](const QString& note) {
+        QStandardItemModel model(1, 4);
+        model.setItem(0, 2, new QStandardItem(note));
+        MarkerListDelegate delegate;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 420, 44);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        delegate.paint(&p, option, model.index(0, 2));
+        return image;
+    };
+    EXPECT_EQ(draw(huge), draw(huge.left(20000)));
+}
+
+TEST_F(MarkersFixture, AMarkerWithAHugeLabelIsListedAndDrawn) {
+    openOnTrack();
+    const QString huge(5 * 1024 * 1024, QLatin1Char('x'));
+    addMarker(3.0, kChoreo, huge);
+    rebuild();
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0].note, huge);
+    EXPECT_FALSE(window->grab().isNull());
 }
 
 TEST_F(MarkersFixture, DoubleClickEditsTheClickedCell) {

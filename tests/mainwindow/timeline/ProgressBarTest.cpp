@@ -35,6 +35,18 @@ TEST(ProgressLabelsTest, ElapsedAndRemainingWithAGuardForNoDuration) {
     EXPECT_FALSE(labels.grab().isNull());
 }
 
+TEST(ProgressLabelsTest, AHugeTrackNameIsDrawnAsItsVisibleStart) {
+    const QString huge(5 * 1024 * 1024, QLatin1Char('n'));
+    const auto draw = [](const QString& name) {
+        UITrackProgressLabels labels;
+        labels.resize(750, 43);
+        labels.UpdateMe(200.0, 75.2);
+        labels.TrackLabel = name;
+        return labels.grab().toImage();
+    };
+    EXPECT_EQ(draw(huge), draw(huge.left(20000)));
+}
+
 TEST(ProgressBarTest, DragsRaiseTheTimeUnderTheMouseWithinTheBar) {
     UITrackProgressBar bar;
     bar.resize(650, 25);

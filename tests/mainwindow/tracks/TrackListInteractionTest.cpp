@@ -142,7 +142,10 @@ TEST_F(TrackListInteraction, DoubleClickTestLooksAtTheSubSecondRemainderOnly) {
         opener.openings.clear();
         list->mouseDownTime << QDateTime::currentDateTime().addMSecs(-c.msAgo);
         w->tracks().lbSources_DoubleClick();
-        EXPECT_EQ(opener.openings, c.opens ? QList<bool>({true}) : QList<bool>());
+        // Counted rather than compared with an empty list: comparing two empty QList<bool> can
+        // hand memcmp a null pointer, which the undefined-behaviour checks stop on.
+        EXPECT_EQ(opener.openings.count(true), c.opens ? 1 : 0);
+        EXPECT_EQ(opener.openings.size(), c.opens ? 1 : 0);
     }
 }
 
