@@ -12,6 +12,7 @@
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/Window1Timeline.h"
 #include "MainWindowBench.h"
+#include "model/Marker.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -77,11 +78,19 @@ void fillProject(int markers, const QString& mediaFile) {
     ModuleDatabase::dbaUpdateSQL(QStringLiteral("COMMIT"));
 }
 
-double millisecondsPerPaint(Window1* window) {
+// The median paint. A warm paint finds the markers as the previous paint
+// drew them (playback: only the playhead moves); a cold one after a change
+// that shows (a selection), so the markers are drawn anew.
+double millisecondsPerPaint(Window1* window, bool cold) {
     Timeline* canvas = window->form().canvasTimeline1;
     QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    auto& markers = window->state().mMarkersToDraw;
     QList<double> times;
     for (int round = 0; round < kRounds; ++round) {
+        if (cold && !markers.isEmpty()) {
+            Marker& m = *markers[markers.size() / 2];
+            m.mSelected = !m.mSelected;
+        }
         QPainter p(&image);
         QElapsedTimer clock;
         clock.start();
@@ -105,7 +114,8 @@ int main(int argc, char** argv) {
     const QString media = folder.filePath(QStringLiteral("bench.wav"));
     QFile(media).open(QIODevice::WriteOnly);
 
-    std::printf("%8s %8s %14s %14s\n", "markers", "zoom", "ms per paint", "ms per lookup");
+    std::printf("%8s %8s %14s %14s %14s\n", "markers", "zoom", "ms warm paint", "ms cold paint", "ms per lookup");
+    double worstAtZoom1 = 0.0;
     for (int markers : {0, 1000, 10000}) {
         fillProject(markers, media);
         Window1* window = Window1::instance();
@@ -118,9 +128,15 @@ int main(int argc, char** argv) {
             for (int round = 0; round < kRounds; ++round)
                 window->timeline().rebuildMarkerLookups();
             const double lookup = clock.nsecsElapsed() / 1e6 / kRounds;
-            std::printf("%8d %8.2f %14.3f %14.3f\n", markers, zoom, millisecondsPerPaint(window), lookup);
+            const double warm = millisecondsPerPaint(window, false);
+            const double cold = millisecondsPerPaint(window, true);
+            if (markers == 10000 && zoom == 1.0)
+                worstAtZoom1 = std::max(warm, cold);
+            std::printf("%8d %8.2f %14.3f %14.3f %14.3f\n", markers, zoom, warm, cold, lookup);
         }
         delete window;
     }
+    std::printf("10,000 markers at zoom 1: slowest paint %.2f ms = %.2f of the 8 ms goal\n", worstAtZoom1,
+                worstAtZoom1 / 8.0);
     return 0;
 }

@@ -37,38 +37,6 @@ qint64 monotonicNanoseconds() {
     return clock.nsecsElapsed();
 }
 
-void fillHead(QPainter& p, const L::HeadFigure& head, const QColor& colour) {
-    switch (head.kind) {
-    case L::HeadFigure::Oval:
-        KitPaint::fillOval(p, head.box, colour);
-        break;
-    case L::HeadFigure::Rectangle:
-        KitPaint::fillRect(p, head.box, colour);
-        break;
-    case L::HeadFigure::Polygon:
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawPolygon(head.polygon);
-        break;
-    }
-}
-
-void strokeHead(QPainter& p, const L::HeadFigure& head, const QColor& colour) {
-    p.setPen(QPen(colour, 1.0));
-    p.setBrush(Qt::NoBrush);
-    switch (head.kind) {
-    case L::HeadFigure::Oval:
-        p.drawEllipse(head.box.adjusted(0.5, 0.5, -0.5, -0.5));
-        break;
-    case L::HeadFigure::Rectangle:
-        p.drawRect(head.box.adjusted(0.5, 0.5, -0.5, -0.5));
-        break;
-    case L::HeadFigure::Polygon:
-        p.drawPolygon(head.polygon);
-        break;
-    }
-}
-
 bool showsFades() {
     return mPreferences && mPreferences->pUseFadeTimesForMarkers;
 }
@@ -303,55 +271,21 @@ void Window1Timeline::paintMarkers(QPainter& p, const QHash<qint64, int>& laneOf
         last = lo;
     }
 
-    const QColor outline = kitColor(cTextColor);
-    p.setRenderHint(QPainter::Antialiasing, true);
+    QList<TimelineMarkerLayer::Mark> marks;
+    marks.reserve(last - first);
     for (qsizetype i = first; i < last; ++i) {
         const Marker& m = *markers[i];
-        const auto colourIt = dMarkerTypeColor.constFind(m.markerTypeIndexLookup);
-        const auto shapeIt = dMarkerTypeShape.constFind(m.markerTypeIndexLookup);
-        // A type the bar does not show has no colour or shape: not drawn.
-        if (colourIt == dMarkerTypeColor.constEnd() || shapeIt == dMarkerTypeShape.constEnd())
-            continue;
-        const int x = static_cast<int>(xOf(i));
-        const bool highlighted = m.mHoverHighlight || m.mSelected;
-
-        p.setRenderHint(QPainter::Antialiasing, false);
-        if (fades && m.markerFade > 0.0) {
-            // Filled as its upper and lower halves, unsmoothed: Qt hands a
-            // translucent fill of 96 rows or more to its thread pool, which
-            // costs some 50 microseconds a wedge; two halves of 58 rows
-            // cover the same pixels in a few.
-            const QPolygonF wedge = L::fadeWedge(x, m.markerFade, pixelsPerSecond);
-            const QPointF middle(wedge[0].x(), wedge[2].y());
-            p.setPen(Qt::NoPen);
-            p.setBrush(kitColor(*colourIt, 70));
-            p.drawPolygon(QPolygonF() << wedge[0] << wedge[2] << middle);
-            p.drawPolygon(QPolygonF() << middle << wedge[2] << wedge[1]);
-        }
-        if (highlighted) {
-            p.setPen(QPen(outline, 1.0));
-            p.setBrush(Qt::NoBrush);
-            const QRect frame = L::stemFrame(x);
-            p.drawRect(frame.adjusted(0, 0, -1, -1));
-        }
-        p.setRenderHint(QPainter::Antialiasing, true);
-        const L::HeadFigure head = L::headFigure(*shapeIt, x, L::kHeadTop);
-        fillHead(p, head, kitColor(*colourIt));
-        if (highlighted)
-            strokeHead(p, head, outline);
-        KitPaint::fillRect(p, L::stemRect(x), kitColor(*colourIt));
-
-        if (lanes) {
-            const auto laneIt = laneOfType.constFind(m.markerTypeIndexLookup);
-            if (laneIt != laneOfType.constEnd()) {
-                const L::HeadFigure copy = L::headFigure(*shapeIt, x, L::laneHeadTop(*laneIt));
-                fillHead(p, copy, kitColor(*colourIt, 15));
-                if (highlighted)
-                    strokeHead(p, copy, kitColor(cTextColor, 15));
-            }
-        }
+        TimelineMarkerLayer::Mark mark;
+        mark.x = static_cast<int>(xOf(i));
+        mark.type = m.markerTypeIndexLookup;
+        mark.fadeSeconds = fades && m.markerFade > 0.0 ? m.markerFade : 0.0;
+        mark.highlighted = m.mHoverHighlight || m.mSelected;
+        if (lanes)
+            mark.lane = laneOfType.value(m.markerTypeIndexLookup, -1);
+        marks.append(mark);
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
+    mMarkerLayer.paint(p, w.form().canvasTimeline1->size(), pixelsPerSecond, marks, dMarkerTypeColor,
+                       dMarkerTypeShape);
 }
 
 // ---- the marker list's rows ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/timeline/TimelineMarkerLayer.h"
 #include "mainwindow/timeline/TimelineWaveformCache.h"
 #include "model/LoadedTrackView.h"
 
@@ -63,6 +64,8 @@ public:
     TimelineGeometry viewGeometry() const;
     // The scaled waveform the paints draw from.
     const TimelineWaveformCache& waveformCache() const { return mWaveform; }
+    // The markers' drawn layer the paints reuse.
+    TimelineMarkerLayer& markerLayer() { return mMarkerLayer; }
 
     // The monotonic clock (nanoseconds) that tells a click from a drag;
     // tests replace it.
@@ -91,6 +94,7 @@ private:
 
     Window1& w;
     TimelineWaveformCache mWaveform;
+    TimelineMarkerLayer mMarkerLayer;
     // A drag moved markers in memory: mMarkersToDraw may be out of position
     // order until the release rebuilds it.
     bool mMarkersMovedInMemory = false;

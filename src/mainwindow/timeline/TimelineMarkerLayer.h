@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/global/ModuleGlobal.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QPolygonF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+// The markers of the timeline, drawn into a transparent layer that later
+// paints reuse while nothing that shows in it has changed. During playback
+// the canvas repaints up to thirty times a second for the playhead alone;
+// with the layer each of those paints draws one image, however many
+// markers the track holds. Whether the layer is still right is decided by
+// comparing everything its pixels depend on, so no caller has to remember
+// to drop it.
+class TimelineMarkerLayer {
+public:
+    // Without sprites every marker is drawn as figures (what the sprites
+    // must match).
+    explicit TimelineMarkerLayer(bool sprites = true) : mUseSprites(sprites) {}
+
+    // One marker as it shows: its x, its type (colour and shape), its fade
+    // (0: no wedge), its highlight and its lane (-1: none).
+    struct Mark {
+        int x = 0;
+        qint64 type = 0;
+        double fadeSeconds = 0.0;
+        bool highlighted = false;
+        int lane = -1;
+        bool operator==(const Mark&) const = default;
+    };
+
+    // Draws the marks over p, whose device is size (in device-independent
+    // pixels) large, with fade wedges pixelsPerSecond to the second: from
+    // the layer when it holds just this, else into the layer first. Marks
+    // whose type has no colour or shape are skipped.
+    void paint(QPainter& p, QSize size, double pixelsPerSecond, const QList<Mark>& marks,
+               const QHash<qint64, ModuleGlobal::Color>& colours, const QHash<qint64, QString>& shapes);
+
+    // Forgets what the layer holds: the next paint draws it anew.
+    void clear() { mMarks.clear(); }
+
+    // How often the layer was drawn anew (tests read it).
+    int redraws() const { return mRedraws; }
+
+private:
+    // Each marker is drawn as one or two small pictures (its figures above
+    // the lanes, its head in its lane), made once per look and reused:
+    // a picture costs a fraction of the figures it holds.
+    struct Figure {
+        ModuleGlobal::Color colour;
+        QString shape;
+        bool highlighted;
+    };
+    struct SpriteKey {
+        qint64 type;
+        int wedgeWidth; // -1: no wedge
+        bool highlighted;
+        int part;       // -1: above the lanes, 0: in a lane
+        bool operator==(const SpriteKey&) const = default;
+        friend size_t qHash(const SpriteKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.type, k.wedgeWidth, k.highlighted, k.part);
+        }
+    };
+    // Columns left of a marker's x in its pictures; rows above the head.
+    static constexpr int kSpriteLeft = 8;
+    static constexpr int kUpperTop = 19;
+    static constexpr int kLaneMargin = 2;
+    // Wider wedges (deep zoom, long fades) are drawn as figures.
+    static constexpr int kLargestSpriteWedge = 1024;
+
+    void draw();
+    static void drawUpper(QPainter& p, int x, const QPolygonF& wedge, const Figure& figure);
+    static void drawLaneHead(QPainter& p, int x, const Figure& figure);
+    static QSize upperSpriteSize(int wedgeWidth);
+    struct Piece {
+        QPoint offset;
+        QImage image;
+    };
+    using Sprite = QList<Piece>;
+    const Sprite& sprite(const SpriteKey& key, const std::function<void(QPainter&)>& drawFigures, QSize size);
+    static Sprite cutIntoPieces(const QImage& image);
+    static void blit(QPainter& p, QPoint at, const Sprite& sprite);
+
+    QImage mImage;
+    double mPixelsPerSecond = 0.0;
+    QList<Mark> mMarks;
+    QHash<qint64, ModuleGlobal::Color> mColours;
+    QHash<qint64, QString> mShapes;
+    bool mUseSprites;
+    QHash<SpriteKey, Sprite> mSprites;
+    int mRedraws = 0;
+};
