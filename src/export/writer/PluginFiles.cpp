@@ -37,6 +37,11 @@ template <typename Put> void putLuaFile(const QStringList& bodyLines, int linesP
     put(QString(QLatin1String(ConsoleFormat::kLuaReturnLine)));
 }
 
+[[noreturn]] void failWriting(const QString& path, const QSaveFile& file) {
+    throw ExportFailure(QStringLiteral("the file \"") + path + QStringLiteral("\" could not be written (") +
+                        file.errorString() + QStringLiteral(")."));
+}
+
 } // namespace
 
 QString PluginFiles::luaFileText(const QStringList& bodyLines, int linesPerFunction) {
@@ -53,11 +58,7 @@ void PluginFiles::writeLuaFile(const QString& path, const QStringList& bodyLines
     // Encoded to UTF-8 through a buffer of bounded size: a plug-in of tens
     // of megabytes never exists whole in memory a second time.
     QSaveFile file(path);
-    const auto fail = [&] {
-        throw ExportFailure(QStringLiteral("the file \"") + path +
-                            QStringLiteral("\" could not be written (") + file.errorString() +
-                            QStringLiteral(")."));
-    };
+    const auto fail = [&] { failWriting(path, file); };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     constexpr qsizetype kChunk = 1 << 20;
@@ -147,11 +148,7 @@ QString PluginFiles::luaStringContent(const QString& text) {
 
 void PluginFiles::writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    const auto fail = [&] {
-        throw ExportFailure(QStringLiteral("the file \"") + path +
-                            QStringLiteral("\" could not be written (") + file.errorString() +
-                            QStringLiteral(")."));
-    };
+    const auto fail = [&] { failWriting(path, file); };
     if (!file.open(QIODevice::WriteOnly))
         fail();
     if (file.write(bytes) != bytes.size())
