@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 using namespace ModuleGlobal;
 namespace L = TimelineLayout;
@@ -187,27 +188,57 @@ const TimelineMarkerLayer::Sprite& TimelineMarkerLayer::sprite(const SpriteKey& 
 // the pieces sets the same pixels as blitting the whole picture, since a
 // transparent pixel leaves what it is drawn over as it was.
 TimelineMarkerLayer::Sprite TimelineMarkerLayer::cutIntoPieces(const QImage& image) {
-    constexpr int kBandRows = 32;
-    Sprite pieces;
-    for (int top = 0; top < image.height(); top += kBandRows) {
-        const int bottom = std::min(image.height(), top + kBandRows);
-        int left = image.width();
-        int right = -1;
-        int firstRow = bottom;
-        int lastRow = -1;
-        for (int y = top; y < bottom; ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (qAlpha(row[x]) == 0)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                firstRow = std::min(firstRow, y);
-                lastRow = std::max(lastRow, y);
+    // A blit costs a fixed amount (worth some 150 blended pixels) plus its
+    // area. The rows are split into runs that minimise that sum: each run
+    // is cut to the columns its rows colour.
+    constexpr qint64 kBlitCost = 150;
+    const int rows = image.height();
+    QList<int> left(rows, image.width());
+    QList<int> right(rows, -1);
+    for (int y = 0; y < rows; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left[y] = std::min(left[y], x);
+            right[y] = std::max(right[y], x);
+        }
+    }
+    // cost[i]: the cheapest cut of rows [0, i); from[i]: where its last run
+    // starts.
+    QList<qint64> cost(rows + 1, 0);
+    QList<int> from(rows + 1, 0);
+    for (int end = 1; end <= rows; ++end) {
+        cost[end] = std::numeric_limits<qint64>::max();
+        int l = image.width();
+        int r = -1;
+        for (int start = end - 1; start >= 0; --start) {
+            l = std::min(l, left[start]);
+            r = std::max(r, right[start]);
+            const qint64 run = r < l ? 0 : kBlitCost + qint64(r - l + 1) * (end - start);
+            if (cost[start] + run < cost[end]) {
+                cost[end] = cost[start] + run;
+                from[end] = start;
             }
         }
-        if (right >= left)
-            pieces.append({QPoint(left, firstRow), image.copy(left, firstRow, right - left + 1, lastRow - firstRow + 1)});
+    }
+    Sprite pieces;
+    for (int end = rows; end > 0; end = from[end]) {
+        const int start = from[end];
+        int l = image.width();
+        int r = -1;
+        int top = end;
+        int bottom = -1;
+        for (int y = start; y < end; ++y) {
+            if (right[y] < left[y])
+                continue;
+            l = std::min(l, left[y]);
+            r = std::max(r, right[y]);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (r >= l)
+            pieces.prepend({QPoint(l, top), image.copy(l, top, r - l + 1, bottom - top + 1)});
     }
     return pieces;
 }
