@@ -1,6 +1,7 @@
 // Times the timeline's paint on the built 754-px canvas for 0, 1,000 and
 // 10,000 markers, at zoom 1 and at the deepest zoom of the scrollbar (a
-// 40-px handle), with fade wedges and lanes on; and the rebuild of the
+// 40-px handle), with fade wedges and lanes on; the marker list's full
+// rebuild; and the rebuild of the
 // marker lookups that every step of a scrollbar glide runs. A paint runs up
 // to thirty times a second during playback, so it must stay well under
 // 33 ms; at 1,000 markers the aim is under 8 ms.
@@ -134,6 +135,16 @@ int main(int argc, char** argv) {
                 worstAtZoom1 = std::max(warm, cold);
             std::printf("%8d %8.2f %14.3f %14.3f %14.3f\n", markers, zoom, warm, cold, lookup);
         }
+        // The marker list's full rebuild (rows read, values, the list's rows).
+        QList<double> rebuilds;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            window->markers().UpdateMarkersToListbox();
+            rebuilds << clock.nsecsElapsed() / 1e6;
+        }
+        std::sort(rebuilds.begin(), rebuilds.end());
+        std::printf("%8d markers: marker list rebuild %.2f ms\n", markers, rebuilds[rebuilds.size() / 2]);
         delete window;
     }
     std::printf("10,000 markers at zoom 1: slowest paint %.2f ms = %.2f of the 8 ms goal\n", worstAtZoom1,
