@@ -118,8 +118,10 @@ QString toText(const QVariant& v) {
 } // namespace DbValue
 
 int DatabaseRow::indexOf(const QString& name) const {
+    // Folding case keeps a name's length, so only names of the same length
+    // need the (slower) case-blind comparison.
     for (int i = 0; i < mColumns.size(); ++i)
-        if (mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
+        if (mColumns[i].first.size() == name.size() && mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

@@ -162,6 +162,11 @@ void Window1Markers::UpdateMarkersToListbox() {
         return;
 
     const bool fades = fadeTiming();
+    // Every listed marker is on the loaded track: its frame rate and offset
+    // are read once for the whole list.
+    const qint64 frameRate = s.LoadedTrack->tcFrameRate;
+    const bool showOffset = ModuleGlobal::mPreferences && ModuleGlobal::mPreferences->pShowOffset;
+    const double offset = showOffset ? MarkerLookup::track(s.LoadedTrack->dbIndexID).offset : 0.0;
     QList<std::shared_ptr<Marker>> listed;
     struct RowTexts {
         QString time, type, note, fade;
@@ -177,7 +182,7 @@ void Window1Markers::UpdateMarkersToListbox() {
         if (!type.found || !type.visible)
             continue;
         RowTexts t;
-        t.time = marker->markerPositionDisplay();
+        t.time = ModuleGlobal::secondsToHHMMSSFF(marker->markerPositionSeconds + offset, frameRate);
         t.type = type.name;
         if (type.cloudSync == 2)
             t.type += QStringLiteral(" \u21E4");
