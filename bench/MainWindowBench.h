@@ -62,3 +62,19 @@ inline bool prepareMainWindowBench() {
     Window1::setPlayerFactory([](MoviePlayerRole) { return new StillPlayer; });
     return true;
 }
+
+// One track row for a benchmark's project: its primary file, probed
+// duration and, when given, its waveform picture. Returns the track's ID.
+inline qint64 addBenchTrack(const QString& mediaFile, double seconds, const QByteArray& waveformPng = {}) {
+    DatabaseRow track;
+    track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench"));
+    track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 1);
+    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
+    track.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
+    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), mediaFile);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), seconds);
+    if (!waveformPng.isEmpty())
+        track.setBlobColumn(QStringLiteral("TRACK_IMAGE_PRIMARY"), waveformPng);
+    ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
+    return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+}

@@ -39,14 +39,7 @@ void fillProject(int markers, const QString& mediaFile, const QString& broadcast
                            "WHERE ID = 1"),
             {QVariant(broadcastFile)});
     }
-    DatabaseRow track;
-    track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench"));
-    track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 1);
-    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
-    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), mediaFile);
-    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), kSeconds);
-    ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
-    const qint64 id = ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+    const qint64 id = addBenchTrack(mediaFile, kSeconds);
     ModuleDatabase::dbaUpdateSQL(QStringLiteral("BEGIN"));
     for (int i = 0; i < markers; ++i) {
         DatabaseRow row;

@@ -55,16 +55,7 @@ QByteArray waveformPng() {
 void fillProject(int markers, const QString& mediaFile) {
     ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
     ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
-    DatabaseRow track;
-    track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench"));
-    track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 1);
-    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
-    track.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
-    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), mediaFile);
-    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), kSeconds);
-    track.setBlobColumn(QStringLiteral("TRACK_IMAGE_PRIMARY"), waveformPng());
-    ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
-    const qint64 id = ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+    const qint64 id = addBenchTrack(mediaFile, kSeconds, waveformPng());
     ModuleDatabase::dbaUpdateSQL(QStringLiteral("BEGIN"));
     for (int i = 0; i < markers; ++i) {
         DatabaseRow row;
