@@ -7,6 +7,8 @@
 #include "core/global/SystemLog.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace ModuleDatabase {
@@ -294,30 +296,64 @@ bool NullAllDBRowsForColumn(const QString& table, const QString& column) {
 
 bool dbaUpdateMarkerDBRecord(qint64 markerId, qint64 page, qint64 executor, qint64 sequence,
                              const QString& sequenceName, qint64 cue) {
-    bool ok = true;
+    std::vector<MarkerExportNumbers> one{{markerId, page, executor, sequence, sequenceName, cue}};
+    return dbaUpdateMarkerDBRecords(one) == 1;
+}
+
+qsizetype dbaUpdateMarkerDBRecords(std::vector<MarkerExportNumbers>& records) {
+    if (records.empty())
+        return 0;
+    // An export writes back every marker it numbered; visited in the
+    // caller's order the rows are spread over the whole table, in ID order
+    // each one is next to the one before.
+    std::vector<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return records[a].markerId < records[b].markerId; });
+    qsizetype writtenCount = 0;
     try {
-        Statement st = database().cached(QStringLiteral(
+        Db& db = database();
+        Statement st = db.cached(QStringLiteral(
             "UPDATE MARKERS SET MARKER_EXPORT_PAGE = ?, MARKER_EXPORT_EXEC_ID = ?, MARKER_EXPORT_SEQ_ID = ?, "
             "MARKER_EXPORT_CUE_ID = ?, MARKER_EXPORT_SEQ_NAME = ? WHERE ID = ?"));
-        // Called once per exported marker: bound without going through QVariant.
+        // Bound without going through QVariant; a name repeats on all the
+        // markers of its sequence and is converted once per run of them.
         sqlite3_stmt* h = st.handle();
-        const QByteArray name = sequenceName.toUtf8();
-        if (sqlite3_bind_int64(h, 1, page) != SQLITE_OK || sqlite3_bind_int64(h, 2, executor) != SQLITE_OK ||
-            sqlite3_bind_int64(h, 3, sequence) != SQLITE_OK || sqlite3_bind_int64(h, 4, cue) != SQLITE_OK ||
-            sqlite3_bind_text64(h, 5, name.constData(), static_cast<sqlite3_uint64>(name.size()),
-                                SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK ||
-            sqlite3_bind_int64(h, 6, markerId) != SQLITE_OK)
-            throw DbError(database().errorMessage());
-        st.exec();
-        if (database().changes() != 1)
-            throw DbError(QStringLiteral("no marker with ID ") + QString::number(markerId));
+        QString lastName;
+        QByteArray name;
+        bool nameConverted = false;
+        for (const qsizetype i : order) {
+            MarkerExportNumbers& r = records[i];
+            try {
+                if (!nameConverted || r.sequenceName != lastName) {
+                    lastName = r.sequenceName;
+                    name = lastName.toUtf8();
+                    nameConverted = true;
+                }
+                sqlite3_reset(h);
+                if (sqlite3_bind_int64(h, 1, r.page) != SQLITE_OK || sqlite3_bind_int64(h, 2, r.executor) != SQLITE_OK ||
+                    sqlite3_bind_int64(h, 3, r.sequence) != SQLITE_OK || sqlite3_bind_int64(h, 4, r.cue) != SQLITE_OK ||
+                    sqlite3_bind_text64(h, 5, name.constData(), static_cast<sqlite3_uint64>(name.size()),
+                                        SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK ||
+                    sqlite3_bind_int64(h, 6, r.markerId) != SQLITE_OK)
+                    throw DbError(db.errorMessage());
+                st.exec();
+                if (db.changes() != 1)
+                    throw DbError(QStringLiteral("no marker with ID ") + QString::number(r.markerId));
+                r.written = true;
+                ++writtenCount;
+            } catch (const DbError& e) {
+                showStandardDbError(e);
+            }
+        }
     } catch (const DbError& e) {
+        // No database, or the statement could not be prepared: nothing
+        // written, and said once.
         showStandardDbError(e);
-        ok = false;
     }
     App().SaveNeeded = true;
     ModuleGlobal::AutoBackupChangesToSave = true;
-    return ok;
+    return writtenCount;
 }
 
 bool dbaUpdateSQL(const QString& statement, const QVariantList& params) {

@@ -6,6 +6,7 @@
 
 #include <QVariant>
 #include <optional>
+#include <vector>
 
 class Db;
 
@@ -36,6 +37,21 @@ void RemoveAllRowsAllTables();
 bool NullAllDBRowsForColumn(const QString& table, const QString& column);
 bool dbaUpdateMarkerDBRecord(qint64 markerId, qint64 page, qint64 executor, qint64 sequence,
                              const QString& sequenceName, qint64 cue);
+// The export numbers of one marker, and whether they were written.
+struct MarkerExportNumbers {
+    qint64 markerId = 0;
+    qint64 page = 0;
+    qint64 executor = 0;
+    qint64 sequence = 0;
+    QString sequenceName;
+    qint64 cue = 0;
+    bool written = false;
+};
+// dbaUpdateMarkerDBRecord for many markers with one statement. They are
+// written in order of marker ID, the order the rows are stored in, however
+// they are given; each failure is reported as the single update reports it
+// and leaves that record's `written` false. The number of records written.
+qsizetype dbaUpdateMarkerDBRecords(std::vector<MarkerExportNumbers>& records);
 // A whole statement with ? placeholders. False (and reported) on a database error.
 bool dbaUpdateSQL(const QString& statement, const QVariantList& params = {});
 void dbaReportContents(const QString& table, const QString& column);

@@ -17,7 +17,7 @@ bool IllegalCharacterKeyDownTest(const QString& keyText) {
     return c.unicode() >= 161 && c.unicode() <= 255;
 }
 
-QString IllegalCharacterCleaner(const QString& text) {
+bool IllegalCharacterKept(char16_t c) {
     // ASCII letters, digits and white space (tab, line feed, vertical tab,
     // form feed, carriage return, space) and . @ % * ( ) : ' # + , - / = _ < >.
     // Nothing beyond ASCII: a no-break space or an accented letter is removed,
@@ -34,10 +34,14 @@ QString IllegalCharacterCleaner(const QString& text) {
             table[static_cast<unsigned char>(c)] = true;
         return table;
     }();
+    return c < 128 && allowedTable[c];
+}
+
+QString IllegalCharacterCleaner(const QString& text) {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text)
-        if (c.unicode() < 128 && allowedTable[c.unicode()])
+        if (IllegalCharacterKept(c.unicode()))
             result += c;
     return result;
 }

@@ -117,5 +117,7 @@ QString TimelineTickDisplay(double seconds);
 // Character rules for names and labels that end up in the console export.
 bool IllegalCharacterKeyDownTest(const QString& keyText);
 QString IllegalCharacterCleaner(const QString& text);
+// Whether IllegalCharacterCleaner keeps a UTF-16 unit.
+bool IllegalCharacterKept(char16_t c);
 
 } // namespace ModuleGlobal

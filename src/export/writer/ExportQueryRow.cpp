@@ -4,6 +4,8 @@
 #include "core/database/Sqlite.h"
 #include "export/writer/ExportFailure.h"
 
+#include <sqlite3.h>
+
 ExportQueryReader::ExportQueryReader(const RowSet& rows) : mRows(&rows) {
     findColumns([&](const QString& name) { return rows.columnIndex(name); });
 }
@@ -49,24 +51,70 @@ void ExportQueryReader::findColumns(const std::function<int(const QString&)>& in
     }
 }
 
+qint64 ExportQueryReader::int64At(int index) const {
+    if (mStatement && sqlite3_column_type(mStatement->handle(), index) == SQLITE_INTEGER)
+        return sqlite3_column_int64(mStatement->handle(), index);
+    return DbValue::toInt64(at(index));
+}
+
+double ExportQueryReader::doubleAt(int index) const {
+    if (mStatement) {
+        sqlite3_stmt* h = mStatement->handle();
+        switch (sqlite3_column_type(h, index)) {
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(h, index);
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_column_int64(h, index));
+        default:
+            break;
+        }
+    }
+    return DbValue::toDouble(at(index));
+}
+
+QString ExportQueryReader::textAt(int index) const {
+    if (mStatement && sqlite3_column_type(mStatement->handle(), index) == SQLITE_TEXT)
+        return mStatement->text(index);
+    return DbValue::toText(at(index));
+}
+
+QString ExportQueryReader::sharedTextAt(int index, std::vector<RecentText>& recent) const {
+    if (!mStatement || sqlite3_column_type(mStatement->handle(), index) != SQLITE_TEXT)
+        return textAt(index);
+    sqlite3_stmt* h = mStatement->handle();
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(h, index));
+    const int size = sqlite3_column_bytes(h, index);
+    if (!data)
+        return textAt(index);
+    const QByteArrayView bytes(data, size);
+    for (const RecentText& known : recent)
+        if (known.utf8 == bytes)
+            return known.text;
+    // A few dozen names at most in a real project; past that, the oldest goes.
+    constexpr size_t kKept = 64;
+    if (recent.size() == kKept)
+        recent.erase(recent.begin());
+    recent.push_back({bytes.toByteArray(), QString::fromUtf8(bytes)});
+    return recent.back().text;
+}
+
 ExportQueryRow ExportQueryReader::current() const {
-    const auto v = [this](Column c) { return at(mIndex[c]); };
     ExportQueryRow r;
-    r.trackListId = v(TrackListId);
-    r.sortingNumber = v(SortingNumber);
-    r.trackName = DbValue::toText(v(TrackName));
-    r.trackOffset = DbValue::toDouble(v(TrackOffset));
-    r.trackFrameRate = DbValue::toDouble(v(TrackFrameRate));
-    r.trackExportPage = DbValue::toInt64(v(TrackExportPage));
-    r.trackExportExecId = DbValue::toInt64(v(TrackExportExecId));
-    r.markerTypesId = DbValue::toInt64(v(MarkerTypesId));
-    r.markerTypeName = DbValue::toText(v(MarkerTypeName));
-    r.markerTypeExportExecId = DbValue::toInt64(v(MarkerTypeExportExecId));
-    r.playbackStyle = DbValue::toText(v(PlaybackStyle));
-    r.markerTypeExportFix = DbValue::toInt64(v(MarkerTypeExportFix));
-    r.markersId = DbValue::toInt64(v(MarkersId));
-    r.position = DbValue::toDouble(v(Position));
-    r.note = DbValue::toText(v(Note));
-    r.fade = DbValue::toDouble(v(Fade));
+    r.trackListId = at(mIndex[TrackListId]);
+    r.sortingNumber = at(mIndex[SortingNumber]);
+    r.trackName = sharedTextAt(mIndex[TrackName], mRecentTrackNames);
+    r.trackOffset = doubleAt(mIndex[TrackOffset]);
+    r.trackFrameRate = doubleAt(mIndex[TrackFrameRate]);
+    r.trackExportPage = int64At(mIndex[TrackExportPage]);
+    r.trackExportExecId = int64At(mIndex[TrackExportExecId]);
+    r.markerTypesId = int64At(mIndex[MarkerTypesId]);
+    r.markerTypeName = sharedTextAt(mIndex[MarkerTypeName], mRecentTypeNames);
+    r.markerTypeExportExecId = int64At(mIndex[MarkerTypeExportExecId]);
+    r.playbackStyle = sharedTextAt(mIndex[PlaybackStyle], mRecentStyles);
+    r.markerTypeExportFix = int64At(mIndex[MarkerTypeExportFix]);
+    r.markersId = int64At(mIndex[MarkersId]);
+    r.position = doubleAt(mIndex[Position]);
+    r.note = textAt(mIndex[Note]);
+    r.fade = doubleAt(mIndex[Fade]);
     return r;
 }

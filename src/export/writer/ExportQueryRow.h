@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <array>
 #include <functional>
+#include <vector>
 
 class RowSet;
 class Statement;
@@ -62,7 +63,23 @@ private:
     };
     void findColumns(const std::function<int(const QString&)>& indexOf);
     QVariant at(int index) const;
+    // The typed reads: straight from the statement for the storage classes
+    // the columns hold, through DbValue for any other.
+    qint64 int64At(int index) const;
+    double doubleAt(int index) const;
+    QString textAt(int index) const;
+    // A name of a track, a marker type or a playback style repeats on most
+    // rows: the texts of a statement's names seen last, shared instead of
+    // decoded again.
+    struct RecentText {
+        QByteArray utf8;
+        QString text;
+    };
+    QString sharedTextAt(int index, std::vector<RecentText>& recent) const;
     const RowSet* mRows = nullptr;
     const Statement* mStatement = nullptr;
     std::array<int, ColumnCount> mIndex{};
+    mutable std::vector<RecentText> mRecentTrackNames;
+    mutable std::vector<RecentText> mRecentTypeNames;
+    mutable std::vector<RecentText> mRecentStyles;
 };

@@ -112,7 +112,12 @@ QByteArray PluginFiles::descriptorText(const QDateTime& infoTime, const QDateTim
 QString PluginFiles::luaStringContent(const QString& text) {
     QString out;
     out.reserve(text.size() + text.size() / 16 + 16);
-    const QChar* chars = text.constData();
+    appendLuaStringContent(out, text);
+    return out;
+}
+
+void PluginFiles::appendLuaStringContent(QString& out, QStringView text) {
+    const QChar* chars = text.data();
     const qsizetype n = text.size();
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -143,7 +148,6 @@ QString PluginFiles::luaStringContent(const QString& text) {
         }
     }
     out.append(chars + plainFrom, n - plainFrom);
-    return out;
 }
 
 void PluginFiles::writeFile(const QString& path, const QByteArray& bytes) {

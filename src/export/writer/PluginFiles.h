@@ -32,6 +32,8 @@ public:
     // The text placed between the apostrophes of a single-quoted Lua string
     // so that the string's value is exactly `text`.
     static QString luaStringContent(const QString& text);
+    // The same appended to `out`.
+    static void appendLuaStringContent(QString& out, QStringView text);
 
     // Writes the bytes as the file at path. Throws ExportFailure naming the
     // file when it cannot be written.

@@ -21,7 +21,11 @@
 #include <QStringBuilder>
 #include <QXmlStreamWriter>
 #include <cmath>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <numeric>
+#include <tuple>
 
 using namespace ModuleGlobal;
 
@@ -87,7 +91,12 @@ struct XmlBytes {
     bool encodingError = false;
 
     void raw(const char* text) { out.append(text); }
-    void number(qint64 n) { out.append(QByteArray::number(n)); }
+    void number(qint64 n) {
+        // The decimal digits QByteArray::number gives, without its allocation.
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        out.append(digits, end - digits);
+    }
     void attribute(const char* name, qint64 value) {
         out.append(' ').append(name).append("=\"");
         number(value);
@@ -223,7 +232,11 @@ void XmlWriteTimecode::writeXMLData01() {
 }
 
 void XmlWriteTimecode::cmd(const QString& line) {
-    LuaCmd << QLatin1String("CMD('") % line % QLatin1String("');");
+    cmdOf(line);
+}
+
+template <typename Line> void XmlWriteTimecode::cmdOf(const Line& line) {
+    LuaCmd << QString(QLatin1String("CMD('") % line % QLatin1String("');"));
 }
 
 std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QString& groupBy,
@@ -347,13 +360,13 @@ void XmlWriteTimecode::appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRe
     LuaCmd << ConsoleFormat::separatorLine();
     LuaCmd << handle + QStringLiteral(" = io.open('") + file + QStringLiteral("', 'w');");
     {
-        // The object's text is most of the plug-in: built with one allocation.
-        const QString content = PluginFiles::luaStringContent(TimecodePoolsXML);
+        // The object's text is most of the plug-in: escaped straight into
+        // its line, which is allocated once (the escapes are few).
         QString line;
-        line.reserve(handle.size() + content.size() + 16);
+        line.reserve(handle.size() + TimecodePoolsXML.size() + TimecodePoolsXML.size() / 16 + 32);
         line += handle;
         line += QLatin1String(":write('");
-        line += content;
+        PluginFiles::appendLuaStringContent(line, TimecodePoolsXML);
         line += QLatin1String("');");
         LuaCmd << line;
     }
@@ -436,17 +449,26 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
         // leaves the previous export's numbers as they were.
         Transaction tx(*db);
         // The previous export's numbers go, in one pass over the markers.
+        bool previousNumbersCleared = false;
         try {
             db->cached(QStringLiteral(
                            "UPDATE MARKERS SET MARKER_EXPORT_SEQ_ID = NULL, MARKER_EXPORT_CUE_ID = NULL,"
                            " MARKER_EXPORT_PAGE = NULL, MARKER_EXPORT_SEQ_NAME = NULL"))
                 .exec();
+            previousNumbersCleared = true;
         } catch (const DbError& e) {
             Services::messages().standardMessageBox(QStringLiteral("DB Error: ") + e.message());
         }
 
         mExportRows = exportRows();
         noMarkers = mExportRows.empty();
+        mCollectNumbers = true;
+        mPendingNumbers.clear();
+        mPendingRows.clear();
+        mPendingLogged.clear();
+        mPendingNumbers.reserve(mExportRows.size());
+        mPendingRows.reserve(mExportRows.size());
+        mPendingLogged.reserve(mExportRows.size());
 
         qint64 sequence = s.FirstSequencePoolID;
         qint64 cue = 1;
@@ -515,11 +537,11 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
                 if (fixed && fixedExecutors.contains(executor)) {
                     // A fixed type keeps the one cue of its first marker.
                     const auto [fixedPage, fixedSequence] = fixedExecutors.value(executor);
-                    ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, fixedPage, executor, fixedSequence,
-                                                            name, 1);
+                    writeNumbers(row, fixedPage, executor, fixedSequence, name, 1, false);
                     break;
                 }
-                if (!firstRow && PageDotExec(previousPage, previousExecutor) != PageDotExec(page, executor))
+                // "page.executor" differs exactly where either number does.
+                if (!firstRow && (page != previousPage || executor != previousExecutor))
                     newSequence();
                 if (fixed)
                     fixedExecutors.insert(executor, {page, sequence});
@@ -533,6 +555,8 @@ bool XmlWriteTimecode::writeXMLData01_CUES() {
                 break;
             }
         }
+        mCollectNumbers = false;
+        writePendingNumbers(previousNumbersCleared);
         tx.commit();
     }
     if (noMarkers)
@@ -568,15 +592,26 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
     const bool fadeTimes = useFadeTimes();
     const bool temp = isTemp(row.playbackStyle);
     const bool laterTempCue = temp && cue > 1;
-    const QString target = QLatin1String("Sequence ") % num(sequence) % QLatin1String(" Cue ") % num(cue);
+    // "Sequence <s> Cue <c>", the target of every line of the cue.
+    char targetText[64];
+    const QLatin1String target(targetText, std::snprintf(targetText, sizeof targetText, "Sequence %lld Cue %lld",
+                                                         static_cast<long long>(sequence),
+                                                         static_cast<long long>(cue)));
 
-    cmd(QStringLiteral("Store ") % target % QLatin1Char(' ') % kDq %
-        EscapeCharacterReplacer(row.note, QStringLiteral("LUA")) % kDq);
-    if (ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, page, executor, sequence, sequenceName, cue))
-        log(QStringLiteral("Database Updated"));
+    {
+        QString line;
+        line.reserve(target.size() + row.note.size() + 32);
+        line += QLatin1String("CMD('Store ");
+        line += target;
+        line += QLatin1String(" \"");
+        appendEscaped(line, row.note, true, true);
+        line += QLatin1String("\"');");
+        LuaCmd << line;
+    }
+    writeNumbers(row, page, executor, sequence, sequenceName, cue, true);
 
     if (fadeTimes && !temp)
-        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /Fade=") % fadeText(row.fade));
+        cmdOf(QLatin1String("Assign ") % target % QLatin1String(" /Fade=") % fadeText(row.fade));
     if (static_cast<qint64>(s.pTimecodeExport) == ExportTimecodeTrigTimeOnly && !temp) {
         double time = row.position + row.trackOffset;
         if (s.pGlobalNegativeOffsetFrames != 0) {
@@ -584,21 +619,86 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
             if (time < 0.0)
                 time = 0.0;
         }
-        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /Trig=Timecode"));
-        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /TrigTime=") % decimalText(time));
+        cmdOf(QLatin1String("Assign ") % target % QLatin1String(" /Trig=Timecode"));
+        cmdOf(QLatin1String("Assign ") % target % QLatin1String(" /TrigTime=") % decimalText(time));
     }
-    const QString typeName = luaEscapedName(row.markerTypeName);
     if (s.VardeloNameAsInfoColumn && !laterTempCue)
-        cmd(QStringLiteral("Assign ") % target % QStringLiteral(" /info=") % kDq % typeName % kDq);
+        cmdOf(QLatin1String("Assign ") % target % QLatin1String(" /info=") % kDq %
+              luaEscapedName(row.markerTypeName) % kDq);
     if (s.SetCueAppearance && !laterTempCue)
-        cmd(QStringLiteral("Appearance ") % target % QLatin1Char(' ') %
-            GetAppearanceColor(row.markerTypesId));
+        cmdOf(QLatin1String("Appearance ") % target % QLatin1Char(' ') % GetAppearanceColor(row.markerTypesId));
     if (static_cast<qint64>(s.pVardeloExport) == ExecPerVardelo && laterTempCue) {
         // A Temp playback keeps only its cue 1, labelled with the type's name.
-        cmd(QStringLiteral("Delete ") % target % QStringLiteral(" /noconfirm"));
-        cmd(QStringLiteral("Label Sequence ") % num(sequence) % QStringLiteral(" Cue 1 ") % kDq % typeName %
-            kDq);
+        cmdOf(QLatin1String("Delete ") % target % QLatin1String(" /noconfirm"));
+        cmdOf(QLatin1String("Label Sequence ") % num(sequence) % QLatin1String(" Cue 1 ") % kDq %
+              luaEscapedName(row.markerTypeName) % kDq);
     }
+}
+
+void XmlWriteTimecode::writeNumbers(const ExportQueryRow& row, qint64 page, qint64 executor, qint64 sequence,
+                                    const QString& sequenceName, qint64 cue, bool logWritten) {
+    if (!mCollectNumbers) {
+        if (ModuleDatabase::dbaUpdateMarkerDBRecord(row.markersId, page, executor, sequence, sequenceName, cue) &&
+            logWritten)
+            log(QStringLiteral("Database Updated"));
+        return;
+    }
+    mPendingNumbers.push_back({row.markersId, page, executor, sequence, sequenceName, cue});
+    mPendingRows.push_back(&row);
+    mPendingLogged.push_back(logWritten);
+}
+
+void XmlWriteTimecode::writePendingNumbers(bool previousNumbersCleared) {
+    ModuleDatabase::dbaUpdateMarkerDBRecords(mPendingNumbers);
+    for (size_t i = 0; i < mPendingNumbers.size(); ++i)
+        if (mPendingNumbers[i].written && mPendingLogged[i])
+            log(QStringLiteral("Database Updated"));
+
+    // The numbered markers are then exactly the ones written now, each with
+    // the columns its export row read: the timecode objects take them from
+    // here instead of reading and sorting them all again. Not where the old
+    // numbers could not be cleared, nor where a marker came twice.
+    std::vector<size_t> order;
+    order.reserve(mPendingNumbers.size());
+    for (size_t i = 0; i < mPendingNumbers.size(); ++i)
+        if (mPendingNumbers[i].written)
+            order.push_back(i);
+    const auto byKey = [&](size_t a, size_t b) {
+        const auto& x = mPendingNumbers[a];
+        const auto& y = mPendingNumbers[b];
+        return std::tie(x.sequence, x.cue, x.markerId) < std::tie(y.sequence, y.cue, y.markerId);
+    };
+    std::sort(order.begin(), order.end(), byKey);
+    bool usable = previousNumbersCleared;
+    if (usable) {
+        std::vector<qint64> ids;
+        ids.reserve(order.size());
+        for (const size_t i : order)
+            ids.push_back(mPendingNumbers[i].markerId);
+        std::sort(ids.begin(), ids.end());
+        usable = std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+    }
+    mSequenceMarkers.clear();
+    mSequenceMarkersRead = false;
+    if (usable) {
+        QList<SequenceMarker>* markers = nullptr;
+        qint64 current = 0;
+        for (const size_t i : order) {
+            const ModuleDatabase::MarkerExportNumbers& n = mPendingNumbers[i];
+            const ExportQueryRow& row = *mPendingRows[i];
+            if (!markers || n.sequence != current) {
+                markers = &mSequenceMarkers[n.sequence];
+                current = n.sequence;
+            }
+            markers->append({row.position, row.note, row.fade, n.cue, row.trackOffset,
+                             DbValue::toInt64(row.trackListId)});
+        }
+        mSequenceMarkersVersion = ModuleDatabase::dataVersion();
+        mSequenceMarkersRead = true;
+    }
+    mPendingNumbers.clear();
+    mPendingRows.clear();
+    mPendingLogged.clear();
 }
 
 QString XmlWriteTimecode::GetAppearanceColor(qint64 markerTypeId) {
@@ -632,13 +732,23 @@ QString XmlWriteTimecode::EscapeCharacterReplacer(const QString& text, const QSt
     const bool xml = mode.compare(QLatin1String("XML"), Qt::CaseInsensitive) == 0;
     if (!lua && !xml)
         return {};
-    return escapeCleaned(IllegalCharacterCleaner(text), lua);
+    QString out;
+    out.reserve(text.size() + 8);
+    appendEscaped(out, text, lua, true);
+    return out;
 }
 
 QString XmlWriteTimecode::escapeCleaned(const QString& clean, bool lua) {
     QString out;
     out.reserve(clean.size() + 8);
-    for (const QChar c : clean) {
+    appendEscaped(out, clean, lua, false);
+    return out;
+}
+
+void XmlWriteTimecode::appendEscaped(QString& out, QStringView text, bool lua, bool clean) {
+    for (const QChar c : text) {
+        if (clean && !IllegalCharacterKept(c.unicode()))
+            continue;
         switch (c.unicode()) {
         case '\n':
         case '\r':
@@ -661,7 +771,6 @@ QString XmlWriteTimecode::escapeCleaned(const QString& clean, bool lua) {
             out += c;
         }
     }
-    return out;
 }
 
 QString XmlWriteTimecode::fadeText(double seconds) {
@@ -772,6 +881,7 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
         body.out.reserve(qsizetype(rowIndexes.size()) * 256 + qsizetype(mSequenceMarkers.size()) * 8);
     }
     qint64 trackIndex = 0;
+    QString cueName;
     for (const int rowIndex : rowIndexes) {
         sequenceRows.moveTo(rowIndex);
         const qint64 sequence = DbValue::toInt64(sequenceRows.columnAt(seqIdColumn));
@@ -843,7 +953,9 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
                 body.attribute("step", StepCounter);
             }
             body.raw("><Cue");
-            body.attribute("name", EscapeCharacterReplacer(marker.note, QStringLiteral("XML")));
+            cueName.resize(0); // keeps its capacity
+            appendEscaped(cueName, marker.note, false, true);
+            body.attribute("name", cueName);
             body.raw("><No>1</No><No>");
             body.number(sequence);
             body.raw("</No><No>");

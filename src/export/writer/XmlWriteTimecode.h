@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/ModuleDatabase.h"
 #include "export/writer/ExportQueryRow.h"
 #include "export/writer/PluginFiles.h"
 
@@ -134,6 +135,20 @@ private:
     QString luaEscapedName(const QString& name);
     // The escaping of a text that has been cleaned already.
     static QString escapeCleaned(const QString& clean, bool lua);
+    // Appends the escaping of a text, cleaned first when `clean` is set:
+    // the cleaner and the escaping in one pass, as one character at a time
+    // is all either looks at.
+    static void appendEscaped(QString& out, QStringView text, bool lua, bool clean);
+    // Appends "CMD('" + line + "');" to the body: a line made of pieces
+    // joined with % is built with one allocation.
+    template <typename Line> void cmdOf(const Line& line);
+    // The numbers of one numbered marker: kept for the write-back at the end
+    // of the numbering while it runs, written at once otherwise.
+    void writeNumbers(const ExportQueryRow& row, qint64 page, qint64 executor, qint64 sequence,
+                      const QString& sequenceName, qint64 cue, bool logWritten);
+    // Writes the kept numbers in one batch and, where nothing else changed
+    // the numbers, gives the timecode objects their markers from them.
+    void writePendingNumbers(bool previousNumbersCleared);
 
     // The export query's rows as the numbering read them; the timecode
     // objects measure their lengths on them (the numbering changes none of
@@ -143,6 +158,12 @@ private:
     QHash<qint64, QList<SequenceMarker>> mSequenceMarkers;
     quint64 mSequenceMarkersVersion = 0;
     bool mSequenceMarkersRead = false;
+    // The numbering's write-back while it runs: the numbers, the export row
+    // each belongs to, and whether its writing is logged.
+    bool mCollectNumbers = false;
+    std::vector<ModuleDatabase::MarkerExportNumbers> mPendingNumbers;
+    std::vector<const ExportQueryRow*> mPendingRows;
+    std::vector<bool> mPendingLogged;
     QHash<QString, QString> mCleanedNames;
     QHash<QString, QString> mLuaEscapedNames;
 };
