@@ -144,8 +144,10 @@ std::unique_ptr<Db> Db::open(const QString& path, int flags) {
 
 std::unique_ptr<Db> Db::openInMemory() {
     // URI file names, so that a file attached to it can be opened read-only.
-    return open(QStringLiteral(":memory:"),
-                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_URI);
+    // The working database is used from the GUI thread only: without the
+    // connection's own mutex, which every step and column read would take.
+    return open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
+                                                SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 Db::~Db() {

@@ -4,6 +4,7 @@
 #include "core/database/Sqlite.h"
 #include "export/writer/ExportFailure.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 ExportQueryReader::ExportQueryReader(const RowSet& rows) : mRows(&rows) {
@@ -87,9 +88,10 @@ QString ExportQueryReader::sharedTextAt(int index, std::vector<RecentText>& rece
     if (!data)
         return textAt(index);
     const QByteArrayView bytes(data, size);
-    for (const RecentText& known : recent)
-        if (known.utf8 == bytes)
-            return known.text;
+    // Newest first: a name usually repeats on the rows that follow it.
+    for (auto known = recent.rbegin(); known != recent.rend(); ++known)
+        if (known->utf8.size() == bytes.size() && std::memcmp(known->utf8.constData(), data, size_t(size)) == 0)
+            return known->text;
     // A few dozen names at most in a real project; past that, the oldest goes.
     constexpr size_t kKept = 64;
     if (recent.size() == kKept)

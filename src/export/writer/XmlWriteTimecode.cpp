@@ -25,6 +25,8 @@
 #include <charconv>
 #include <cstdio>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 using namespace ModuleGlobal;
@@ -87,10 +89,11 @@ enum class EventKind { Goto, Go, Temp, Plain };
 // references; element text with < > & ". A character XML 1.0 cannot hold
 // is left out and marks the text as failed, as the stream writer does.
 struct XmlBytes {
-    QByteArray out;
+    // A std::string: the many short appends of an event are plain copies.
+    std::string out;
     bool encodingError = false;
 
-    void raw(const char* text) { out.append(text); }
+    void raw(std::string_view text) { out.append(text); }
     void number(qint64 n) {
         // The decimal digits QByteArray::number gives, without its allocation.
         char digits[24];
@@ -98,19 +101,23 @@ struct XmlBytes {
         out.append(digits, end - digits);
     }
     void attribute(const char* name, qint64 value) {
-        out.append(' ').append(name).append("=\"");
+        out.append(" ").append(name).append("=\"");
         number(value);
-        out.append('"');
+        out.push_back('"');
     }
     void attribute(const char* name, const QString& value) {
-        out.append(' ').append(name).append("=\"");
+        out.append(" ").append(name).append("=\"");
         escaped(value, true);
-        out.append('"');
+        out.push_back('"');
     }
     void textElement(const char* name, const QString& text) {
-        out.append('<').append(name).append('>');
+        out.append("<").append(name).append(">");
         escaped(text, false);
-        out.append("</").append(name).append('>');
+        out.append("</").append(name).append(">");
+    }
+    void utf8(QStringView text) {
+        const QByteArray bytes = text.toUtf8();
+        out.append(bytes.constData(), bytes.size());
     }
     void escaped(const QString& text, bool attributeValue) {
         const qsizetype n = text.size();
@@ -145,14 +152,14 @@ struct XmlBytes {
             if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) {
                 encodingError = true;
             } else if (u < 0x80) {
-                out.append(char(u));
+                out.push_back(char(u));
             } else if (QChar::isHighSurrogate(u) && i + 1 < n && chars[i + 1].isLowSurrogate()) {
-                out.append(QString(chars + i, 2).toUtf8());
+                utf8(QStringView(chars + i, 2));
                 ++i;
             } else if (QChar::isSurrogate(u)) {
                 encodingError = true;
             } else {
-                out.append(QString(chars + i, 1).toUtf8());
+                utf8(QStringView(chars + i, 1));
             }
         }
     }
@@ -593,10 +600,11 @@ void XmlWriteTimecode::GenerateCueLine(qint64 page, qint64 executor, qint64 sequ
     const bool temp = isTemp(row.playbackStyle);
     const bool laterTempCue = temp && cue > 1;
     // "Sequence <s> Cue <c>", the target of every line of the cue.
-    char targetText[64];
-    const QLatin1String target(targetText, std::snprintf(targetText, sizeof targetText, "Sequence %lld Cue %lld",
-                                                         static_cast<long long>(sequence),
-                                                         static_cast<long long>(cue)));
+    char targetText[64] = "Sequence ";
+    char* end = std::to_chars(targetText + 9, targetText + 32, sequence).ptr;
+    end = std::copy_n(" Cue ", 5, end);
+    end = std::to_chars(end, targetText + sizeof targetText, cue).ptr;
+    const QLatin1String target(targetText, end);
 
     {
         QString line;
@@ -746,10 +754,22 @@ QString XmlWriteTimecode::escapeCleaned(const QString& clean, bool lua) {
 }
 
 void XmlWriteTimecode::appendEscaped(QString& out, QStringView text, bool lua, bool clean) {
-    for (const QChar c : text) {
-        if (clean && !IllegalCharacterKept(c.unicode()))
+    // Runs of characters that stay as they are are copied whole.
+    const QChar* chars = text.data();
+    const qsizetype n = text.size();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = chars[i].unicode();
+        const bool dropped = clean && !IllegalCharacterKept(c);
+        const bool special =
+            c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\'' || c == '"';
+        if (!dropped && !special)
             continue;
-        switch (c.unicode()) {
+        out.append(chars + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        if (dropped)
+            continue;
+        switch (c) {
         case '\n':
         case '\r':
             out += QLatin1Char('_');
@@ -758,19 +778,16 @@ void XmlWriteTimecode::appendEscaped(QString& out, QStringView text, bool lua, b
         case '\f':
             // White space the cleaner keeps but XML 1.0 cannot hold: a break
             // of the text, like a line break.
-            out += lua ? c : QLatin1Char('_');
-            break;
-        case '\'':
-        case '"':
-            // The XML writer escapes what an attribute needs itself.
-            if (lua)
-                out += QLatin1Char('\\');
-            out += c;
+            out += lua ? QChar(c) : QLatin1Char('_');
             break;
         default:
-            out += c;
+            // ' and ": the XML writer escapes what an attribute needs itself.
+            if (lua)
+                out += QLatin1Char('\\');
+            out += QChar(c);
         }
     }
+    out.append(chars + plainFrom, n - plainFrom);
 }
 
 QString XmlWriteTimecode::fadeText(double seconds) {
@@ -878,7 +895,7 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
     XmlBytes body;
     if (!rowIndexes.isEmpty()) {
         xml.writeCharacters(QString()); // ends the Timecode start tag
-        body.out.reserve(qsizetype(rowIndexes.size()) * 256 + qsizetype(mSequenceMarkers.size()) * 8);
+        body.out.reserve(size_t(rowIndexes.size()) * 256 + size_t(mSequenceMarkers.size()) * 8);
     }
     qint64 trackIndex = 0;
     QString cueName;
@@ -972,7 +989,7 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
     if (body.encodingError)
         throw ExportFailure(QStringLiteral("the timecode object \"") + s.TimecodeName +
                             QStringLiteral("\" could not be written as XML."));
-    device.write(body.out);
+    device.write(body.out.data(), qint64(body.out.size()));
     xml.writeEndElement(); // Timecode
     xml.writeEndElement(); // MA
     xml.writeEndDocument();
