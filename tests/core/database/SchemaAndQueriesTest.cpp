@@ -176,6 +176,41 @@ TEST_F(Database, RemovalsAndDirtyFlags) {
     EXPECT_TRUE(ModuleGlobal::AutoBackupChangesToSave);
 }
 
+TEST_F(Database, ManyMarkersNumbersAreWrittenWhateverTheirOrder) {
+    for (int m = 0; m < 4; ++m)
+        ASSERT_TRUE(dbaAddRow("MARKERS", marker(1, 1, m)));
+    // Given out of ID order, with one marker that does not exist.
+    std::vector<MarkerExportNumbers> records = {
+        {3, 30, 31, 32, QStringLiteral("C"), 33},
+        {99, 1, 1, 1, QStringLiteral("x"), 1},
+        {1, 10, 11, 12, QStringLiteral("Seq 'A' \u00e9"), 13},
+        {2, 20, 21, 22, QStringLiteral("C"), 23},
+    };
+    App().SaveNeeded = false;
+    EXPECT_EQ(dbaUpdateMarkerDBRecords(records), 3);
+    EXPECT_TRUE(App().SaveNeeded);
+    EXPECT_TRUE(records[0].written);
+    EXPECT_FALSE(records[1].written);
+    EXPECT_TRUE(records[2].written);
+    EXPECT_TRUE(records[3].written);
+    ASSERT_EQ(messages.standard.size(), 1);
+    EXPECT_TRUE(messages.standard.at(0).contains("99"));
+
+    // Each marker holds its own record's numbers, as integers and text.
+    Statement st = myDB()->prepare(QStringLiteral(
+        "SELECT ID, typeof(MARKER_EXPORT_PAGE) || ' ' || MARKER_EXPORT_PAGE || ' ' || MARKER_EXPORT_EXEC_ID || ' ' ||"
+        " MARKER_EXPORT_SEQ_ID || ' ' || MARKER_EXPORT_CUE_ID || ' ' || typeof(MARKER_EXPORT_SEQ_NAME) || ' ' ||"
+        " MARKER_EXPORT_SEQ_NAME FROM MARKERS ORDER BY ID"));
+    QStringList rows;
+    while (st.step())
+        rows << st.text(0) + QLatin1Char(':') + st.text(1);
+    EXPECT_EQ(rows, (QStringList{QString::fromUtf8("1:integer 10 11 12 13 text Seq 'A' \u00e9"),
+                                 "2:integer 20 21 22 23 text C", "3:integer 30 31 32 33 text C", "4:"}));
+
+    std::vector<MarkerExportNumbers> none;
+    EXPECT_EQ(dbaUpdateMarkerDBRecords(none), 0);
+}
+
 TEST_F(Database, UpdateFunctionsReportFailureAsFailure) {
     ASSERT_TRUE(dbaAddRow("MARKERS", marker(1, 1, 1.0)));
     App().SaveNeeded = false;

@@ -2,6 +2,7 @@
 #include "ExportProject.h"
 
 #include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
 #include "core/preferences/XmlWritePrefs.h"
 
 #include <QXmlStreamReader>
@@ -229,6 +230,79 @@ TEST_F(TimecodeXml, LatencyFloorsAtZeroBeforeTheMergedOffset) {
     ASSERT_EQ(tracks[0].size(), 2);
     EXPECT_EQ(tracks[0][0].time, "-60");  // 0 + (-2 s)
     EXPECT_EQ(tracks[0][1].time, "3000"); // 0 + 100 s
+}
+
+// The numbering hands the timecode objects the markers it has just numbered;
+// an object built on them must be the one built on the markers read back
+// from MARKERS, in every grouping and both kinds of object.
+TEST_F(TimecodeXml, TheNumberedMarkersAreTheOnesReadBack) {
+    mPreferences->pUseFadeTimesForMarkers = true;
+    settings.pVardeloExport = ExecPerVardelo;
+    settings.pGlobalNegativeOffsetFrames = 2;
+    const qint64 a = addTrack(2, "A", 30.5, 25, 1, 1);
+    const qint64 b = addTrack(1, "B", 0.0, 30, 2, 1);
+    const qint64 types[] = {addType(1, "Go", 1, "Go"), addType(2, "Flash", 2, "Temp"),
+                            addType(3, "Fixed", 3, "Temp", 1), addType(4, "Plain", 3, "Plain")};
+    // Positions out of ID order and repeated; fades; notes to escape.
+    const double positions[] = {9.0, 1.0, 5.5, 1.0, 3.25, 7.0, 0.04, 5.5, 2.0, 8.0, 6.0, 4.0, 5.5, 1.0};
+    for (int m = 0; m < 14; ++m)
+        addMarker(m % 3 ? a : b, types[m % 4], positions[m], QStringLiteral("n%1 <'\"&\u00e9\n>").arg(m),
+                  m % 5 * 0.75);
+
+    const auto freshWriter = [&](XmlWriteTimecode& w) {
+        w.Settings = &settings;
+        w.Clock = [] { return fixedTime(); };
+    };
+    for (const auto grouping : {ExportTracksSingleExec, ExportTracksExecPerTrack, ExportTracksSinglePage,
+                                ExportTracksPagePerTrack}) {
+        for (const auto timecode : {ExportTimecodePerTrack, ExportTimecodeMergeTracks}) {
+            SCOPED_TRACE(QStringLiteral("grouping %1, timecode %2").arg(grouping).arg(timecode).toStdString());
+            settings.pTrackExport = grouping;
+            settings.pTimecodeExport = timecode;
+            XmlWriteTimecode numbered;
+            freshWriter(numbered);
+            ASSERT_TRUE(numbered.writeXMLData01_CUES());
+            const RowSetPtr rows = sequenceRows();
+            ASSERT_TRUE(numbered.writeXMLData01_TC_XML(*rows, "1", ""));
+            XmlWriteTimecode reading;
+            freshWriter(reading);
+            ASSERT_TRUE(reading.writeXMLData01_TC_XML(*rows, "1", ""));
+            EXPECT_EQ(numbered.TimecodePoolsXML, reading.TimecodePoolsXML);
+            EXPECT_GE(numbered.TimecodePoolsXML.count(QLatin1String("<Event ")), 3);
+        }
+    }
+}
+
+TEST_F(TimecodeXml, AMarkerWhoseNumbersCannotBeWrittenIsLeftOut) {
+    settings.pVardeloExport = ExecPerVardelo;
+    settings.pTrackExport = ExportTracksSinglePage;
+    settings.pTimecodeExport = ExportTimecodePerTrack;
+    const qint64 t = addTrack(1, "T", 0.0, 30, 1, 1);
+    const qint64 type = addType(1, "Step", 1, "Goto");
+    addMarker(t, type, 1.0, "first");
+    const qint64 refused = addMarker(t, type, 2.0, "refused");
+    addMarker(t, type, 3.0, "third");
+    ModuleDatabase::myDB()->execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF MARKER_EXPORT_SEQ_ID ON MARKERS"
+                       " WHEN NEW.ID = %1 AND NEW.MARKER_EXPORT_SEQ_ID IS NOT NULL"
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+            .arg(refused));
+    ASSERT_TRUE(writer.writeXMLData01_CUES());
+    ASSERT_EQ(messages.standard.size(), 1);
+    EXPECT_TRUE(messages.standard.at(0).contains("refused"));
+    EXPECT_TRUE(numbersOf(refused).sequence.isNull());
+
+    ASSERT_TRUE(writer.writeXMLData01_TC_XML(*sequenceRows(), "0", ""));
+    // Its row still makes a track of the object (its sequence is NULL), one
+    // without events.
+    QList<Event> events;
+    for (const QList<Event>& track : eventsOf(writer.TimecodePoolsXML))
+        events += track;
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].cueName, "first");
+    EXPECT_EQ(events[0].cueNumbers, (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(events[1].cueName, "third");
+    EXPECT_EQ(events[1].cueNumbers, (QStringList{"1", "1", "3"}));
 }
 
 TEST_F(TimecodeXml, NoSequenceRowsGiveAnEmptyTimecode) {
