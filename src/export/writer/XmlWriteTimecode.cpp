@@ -690,13 +690,17 @@ void XmlWriteTimecode::writePendingNumbers(bool previousNumbersCleared) {
     mSequenceMarkersRead = false;
     if (usable) {
         QList<SequenceMarker>* markers = nullptr;
-        qint64 current = 0;
-        for (const size_t i : order) {
-            const ModuleDatabase::MarkerExportNumbers& n = mPendingNumbers[i];
-            const ExportQueryRow& row = *mPendingRows[i];
-            if (!markers || n.sequence != current) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const ModuleDatabase::MarkerExportNumbers& n = mPendingNumbers[order[k]];
+            const ExportQueryRow& row = *mPendingRows[order[k]];
+            if (!markers || n.sequence != mPendingNumbers[order[k - 1]].sequence) {
+                // A sequence's markers are next to each other: its list is
+                // made at its full length once.
+                size_t end = k + 1;
+                while (end < order.size() && mPendingNumbers[order[end]].sequence == n.sequence)
+                    ++end;
                 markers = &mSequenceMarkers[n.sequence];
-                current = n.sequence;
+                markers->reserve(qsizetype(end - k));
             }
             markers->append({row.position, row.note, row.fade, n.cue, row.trackOffset,
                              DbValue::toInt64(row.trackListId)});
