@@ -23,7 +23,6 @@
 #include <cmath>
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <numeric>
 #include <string>
 #include <string_view>
