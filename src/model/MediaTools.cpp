@@ -157,26 +157,36 @@ QStringList mediaProbeArguments(const QString& mediaFile) {
                        QStringLiteral("json")};
 }
 
-QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
-                                 const QString& destination) {
-    QStringList args = inputArguments(source);
-    args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
+namespace {
+// The channel routing of a setting; empty when the channels stay as they are.
+QString routingFilter(ModuleGlobal::TrackAudioSettings setting) {
     switch (setting) {
     case ModuleGlobal::TrackAudioSettingNativeStereo:
         break;
     case ModuleGlobal::TrackAudioSettingLeftMono:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c0");
-        break;
+        return QStringLiteral("pan=mono|c0=c0");
     case ModuleGlobal::TrackAudioSettingRightMono:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c1");
-        break;
+        return QStringLiteral("pan=mono|c0=c1");
     case ModuleGlobal::TrackAudioSettingLeftSolo:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=stereo|c0=c0");
-        break;
+        return QStringLiteral("pan=stereo|c0=c0");
     case ModuleGlobal::TrackAudioSettingRightSolo:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=stereo|c1=c1");
-        break;
+        return QStringLiteral("pan=stereo|c1=c1");
     }
+    return {};
+}
+
+QString waveformFilter(int width) {
+    return QStringLiteral("showwavespic=s=%1x%2:colors=0x959595:split_channels=1").arg(width).arg(kWaveformHeight);
+}
+} // namespace
+
+QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
+                                 const QString& destination) {
+    QStringList args = inputArguments(source);
+    args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
+    const QString routing = routingFilter(setting);
+    if (!routing.isEmpty())
+        args << QStringLiteral("-vn") << QStringLiteral("-af") << routing;
     args << QStringLiteral("-y") << destination;
     return args;
 }
@@ -185,15 +195,38 @@ QStringList waveformArguments(const QString& mediaFile, int width, const QString
     // "-update 1": one picture into one file, whatever characters its path holds.
     return inputArguments(mediaFile) +
            QStringList{QStringLiteral("-filter_complex"),
-                       QStringLiteral("showwavespic=s=%1x%2:colors=0x959595:split_channels=1")
-                           .arg(width)
-                           .arg(kWaveformHeight),
+                       waveformFilter(width),
                        QStringLiteral("-frames:v"),
                        QStringLiteral("1"),
                        QStringLiteral("-update"),
                        QStringLiteral("1"),
                        QStringLiteral("-y"),
                        pictureFile};
+}
+
+QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs, int width,
+                                        const QString& pictureFile) {
+    const bool drawn = !pictureFile.isEmpty();
+    const qsizetype branches = outputs.size() + (drawn ? 1 : 0);
+    // The first audio stream, decoded once, split into one branch per file.
+    QString graph = QStringLiteral("[0:a:0]asplit=%1").arg(branches);
+    for (qsizetype i = 0; i < branches; ++i)
+        graph += QStringLiteral("[s%1]").arg(i);
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const QString routing = routingFilter(outputs[i].setting);
+        graph += QStringLiteral(";[s%1]%2[o%1]").arg(i).arg(routing.isEmpty() ? QStringLiteral("anull") : routing);
+    }
+    if (drawn)
+        graph += QStringLiteral(";[s%1]%2[picture]").arg(outputs.size()).arg(waveformFilter(width));
+    QStringList args = inputArguments(source);
+    args << QStringLiteral("-filter_complex") << graph;
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        args << QStringLiteral("-map") << QStringLiteral("[o%1]").arg(i) << QStringLiteral("-f") << QStringLiteral("wav")
+             << QStringLiteral("-ab") << QStringLiteral("192000") << QStringLiteral("-y") << outputs[i].file;
+    if (drawn)
+        args << QStringLiteral("-map") << QStringLiteral("[picture]") << QStringLiteral("-frames:v") << QStringLiteral("1")
+             << QStringLiteral("-update") << QStringLiteral("1") << QStringLiteral("-y") << pictureFile;
+    return args;
 }
 
 QString commandLineForLog(const QString& program, const QStringList& arguments) {

@@ -74,6 +74,16 @@ QStringList mediaProbeArguments(const QString& mediaFile);
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
                                  const QString& destination);
 QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
+// One routed file of a combined run: its setting and the file ffmpeg writes.
+struct RoutedOutput {
+    ModuleGlobal::TrackAudioSettings setting;
+    QString file;
+};
+// One ffmpeg run that decodes the source's audio once and writes every
+// routed file (each as its own run with routedAudioArguments would) and,
+// when pictureFile is not empty, the waveform picture of the given width.
+QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs, int width,
+                                        const QString& pictureFile);
 
 // A shell-quoted rendering of a run, for the log only.
 QString commandLineForLog(const QString& program, const QStringList& arguments);

@@ -44,6 +44,8 @@ void TrackFromFile::begin() {
         mTrack.trackName = ModuleGlobal::StripFileExtension(mTrack.trackFilePrimary);
 
         auto* waveform = new WaveformPicture(mTrack.trackFilePrimary, false, this);
+        // The probe's duration sets the picture's width: no second probe.
+        waveform->setKnownDuration(probe->duration());
         mCurrent = waveform;
         connect(waveform, &MediaJob::finished, this, [this, waveform](bool drawn) {
             waveform->deleteLater();

@@ -5,6 +5,9 @@
 #include "model/TrackPicture.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class Track;
 
@@ -16,13 +19,22 @@ class Track;
 // file, 50, 100, 150 and 200 for the routed files, 300 for the picture); a
 // step that fails is noted in errors() and the next one follows.
 // finished(true) means every step succeeded.
+//
+// The file is decoded once: after a probe for the picture's width, one
+// ffmpeg run writes every file (each under a hidden working name that
+// replaces the file only once the run succeeded) and the picture. Should
+// that run fail, the steps run one by one, so that each step that can
+// succeed still does and each failure is reported by itself.
 class TrackMediaProcessing : public MediaJob {
     Q_OBJECT
 public:
     // mediaFolder: the edited track's media folder (Track::FFMPEG_DestinationSetter).
     TrackMediaProcessing(const QString& primaryFile, const QString& mediaFolder, QObject* parent = nullptr);
 
+    ~TrackMediaProcessing() override;
     void cancel() override;
+    // Runs the steps one by one from the start instead of in one run.
+    void setStepByStep(bool stepByStep) { mStepByStep = stepByStep; }
 
     // The routed file a step made; empty when it was not made.
     QString routedFile(ModuleGlobal::TrackAudioSettings setting) const;
@@ -36,13 +48,23 @@ protected:
     void begin() override;
 
 private:
+    void startStepByStep();
     void nextStep();
+    void runCombined(double duration);
+    void takeCombinedResults(const QString& pictureFile);
+    void removePartials();
+    void finishSteps();
 
     QString mPrimary;
     QString mFolder;
     QString mSource;
     int mStep = 0;
     bool mAllSucceeded = true;
+    bool mStepByStep = false;
+    // The combined run's outputs: settings, working names, final names.
+    QList<ModuleGlobal::TrackAudioSettings> mCombinedSettings;
+    QStringList mPartials;
+    std::unique_ptr<QTemporaryDir> mPictureFolder;
     QString mRouted[5];
     TrackPicture mPicture;
     QPointer<MediaJob> mCurrent;

@@ -11,28 +11,35 @@ WaveformPicture::WaveformPicture(const QString& mediaFile, bool placeholder, QOb
     : MediaJob(parent), mFile(mediaFile), mPlaceholder(placeholder) {}
 
 void WaveformPicture::begin() {
-    probeDuration(mFile, [this](double duration) {
-        mDuration = duration;
-        const qint64 needed = MediaTools::waveformPixelsNeeded(mDuration);
-        mWidth = MediaTools::waveformWidth(mDuration);
-        SystemLog::notice(QStringLiteral("Duration = ") + QString::number(mDuration, 'g', 17));
-        SystemLog::notice(QStringLiteral("horizontalPixelsNeeded = ") + QString::number(needed));
-        SystemLog::notice(QStringLiteral("horizontalPixels Limited To = ") + QString::number(mWidth));
-        if (mWidth <= 0) {
-            // No picture can be zero pixels wide: keep the old one.
-            addError(QStringLiteral("No waveform for ") + mFile +
-                     QStringLiteral(": ffprobe reported no usable duration."));
-            complete(false);
-            return;
-        }
-        if (mPlaceholder) {
-            mPicture = TrackPicture::fromImage(
-                MediaTools::emergencyWaveform(mWidth, MediaTools::kWaveformHeight));
-            complete(true);
-            return;
-        }
-        draw();
-    });
+    if (mKnownDuration > 0.0) {
+        if (requireAcceptablePath(mFile))
+            useDuration(mKnownDuration);
+        return;
+    }
+    probeDuration(mFile, [this](double duration) { useDuration(duration); });
+}
+
+void WaveformPicture::useDuration(double duration) {
+    mDuration = duration;
+    const qint64 needed = MediaTools::waveformPixelsNeeded(mDuration);
+    mWidth = MediaTools::waveformWidth(mDuration);
+    SystemLog::notice(QStringLiteral("Duration = ") + QString::number(mDuration, 'g', 17));
+    SystemLog::notice(QStringLiteral("horizontalPixelsNeeded = ") + QString::number(needed));
+    SystemLog::notice(QStringLiteral("horizontalPixels Limited To = ") + QString::number(mWidth));
+    if (mWidth <= 0) {
+        // No picture can be zero pixels wide: keep the old one.
+        addError(QStringLiteral("No waveform for ") + mFile +
+                 QStringLiteral(": ffprobe reported no usable duration."));
+        complete(false);
+        return;
+    }
+    if (mPlaceholder) {
+        mPicture = TrackPicture::fromImage(
+            MediaTools::emergencyWaveform(mWidth, MediaTools::kWaveformHeight));
+        complete(true);
+        return;
+    }
+    draw();
 }
 
 void WaveformPicture::draw() {

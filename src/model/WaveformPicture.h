@@ -17,6 +17,9 @@ class WaveformPicture : public MediaJob {
     Q_OBJECT
 public:
     WaveformPicture(const QString& mediaFile, bool placeholder, QObject* parent = nullptr);
+    // A duration already probed for this file (above 0): the job then draws
+    // at once instead of asking ffprobe again.
+    void setKnownDuration(double seconds) { mKnownDuration = seconds; }
     const QString& mediaFile() const { return mFile; }
     double duration() const { return mDuration; }
     int pictureWidth() const { return mWidth; }
@@ -31,10 +34,12 @@ protected:
     void begin() override;
 
 private:
+    void useDuration(double duration);
     void draw();
 
     QString mFile;
     bool mPlaceholder;
+    double mKnownDuration = 0.0;
     double mDuration = 0.0;
     int mWidth = 0;
     TrackPicture mPicture;

@@ -96,6 +96,19 @@ QString channelsOf(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// What ffprobe says of every audio property a routed file is judged by,
+// with its sample count.
+QString streamPropertiesOf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {"-v", "quiet", "-select_streams", "a:0", "-count_packets", "-show_entries",
+             "stream=codec_name,sample_fmt,sample_rate,channels,channel_layout,bits_per_sample,duration_ts,"
+             "nb_read_packets:format=format_name",
+             "-of", "compact", path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 bool runFfmpeg(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
@@ -199,6 +212,15 @@ protected:
         // Nothing half-written is left behind.
         for (const QString& name : QDir(t.zMediaStorageFolder).entryList(QDir::Files | QDir::Hidden))
             EXPECT_TRUE(name.endsWith(".wav") && !name.startsWith('.')) << name.toStdString();
+    }
+
+    // Points a tool at a script that notes each run in a counter file and
+    // then runs the real program.
+    void countTool(const QString& name, const QString& counter) {
+        const QString real = ModuleGlobal::MediaToolPath(name);
+        const auto quoted = [](QString text) { return "'" + text.replace("'", "'\\''") + "'"; };
+        MediaTools::setToolPathOverride(
+            name, script(name + "-counting", "echo run >> " + quoted(counter) + "\nexec " + quoted(real) + " \"$@\""));
     }
 
     static std::unique_ptr<QTemporaryDir> sFixtures;
@@ -306,6 +328,75 @@ TEST_F(RealMedia, AFailingFfmpegScriptEndsTheDropWithAMessageNotAHang) {
     ASSERT_TRUE(stored.LoadRecordFromDB(job->track().dbIndexID));
     EXPECT_NEAR(stored.trackFilePrimaryProbeDuration, 2.0, 0.001);
     EXPECT_FALSE(stored.trackImagePrimary.exists());
+}
+
+
+TEST_F(RealMedia, TheProcessingDecodesTheFileOnce) {
+    for (const QString& primary : {sTone, sClip}) {
+        SCOPED_TRACE(primary.toStdString());
+        const QString counter = temp.file(QFileInfo(primary).fileName() + ".runs");
+        countTool("ffmpeg", counter);
+        Track t;
+        t.trackFilePrimary = primary;
+        ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+        TrackMediaProcessing job(primary, t.zMediaStorageFolder);
+        job.start();
+        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        QFile runs(counter);
+        ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(runs.readAll().count('\n'), 1);
+        MediaTools::clearToolPathOverrides();
+    }
+}
+
+TEST_F(RealMedia, ADroppedFileIsProbedOnce) {
+    const QString counter = temp.file("probe.runs");
+    countTool("ffprobe", counter);
+    std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(sTone));
+    ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
+    EXPECT_EQ(job->track().trackImagePrimary.image().size(), QSize(60, 300));
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll().count('\n'), 1);
+}
+
+TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
+    for (const QString& primary : {sTone, sClip}) {
+        SCOPED_TRACE(primary.toStdString());
+        Track made[2];
+        for (int stepByStep = 0; stepByStep < 2; ++stepByStep) {
+            made[stepByStep].trackFilePrimary = primary;
+            ASSERT_TRUE(made[stepByStep].FFMPEG_DestinationSetter());
+            TrackMediaProcessing job(primary, made[stepByStep].zMediaStorageFolder);
+            job.setStepByStep(stepByStep == 1);
+            job.start();
+            ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+            ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+            job.applyTo(made[stepByStep]);
+        }
+        ASSERT_NE(made[0].zMediaStorageFolder, made[1].zMediaStorageFolder);
+        for (int s = 0; s < 5; ++s) {
+            const auto setting = static_cast<ModuleGlobal::TrackAudioSettings>(s);
+            const QString single = made[0].routedAudioFile(setting);
+            const QString steps = made[1].routedAudioFile(setting);
+            EXPECT_EQ(single.isEmpty(), steps.isEmpty()) << s;
+            if (single.isEmpty() || steps.isEmpty())
+                continue;
+            EXPECT_EQ(QFileInfo(single).fileName(), QFileInfo(steps).fileName());
+            const QString properties = streamPropertiesOf(single);
+            EXPECT_TRUE(properties.contains("nb_read_packets=")) << properties.toStdString();
+            EXPECT_EQ(properties, streamPropertiesOf(steps)) << s;
+            const Wav a = readWav(single);
+            const Wav b = readWav(steps);
+            ASSERT_EQ(a.channels, b.channels);
+            ASSERT_GT(a.channels, 0);
+            EXPECT_EQ(a.sampleRate, b.sampleRate);
+            EXPECT_EQ(a.samples[0].size(), b.samples[0].size()) << "sample count of setting " << s;
+        }
+        EXPECT_EQ(made[0].trackImagePrimary.image().size(), made[1].trackImagePrimary.image().size());
+    }
 }
 
 } // namespace
