@@ -104,10 +104,18 @@ void TrackMediaProcessing::runCombined(double duration) {
     runTool(QStringLiteral("ffmpeg"), MediaTools::combinedProcessingArguments(mPrimary, outputs, width, pictureFile),
             pictureFile, [this, pictureFile](const ToolResult& r) {
                 if (!r.succeeded()) {
-                    // ToolRun has logged why; the steps one by one make what
-                    // they can and report each failure.
                     removePartials();
                     mPictureFolder.reset();
+                    if (r.timedOut) {
+                        // The steps would decode the same file again, each
+                        // up to the same limit: report it instead.
+                        addError(r.errorText);
+                        mAllSucceeded = false;
+                        finishSteps();
+                        return;
+                    }
+                    // ToolRun has logged why; the steps one by one make what
+                    // they can and report each failure.
                     startStepByStep();
                     return;
                 }

@@ -362,6 +362,27 @@ TEST_F(RealMedia, ADroppedFileIsProbedOnce) {
     EXPECT_EQ(runs.readAll().count('\n'), 1);
 }
 
+TEST_F(RealMedia, ARunThatTimesOutIsReportedNotRepeatedStepByStep) {
+    const QString counter = temp.file("slow.runs");
+    MediaTools::setToolPathOverride("ffmpeg", script("ffmpeg", "echo run >> '" + counter + "'\nsleep 5"));
+    MediaTools::Limits limits;
+    limits.ffmpegMs = 300;
+    MediaTools::setLimits(limits);
+    Track t;
+    t.trackFilePrimary = sTone;
+    ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+    TrackMediaProcessing job(sTone, t.zMediaStorageFolder);
+    job.start();
+    ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+    MediaTools::resetLimits();
+    EXPECT_FALSE(job.succeeded());
+    EXPECT_TRUE(job.errorText().contains("did not finish within")) << job.errorText().toStdString();
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll().count('\n'), 1);
+    EXPECT_TRUE(QDir(t.zMediaStorageFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
     for (const QString& primary : {sTone, sClip}) {
         SCOPED_TRACE(primary.toStdString());
