@@ -24,7 +24,8 @@ class Track;
 // ffmpeg run writes every file (each under a hidden working name that
 // replaces the file only once the run succeeded) and the picture. Should
 // that run fail, the steps run one by one, so that each step that can
-// succeed still does and each failure is reported by itself.
+// succeed still does and each failure is reported by itself; a run stopped
+// by the time limit is reported instead, not repeated step by step.
 class TrackMediaProcessing : public MediaJob {
     Q_OBJECT
 public:
