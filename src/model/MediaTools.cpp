@@ -204,29 +204,62 @@ QStringList waveformArguments(const QString& mediaFile, int width, const QString
                        pictureFile};
 }
 
-QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs, int width,
-                                        const QString& pictureFile) {
-    const bool drawn = !pictureFile.isEmpty();
-    const qsizetype branches = outputs.size() + (drawn ? 1 : 0);
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile) {
+    // The first audio stream, as the picture filter took it, in 16-bit
+    // samples; RF64 past 4 GB.
+    return inputArguments(mediaFile) + QStringList{QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                                   QStringLiteral("-f"),   QStringLiteral("wav"),
+                                                   QStringLiteral("-rf64"), QStringLiteral("auto"),
+                                                   QStringLiteral("-y"),   samplesFile};
+}
+
+QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
+                                        const QString& samplesFile) {
+    const bool samples = !samplesFile.isEmpty();
+    const qsizetype branches = outputs.size() + (samples ? 1 : 0);
     // The first audio stream, decoded once, split into one branch per file.
-    QString graph = QStringLiteral("[0:a:0]asplit=%1").arg(branches);
+    // It is turned into 16-bit samples (what every file holds; the routings
+    // only copy channels, so the order changes no sample) and into large
+    // frames (fewer, larger writes; the last frame is not padded) before the
+    // split, so neither happens once per file.
+    QString graph = QStringLiteral("[0:a:0]aformat=sample_fmts=s16,asetnsamples=n=16384:p=0,asplit=%1").arg(branches);
     for (qsizetype i = 0; i < branches; ++i)
         graph += QStringLiteral("[s%1]").arg(i);
     for (qsizetype i = 0; i < outputs.size(); ++i) {
         const QString routing = routingFilter(outputs[i].setting);
         graph += QStringLiteral(";[s%1]%2[o%1]").arg(i).arg(routing.isEmpty() ? QStringLiteral("anull") : routing);
     }
-    if (drawn)
-        graph += QStringLiteral(";[s%1]%2[picture]").arg(outputs.size()).arg(waveformFilter(width));
     QStringList args = inputArguments(source);
+    // How far the decoding is, on standard output (see parseProgressTime).
+    args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats");
     args << QStringLiteral("-filter_complex") << graph;
     for (qsizetype i = 0; i < outputs.size(); ++i)
         args << QStringLiteral("-map") << QStringLiteral("[o%1]").arg(i) << QStringLiteral("-f") << QStringLiteral("wav")
              << QStringLiteral("-ab") << QStringLiteral("192000") << QStringLiteral("-y") << outputs[i].file;
-    if (drawn)
-        args << QStringLiteral("-map") << QStringLiteral("[picture]") << QStringLiteral("-frames:v") << QStringLiteral("1")
-             << QStringLiteral("-update") << QStringLiteral("1") << QStringLiteral("-y") << pictureFile;
+    if (samples)
+        args << QStringLiteral("-map") << QStringLiteral("[s%1]").arg(outputs.size()) << QStringLiteral("-f")
+             << QStringLiteral("wav") << QStringLiteral("-rf64") << QStringLiteral("auto") << QStringLiteral("-y")
+             << samplesFile;
     return args;
+}
+
+qint64 parseProgressTime(const QByteArray& output) {
+    // Blocks of "key=value" lines; the newest complete out_time_us counts.
+    static const QByteArray key = QByteArrayLiteral("out_time_us=");
+    qsizetype at = output.lastIndexOf(key);
+    while (at >= 0) {
+        const bool lineStart = at == 0 || output.at(at - 1) == '\n';
+        const qsizetype end = output.indexOf('\n', at);
+        if (lineStart && end > 0) {
+            qint64 value = 0;
+            const char* begin = output.constData() + at + key.size();
+            const auto [ptr, ec] = std::from_chars(begin, output.constData() + end, value);
+            if (ec == std::errc() && ptr != begin && value >= 0)
+                return value;
+        }
+        at = at > 0 ? output.lastIndexOf(key, at - 1) : -1;
+    }
+    return -1;
 }
 
 QString commandLineForLog(const QString& program, const QStringList& arguments) {
@@ -283,6 +316,7 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
         if (type == QLatin1String("audio")) {
             probe.holdsAudioOrVideo = true;
+            ++probe.audioStreams;
         } else if (type == QLatin1String("video")) {
             const bool coverArt = stream.value(QStringLiteral("disposition"))
                                       .toObject()

@@ -20,12 +20,16 @@ class Track;
 // step that fails is noted in errors() and the next one follows.
 // finished(true) means every step succeeded.
 //
-// The file is decoded once: after a probe for the picture's width, one
-// ffmpeg run writes every file (each under a hidden working name that
-// replaces the file only once the run succeeded) and the picture. Should
-// that run fail, the steps run one by one, so that each step that can
-// succeed still does and each failure is reported by itself; a run stopped
-// by the time limit is reported instead, not repeated step by step.
+// The file is decoded once: beside a probe, one ffmpeg run writes every file
+// (each under a hidden working name that replaces the file only once the run
+// succeeded) and, for an audio file, its samples for the picture; the bar
+// shows the steps' values as the decoding passes each step's share. The picture is then
+// drawn on a worker thread (WaveformDrawing), from the samples or from the
+// stereo file. Should that run fail, the steps run one by one, so that each
+// step that can succeed still does and each failure is reported by itself;
+// a run stopped by the time limit is reported instead, not repeated step by
+// step. A file with several audio streams takes the steps, whose ffmpeg
+// chooses the stream by its own rules.
 class TrackMediaProcessing : public MediaJob {
     Q_OBJECT
 public:
@@ -51,8 +55,12 @@ protected:
 private:
     void startStepByStep();
     void nextStep();
-    void runCombined(double duration);
-    void takeCombinedResults(const QString& pictureFile);
+    void runCombined();
+    void afterCombined();
+    void takeCombinedResults(const QString& samplesFile);
+    void drawPicture(const QString& samplesFile, int width);
+    void showProgress(int value);
+    static int stepProgress(ModuleGlobal::TrackAudioSettings setting);
     void removePartials();
     void finishSteps();
 
@@ -65,7 +73,20 @@ private:
     // The combined run's outputs: settings, working names, final names.
     QList<ModuleGlobal::TrackAudioSettings> mCombinedSettings;
     QStringList mPartials;
-    std::unique_ptr<QTemporaryDir> mPictureFolder;
+    // The audio file's decoded samples for the picture, until drawn.
+    std::shared_ptr<QTemporaryDir> mPictureFolder;
+    int mWidth = 0;
+    int mShownProgress = 0;
+    // The probe beside the combined run, and what each gave.
+    QPointer<ToolRun> mProbe;
+    bool mProbeDone = false;
+    bool mStepsStarted = false;
+    bool mProbeUsable = false;
+    double mDuration = 0.0;
+    bool mRunDone = false;
+    ToolResult mRunResult;
+    QString mSamplesFile;
+    QByteArray mProgressOutput;
     QString mRouted[5];
     TrackPicture mPicture;
     QPointer<MediaJob> mCurrent;

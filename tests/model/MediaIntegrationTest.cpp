@@ -384,7 +384,11 @@ TEST_F(RealMedia, ARunThatTimesOutIsReportedNotRepeatedStepByStep) {
 }
 
 TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
-    for (const QString& primary : {sTone, sClip}) {
+    // An MP3 too: its decoder gives floating-point samples, which the single
+    // run turns into 16-bit ones before it splits them.
+    const QString mp3 = temp.file("tone.mp3");
+    ASSERT_TRUE(runFfmpeg({"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+    for (const QString& primary : {sTone, sClip, mp3}) {
         SCOPED_TRACE(primary.toStdString());
         Track made[2];
         for (int stepByStep = 0; stepByStep < 2; ++stepByStep) {
@@ -415,9 +419,58 @@ TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
             ASSERT_GT(a.channels, 0);
             EXPECT_EQ(a.sampleRate, b.sampleRate);
             EXPECT_EQ(a.samples[0].size(), b.samples[0].size()) << "sample count of setting " << s;
+            EXPECT_TRUE(a.samples == b.samples) << "samples of setting " << s;
         }
-        EXPECT_EQ(made[0].trackImagePrimary.image().size(), made[1].trackImagePrimary.image().size());
+        const QImage single = made[0].trackImagePrimary.image();
+        ASSERT_FALSE(single.isNull());
+        EXPECT_EQ(single, made[1].trackImagePrimary.image());
     }
+}
+
+TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
+    // The picture once came from ffmpeg's own waveform filter; the drawing
+    // that replaced it gives the same pixels, from a WAV, an MP3 (samples
+    // decoded as floating point) and a film's sound.
+    const QString mp3 = temp.file("tone.mp3");
+    ASSERT_TRUE(runFfmpeg({"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+    for (const QString& media : {sTone, mp3, sClip}) {
+        SCOPED_TRACE(media.toStdString());
+        WaveformPicture job(media, false);
+        job.start();
+        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        const QString png = temp.file(QFileInfo(media).fileName() + ".png");
+        ASSERT_TRUE(runFfmpeg(MediaTools::waveformArguments(media, job.pictureWidth(), png)));
+        const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(job.picture().image(), expected);
+    }
+}
+
+TEST_F(RealMedia, AFileWithSeveralAudioStreamsTakesTheStreamFfmpegChooses) {
+    // Two streams, the second marked as the default one: ffmpeg's own choice
+    // for a plain conversion, so the routed files carry the second stream's
+    // tones, as the steps one by one made them (the first stream would
+    // give 300 Hz everywhere).
+    const QString two = temp.file("two-streams.mka");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='sin(2*PI*300*t)|sin(2*PI*300*t)':d=2:s=44100", "-f",
+                           "lavfi", "-i", "aevalsrc='sin(2*PI*440*t)|sin(2*PI*1000*t)|0':d=2:s=44100", "-map",
+                           "0:a", "-map", "1:a", "-c:a", "pcm_s16le", "-disposition:a:0", "0", "-disposition:a:1",
+                           "default", two}));
+    Track t;
+    t.trackFilePrimary = two;
+    ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+    TrackMediaProcessing job(two, t.zMediaStorageFolder);
+    job.start();
+    ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+    job.applyTo(t);
+    const Wav left = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingLeftMono));
+    const Wav right = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingRightMono));
+    ASSERT_EQ(left.channels, 1);
+    ASSERT_EQ(right.channels, 1);
+    EXPECT_NEAR(frequencyOf(left.samples[0], left.sampleRate), 440, 9);
+    EXPECT_NEAR(frequencyOf(right.samples[0], right.sampleRate), 1000, 20);
 }
 
 } // namespace
