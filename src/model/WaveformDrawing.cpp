@@ -16,21 +16,34 @@ namespace WaveformDrawing {
 
 namespace {
 
+// Sums of absolute samples, channel by channel. One and two channels take
+// 16 lanes at a time (an even count, so a lane always holds one channel of
+// a stereo pair), in 32-bit blocks short enough never to overflow.
 template <int Channels>
 void accumulate(const qint16* p, qint64 count, int channels, qint64* sums) {
-    const int c = Channels > 0 ? Channels : channels;
-    if constexpr (Channels == 2) {
-        qint64 left = 0, right = 0;
-        for (qint64 i = 0; i < count; ++i, p += 2) {
-            left += p[0] < 0 ? -static_cast<int>(p[0]) : p[0];
-            right += p[1] < 0 ? -static_cast<int>(p[1]) : p[1];
+    if constexpr (Channels == 1 || Channels == 2) {
+        constexpr int kLanes = 16;
+        // 4096 samples a lane: at most 2^27 in a 32-bit lane.
+        constexpr qint64 kBlock = 65536;
+        qint64 left = count * Channels;
+        while (left > 0) {
+            const qint64 n = std::min<qint64>(left, kBlock);
+            qint32 lanes[kLanes] = {};
+            qint64 k = 0;
+            for (; k + kLanes <= n; k += kLanes)
+                for (int l = 0; l < kLanes; ++l)
+                    lanes[l] += p[k + l] < 0 ? -static_cast<qint32>(p[k + l]) : p[k + l];
+            for (int l = 0; l < kLanes; ++l)
+                sums[Channels == 1 ? 0 : (l & 1)] += lanes[l];
+            for (; k < n; ++k)
+                sums[Channels == 1 ? 0 : (k & 1)] += p[k] < 0 ? -static_cast<qint32>(p[k]) : p[k];
+            p += n;
+            left -= n;
         }
-        sums[0] += left;
-        sums[1] += right;
     } else {
-        for (qint64 i = 0; i < count; ++i, p += c)
-            for (int ch = 0; ch < c; ++ch)
-                sums[ch] += p[ch] < 0 ? -static_cast<int>(p[ch]) : p[ch];
+        for (qint64 i = 0; i < count; ++i, p += channels)
+            for (int ch = 0; ch < channels; ++ch)
+                sums[ch] += p[ch] < 0 ? -static_cast<qint32>(p[ch]) : p[ch];
     }
 }
 
@@ -254,7 +267,7 @@ Result drawFile(const QString& wavFile, int width, int height) {
         return fail(file.errorString());
     // Read in pieces of whole frames, so the samples never all sit in memory.
     const qint64 frameBytes = 2LL * layout.channels;
-    const qint64 pieceFrames = std::max<qint64>(1, (1 << 20) / frameBytes);
+    const qint64 pieceFrames = std::max<qint64>(1, (1 << 18) / frameBytes);
     std::vector<qint16> piece(static_cast<size_t>(pieceFrames * layout.channels));
     qint64 left = layout.frames;
     while (left > 0) {
