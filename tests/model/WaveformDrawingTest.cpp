@@ -90,6 +90,30 @@ INSTANTIATE_TEST_SUITE_P(Sources, WaveformDrawingMatchesFfmpeg, ::testing::Value
                              return name;
                          });
 
+TEST(WaveformDrawing, AnRf64FileDrawsLikeItsRiffTwin) {
+    // Samples past 4 GB come as RF64, whose sizes sit in a chunk of their own.
+    if (MediaTools::toolPath(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg not found";
+    QTemporaryDir dir;
+    const QString riff = dir.filePath(QStringLiteral("riff.wav"));
+    const QString rf64 = dir.filePath(QStringLiteral("rf64.wav"));
+    const QStringList source{"-f", "lavfi", "-i", "aevalsrc='0.6*sin(2*PI*3*t)|0.2*sin(2*PI*7*t)':d=1:s=8000"};
+    ASSERT_TRUE(ffmpeg(source + QStringList{"-f", "wav", riff}));
+    ASSERT_TRUE(ffmpeg(source + QStringList{"-f", "wav", "-rf64", "always", rf64}));
+    QFile file(rf64);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.read(4) == "RF64");
+    const WaveformDrawing::Result a = WaveformDrawing::drawFile(riff, 0, 300);
+    const WaveformDrawing::Result b = WaveformDrawing::drawFile(rf64, 0, 300);
+    ASSERT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    ASSERT_TRUE(b.error.isEmpty()) << b.error.toStdString();
+    // A width of 0: 30 pixels for each second of the file.
+    EXPECT_EQ(a.width, 30);
+    EXPECT_DOUBLE_EQ(a.duration, 1.0);
+    EXPECT_EQ(b.width, 30);
+    EXPECT_EQ(a.image, b.image);
+}
+
 TEST(WaveformDrawing, FewerFramesThanColumnsDrawNothing) {
     const qint16 samples[4] = {100, -100, 200, -200};
     EXPECT_TRUE(WaveformDrawing::draw(samples, 2, 2, 3, 300).isNull());
