@@ -214,6 +214,19 @@ protected:
             EXPECT_TRUE(name.endsWith(".wav") && !name.startsWith('.')) << name.toStdString();
     }
 
+    // Runs the track editor's processing of `primary` into a new media
+    // folder of `t` and puts its results into `t`.
+    static void process(Track& t, const QString& primary, bool stepByStep = false) {
+        t.trackFilePrimary = primary;
+        ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+        TrackMediaProcessing job(primary, t.zMediaStorageFolder);
+        job.setStepByStep(stepByStep);
+        job.start();
+        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        job.applyTo(t);
+    }
+
     // Points a tool at a script that notes each run in a counter file and
     // then runs the real program.
     void countTool(const QString& name, const QString& counter) {
@@ -337,12 +350,7 @@ TEST_F(RealMedia, TheProcessingDecodesTheFileOnce) {
         const QString counter = temp.file(QFileInfo(primary).fileName() + ".runs");
         countTool("ffmpeg", counter);
         Track t;
-        t.trackFilePrimary = primary;
-        ASSERT_TRUE(t.FFMPEG_DestinationSetter());
-        TrackMediaProcessing job(primary, t.zMediaStorageFolder);
-        job.start();
-        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
-        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(process(t, primary));
         QFile runs(counter);
         ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
         EXPECT_EQ(runs.readAll().count('\n'), 1);
@@ -391,16 +399,8 @@ TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
     for (const QString& primary : {sTone, sClip, mp3}) {
         SCOPED_TRACE(primary.toStdString());
         Track made[2];
-        for (int stepByStep = 0; stepByStep < 2; ++stepByStep) {
-            made[stepByStep].trackFilePrimary = primary;
-            ASSERT_TRUE(made[stepByStep].FFMPEG_DestinationSetter());
-            TrackMediaProcessing job(primary, made[stepByStep].zMediaStorageFolder);
-            job.setStepByStep(stepByStep == 1);
-            job.start();
-            ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
-            ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
-            job.applyTo(made[stepByStep]);
-        }
+        for (int stepByStep = 0; stepByStep < 2; ++stepByStep)
+            ASSERT_NO_FATAL_FAILURE(process(made[stepByStep], primary, stepByStep == 1));
         ASSERT_NE(made[0].zMediaStorageFolder, made[1].zMediaStorageFolder);
         for (int s = 0; s < 5; ++s) {
             const auto setting = static_cast<ModuleGlobal::TrackAudioSettings>(s);
@@ -458,13 +458,7 @@ TEST_F(RealMedia, AFileWithSeveralAudioStreamsTakesTheStreamFfmpegChooses) {
                            "0:a", "-map", "1:a", "-c:a", "pcm_s16le", "-disposition:a:0", "0", "-disposition:a:1",
                            "default", two}));
     Track t;
-    t.trackFilePrimary = two;
-    ASSERT_TRUE(t.FFMPEG_DestinationSetter());
-    TrackMediaProcessing job(two, t.zMediaStorageFolder);
-    job.start();
-    ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
-    ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
-    job.applyTo(t);
+    ASSERT_NO_FATAL_FAILURE(process(t, two));
     const Wav left = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingLeftMono));
     const Wav right = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingRightMono));
     ASSERT_EQ(left.channels, 1);
