@@ -16,11 +16,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kSeconds = 600;
+constexpr int kRuns = 3;
 
 bool ffmpeg(const QStringList& args) {
     QProcess p;
@@ -80,18 +82,29 @@ int main(int argc, char** argv) {
         std::printf("could not make the test files\n");
         return 1;
     }
-    std::printf("10-minute stereo files, Debian ffmpeg\n");
+    std::printf("10-minute stereo files, Debian ffmpeg, best of %d runs each\n", kRuns);
+    QString last = QStringLiteral("ratios to one decode:");
     for (const QString& file : {mp3, m4a}) {
-        const double decode = timePlainDecode(file);
-        QDir().mkpath(work.filePath(QStringLiteral("media")));
+        double decode = 1e9, processing = 1e9, drop = 1e9;
         QString errors;
-        const double processing = timeProcessing(file, work.filePath(QStringLiteral("media")), &errors);
-        const double drop = timeDrop(file);
-        std::printf("%s\n", qPrintable(QFileInfo(file).suffix().toUpper()));
+        for (int run = 0; run < kRuns; ++run) {
+            decode = std::min(decode, timePlainDecode(file));
+            const QString folder = work.filePath(QStringLiteral("media%1").arg(run));
+            QDir().mkpath(folder);
+            processing = std::min(processing, timeProcessing(file, folder, &errors));
+            drop = std::min(drop, timeDrop(file));
+        }
+        const QString kind = QFileInfo(file).suffix().toUpper();
+        std::printf("%s\n", qPrintable(kind));
         std::printf("  one plain decode (ffmpeg -f null):      %7.2f s\n", decode);
-        std::printf("  full processing (routed files + picture): %5.2f s  = %.1f x the decode%s\n", processing,
+        std::printf("  full processing (routed files + picture): %5.2f s  = %.2f x the decode%s\n", processing,
                     processing / decode, errors.isEmpty() ? "" : qPrintable(QStringLiteral("  ERRORS: ") + errors));
-        std::printf("  dropped file (probe + waveform):        %7.2f s  = %.1f x the decode\n", drop, drop / decode);
+        std::printf("  dropped file (probe + waveform):        %7.2f s  = %.2f x the decode\n", drop, drop / decode);
+        last += QStringLiteral(" %1 processing %2x, dropped %3x;")
+                    .arg(kind)
+                    .arg(processing / decode, 0, 'f', 2)
+                    .arg(drop / decode, 0, 'f', 2);
     }
+    std::printf("%s\n", qPrintable(last));
     return 0;
 }

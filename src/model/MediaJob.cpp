@@ -42,9 +42,12 @@ bool MediaJob::waitForFinished(int msecs) {
 }
 
 void MediaJob::runTool(const QString& toolName, const QStringList& arguments, const QString& outputFile,
-                       std::function<void(const ToolResult&)> then) {
+                       std::function<void(const ToolResult&)> then,
+                       std::function<void(const QByteArray&)> output) {
     auto* run = new ToolRun(toolName, arguments, outputFile, 0, this);
     mRun = run;
+    if (output)
+        run->watchOutput(std::move(output));
     connect(run, &ToolRun::finished, this, [this, run, then = std::move(then)] {
         const ToolResult result = run->result();
         run->deleteLater();

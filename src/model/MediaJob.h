@@ -39,8 +39,10 @@ protected:
     virtual void begin() = 0;
     // Starts a run; then() is called with its result unless the job was
     // cancelled meanwhile (the job then finishes as cancelled by itself).
+    // output, when given, hears the run's standard output as it arrives.
     void runTool(const QString& toolName, const QStringList& arguments, const QString& outputFile,
-                 std::function<void(const ToolResult&)> then);
+                 std::function<void(const ToolResult&)> then,
+                 std::function<void(const QByteArray&)> output = nullptr);
     void addError(const QString& text) { mErrors << text; }
     void complete(bool succeeded);
     // True when `path` is an absolute local path; otherwise the job fails

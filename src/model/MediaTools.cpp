@@ -157,26 +157,36 @@ QStringList mediaProbeArguments(const QString& mediaFile) {
                        QStringLiteral("json")};
 }
 
-QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
-                                 const QString& destination) {
-    QStringList args = inputArguments(source);
-    args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
+namespace {
+// The channel routing of a setting; empty when the channels stay as they are.
+QString routingFilter(ModuleGlobal::TrackAudioSettings setting) {
     switch (setting) {
     case ModuleGlobal::TrackAudioSettingNativeStereo:
         break;
     case ModuleGlobal::TrackAudioSettingLeftMono:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c0");
-        break;
+        return QStringLiteral("pan=mono|c0=c0");
     case ModuleGlobal::TrackAudioSettingRightMono:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=mono|c0=c1");
-        break;
+        return QStringLiteral("pan=mono|c0=c1");
     case ModuleGlobal::TrackAudioSettingLeftSolo:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=stereo|c0=c0");
-        break;
+        return QStringLiteral("pan=stereo|c0=c0");
     case ModuleGlobal::TrackAudioSettingRightSolo:
-        args << QStringLiteral("-vn") << QStringLiteral("-af") << QStringLiteral("pan=stereo|c1=c1");
-        break;
+        return QStringLiteral("pan=stereo|c1=c1");
     }
+    return {};
+}
+
+QString waveformFilter(int width) {
+    return QStringLiteral("showwavespic=s=%1x%2:colors=0x959595:split_channels=1").arg(width).arg(kWaveformHeight);
+}
+} // namespace
+
+QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
+                                 const QString& destination) {
+    QStringList args = inputArguments(source);
+    args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
+    const QString routing = routingFilter(setting);
+    if (!routing.isEmpty())
+        args << QStringLiteral("-vn") << QStringLiteral("-af") << routing;
     args << QStringLiteral("-y") << destination;
     return args;
 }
@@ -185,15 +195,71 @@ QStringList waveformArguments(const QString& mediaFile, int width, const QString
     // "-update 1": one picture into one file, whatever characters its path holds.
     return inputArguments(mediaFile) +
            QStringList{QStringLiteral("-filter_complex"),
-                       QStringLiteral("showwavespic=s=%1x%2:colors=0x959595:split_channels=1")
-                           .arg(width)
-                           .arg(kWaveformHeight),
+                       waveformFilter(width),
                        QStringLiteral("-frames:v"),
                        QStringLiteral("1"),
                        QStringLiteral("-update"),
                        QStringLiteral("1"),
                        QStringLiteral("-y"),
                        pictureFile};
+}
+
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile) {
+    // The first audio stream, as the picture filter took it, in 16-bit
+    // samples; RF64 past 4 GB.
+    return inputArguments(mediaFile) + QStringList{QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                                   QStringLiteral("-f"),   QStringLiteral("wav"),
+                                                   QStringLiteral("-rf64"), QStringLiteral("auto"),
+                                                   QStringLiteral("-y"),   samplesFile};
+}
+
+QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
+                                        const QString& samplesFile) {
+    const bool samples = !samplesFile.isEmpty();
+    const qsizetype branches = outputs.size() + (samples ? 1 : 0);
+    // The first audio stream, decoded once, split into one branch per file.
+    // It is turned into 16-bit samples (what every file holds; the routings
+    // only copy channels, so the order changes no sample) and into large
+    // frames (fewer, larger writes; the last frame is not padded) before the
+    // split, so neither happens once per file.
+    QString graph = QStringLiteral("[0:a:0]aformat=sample_fmts=s16,asetnsamples=n=16384:p=0,asplit=%1").arg(branches);
+    for (qsizetype i = 0; i < branches; ++i)
+        graph += QStringLiteral("[s%1]").arg(i);
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const QString routing = routingFilter(outputs[i].setting);
+        graph += QStringLiteral(";[s%1]%2[o%1]").arg(i).arg(routing.isEmpty() ? QStringLiteral("anull") : routing);
+    }
+    QStringList args = inputArguments(source);
+    // How far the decoding is, on standard output (see parseProgressTime).
+    args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats");
+    args << QStringLiteral("-filter_complex") << graph;
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        args << QStringLiteral("-map") << QStringLiteral("[o%1]").arg(i) << QStringLiteral("-f") << QStringLiteral("wav")
+             << QStringLiteral("-ab") << QStringLiteral("192000") << QStringLiteral("-y") << outputs[i].file;
+    if (samples)
+        args << QStringLiteral("-map") << QStringLiteral("[s%1]").arg(outputs.size()) << QStringLiteral("-f")
+             << QStringLiteral("wav") << QStringLiteral("-rf64") << QStringLiteral("auto") << QStringLiteral("-y")
+             << samplesFile;
+    return args;
+}
+
+qint64 parseProgressTime(const QByteArray& output) {
+    // Blocks of "key=value" lines; the newest complete out_time_us counts.
+    static const QByteArray key = QByteArrayLiteral("out_time_us=");
+    qsizetype at = output.lastIndexOf(key);
+    while (at >= 0) {
+        const bool lineStart = at == 0 || output.at(at - 1) == '\n';
+        const qsizetype end = output.indexOf('\n', at);
+        if (lineStart && end > 0) {
+            qint64 value = 0;
+            const char* begin = output.constData() + at + key.size();
+            const auto [ptr, ec] = std::from_chars(begin, output.constData() + end, value);
+            if (ec == std::errc() && ptr != begin && value >= 0)
+                return value;
+        }
+        at = at > 0 ? output.lastIndexOf(key, at - 1) : -1;
+    }
+    return -1;
 }
 
 QString commandLineForLog(const QString& program, const QStringList& arguments) {
@@ -250,6 +316,7 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
         if (type == QLatin1String("audio")) {
             probe.holdsAudioOrVideo = true;
+            ++probe.audioStreams;
         } else if (type == QLatin1String("video")) {
             const bool coverArt = stream.value(QStringLiteral("disposition"))
                                       .toObject()

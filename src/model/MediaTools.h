@@ -74,6 +74,24 @@ QStringList mediaProbeArguments(const QString& mediaFile);
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
                                  const QString& destination);
 QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
+// One routed file of a combined run: its setting and the file ffmpeg writes.
+struct RoutedOutput {
+    ModuleGlobal::TrackAudioSettings setting;
+    QString file;
+};
+// The decoded samples of a file's first audio stream as a 16-bit WAV: what
+// the waveform picture is drawn from (WaveformDrawing).
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile);
+// One ffmpeg run that decodes the source's first audio stream once and
+// writes every routed file (each as its own run with routedAudioArguments
+// would) and, when samplesFile is not empty, the samples for the waveform
+// (as waveformSamplesArguments would). It reports its progress on
+// standard output.
+QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
+                                        const QString& samplesFile);
+// The decoded time in microseconds in a combined run's output so far; -1
+// before the first report.
+qint64 parseProgressTime(const QByteArray& output);
 
 // A shell-quoted rendering of a run, for the log only.
 QString commandLineForLog(const QString& program, const QStringList& arguments);
@@ -90,6 +108,7 @@ struct MediaProbe {
     // picture or text: ffprobe also reads a JPEG as a one-frame video and
     // a text file as a video of text art with a duration.
     bool holdsAudioOrVideo = false;
+    int audioStreams = 0;
 };
 // The answer of a run with mediaProbeArguments; an unreadable answer holds
 // no media.

@@ -87,6 +87,13 @@ void ToolRun::start() {
     mProcess->setArguments(mArguments);
     connect(mProcess, &QProcess::finished, this, &ToolRun::onProcessFinished);
     connect(mProcess, &QProcess::errorOccurred, this, &ToolRun::onProcessError);
+    if (mWatch)
+        connect(mProcess, &QProcess::readyReadStandardOutput, this, [this] {
+            const QByteArray piece = mProcess->readAllStandardOutput();
+            mOutputSoFar += piece;
+            if (!mFinished)
+                mWatch(piece);
+        });
     mProcess->start(QIODevice::ReadWrite);
     // The programs get no input: an ffmpeg waiting for keys would never end.
     mProcess->closeWriteChannel();
@@ -120,7 +127,7 @@ void ToolRun::onProcessFinished(int exitCode, QProcess::ExitStatus status) {
     if (mFinished)
         return;
     mTimeout.stop();
-    mResult.standardOutput = mProcess->readAllStandardOutput();
+    mResult.standardOutput = mOutputSoFar + mProcess->readAllStandardOutput();
     mResult.standardError = mProcess->readAllStandardError();
     if (mResult.cancelled) {
         mResult.exitCode = -1;

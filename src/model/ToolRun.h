@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // How one run of ffmpeg or ffprobe ended.
 struct ToolResult {
     // The program's exit status; 127 when it could not be started, -1 when
@@ -34,6 +36,9 @@ public:
             int timeoutMs = 0, QObject* parent = nullptr);
     ~ToolRun() override;
 
+    // Before start(): output() is called with each piece of standard output
+    // as it arrives (the whole output still comes in the result).
+    void watchOutput(std::function<void(const QByteArray&)> output) { mWatch = std::move(output); }
     void start();
     // Stops the program; finished() follows with the run marked cancelled.
     void cancel();
@@ -69,4 +74,6 @@ private:
     bool mStarted = false;
     bool mFinished = false;
     ToolResult mResult;
+    std::function<void(const QByteArray&)> mWatch;
+    QByteArray mOutputSoFar;
 };

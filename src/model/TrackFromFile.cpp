@@ -18,17 +18,23 @@ TrackFromFile::TrackFromFile(const QString& mediaFile, QObject* parent) : MediaJ
 
 void TrackFromFile::cancel() {
     MediaJob::cancel();
-    if (mCurrent && !mCurrent->isFinished())
-        mCurrent->cancel();
+    for (MediaJob* part : {static_cast<MediaJob*>(mProbe), static_cast<MediaJob*>(mWaveform)})
+        if (part && !part->isFinished())
+            part->cancel();
 }
 
 void TrackFromFile::begin() {
     mProject = currentProject();
     if (!requireAcceptablePath(mTrack.trackFilePrimary))
         return;
+    // The probe and the decoding for the waveform run side by side; the
+    // picture is drawn once the probe has given its width.
     auto* probe = new DurationProbe(mTrack.trackFilePrimary, this);
-    mCurrent = probe;
-    connect(probe, &MediaJob::finished, this, [this, probe](bool ok) {
+    auto* waveform = new WaveformPicture(mTrack.trackFilePrimary, false, this);
+    waveform->awaitDuration();
+    mProbe = probe;
+    mWaveform = waveform;
+    connect(probe, &MediaJob::finished, this, [this, probe, waveform](bool ok) {
         probe->deleteLater();
         if (isFinished())
             return;
@@ -36,31 +42,40 @@ void TrackFromFile::begin() {
             for (const QString& e : probe->errors())
                 addError(e);
         if (probe->heldNoMedia()) {
+            // Not sound or film: its decoding is of no use.
+            if (!waveform->isFinished())
+                waveform->cancel();
             complete(false);
             return;
         }
         mTrack.trackFilePrimaryProbeDuration = probe->duration();
         mTrack.tcFrameRate = ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pTrackDefaultFrameRate : 30;
         mTrack.trackName = ModuleGlobal::StripFileExtension(mTrack.trackFilePrimary);
-
-        auto* waveform = new WaveformPicture(mTrack.trackFilePrimary, false, this);
-        mCurrent = waveform;
-        connect(waveform, &MediaJob::finished, this, [this, waveform](bool drawn) {
-            waveform->deleteLater();
-            if (isFinished())
-                return;
-            if (drawn) {
-                waveform->applyTo(mTrack);
-                ModuleGlobal::log(QStringLiteral("waveform generated"));
-            } else {
-                for (const QString& e : waveform->errors())
-                    addError(e);
-            }
-            store();
-        });
-        waveform->start();
+        mProbed = true;
+        if (waveform->isFinished())
+            takeWaveform(waveform);
+        else
+            waveform->provideDuration(probe->duration());
+    });
+    connect(waveform, &MediaJob::finished, this, [this, waveform] {
+        if (isFinished() || !mProbed)
+            return;
+        takeWaveform(waveform);
     });
     probe->start();
+    waveform->start();
+}
+
+void TrackFromFile::takeWaveform(WaveformPicture* waveform) {
+    waveform->deleteLater();
+    if (waveform->succeeded()) {
+        waveform->applyTo(mTrack);
+        ModuleGlobal::log(QStringLiteral("waveform generated"));
+    } else {
+        for (const QString& e : waveform->errors())
+            addError(e);
+    }
+    store();
 }
 
 void TrackFromFile::store() {

@@ -5,6 +5,9 @@
 #include "model/TrackPicture.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class Track;
 
@@ -16,13 +19,27 @@ class Track;
 // file, 50, 100, 150 and 200 for the routed files, 300 for the picture); a
 // step that fails is noted in errors() and the next one follows.
 // finished(true) means every step succeeded.
+//
+// The file is decoded once: beside a probe, one ffmpeg run writes every file
+// (each under a hidden working name that replaces the file only once the run
+// succeeded) and, for an audio file, its samples for the picture; the bar
+// shows the steps' values as the decoding passes each step's share. The picture is then
+// drawn on a worker thread (WaveformDrawing), from the samples or from the
+// stereo file. Should that run fail, the steps run one by one, so that each
+// step that can succeed still does and each failure is reported by itself;
+// a run stopped by the time limit is reported instead, not repeated step by
+// step. A file with several audio streams takes the steps, whose ffmpeg
+// chooses the stream by its own rules.
 class TrackMediaProcessing : public MediaJob {
     Q_OBJECT
 public:
     // mediaFolder: the edited track's media folder (Track::FFMPEG_DestinationSetter).
     TrackMediaProcessing(const QString& primaryFile, const QString& mediaFolder, QObject* parent = nullptr);
 
+    ~TrackMediaProcessing() override;
     void cancel() override;
+    // Runs the steps one by one from the start instead of in one run.
+    void setStepByStep(bool stepByStep) { mStepByStep = stepByStep; }
 
     // The routed file a step made; empty when it was not made.
     QString routedFile(ModuleGlobal::TrackAudioSettings setting) const;
@@ -36,13 +53,40 @@ protected:
     void begin() override;
 
 private:
+    void startStepByStep();
     void nextStep();
+    void runCombined();
+    void afterCombined();
+    void takeCombinedResults(const QString& samplesFile);
+    void drawPicture(const QString& samplesFile, int width);
+    void showProgress(int value);
+    static int stepProgress(ModuleGlobal::TrackAudioSettings setting);
+    void removePartials();
+    void finishSteps();
 
     QString mPrimary;
     QString mFolder;
     QString mSource;
     int mStep = 0;
     bool mAllSucceeded = true;
+    bool mStepByStep = false;
+    // The combined run's outputs: settings, working names, final names.
+    QList<ModuleGlobal::TrackAudioSettings> mCombinedSettings;
+    QStringList mPartials;
+    // The audio file's decoded samples for the picture, until drawn.
+    std::shared_ptr<QTemporaryDir> mPictureFolder;
+    int mWidth = 0;
+    int mShownProgress = 0;
+    // The probe beside the combined run, and what each gave.
+    QPointer<ToolRun> mProbe;
+    bool mProbeDone = false;
+    bool mStepsStarted = false;
+    bool mProbeUsable = false;
+    double mDuration = 0.0;
+    bool mRunDone = false;
+    ToolResult mRunResult;
+    QString mSamplesFile;
+    QByteArray mProgressOutput;
     QString mRouted[5];
     TrackPicture mPicture;
     QPointer<MediaJob> mCurrent;

@@ -1,5 +1,7 @@
 #include "model/TrackPicture.h"
 
+#include "model/WaveformDrawing.h"
+
 #include <QBuffer>
 
 TrackPicture TrackPicture::fromPng(const QByteArray& png) {
@@ -19,7 +21,9 @@ TrackPicture TrackPicture::fromImage(const QImage& image) {
 const QImage& TrackPicture::image() const {
     if (!mDecoded) {
         mDecoded = true;
-        mImage.loadFromData(mPng);
+        QImage decoded;
+        decoded.loadFromData(mPng);
+        mImage = WaveformDrawing::toArgb32(decoded);
     }
     return mImage;
 }

@@ -16,8 +16,9 @@ public:
 
     // A picture exists: PNG bytes or an image were given.
     bool exists() const { return !mPng.isEmpty() || !mImage.isNull(); }
-    // The decoded picture; a null image when none exists or the bytes are
-    // not a readable picture.
+    // The decoded picture, 32 bits with alpha also when the PNG has a
+    // palette; a null image when none exists or the bytes are not a
+    // readable picture.
     const QImage& image() const;
     // The PNG bytes to store: the original bytes when the picture was not
     // replaced, else the image encoded once. Empty when none exists.

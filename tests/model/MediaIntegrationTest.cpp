@@ -96,6 +96,19 @@ QString channelsOf(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// What ffprobe says of every audio property a routed file is judged by,
+// with its sample count.
+QString streamPropertiesOf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {"-v", "quiet", "-select_streams", "a:0", "-count_packets", "-show_entries",
+             "stream=codec_name,sample_fmt,sample_rate,channels,channel_layout,bits_per_sample,duration_ts,"
+             "nb_read_packets:format=format_name",
+             "-of", "compact", path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 bool runFfmpeg(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
@@ -199,6 +212,28 @@ protected:
         // Nothing half-written is left behind.
         for (const QString& name : QDir(t.zMediaStorageFolder).entryList(QDir::Files | QDir::Hidden))
             EXPECT_TRUE(name.endsWith(".wav") && !name.startsWith('.')) << name.toStdString();
+    }
+
+    // Runs the track editor's processing of `primary` into a new media
+    // folder of `t` and puts its results into `t`.
+    static void process(Track& t, const QString& primary, bool stepByStep = false) {
+        t.trackFilePrimary = primary;
+        ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+        TrackMediaProcessing job(primary, t.zMediaStorageFolder);
+        job.setStepByStep(stepByStep);
+        job.start();
+        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        job.applyTo(t);
+    }
+
+    // Points a tool at a script that notes each run in a counter file and
+    // then runs the real program.
+    void countTool(const QString& name, const QString& counter) {
+        const QString real = ModuleGlobal::MediaToolPath(name);
+        const auto quoted = [](QString text) { return "'" + text.replace("'", "'\\''") + "'"; };
+        MediaTools::setToolPathOverride(
+            name, script(name + "-counting", "echo run >> " + quoted(counter) + "\nexec " + quoted(real) + " \"$@\""));
     }
 
     static std::unique_ptr<QTemporaryDir> sFixtures;
@@ -306,6 +341,130 @@ TEST_F(RealMedia, AFailingFfmpegScriptEndsTheDropWithAMessageNotAHang) {
     ASSERT_TRUE(stored.LoadRecordFromDB(job->track().dbIndexID));
     EXPECT_NEAR(stored.trackFilePrimaryProbeDuration, 2.0, 0.001);
     EXPECT_FALSE(stored.trackImagePrimary.exists());
+}
+
+
+TEST_F(RealMedia, TheProcessingDecodesTheFileOnce) {
+    for (const QString& primary : {sTone, sClip}) {
+        SCOPED_TRACE(primary.toStdString());
+        const QString counter = temp.file(QFileInfo(primary).fileName() + ".runs");
+        countTool("ffmpeg", counter);
+        Track t;
+        ASSERT_NO_FATAL_FAILURE(process(t, primary));
+        QFile runs(counter);
+        ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(runs.readAll().count('\n'), 1);
+        MediaTools::clearToolPathOverrides();
+    }
+}
+
+TEST_F(RealMedia, ADroppedFileIsProbedOnce) {
+    const QString counter = temp.file("probe.runs");
+    countTool("ffprobe", counter);
+    std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(sTone));
+    ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
+    EXPECT_EQ(job->track().trackImagePrimary.image().size(), QSize(60, 300));
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll().count('\n'), 1);
+}
+
+TEST_F(RealMedia, ARunThatTimesOutIsReportedNotRepeatedStepByStep) {
+    const QString counter = temp.file("slow.runs");
+    MediaTools::setToolPathOverride("ffmpeg", script("ffmpeg", "echo run >> '" + counter + "'\nsleep 5"));
+    MediaTools::Limits limits;
+    limits.ffmpegMs = 300;
+    MediaTools::setLimits(limits);
+    Track t;
+    t.trackFilePrimary = sTone;
+    ASSERT_TRUE(t.FFMPEG_DestinationSetter());
+    TrackMediaProcessing job(sTone, t.zMediaStorageFolder);
+    job.start();
+    ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+    MediaTools::resetLimits();
+    EXPECT_FALSE(job.succeeded());
+    EXPECT_TRUE(job.errorText().contains("did not finish within")) << job.errorText().toStdString();
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll().count('\n'), 1);
+    EXPECT_TRUE(QDir(t.zMediaStorageFolder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
+    // An MP3 too: its decoder gives floating-point samples, which the single
+    // run turns into 16-bit ones before it splits them.
+    const QString mp3 = temp.file("tone.mp3");
+    ASSERT_TRUE(runFfmpeg({"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+    for (const QString& primary : {sTone, sClip, mp3}) {
+        SCOPED_TRACE(primary.toStdString());
+        Track made[2];
+        for (int stepByStep = 0; stepByStep < 2; ++stepByStep)
+            ASSERT_NO_FATAL_FAILURE(process(made[stepByStep], primary, stepByStep == 1));
+        ASSERT_NE(made[0].zMediaStorageFolder, made[1].zMediaStorageFolder);
+        for (int s = 0; s < 5; ++s) {
+            const auto setting = static_cast<ModuleGlobal::TrackAudioSettings>(s);
+            const QString single = made[0].routedAudioFile(setting);
+            const QString steps = made[1].routedAudioFile(setting);
+            EXPECT_EQ(single.isEmpty(), steps.isEmpty()) << s;
+            if (single.isEmpty() || steps.isEmpty())
+                continue;
+            EXPECT_EQ(QFileInfo(single).fileName(), QFileInfo(steps).fileName());
+            const QString properties = streamPropertiesOf(single);
+            EXPECT_TRUE(properties.contains("nb_read_packets=")) << properties.toStdString();
+            EXPECT_EQ(properties, streamPropertiesOf(steps)) << s;
+            const Wav a = readWav(single);
+            const Wav b = readWav(steps);
+            ASSERT_EQ(a.channels, b.channels);
+            ASSERT_GT(a.channels, 0);
+            EXPECT_EQ(a.sampleRate, b.sampleRate);
+            EXPECT_EQ(a.samples[0].size(), b.samples[0].size()) << "sample count of setting " << s;
+            EXPECT_TRUE(a.samples == b.samples) << "samples of setting " << s;
+        }
+        const QImage single = made[0].trackImagePrimary.image();
+        ASSERT_FALSE(single.isNull());
+        EXPECT_EQ(single, made[1].trackImagePrimary.image());
+    }
+}
+
+TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
+    // The picture once came from ffmpeg's own waveform filter; the drawing
+    // that replaced it gives the same pixels, from a WAV, an MP3 (samples
+    // decoded as floating point) and a film's sound.
+    const QString mp3 = temp.file("tone.mp3");
+    ASSERT_TRUE(runFfmpeg({"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+    for (const QString& media : {sTone, mp3, sClip}) {
+        SCOPED_TRACE(media.toStdString());
+        WaveformPicture job(media, false);
+        job.start();
+        ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
+        const QString png = temp.file(QFileInfo(media).fileName() + ".png");
+        ASSERT_TRUE(runFfmpeg(MediaTools::waveformArguments(media, job.pictureWidth(), png)));
+        const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(job.picture().image(), expected);
+    }
+}
+
+TEST_F(RealMedia, AFileWithSeveralAudioStreamsTakesTheStreamFfmpegChooses) {
+    // Two streams, the second marked as the default one: ffmpeg's own choice
+    // for a plain conversion, so the routed files carry the second stream's
+    // tones, as the steps one by one made them (the first stream would
+    // give 300 Hz everywhere).
+    const QString two = temp.file("two-streams.mka");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='sin(2*PI*300*t)|sin(2*PI*300*t)':d=2:s=44100", "-f",
+                           "lavfi", "-i", "aevalsrc='sin(2*PI*440*t)|sin(2*PI*1000*t)|0':d=2:s=44100", "-map",
+                           "0:a", "-map", "1:a", "-c:a", "pcm_s16le", "-disposition:a:0", "0", "-disposition:a:1",
+                           "default", two}));
+    Track t;
+    ASSERT_NO_FATAL_FAILURE(process(t, two));
+    const Wav left = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingLeftMono));
+    const Wav right = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingRightMono));
+    ASSERT_EQ(left.channels, 1);
+    ASSERT_EQ(right.channels, 1);
+    EXPECT_NEAR(frequencyOf(left.samples[0], left.sampleRate), 440, 9);
+    EXPECT_NEAR(frequencyOf(right.samples[0], right.sampleRate), 1000, 20);
 }
 
 } // namespace
