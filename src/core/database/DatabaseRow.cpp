@@ -1,5 +1,9 @@
 #include "core/database/DatabaseRow.h"
 
+#include "core/database/Sqlite.h"
+
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -113,6 +117,51 @@ QString toText(const QVariant& v) {
         return QString::fromUtf8(v.toByteArray());
     default:
         return v.toString();
+    }
+}
+
+// Numbers and NULL are read in place; text and blobs take the QVariant reads
+// above, so both ways give the same value.
+qint64 toInt64(const Statement& row, int column) {
+    if (column < 0)
+        return 0;
+    switch (sqlite3_column_type(row.handle(), column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(row.handle(), column);
+    case SQLITE_FLOAT:
+        return clampToInt64(sqlite3_column_double(row.handle(), column));
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return toInt64(row.value(column));
+    }
+}
+
+double toDouble(const Statement& row, int column) {
+    if (column < 0)
+        return 0.0;
+    switch (sqlite3_column_type(row.handle(), column)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_column_int64(row.handle(), column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(row.handle(), column);
+    case SQLITE_NULL:
+        return 0.0;
+    default:
+        return toDouble(row.value(column));
+    }
+}
+
+QString toText(const Statement& row, int column) {
+    if (column < 0)
+        return {};
+    switch (sqlite3_column_type(row.handle(), column)) {
+    case SQLITE_TEXT:
+        return row.text(column);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return toText(row.value(column));
     }
 }
 } // namespace DbValue
