@@ -61,7 +61,7 @@ template <typename Read> Marker markerFrom(const Read& read) {
     m.markerLabel = read.text(ColumnNote);
     m.markerFade = ModuleGlobal::clampTime(read.real(ColumnFade));
     m.markerExecRef = read.text(ColumnExecRef);
-    m.mSelected = read.text(ColumnSelected) == kTrue;
+    m.mSelected = read.textIs(ColumnSelected, kTrue);
     return m;
 }
 
@@ -70,6 +70,7 @@ struct ReadFromRow {
     qint64 integer(StoredColumn c) const { return row.intColumn(storedColumnName(c)); }
     double real(StoredColumn c) const { return row.doubleColumn(storedColumnName(c)); }
     QString text(StoredColumn c) const { return row.stringColumn(storedColumnName(c)); }
+    bool textIs(StoredColumn c, const QString& word) const { return text(c) == word; }
 };
 
 // A statement's row by column index, the indexes looked up once by name as
@@ -92,6 +93,7 @@ struct ReadFromStatement {
     qint64 integer(StoredColumn c) const { return DbValue::toInt64(*row, index[c]); }
     double real(StoredColumn c) const { return DbValue::toDouble(*row, index[c]); }
     QString text(StoredColumn c) const { return DbValue::toText(*row, index[c]); }
+    bool textIs(StoredColumn c, const QString& word) const { return DbValue::textIs(*row, index[c], word); }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace DbValue {
@@ -164,13 +165,36 @@ QString toText(const Statement& row, int column) {
         return toText(row.value(column));
     }
 }
+
+bool textIs(const Statement& row, int column, const QString& word) {
+    if (column < 0)
+        return word.isEmpty();
+    const int type = sqlite3_column_type(row.handle(), column);
+    const bool ascii = std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if ((type != SQLITE_TEXT && type != SQLITE_BLOB) || !ascii)
+        return toText(row, column) == word;
+    // An ASCII word is its own UTF-8, and a text equal to it can only be
+    // made of the same bytes.
+    const auto* bytes =
+        static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_column_text(row.handle(), column)
+                                                              : sqlite3_column_blob(row.handle(), column));
+    const int size = sqlite3_column_bytes(row.handle(), column);
+    if (size != word.size())
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] != word[i].unicode())
+            return false;
+    return true;
+}
+
 } // namespace DbValue
 
 int DatabaseRow::indexOf(const QString& name) const {
     // Folding case keeps a name's length, so only names of the same length
     // need the (slower) case-blind comparison.
     for (int i = 0; i < mColumns.size(); ++i)
-        if (mColumns[i].first.size() == name.size() && mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
+        if (mColumns[i].first.size() == name.size() &&
+            mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

@@ -19,6 +19,8 @@ QString toText(const QVariant& v);
 qint64 toInt64(const Statement& row, int column);
 double toDouble(const Statement& row, int column);
 QString toText(const Statement& row, int column);
+// toText(row, column) == word, with no text made for a word in ASCII.
+bool textIs(const Statement& row, int column, const QString& word);
 } // namespace DbValue
 
 // The columns of one row by name, in the order they were set.
