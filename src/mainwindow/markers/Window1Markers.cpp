@@ -32,6 +32,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace ModuleGlobal;
 
@@ -149,6 +151,29 @@ void Window1Markers::UpdateMarkersToListbox() {
     // pending must not store the half-built list.
     const QSignalBlocker quiet(list);
     const int firstVisibleRow = list->scrollPosition();
+    // The cells are taken out and written again rather than deleted and
+    // made anew: on a long list that is most of a rebuild's time. Each
+    // column keeps its own, so a cell only ever carries its column's roles.
+    std::array<std::vector<std::unique_ptr<QTableWidgetItem>>, 4> spare;
+    {
+        const QSignalBlocker quietModel(list->model());
+        for (int column = 0; column < 4; ++column) {
+            spare[column].reserve(list->rowCount());
+            for (int row = list->rowCount() - 1; row >= 0; --row)
+                if (QTableWidgetItem* cell = list->takeItem(row, column))
+                    spare[column].emplace_back(cell);
+        }
+    }
+    const auto cellWith = [&spare](int column, const QString& text) {
+        if (spare[column].empty())
+            return new QTableWidgetItem(text);
+        QTableWidgetItem* cell = spare[column].back().release();
+        spare[column].pop_back();
+        cell->setText(text);
+        return cell;
+    };
+    // Emptied like this, the list is reset as it always was: the selection,
+    // the current cell and any pending press are forgotten.
     list->clearContents();
     list->setRowCount(0);
 
@@ -211,12 +236,12 @@ void Window1Markers::UpdateMarkersToListbox() {
         QString time = ModuleGlobal::secondsToHHMMSSFF(marker->markerPositionSeconds + offset, frameRate);
         if (!type.editable)
             time = QLatin1Char('[') + time + QLatin1Char(']');
-        auto* timeCell = new QTableWidgetItem(time);
+        QTableWidgetItem* timeCell = cellWith(0, time);
         timeCell->setData(MarkerListDelegate::kMarkerIdRole, marker->markerUID);
-        auto* typeCell = new QTableWidgetItem(type.text);
+        QTableWidgetItem* typeCell = cellWith(1, type.text);
         typeCell->setData(MarkerListDelegate::kMarkerTypeRole, marker->markerTypeIndexLookup);
-        cells.append({timeCell, typeCell, new QTableWidgetItem(marker->markerLabel),
-                      new QTableWidgetItem(fades ? marker->cMarkerFadeDisplay() : QString())});
+        cells.append({timeCell, typeCell, cellWith(2, marker->markerLabel),
+                      cellWith(3, fades ? marker->cMarkerFadeDisplay() : QString())});
         const int n = static_cast<int>(listed.size());
         listed << marker;
         dMkrToDrawPixelPosition_ArrayIndex.insert(marker->cMarkerPositionInPixels(loadedTrack, timeline), n);
