@@ -176,12 +176,18 @@ QString Marker::fadeDisplay(double fade) {
     // "##.#": no leading zero, one decimal shown only when it is not zero.
     const qint64 tenths = static_cast<qint64>(std::round(std::fabs(fade) * 10.0));
     QString text;
-    if (fade < 0.0 && tenths != 0)
+    if (tenths == 0)
+        return text;
+    // A long list writes every fade at each rebuild: one text, reserved once.
+    text.reserve(24);
+    if (fade < 0.0)
         text += QLatin1Char('-');
     if (tenths / 10 != 0)
         text += QString::number(tenths / 10);
-    if (tenths % 10 != 0)
-        text += QLatin1Char('.') + QString::number(tenths % 10);
+    if (tenths % 10 != 0) {
+        text += QLatin1Char('.');
+        text += QChar(static_cast<char16_t>(u'0' + tenths % 10));
+    }
     return text;
 }
 
