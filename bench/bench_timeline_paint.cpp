@@ -10,6 +10,7 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/markers/Window1Markers.h"
+#include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/Window1Timeline.h"
 #include "MainWindowBench.h"
@@ -135,7 +136,19 @@ int main(int argc, char** argv) {
             rebuilds << clock.nsecsElapsed() / 1e6;
         }
         std::sort(rebuilds.begin(), rebuilds.end());
-        std::printf("%8d markers: marker list rebuild %.2f ms\n", markers, rebuilds[rebuilds.size() / 2]);
+        // The same into an emptied list (a track just loaded), where no cell
+        // of the list before can be written again.
+        QList<double> fresh;
+        for (int round = 0; round < 5; ++round) {
+            window->form().ListboxMarkers->setRowCount(0);
+            QElapsedTimer clock;
+            clock.start();
+            window->markers().UpdateMarkersToListbox();
+            fresh << clock.nsecsElapsed() / 1e6;
+        }
+        std::sort(fresh.begin(), fresh.end());
+        std::printf("%8d markers: marker list rebuild %.2f ms, into an empty list %.2f ms\n", markers,
+                    rebuilds[rebuilds.size() / 2], fresh[fresh.size() / 2]);
         delete window;
     }
     std::printf("10,000 markers at zoom 1: slowest paint %.2f ms = %.2f of the 8 ms goal\n", worstAtZoom1,

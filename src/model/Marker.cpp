@@ -1,6 +1,7 @@
 #include "model/Marker.h"
 
 #include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
 #include "core/global/SystemLog.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "model/MarkerLookup.h"
@@ -9,6 +10,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -26,30 +28,95 @@ bool updateMarkerRow(const QString& statement, QVariantList values, qint64 marke
 
 // ---- rows ----
 
-Marker Marker::fromRow(const DatabaseRow& row) {
+namespace {
+
+// The MARKERS columns a marker is made from.
+enum StoredColumn {
+    ColumnId,
+    ColumnPosition,
+    ColumnType,
+    ColumnNote,
+    ColumnFade,
+    ColumnExecRef,
+    ColumnSelected,
+    kStoredColumns
+};
+
+const QString& storedColumnName(StoredColumn column) {
+    static const QString names[kStoredColumns] = {
+        QStringLiteral("ID"),        QStringLiteral("POSITION"), QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"),
+        QStringLiteral("NOTE"),      QStringLiteral("FADE"),     QStringLiteral("EXEC_REF"),
+        QStringLiteral("M_SELECTED")};
+    return names[column];
+}
+
+// The one place stored values become a marker, whatever they are read from:
+// `read` gives a column as an integer, a real or a text.
+template <typename Read> Marker markerFrom(const Read& read) {
     Marker m;
-    m.markerUID = row.intColumn(QStringLiteral("ID"));
+    m.markerUID = read.integer(ColumnId);
     // Times from a hand-edited row are brought into the program's range.
-    m.markerPositionSeconds = ModuleGlobal::clampTime(row.doubleColumn(QStringLiteral("POSITION")));
-    m.markerTypeIndexLookup = row.intColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"));
-    m.markerLabel = row.stringColumn(QStringLiteral("NOTE"));
-    m.markerFade = ModuleGlobal::clampTime(row.doubleColumn(QStringLiteral("FADE")));
-    m.markerExecRef = row.stringColumn(QStringLiteral("EXEC_REF"));
-    m.mSelected = row.stringColumn(QStringLiteral("M_SELECTED")) == kTrue;
+    m.markerPositionSeconds = ModuleGlobal::clampTime(read.real(ColumnPosition));
+    m.markerTypeIndexLookup = read.integer(ColumnType);
+    m.markerLabel = read.text(ColumnNote);
+    m.markerFade = ModuleGlobal::clampTime(read.real(ColumnFade));
+    m.markerExecRef = read.text(ColumnExecRef);
+    m.mSelected = read.textIs(ColumnSelected, kTrue);
     return m;
+}
+
+struct ReadFromRow {
+    const DatabaseRow& row;
+    qint64 integer(StoredColumn c) const { return row.intColumn(storedColumnName(c)); }
+    double real(StoredColumn c) const { return row.doubleColumn(storedColumnName(c)); }
+    QString text(StoredColumn c) const { return row.stringColumn(storedColumnName(c)); }
+    bool textIs(StoredColumn c, const QString& word) const { return text(c) == word; }
+};
+
+// A statement's row by column index, the indexes looked up once by name as
+// a DatabaseRow made of the row would answer (case ignored; of two columns
+// of one name, the later); a column the statement lacks reads as NULL.
+struct ReadFromStatement {
+    const Statement* row = nullptr;
+    int index[kStoredColumns];
+
+    explicit ReadFromStatement(const Statement& statement) : row(&statement) {
+        const int count = statement.columnCount();
+        for (int c = 0; c < kStoredColumns; ++c) {
+            index[c] = -1;
+            for (int i = 0; i < count; ++i)
+                if (statement.columnName(i).compare(storedColumnName(static_cast<StoredColumn>(c)),
+                                                    Qt::CaseInsensitive) == 0)
+                    index[c] = i;
+        }
+    }
+    qint64 integer(StoredColumn c) const { return DbValue::toInt64(*row, index[c]); }
+    double real(StoredColumn c) const { return DbValue::toDouble(*row, index[c]); }
+    QString text(StoredColumn c) const { return DbValue::toText(*row, index[c]); }
+    bool textIs(StoredColumn c, const QString& word) const { return DbValue::textIs(*row, index[c], word); }
+};
+
+} // namespace
+
+Marker Marker::fromRow(const DatabaseRow& row) {
+    return markerFrom(ReadFromRow{row});
 }
 
 QList<Marker> Marker::loadForTrack(qint64 trackId) {
     QList<Marker> markers;
-    RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(
-        QStringLiteral("SELECT * FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY POSITION"),
-        {QVariant(trackId)});
-    if (!rows)
-        return markers;
-    markers.reserve(rows->rowCount());
-    for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext())
-        markers << fromRow(rows->currentRow());
+    readForTrack(trackId, [&markers](Marker&& m) { markers << std::move(m); });
     return markers;
+}
+
+bool Marker::readForTrack(qint64 trackId, const std::function<void(Marker&&)>& take) {
+    std::optional<ReadFromStatement> read;
+    return ModuleDatabase::dbaForEachRowSQL(
+        QStringLiteral("SELECT * FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY POSITION"),
+        {QVariant(trackId)}, [&](const Statement& row) {
+            if (!read)
+                read.emplace(row);
+            take(markerFrom(*read));
+        });
 }
 
 // ---- writes ----
@@ -109,12 +176,18 @@ QString Marker::fadeDisplay(double fade) {
     // "##.#": no leading zero, one decimal shown only when it is not zero.
     const qint64 tenths = static_cast<qint64>(std::round(std::fabs(fade) * 10.0));
     QString text;
-    if (fade < 0.0 && tenths != 0)
+    if (tenths == 0)
+        return text;
+    // A long list writes every fade at each rebuild: one text, reserved once.
+    text.reserve(24);
+    if (fade < 0.0)
         text += QLatin1Char('-');
     if (tenths / 10 != 0)
         text += QString::number(tenths / 10);
-    if (tenths % 10 != 0)
-        text += QLatin1Char('.') + QString::number(tenths % 10);
+    if (tenths % 10 != 0) {
+        text += QLatin1Char('.');
+        text += QChar(static_cast<char16_t>(u'0' + tenths % 10));
+    }
     return text;
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class DatabaseRow;
 class RowSet;
 
@@ -34,6 +36,10 @@ public:
     static Marker fromRow(const DatabaseRow& row);
     // The markers of a track in the order of their position, every row.
     static QList<Marker> loadForTrack(qint64 trackId);
+    // The same markers handed to `take` one by one as they are read off the
+    // query, each made as fromRow makes it. False when the query failed (the
+    // error is shown).
+    static bool readForTrack(qint64 trackId, const std::function<void(Marker&&)>& take);
 
     // ---- writes (each sets the unsaved-changes and backup flags) ----
 

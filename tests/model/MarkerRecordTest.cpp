@@ -287,3 +287,87 @@ TEST_F(MarkerRecord, AMarkerStoredWithIdZeroOrBelowKnowsItsTrack) {
 }
 
 } // namespace
+
+namespace {
+
+// Markers read straight off the query hold what fromRow makes of the same
+// rows, for every storage class a hand-edited project may hold in a column.
+TEST_F(MarkerRecord, MarkersReadOffTheQueryEqualThoseMadeFromItsRows) {
+    Track track;
+    ASSERT_TRUE(track.StoreNewDBRecord());
+    // ID, POSITION, MARKER_TYPE_INDEX_LOOKUP, NOTE, FADE, EXEC_REF, M_SELECTED
+    const char* const rows[] = {
+        "0, 2.5, 3, 'note', 1.5, 'EXEC_REF', 'True'",
+        "-7, 3, 2.9, 5, 0, NULL, 'true'",
+        "9007199254740993, '1.5abc', '3x', x'C3A9', '0.5s', x'41', x'54727565'",
+        "NULL, x'332E35', NULL, NULL, NULL, 'e', 1",
+        "NULL, ' 4e1x', x'37', 'é', -9e999, '', 'False'",
+        "NULL, 1e308, 9.3e18, 'x', 'abc', 2.5, NULL",
+        "NULL, NULL, -4, '', ' 2 ', 'r', 'True '",
+    };
+    for (const char* values : rows)
+        exec(QStringLiteral(
+                 "INSERT INTO MARKERS (ID, POSITION, MARKER_TYPE_INDEX_LOOKUP, NOTE, FADE, EXEC_REF, "
+                 "M_SELECTED, TRACK_LIST_INDEX_LOOKUP) VALUES (") +
+                 QString::fromUtf8(values) + QStringLiteral(", ?)"),
+             {QVariant(track.dbIndexID)});
+    const RowSetPtr set = ModuleDatabase::dbaReturnRowSetSQL(
+        QStringLiteral("SELECT * FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY POSITION"),
+        {QVariant(track.dbIndexID)});
+    ASSERT_TRUE(set);
+    QList<Marker> expected;
+    for (set->moveFirst(); !set->afterLastRow(); set->moveNext())
+        expected << Marker::fromRow(set->currentRow());
+    ASSERT_EQ(expected.size(), std::size(rows));
+
+    QList<Marker> read;
+    ASSERT_TRUE(Marker::readForTrack(track.dbIndexID, [&read](Marker&& m) { read << std::move(m); }));
+    ASSERT_EQ(read.size(), expected.size());
+    for (int i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Marker& a = read[i];
+        const Marker& b = expected[i];
+        EXPECT_EQ(a.markerUID, b.markerUID);
+        // Bit for bit: NaN never appears, and -0.0 must stay -0.0.
+        EXPECT_EQ(std::signbit(a.markerPositionSeconds), std::signbit(b.markerPositionSeconds));
+        EXPECT_EQ(a.markerPositionSeconds, b.markerPositionSeconds);
+        EXPECT_EQ(a.markerTypeIndexLookup, b.markerTypeIndexLookup);
+        EXPECT_EQ(a.markerLabel, b.markerLabel);
+        EXPECT_EQ(a.markerFade, b.markerFade);
+        EXPECT_EQ(a.markerExecRef, b.markerExecRef);
+        EXPECT_EQ(a.mSelected, b.mSelected);
+    }
+    // A few of the values spelled out, so that both ways cannot drift together.
+    const auto byId = [&read](qint64 id) {
+        return *std::find_if(read.begin(), read.end(), [id](const Marker& m) { return m.markerUID == id; });
+    };
+    const Marker big = byId(9007199254740993);
+    EXPECT_EQ(big.markerPositionSeconds, 1.5);
+    EXPECT_EQ(big.markerTypeIndexLookup, 3);
+    EXPECT_EQ(big.markerLabel, QStringLiteral("é"));
+    EXPECT_EQ(big.markerFade, 0.5);
+    EXPECT_EQ(big.markerExecRef, QStringLiteral("A"));
+    EXPECT_TRUE(big.mSelected); // the blob holds the word
+    const Marker minus = byId(-7);
+    EXPECT_EQ(minus.markerTypeIndexLookup, 2);
+    EXPECT_EQ(minus.markerLabel, QStringLiteral("5"));
+    EXPECT_FALSE(minus.mSelected);
+    EXPECT_TRUE(std::any_of(read.begin(), read.end(), [](const Marker& m) {
+        return m.markerPositionSeconds == ModuleGlobal::kTimeLimitSeconds && m.markerFade == 0.0;
+    }));
+}
+
+TEST_F(MarkerRecord, AFailedMarkerQueryIsShownAndReported) {
+    Track track;
+    ASSERT_TRUE(track.StoreNewDBRecord());
+    exec("DROP TABLE MARKERS");
+    int handed = 0;
+    EXPECT_FALSE(Marker::readForTrack(track.dbIndexID, [&handed](Marker&&) { ++handed; }));
+    EXPECT_EQ(handed, 0);
+    EXPECT_EQ(messages.all().size(), 1);
+    EXPECT_TRUE(messages.all().value(0).startsWith(QStringLiteral("Error: ")))
+        << messages.all().value(0).toStdString();
+    EXPECT_TRUE(Marker::loadForTrack(track.dbIndexID).isEmpty());
+}
+
+} // namespace

@@ -1,6 +1,11 @@
 #include "core/database/DatabaseRow.h"
 
+#include "core/database/Sqlite.h"
+
+#include <sqlite3.h>
+
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace DbValue {
@@ -115,13 +120,81 @@ QString toText(const QVariant& v) {
         return v.toString();
     }
 }
+
+// Numbers and NULL are read in place; text and blobs take the QVariant reads
+// above, so both ways give the same value.
+qint64 toInt64(const Statement& row, int column) {
+    if (column < 0)
+        return 0;
+    switch (sqlite3_column_type(row.handle(), column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(row.handle(), column);
+    case SQLITE_FLOAT:
+        return clampToInt64(sqlite3_column_double(row.handle(), column));
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return toInt64(row.value(column));
+    }
+}
+
+double toDouble(const Statement& row, int column) {
+    if (column < 0)
+        return 0.0;
+    switch (sqlite3_column_type(row.handle(), column)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_column_int64(row.handle(), column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(row.handle(), column);
+    case SQLITE_NULL:
+        return 0.0;
+    default:
+        return toDouble(row.value(column));
+    }
+}
+
+QString toText(const Statement& row, int column) {
+    if (column < 0)
+        return {};
+    switch (sqlite3_column_type(row.handle(), column)) {
+    case SQLITE_TEXT:
+        return row.text(column);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return toText(row.value(column));
+    }
+}
+
+bool textIs(const Statement& row, int column, const QString& word) {
+    if (column < 0)
+        return word.isEmpty();
+    const int type = sqlite3_column_type(row.handle(), column);
+    const bool ascii = std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if ((type != SQLITE_TEXT && type != SQLITE_BLOB) || !ascii)
+        return toText(row, column) == word;
+    // An ASCII word is its own UTF-8, and a text equal to it can only be
+    // made of the same bytes.
+    const auto* bytes =
+        static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_column_text(row.handle(), column)
+                                                              : sqlite3_column_blob(row.handle(), column));
+    const int size = sqlite3_column_bytes(row.handle(), column);
+    if (size != word.size())
+        return false;
+    for (int i = 0; i < size; ++i)
+        if (bytes[i] != word[i].unicode())
+            return false;
+    return true;
+}
+
 } // namespace DbValue
 
 int DatabaseRow::indexOf(const QString& name) const {
     // Folding case keeps a name's length, so only names of the same length
     // need the (slower) case-blind comparison.
     for (int i = 0; i < mColumns.size(); ++i)
-        if (mColumns[i].first.size() == name.size() && mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
+        if (mColumns[i].first.size() == name.size() &&
+            mColumns[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

@@ -8,10 +8,19 @@
 // Typed reads that follow SQLite's own conversions: NULL reads as 0, 0.0 and
 // the empty text; a real read as an integer is truncated; text is read by its
 // numeric prefix.
+class Statement;
+
 namespace DbValue {
 qint64 toInt64(const QVariant& v);
 double toDouble(const QVariant& v);
 QString toText(const QVariant& v);
+// The same reads of a column of a statement's current row (from 0), with no
+// QVariant made for a number or NULL; a column below 0 reads as NULL.
+qint64 toInt64(const Statement& row, int column);
+double toDouble(const Statement& row, int column);
+QString toText(const Statement& row, int column);
+// toText(row, column) == word, with no text made for a word in ASCII.
+bool textIs(const Statement& row, int column, const QString& word);
 } // namespace DbValue
 
 // The columns of one row by name, in the order they were set.

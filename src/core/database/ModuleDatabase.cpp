@@ -434,6 +434,20 @@ RowSetPtr dbaReturnRowSetSQL(const QString& selectStatement, const QVariantList&
     }
 }
 
+bool dbaForEachRowSQL(const QString& selectStatement, const QVariantList& params,
+                      const std::function<void(const Statement&)>& row) {
+    try {
+        Statement st = database().cached(selectStatement);
+        st.bindAll(params);
+        while (st.step())
+            row(st);
+        return true;
+    } catch (const DbError& e) {
+        showQueryError(e);
+        return false;
+    }
+}
+
 RowSetPtr dbaReturnRowSetDISTINCTJOIN(bool onlyLoadedTrack) {
     QString sql = QStringLiteral(
         "SELECT DISTINCT MARKER_TYPE_INDEX_LOOKUP, MARKER_TYPE_NAME, MARKER_TYPE_COLOR, MARKER_TYPE_SHAPE, "

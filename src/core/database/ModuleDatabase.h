@@ -5,10 +5,12 @@
 #include "core/global/ModuleGlobal.h"
 
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Db;
+class Statement;
 
 // The working project database (SQLite in memory) and every function that
 // reads or writes it. Values always travel as bound parameters; table,
@@ -64,6 +66,13 @@ std::optional<DatabaseRow> dbaReturnSingleRow(const QString& table, const QStrin
                                               const QVariant& value);
 RowSetPtr dbaReturnRowSetSQL(const QString& selectStatement, const QVariantList& params = {});
 RowSetPtr dbaReturnRowSetDISTINCTJOIN(bool onlyLoadedTrack);
+// A whole SELECT with ? placeholders whose rows are read straight off the
+// statement: `row` is called with the statement standing on each row in
+// turn (a long list then makes no row set of QVariants). `row` must not run
+// the same SELECT again. False on a database error, shown as for the other
+// queries.
+bool dbaForEachRowSQL(const QString& selectStatement, const QVariantList& params,
+                      const std::function<void(const Statement&)>& row);
 qint64 dbaReturnRowCount(const QString& table, const QString& column, const QVariant& value);
 double dbaSingleDoubleQuery(const QString& table, const QString& column, const QVariant& value,
                             const QString& resultColumn, const QString& orderBy);

@@ -26,7 +26,21 @@ double frameMilliseconds(qint64 frameFormat) {
     }
 }
 
-QString pad(qint64 value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+// Writes a field that is never negative, zero-padded to at least `width`
+// digits, and moves `out` past it. The list's rebuild writes a time text for
+// every marker, so this stays clear of QString::arg.
+void putField(char16_t*& out, qint64 value, int width) {
+    char16_t digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
+        *out++ = u'0';
+    while (n > 0)
+        *out++ = digits[--n];
+}
 
 } // namespace
 
@@ -71,17 +85,20 @@ QString secondsToHHMMSSFF(double seconds, qint64 frameFormat) {
     const qint64 rest = whole - hours * 3600;
     const qint64 minutes = rest / 60;
     const qint64 secs = rest - minutes * 60;
-    QString text;
-    text.reserve(14);
+    // Sign, up to 19 digits of hours and three fields of at most 3 digits.
+    char16_t buffer[40];
+    char16_t* out = buffer;
     // A time that rounds to zero is zero: no "-00:00:00:00".
     if (negative && (whole != 0 || count != 0))
-        text += QLatin1Char('-');
-    text += pad(hours, 2) + QLatin1Char(':') + pad(minutes, 2) + QLatin1Char(':') + pad(secs, 2);
-    if (frameFormat == 1000)
-        text += QLatin1Char('.') + pad(count, 3);
-    else
-        text += QLatin1Char(':') + pad(count, 2);
-    return text;
+        *out++ = u'-';
+    putField(out, hours, 2);
+    *out++ = u':';
+    putField(out, minutes, 2);
+    *out++ = u':';
+    putField(out, secs, 2);
+    *out++ = frameFormat == 1000 ? u'.' : u':';
+    putField(out, count, frameFormat == 1000 ? 3 : 2);
+    return QString(reinterpret_cast<const QChar*>(buffer), out - buffer);
 }
 
 double RoundToFrame(double seconds) { return RoundToFrame(seconds, Services::mainWindow().loadedTrackFrameRate()); }

@@ -30,7 +30,10 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace ModuleGlobal;
 
@@ -148,54 +151,100 @@ void Window1Markers::UpdateMarkersToListbox() {
     // pending must not store the half-built list.
     const QSignalBlocker quiet(list);
     const int firstVisibleRow = list->scrollPosition();
+    // The cells are taken out and written again rather than deleted and
+    // made anew: on a long list that is most of a rebuild's time. Each
+    // column keeps its own, so a cell only ever carries its column's roles.
+    std::array<std::vector<std::unique_ptr<QTableWidgetItem>>, 4> spare;
+    {
+        const QSignalBlocker quietModel(list->model());
+        for (int column = 0; column < 4; ++column) {
+            spare[column].reserve(list->rowCount());
+            for (int row = list->rowCount() - 1; row >= 0; --row)
+                if (QTableWidgetItem* cell = list->takeItem(row, column))
+                    spare[column].emplace_back(cell);
+        }
+    }
+    const auto cellWith = [&spare](int column, const QString& text) {
+        if (spare[column].empty())
+            return new QTableWidgetItem(text);
+        QTableWidgetItem* cell = spare[column].back().release();
+        spare[column].pop_back();
+        cell->setText(text);
+        return cell;
+    };
+    // Emptied like this, the list is reset as it always was: the selection,
+    // the current cell and any pending press are forgotten.
     list->clearContents();
     list->setRowCount(0);
 
-    const RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(
-        QStringLiteral("SELECT * FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY POSITION"),
-        {QVariant(s.LoadedTrack->dbIndexID)});
+    QList<std::shared_ptr<Marker>> read;
+    const bool readAll = Marker::readForTrack(
+        s.LoadedTrack->dbIndexID, [&read](Marker&& m) { read << std::make_shared<Marker>(std::move(m)); });
     // The array and the dictionaries never describe more markers than the
     // list has rows, also after a failed query.
     s.mMarkersToDraw.clear();
     clearLookups();
-    if (!rows)
+    if (!readAll)
         return;
 
     const bool fades = fadeTiming();
-    // Every listed marker is on the loaded track: its frame rate and offset
-    // are read once for the whole list.
+    // Every listed marker is on the loaded track: its frame rate and offset,
+    // and the timeline's geometry, are read once for the whole list.
     const qint64 frameRate = s.LoadedTrack->tcFrameRate;
     const bool showOffset = ModuleGlobal::mPreferences && ModuleGlobal::mPreferences->pShowOffset;
     const double offset = showOffset ? MarkerLookup::track(s.LoadedTrack->dbIndexID).offset : 0.0;
-    QList<std::shared_ptr<Marker>> listed;
-    struct RowTexts {
-        QString time, type, note, fade;
+    const LoadedTrackInfo loadedTrack = ModelServices::loadedTrack();
+    const TimelineGeometry timeline = ModelServices::timeline();
+    // A type's text is made once and shared by its rows.
+    struct TypeText {
+        bool listed = false;
+        bool editable = true;
+        QString text;
     };
-    QList<RowTexts> texts;
+    QHash<qint64, TypeText> typeTexts;
+    const auto typeTextOf = [&typeTexts](qint64 typeId) -> const TypeText& {
+        auto known = typeTexts.constFind(typeId);
+        if (known != typeTexts.constEnd())
+            return *known;
+        const MarkerLookup::TypeValues& type = MarkerLookup::markerType(typeId);
+        TypeText t;
+        t.listed = type.found && type.visible;
+        t.editable = type.editable;
+        t.text = type.name;
+        if (type.cloudSync == 2)
+            t.text += QStringLiteral(" \u21E4");
+        if (!type.editable)
+            t.text = QLatin1Char('[') + t.text + QLatin1Char(']');
+        return *typeTexts.insert(typeId, t);
+    };
+
+    QList<std::shared_ptr<Marker>> listed;
+    listed.reserve(read.size());
+    // A row's four cells, made before the rows exist.
+    QList<std::array<QTableWidgetItem*, 4>> cells;
+    cells.reserve(read.size());
+    dMkrToDrawPixelPosition_ArrayIndex.reserve(read.size());
+    dMkrToDrawPositionInSeconds_ArrayValue.reserve(read.size());
     // The newest marker is the listed one with the largest ID; stored IDs may
     // be 0 or negative, so the first listed marker starts the search.
     qint64 largestId = 0;
     int newest = -1;
-    for (rows->moveFirst(); !rows->afterLastRow(); rows->moveNext()) {
-        auto marker = std::make_shared<Marker>(Marker::fromRow(rows->currentRow()));
-        const MarkerLookup::TypeValues& type = MarkerLookup::markerType(marker->markerTypeIndexLookup);
-        if (!type.found || !type.visible)
+    for (const std::shared_ptr<Marker>& marker : std::as_const(read)) {
+        const TypeText& type = typeTextOf(marker->markerTypeIndexLookup);
+        if (!type.listed)
             continue;
-        RowTexts t;
-        t.time = ModuleGlobal::secondsToHHMMSSFF(marker->markerPositionSeconds + offset, frameRate);
-        t.type = type.name;
-        if (type.cloudSync == 2)
-            t.type += QStringLiteral(" \u21E4");
-        if (!type.editable) {
-            t.time = QLatin1Char('[') + t.time + QLatin1Char(']');
-            t.type = QLatin1Char('[') + t.type + QLatin1Char(']');
-        }
-        t.note = marker->markerLabel;
-        t.fade = fades ? marker->cMarkerFadeDisplay() : QString();
+        QString time = ModuleGlobal::secondsToHHMMSSFF(marker->markerPositionSeconds + offset, frameRate);
+        if (!type.editable)
+            time = QLatin1Char('[') + time + QLatin1Char(']');
+        QTableWidgetItem* timeCell = cellWith(0, time);
+        timeCell->setData(MarkerListDelegate::kMarkerIdRole, marker->markerUID);
+        QTableWidgetItem* typeCell = cellWith(1, type.text);
+        typeCell->setData(MarkerListDelegate::kMarkerTypeRole, marker->markerTypeIndexLookup);
+        cells.append({timeCell, typeCell, cellWith(2, marker->markerLabel),
+                      cellWith(3, fades ? marker->cMarkerFadeDisplay() : QString())});
         const int n = static_cast<int>(listed.size());
         listed << marker;
-        texts << t;
-        dMkrToDrawPixelPosition_ArrayIndex.insert(marker->cMarkerPositionInPixels(), n);
+        dMkrToDrawPixelPosition_ArrayIndex.insert(marker->cMarkerPositionInPixels(loadedTrack, timeline), n);
         dMkrToDrawPositionInSeconds_ArrayValue.insert(QString::number(marker->markerPositionSeconds, 'f', 1),
                                                       n);
         if (newest < 0 || marker->markerUID > largestId) {
@@ -203,24 +252,25 @@ void Window1Markers::UpdateMarkersToListbox() {
             newest = n;
         }
     }
+    read.clear();
 
     s.mMarkersToDraw = listed;
     list->setRowCount(static_cast<int>(listed.size()));
+    {
+        // Each placed cell would tell the view about itself; the view reads
+        // every cell anew when it paints, so it is told once below. The rows
+        // themselves were announced by setRowCount.
+        const QSignalBlocker quietModel(list->model());
+        for (int row = 0; row < cells.size(); ++row)
+            for (int column = 0; column < 4; ++column)
+                list->setItem(row, column, cells[row][column]);
+    }
+    list->viewport()->update();
     QItemSelection selection;
-    for (int row = 0; row < listed.size(); ++row) {
-        const Marker& m = *listed[row];
-        auto* time = new QTableWidgetItem(texts[row].time);
-        time->setData(MarkerListDelegate::kMarkerIdRole, m.markerUID);
-        list->setItem(row, 0, time);
-        auto* type = new QTableWidgetItem(texts[row].type);
-        type->setData(MarkerListDelegate::kMarkerTypeRole, m.markerTypeIndexLookup);
-        list->setItem(row, 1, type);
-        list->setItem(row, 2, new QTableWidgetItem(texts[row].note));
-        list->setItem(row, 3, new QTableWidgetItem(texts[row].fade));
-        if (m.mSelected)
+    for (int row = 0; row < listed.size(); ++row)
+        if (listed[row]->mSelected)
             selection.select(list->model()->index(row, 0),
                              list->model()->index(row, list->columnCount() - 1));
-    }
     if (!selection.isEmpty())
         list->selectionModel()->select(selection, QItemSelectionModel::Select);
     if (!listed.isEmpty()) {

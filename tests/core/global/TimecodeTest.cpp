@@ -39,6 +39,8 @@ TEST(Timecode, SecondsToText) {
         {23.0 / 24.0, 24, "00:00:00:23"},
         // Negative times: a minus sign and the magnitude.
         {-1.5, 25, "-00:00:01:13"},    {-0.04, 25, "-00:00:00:01"},   {-3725.5, 1000, "-01:02:05.500"},
+        // Hours grow past two digits up to the time limit; milliseconds keep three.
+        {1e9, 25, "277777:46:40:00"},  {-1e9, 1000, "-277777:46:40.000"}, {60.005, 1000, "00:01:00.005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " @" << c.fmt);

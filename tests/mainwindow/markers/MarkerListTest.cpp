@@ -70,6 +70,94 @@ TEST_F(MarkersFixture, RebuildListsMarkersOfVisibleTypesWithTheirTexts) {
     EXPECT_FALSE(App().SaveNeeded);
 }
 
+namespace {
+
+// A row as the list's model holds it: each cell's roles and values.
+using CellData = QMap<int, QVariant>;
+struct ListedMarker {
+    const char* time;
+    const char* type;
+    qint64 typeId;
+    const char* note;
+    const char* fade;
+    qint64 id;
+};
+
+QList<QList<CellData>> cellsOf(const lbMarkersList* list) {
+    QList<QList<CellData>> rows;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        QList<CellData> cells;
+        for (int column = 0; column < list->columnCount(); ++column)
+            cells << list->model()->itemData(list->model()->index(row, column));
+        rows << cells;
+    }
+    return rows;
+}
+
+QList<QList<CellData>> cellsFor(std::initializer_list<ListedMarker> markers) {
+    QList<QList<CellData>> rows;
+    for (const ListedMarker& m : markers)
+        rows << QList<CellData>{{{Qt::DisplayRole, QString::fromUtf8(m.time)},
+                                 {MarkerListDelegate::kMarkerIdRole, QVariant(m.id)}},
+                                {{Qt::DisplayRole, QString::fromUtf8(m.type)},
+                                 {MarkerListDelegate::kMarkerTypeRole, QVariant(m.typeId)}},
+                                {{Qt::DisplayRole, QString::fromUtf8(m.note)}},
+                                {{Qt::DisplayRole, QString::fromUtf8(m.fade)}}};
+    return rows;
+}
+
+} // namespace
+
+// Whatever the list held before (as many rows, other markers in them, more
+// or fewer rows), a rebuild leaves each cell with exactly its own texts and
+// roles and the stored selection.
+TEST_F(MarkersFixture, EveryRebuildLeavesEachCellWithOnlyItsOwnValues) {
+    mPreferences->pUseFadeTimesForMarkers = true;
+    mPreferences->pShowOffset = false;
+    openOnTrack(120.0, 25);
+    const qint64 a = addMarker(1.0, kChoreo, "a", false, 2.0);
+    const qint64 b = addMarker(2.0, kAudio, "b", true, 0.0);
+    const qint64 c = addMarker(3.0, kVideo, "c", false, 0.5);
+    const auto update = [](const char* sql, qint64 id) {
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(QString::fromLatin1(sql), {QVariant(id)}));
+    };
+    rebuild();
+    EXPECT_EQ(cellsOf(list()), cellsFor({{"00:00:01:00", "Choreo", kChoreo, "a", "2", a},
+                                         {"00:00:02:00", "Audio", kAudio, "b", "", b},
+                                         {"00:00:03:00", "Video", kVideo, "c", ".5", c}}));
+    EXPECT_EQ(list()->selectedRows(), QList<int>{1});
+
+    // As many rows, each now showing another marker or other values.
+    setTypeFlag(kChoreo, "MARKER_TYPE_EDITABLE", 0);
+    update("UPDATE MARKERS SET NOTE = 'bb', FADE = 1.5, M_SELECTED = 'False' WHERE ID = ?", b);
+    update("UPDATE MARKERS SET POSITION = 0.5, M_SELECTED = 'True' WHERE ID = ?", c);
+    rebuild();
+    EXPECT_EQ(cellsOf(list()), cellsFor({{"00:00:00:13", "Video", kVideo, "c", ".5", c},
+                                         {"[00:00:01:00]", "[Choreo]", kChoreo, "a", "2", a},
+                                         {"00:00:02:00", "Audio", kAudio, "bb", "1.5", b}}));
+    EXPECT_EQ(list()->selectedRows(), QList<int>{0});
+
+    // Fewer rows, then more.
+    ASSERT_TRUE(ModuleDatabase::dbaRemoveRow(QStringLiteral("MARKERS"), QStringLiteral("ID"), QVariant(a)));
+    rebuild();
+    EXPECT_EQ(cellsOf(list()), cellsFor({{"00:00:00:13", "Video", kVideo, "c", ".5", c},
+                                         {"00:00:02:00", "Audio", kAudio, "bb", "1.5", b}}));
+    const qint64 d = addMarker(4.0, kNotes, "d", true);
+    const qint64 e = addMarker(5.0, kChoreo, "", false, 3.0);
+    rebuild();
+    EXPECT_EQ(cellsOf(list()), cellsFor({{"00:00:00:13", "Video", kVideo, "c", ".5", c},
+                                         {"00:00:02:00", "Audio", kAudio, "bb", "1.5", b},
+                                         {"00:00:04:00", "Notes", kNotes, "d", "", d},
+                                         {"[00:00:05:00]", "[Choreo]", kChoreo, "", "3", e}}));
+    EXPECT_EQ(list()->selectedRows(), (QList<int>{0, 2}));
+    EXPECT_TRUE(window->state().mMarkersToDraw[3]->MostRecentlyAdded);
+
+    ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
+    rebuild();
+    EXPECT_EQ(list()->rowCount(), 0);
+    EXPECT_TRUE(window->form().LabelAddVardelosHint->isVisible());
+}
+
 TEST_F(MarkersFixture, TimeTextFollowsFrameFormatAndOffsetDisplay) {
     const struct {
         qint64 fps;
