@@ -1,6 +1,7 @@
 // Times the console export of a large project end to end into the plug-in
 // files, in each timecode mode: 50 tracks with 10,000 and then 100,000
-// markers, best of three runs each, and how the time grows with the markers.
+// markers, best of five rounds (the sizes taking turns), and how the time
+// grows with the markers.
 //   bench_export [tracks] [markers] [per-track|merged|trigger]
 #include "BenchProject.h"
 
@@ -94,31 +95,39 @@ int main(int argc, char** argv) {
     // A run's key ("per-track", "merged", "trigger") limits the bench to it.
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const int small = large / 10;
-    constexpr int kTries = 3;
+    // The sizes take turns, round after round, so that a slow spell of the
+    // machine falls on both sizes alike rather than on one.
+    constexpr int kRounds = 5;
 
     resetState();
     mPreferences = new XmlWritePrefs();
     mPreferences->pUseFadeTimesForMarkers = true;
 
-    // Best of the tries for each run, at each size.
+    // Best of the rounds for each run, at each size.
     std::vector<std::array<double, 2>> best(std::size(kRuns), {1e300, 1e300});
+    std::vector<std::array<qint64, 2>> lines(std::size(kRuns), {0, 0});
+    std::vector<std::array<double, 2>> megabytes(std::size(kRuns), {0.0, 0.0});
     const int sizes[2] = {small, large};
-    for (int size = 0; size < 2; ++size) {
-        if (!ModuleDatabase::dba_InitDB())
-            return 1;
-        ModuleDatabase::dbaCreateTables();
-        fillBenchProject(tracks, sizes[size]);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int size = 0; size < 2; ++size) {
+            if (!ModuleDatabase::dba_InitDB())
+                return 1;
+            ModuleDatabase::dbaCreateTables();
+            fillBenchProject(tracks, sizes[size]);
+            for (size_t r = 0; r < std::size(kRuns); ++r) {
+                if (!only.isEmpty() && only != QLatin1String(kRuns[r].key))
+                    continue;
+                best[r][size] = std::min(best[r][size], exportOnce(kRuns[r], &lines[r][size], &megabytes[r][size]));
+            }
+        }
+    }
+    for (int size = 0; size < 2; ++size)
         for (size_t r = 0; r < std::size(kRuns); ++r) {
             if (!only.isEmpty() && only != QLatin1String(kRuns[r].key))
                 continue;
-            qint64 lines = 0;
-            double megabytes = 0.0;
-            for (int t = 0; t < kTries; ++t)
-                best[r][size] = std::min(best[r][size], exportOnce(kRuns[r], &lines, &megabytes));
             std::printf("%-44s %7d markers %8.1f ms  %lld body lines, plug-in %.1f MB\n", kRuns[r].title,
-                        sizes[size], best[r][size], static_cast<long long>(lines), megabytes);
+                        sizes[size], best[r][size], static_cast<long long>(lines[r][size]), megabytes[r][size]);
         }
-    }
     QStringList ratios;
     double slowest = 0.0;
     for (size_t r = 0; r < std::size(kRuns); ++r) {
