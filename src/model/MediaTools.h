@@ -73,6 +73,8 @@ QStringList durationProbeArguments(const QString& mediaFile);
 QStringList mediaProbeArguments(const QString& mediaFile);
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
                                  const QString& destination);
+// ffmpeg's own drawing of the waveform picture: what WaveformDrawing
+// reproduces, kept as the reference its tests compare against.
 QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
 // One routed file of a combined run: its setting and the file ffmpeg writes.
 struct RoutedOutput {

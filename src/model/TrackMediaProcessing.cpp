@@ -107,20 +107,19 @@ void TrackMediaProcessing::showProgress(int value) {
 
 void TrackMediaProcessing::runCombined() {
     const bool audioType = MediaTools::isAudioFileType(mPrimary);
-    QString samplesFile;
+    mSamplesFile.clear();
     if (audioType) {
         // The picture of an audio file comes from its own samples, as wide
         // as its probed duration; a file that is not of the audio type gets
         // the picture of its stereo file, as wide as that file is long.
-        mPictureFolder =
-            std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vardelos-waveform-XXXXXX"));
+        mPictureFolder = WaveformDrawing::makeSamplesFolder();
         if (!mPictureFolder->isValid()) {
             // The picture step says why there is no picture.
             mPictureFolder.reset();
             startStepByStep();
             return;
         }
-        samplesFile = mPictureFolder->filePath(QStringLiteral("samples.wav"));
+        mSamplesFile = mPictureFolder->filePath(QStringLiteral("samples.wav"));
     }
     mCombinedSettings.clear();
     if (!audioType)
@@ -155,11 +154,10 @@ void TrackMediaProcessing::runCombined() {
         for (qsizetype i = 0; i < passed; ++i)
             showProgress(stepProgress(mCombinedSettings[i]));
     };
-    runTool(QStringLiteral("ffmpeg"), MediaTools::combinedProcessingArguments(mPrimary, outputs, samplesFile),
-            samplesFile.isEmpty() ? mPartials.last() : samplesFile,
-            [this, samplesFile](const ToolResult& r) {
+    runTool(QStringLiteral("ffmpeg"), MediaTools::combinedProcessingArguments(mPrimary, outputs, mSamplesFile),
+            mSamplesFile.isEmpty() ? mPartials.last() : mSamplesFile,
+            [this](const ToolResult& r) {
                 mRunResult = r;
-                mSamplesFile = samplesFile;
                 mRunDone = true;
                 if (mProbeDone)
                     afterCombined();
@@ -185,10 +183,10 @@ void TrackMediaProcessing::afterCombined() {
         startStepByStep();
         return;
     }
-    takeCombinedResults(mSamplesFile);
+    takeCombinedResults();
 }
 
-void TrackMediaProcessing::takeCombinedResults(const QString& samplesFile) {
+void TrackMediaProcessing::takeCombinedResults() {
     for (qsizetype i = 0; i < mCombinedSettings.size(); ++i) {
         const ModuleGlobal::TrackAudioSettings setting = mCombinedSettings[i];
         const QString name = MediaTools::routedFileName(setting);
@@ -206,16 +204,15 @@ void TrackMediaProcessing::takeCombinedResults(const QString& samplesFile) {
         showProgress(stepProgress(setting));
     }
     removePartials();
-    if (!samplesFile.isEmpty()) {
+    if (!mSamplesFile.isEmpty()) {
         if (mWidth <= 0) {
             mPictureFolder.reset();
             mAllSucceeded = false;
-            addError(QStringLiteral("No waveform for ") + mPrimary +
-                     QStringLiteral(": ffprobe reported no usable duration."));
+            addError(WaveformPicture::noUsableDurationText(mPrimary));
             finishSteps();
             return;
         }
-        drawPicture(samplesFile, mWidth);
+        drawPicture(mSamplesFile, mWidth);
         return;
     }
     const QString stereo = mRouted[ModuleGlobal::TrackAudioSettingNativeStereo];
@@ -284,12 +281,9 @@ void TrackMediaProcessing::nextStep() {
         if (ok) {
             if (auto* routed = qobject_cast<RoutedAudioFile*>(job)) {
                 mRouted[routed->setting()] = routed->outputPath();
-                if (mStep == 0) {
+                if (mStep == 0)
                     mSource = routed->outputPath();
-                    showProgress(25);
-                } else {
-                    showProgress(kRoutedProgress[mStep - 1]);
-                }
+                showProgress(stepProgress(routed->setting()));
             } else if (auto* waveform = qobject_cast<WaveformPicture*>(job)) {
                 mPicture = waveform->picture();
                 showProgress(300);

@@ -57,7 +57,7 @@ private:
     void nextStep();
     void runCombined();
     void afterCombined();
-    void takeCombinedResults(const QString& samplesFile);
+    void takeCombinedResults();
     void drawPicture(const QString& samplesFile, int width);
     void showProgress(int value);
     static int stepProgress(ModuleGlobal::TrackAudioSettings setting);
@@ -85,6 +85,8 @@ private:
     double mDuration = 0.0;
     bool mRunDone = false;
     ToolResult mRunResult;
+    // Where the combined run writes an audio file's samples for the
+    // picture; empty when the picture comes from the stereo file.
     QString mSamplesFile;
     QByteArray mProgressOutput;
     QString mRouted[5];

@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtEndian>
 
@@ -290,6 +292,10 @@ Result drawFile(const QString& wavFile, int width, int height) {
         result.png.clear();
     }
     return result;
+}
+
+std::shared_ptr<QTemporaryDir> makeSamplesFolder() {
+    return std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vardelos-waveform-XXXXXX"));
 }
 
 void drawFileInBackground(const QString& wavFile, int width, int height, QObject* receiver,

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QTemporaryDir;
+
 // The waveform picture drawn from decoded 16-bit samples, pixel for pixel
 // the picture of ffmpeg's "showwavespic=s=WxH:colors=0x959595:split_channels=1":
 // the samples are cut into W columns (total / W samples each, the last
@@ -72,6 +74,9 @@ struct Result {
 // plain or extensible format), read piece by piece, or why there is none.
 // A width of 0 or less: 30 pixels a second of the file's own duration.
 Result drawFile(const QString& wavFile, int width, int height);
+
+// A new temporary folder for one run's decoded samples; check isValid().
+std::shared_ptr<QTemporaryDir> makeSamplesFolder();
 
 // drawFile on a worker thread; then() runs on the GUI thread unless
 // `receiver` is gone by then. `keep` lives until the drawing has ended (the

@@ -45,13 +45,16 @@ int WaveformPicture::widthForDuration(double duration) {
     return width;
 }
 
+QString WaveformPicture::noUsableDurationText(const QString& mediaFile) {
+    return QStringLiteral("No waveform for ") + mediaFile + QStringLiteral(": ffprobe reported no usable duration.");
+}
+
 void WaveformPicture::useDuration(double duration) {
     mDuration = duration;
     mWidth = widthForDuration(mDuration);
     if (mWidth <= 0) {
         // No picture can be zero pixels wide: keep the old one.
-        addError(QStringLiteral("No waveform for ") + mFile +
-                 QStringLiteral(": ffprobe reported no usable duration."));
+        addError(noUsableDurationText(mFile));
         complete(false);
         return;
     }
@@ -69,7 +72,7 @@ void WaveformPicture::useDuration(double duration) {
 }
 
 void WaveformPicture::decode() {
-    mWorkFolder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vardelos-waveform-XXXXXX"));
+    mWorkFolder = WaveformDrawing::makeSamplesFolder();
     if (!mWorkFolder->isValid()) {
         addError(QStringLiteral("Cannot make a temporary folder for the waveform: ") + mWorkFolder->errorString());
         complete(false);

@@ -30,6 +30,8 @@ public:
     const QString& mediaFile() const { return mFile; }
     // The picture's width for a duration, with the lines the log keeps of it.
     static int widthForDuration(double duration);
+    // Why a file whose duration gave no width has no picture.
+    static QString noUsableDurationText(const QString& mediaFile);
     double duration() const { return mDuration; }
     int pictureWidth() const { return mWidth; }
     // The picture; set only once the job has succeeded. A drawn waveform
