@@ -3,11 +3,14 @@
 // markers, best of five rounds (the sizes taking turns), and how the time
 // grows with the markers.
 //   bench_export [tracks] [markers] [per-track|merged|trigger]
+// With BENCH_EXPORT_KEEP set to a folder, the last round's exports are kept
+// there, one folder a run and size, to compare the files of two builds.
 #include "BenchProject.h"
 
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/database/Transaction.h"
+#include "core/global/HeapPolicy.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -15,6 +18,7 @@
 #include "export/writer/XmlWriteTimecode.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -54,7 +58,7 @@ const Run kRuns[] = {
 };
 
 // One export end to end into a fresh folder; its time in milliseconds.
-double exportOnce(const Run& run, qint64* bodyLines, double* pluginMegabytes) {
+double exportOnce(const Run& run, qint64* bodyLines, double* pluginMegabytes, const QString& keep) {
     QTemporaryDir dir;
     Folder folder(dir.path());
     ExportSettings settings;
@@ -81,12 +85,22 @@ double exportOnce(const Run& run, qint64* bodyLines, double* pluginMegabytes) {
     }
     *bodyLines = writer.LuaCmd.size();
     *pluginMegabytes = QFileInfo(dir.filePath("gma2/plugins/Vardelos_PLUGIN.lua")).size() / 1e6;
+    if (!keep.isEmpty()) {
+        // The files stay for a comparison between builds.
+        QDir().mkpath(QFileInfo(keep).path());
+        QDir(keep).removeRecursively();
+        dir.setAutoRemove(false);
+        if (!QDir().rename(dir.path(), keep))
+            std::printf("could not keep the export in %s\n", keep.toLocal8Bit().constData());
+    }
     return ms;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it up.
+    HeapPolicy::apply();
     QCoreApplication app(argc, argv);
     // The per-object log lines are not what is measured.
     QLoggingCategory::setFilterRules(QStringLiteral("vardelos.*=false"));
@@ -98,6 +112,7 @@ int main(int argc, char** argv) {
     // The sizes take turns, round after round, so that a slow spell of the
     // machine falls on both sizes alike rather than on one.
     constexpr int kRounds = 5;
+    const QString keepRoot = qEnvironmentVariable("BENCH_EXPORT_KEEP");
 
     resetState();
     mPreferences = new XmlWritePrefs();
@@ -117,7 +132,11 @@ int main(int argc, char** argv) {
             for (size_t r = 0; r < std::size(kRuns); ++r) {
                 if (!only.isEmpty() && only != QLatin1String(kRuns[r].key))
                     continue;
-                best[r][size] = std::min(best[r][size], exportOnce(kRuns[r], &lines[r][size], &megabytes[r][size]));
+                const QString keep = round + 1 == kRounds && !keepRoot.isEmpty()
+                                         ? keepRoot + QStringLiteral("/%1-%2").arg(QLatin1String(kRuns[r].key)).arg(sizes[size])
+                                         : QString();
+                best[r][size] =
+                    std::min(best[r][size], exportOnce(kRuns[r], &lines[r][size], &megabytes[r][size], keep));
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
+#include "core/global/HeapPolicy.h"
 #include "core/global/ModuleGlobal.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ bool backup(Db& to, Db& from) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program sets it up.
+    HeapPolicy::apply();
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("vardelos.*=false"));
     const int tracks = argc > 1 ? std::atoi(argv[1]) : 50;

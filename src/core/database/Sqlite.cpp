@@ -146,8 +146,12 @@ std::unique_ptr<Db> Db::openInMemory() {
     // URI file names, so that a file attached to it can be opened read-only.
     // The working database is used from the GUI thread only: without the
     // connection's own mutex, which every step and column read would take.
-    return open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
-                                                SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    auto db = open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
+                                                   SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    // The project lives in memory; a large sort would otherwise spill its
+    // rows into temporary files on disk.
+    db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    return db;
 }
 
 Db::~Db() {

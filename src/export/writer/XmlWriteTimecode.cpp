@@ -2,6 +2,7 @@
 
 #include "core/database/ModuleDatabase.h"
 #include "core/database/RowSet.h"
+#include "core/database/SqlSortKeys.h"
 #include "core/database/Transaction.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/Services.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <charconv>
 #include <numeric>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -33,6 +35,23 @@ using namespace ModuleGlobal;
 namespace {
 
 const QString kDq = QStringLiteral("\"");
+
+// The result columns, one table a line; the three IDs get names of their own.
+const QString kExportColumns = QStringLiteral(
+    "SELECT"
+    " TRACK_LIST.ID AS TRACK_LIST_ID, TRACK_LIST.SORTING_NUMBER, TRACK_LIST.TRACK_NAME,"
+    " TRACK_LIST.TRACK_OFFSET, TRACK_LIST.TRACK_FRAME_RATE, TRACK_LIST.TRACK_EXPORT_PAGE,"
+    " TRACK_LIST.TRACK_EXPORT_EXEC_ID,"
+    " MARKER_TYPES.ID AS MARKER_TYPES_ID, MARKER_TYPES.MARKER_TYPE_NAME,"
+    " MARKER_TYPES.MARKER_TYPE_EXPORT_EXEC_ID, MARKER_TYPES.MARKER_TYPE_EXPORT_PLAYBACK_STYLE,"
+    " MARKER_TYPES.MARKER_TYPE_EXPORT_FIX,"
+    " MARKERS.ID AS MARKERS_ID, MARKERS.POSITION, MARKERS.POSITION_OFFSET, MARKERS.NOTE, MARKERS.FADE,"
+    " MARKERS.MARKER_EXPORT_PAGE, MARKERS.MARKER_EXPORT_EXEC_ID, MARKERS.MARKER_EXPORT_SEQ_ID,"
+    " MARKERS.MARKER_EXPORT_SEQ_NAME, MARKERS.MARKER_EXPORT_CUE_ID");
+const QString kExportFrom = QStringLiteral(
+    " FROM MARKERS"
+    " JOIN MARKER_TYPES ON MARKERS.MARKER_TYPE_INDEX_LOOKUP = MARKER_TYPES.ID"
+    " JOIN TRACK_LIST ON MARKERS.TRACK_LIST_INDEX_LOOKUP = TRACK_LIST.ID");
 
 // Every numbered marker with what its timecode event needs, grouped by
 // sequence and in cue order within it.
@@ -245,37 +264,132 @@ template <typename Line> void XmlWriteTimecode::cmdOf(const Line& line) {
     LuaCmd << QString(QLatin1String("CMD('") % line % QLatin1String("');"));
 }
 
-std::shared_ptr<RowSet> XmlWriteTimecode::query(const QString& where, const QString& groupBy,
-                                                const QVariantList& params) {
-    RowSetPtr rows = ModuleDatabase::dbaReturnRowSetSQL(sqlStatementBuilder(where, groupBy), params);
-    if (!rows)
-        throw ExportFailure(QStringLiteral("the markers of the project could not be read."));
-    return rows;
-}
-
+// The database sorts a large result slowly: the whole rows go through its
+// sorter, which grows faster than the rows do. The rows are read in ID order
+// instead, with the order's keys beside them, and sorted here. SQLite's sort
+// keeps rows of equal keys in the order it reads them, which for this join
+// is MARKERS' ID order, so a stable sort by the same comparison gives the
+// rows in the very order the ORDER BY gives them.
 std::vector<ExportQueryRow> XmlWriteTimecode::exportRows() {
     Db* db = ModuleDatabase::myDB();
     if (!db)
         throw ExportFailure(QStringLiteral("no project is open."));
+    const QStringList terms = orderTerms();
+    QString sql = kExportColumns;
+    for (int k = 0; k < terms.size(); ++k)
+        sql += QStringLiteral(", ") + terms[k] + QStringLiteral(" AS ORDER_KEY_") + QString::number(k);
+    sql += kExportFrom + QStringLiteral(" WHERE ") + defaultCondition() + QStringLiteral(" ORDER BY MARKERS.ID");
+
     std::vector<ExportQueryRow> rows;
-    rows.reserve(static_cast<size_t>(
-        ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant())));
+    const auto expected = static_cast<size_t>(
+        std::max<qint64>(0, ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant())));
+    rows.reserve(expected);
+    SqlSortKeys keys(static_cast<int>(terms.size()));
+    keys.reserve(expected);
     try {
-        Statement statement = db->cached(sqlStatementBuilder(QString(), QString()));
+        Statement statement = db->cached(sql);
         const ExportQueryReader reader(statement);
-        while (statement.step())
+        const int firstKey = statement.columnCount() - static_cast<int>(terms.size());
+        while (statement.step()) {
+            // The keys first, as the statement holds them: reading a column
+            // as another type converts it.
+            keys.appendRow(statement.handle(), firstKey);
             rows.push_back(reader.current());
+        }
     } catch (const DbError& e) {
         // Reported as every failed query is.
         MessageBoxPro(QStringLiteral("Error: ") + e.message());
         throw ExportFailure(QStringLiteral("the markers of the project could not be read."));
     }
+    if (terms.isEmpty())
+        return rows;
+    // Into that order in place, one cycle of the permutation at a time: a
+    // sorted copy would need as much memory again as the rows themselves.
+    std::vector<size_t> order = keys.stableOrder();
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        ExportQueryRow first = std::move(rows[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            const size_t from = order[at];
+            rows[at] = std::move(rows[from]);
+            order[at] = at;
+            at = from;
+        }
+        rows[at] = std::move(first);
+        order[at] = at;
+    }
     return rows;
+}
+
+// A query grouped by columns shows, for each group, the first row of the
+// group in the order the database reads the join (by MARKERS' ID), and it
+// sorts all the exported rows to find the groups. Here one pass in ID order
+// finds each group's first marker, and only those rows are read back, in
+// the export query's order, equal keys in the order of the groups.
+std::vector<RowSetPtr> XmlWriteTimecode::groupedRows(const QList<QStringList>& groupings) {
+    Db* db = ModuleDatabase::myDB();
+    if (!db)
+        throw ExportFailure(QStringLiteral("no project is open."));
+    QStringList terms;
+    for (const QStringList& grouping : groupings)
+        for (const QString& term : grouping)
+            if (!terms.contains(term))
+                terms << term;
+    std::vector<RowSetPtr> result;
+    try {
+        std::vector<qint64> ids;
+        SqlSortKeys keys(static_cast<int>(terms.size()));
+        {
+            Statement scan = db->cached(QStringLiteral("SELECT MARKERS.ID, ") + terms.join(QStringLiteral(", ")) +
+                                        kExportFrom + QStringLiteral(" WHERE ") + defaultCondition() +
+                                        QStringLiteral(" ORDER BY MARKERS.ID"));
+            while (scan.step()) {
+                ids.push_back(scan.int64(0));
+                keys.appendRow(scan.handle(), 1);
+            }
+        }
+        const QStringList order = orderTerms();
+        for (const QStringList& grouping : groupings) {
+            std::vector<int> columns;
+            for (const QString& term : grouping)
+                columns.push_back(static_cast<int>(terms.indexOf(term)));
+            const auto before = [&](size_t a, size_t b) {
+                for (const int c : columns)
+                    if (const int r = keys.compare(a, b, c))
+                        return r < 0;
+                return false;
+            };
+            // A row whose group is there already is not inserted: each group
+            // keeps its first row.
+            std::set<size_t, decltype(before)> firstRows(before);
+            for (size_t r = 0; r < ids.size(); ++r)
+                firstRows.insert(r);
+            QByteArray list = "[";
+            for (const size_t r : firstRows) {
+                if (list.size() > 1)
+                    list += ',';
+                list += QByteArray::number(ids[r]);
+            }
+            list += ']';
+            Statement rows = db->cached(kExportColumns + kExportFrom + QStringLiteral(" WHERE (") +
+                                        defaultCondition() +
+                                        QStringLiteral(") AND MARKERS.ID IN (SELECT value FROM json_each(?))") +
+                                        QStringLiteral(" ORDER BY ") + (order + grouping).join(QStringLiteral(", ")));
+            rows.bind(1, QString::fromLatin1(list));
+            result.push_back(RowSet::fromStatement(*db, rows));
+        }
+    } catch (const DbError& e) {
+        MessageBoxPro(QStringLiteral("Error: ") + e.message());
+        throw ExportFailure(QStringLiteral("the markers of the project could not be read."));
+    }
+    return result;
 }
 
 void XmlWriteTimecode::appendMergedTimecodeObject() {
     ExportSettings& s = settings();
-    const RowSetPtr rows = query(QString(), QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID"));
+    const RowSetPtr rows = groupedRows({{QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID")}}).front();
 
     // Events of a merged object sit at position plus track offset, so its
     // length is measured on that time base.
@@ -301,7 +415,14 @@ void XmlWriteTimecode::appendMergedTimecodeObject() {
 void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     ExportSettings& s = settings();
     qint64 poolNumber = s.FirstTimecodePoolID;
-    const RowSetPtr tracks = query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER"));
+    // The rows grouped by track, and the sequence rows of every track grouped
+    // by track and sequence rather than one query per track: the rows of a
+    // track come out as its own grouped query would give them, in the same
+    // order.
+    const std::vector<RowSetPtr> groups = groupedRows(
+        {{QStringLiteral("TRACK_LIST.SORTING_NUMBER")},
+         {QStringLiteral("TRACK_LIST.SORTING_NUMBER"), QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID")}});
+    const RowSetPtr tracks = groups[0];
     const ExportQueryReader trackReader(*tracks);
 
     // The length of each track's object: its largest exported position (0
@@ -327,11 +448,7 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
         }
     }
 
-    // The sequence rows of every track from one query grouped by track and
-    // sequence, rather than one query per track: the rows of a track come out
-    // as its own grouped query would give them, in the same order.
-    const RowSetPtr grouped =
-        query(QString(), QStringLiteral("TRACK_LIST.SORTING_NUMBER, MARKERS.MARKER_EXPORT_SEQ_ID"));
+    const RowSetPtr grouped = groups[1];
     QHash<QString, QList<int>> sequenceRowsBySortingNumber;
     {
         const int sortingColumn = requireColumn(*grouped, "SORTING_NUMBER");
@@ -390,44 +507,32 @@ QString XmlWriteTimecode::defaultCondition() {
     return QStringLiteral("TRACK_LIST.TRACK_EXPORT = 1 AND MARKER_TYPES.MARKER_TYPE_EXPORT_ENABLE = 1");
 }
 
+QStringList XmlWriteTimecode::orderTerms() const {
+    switch (static_cast<qint64>(settings().pTrackExport)) {
+    case ExportTracksSingleExec:
+        return {QStringLiteral("TRACK_LIST.TRACK_OFFSET"), QStringLiteral("MARKERS.POSITION")};
+    case ExportTracksExecPerTrack:
+        return {QStringLiteral("TRACK_LIST.SORTING_NUMBER"), QStringLiteral("TRACK_LIST.TRACK_OFFSET"),
+                QStringLiteral("MARKERS.POSITION")};
+    case ExportTracksSinglePage:
+        return {QStringLiteral("MARKER_TYPES.SORTING_NUMBER"), QStringLiteral("TRACK_LIST.TRACK_OFFSET"),
+                QStringLiteral("MARKERS.POSITION")};
+    case ExportTracksPagePerTrack:
+        return {QStringLiteral("TRACK_LIST.TRACK_EXPORT_PAGE"),
+                QStringLiteral("MARKER_TYPES.MARKER_TYPE_EXPORT_EXEC_ID"), QStringLiteral("MARKERS.POSITION")};
+    default:
+        return {};
+    }
+}
+
 QString XmlWriteTimecode::sqlStatementBuilder(const QString& where, const QString& groupBy) const {
-    // The result columns, one table a line; the three IDs get names of their own.
-    QString sql = QStringLiteral(
-        "SELECT"
-        " TRACK_LIST.ID AS TRACK_LIST_ID, TRACK_LIST.SORTING_NUMBER, TRACK_LIST.TRACK_NAME,"
-        " TRACK_LIST.TRACK_OFFSET, TRACK_LIST.TRACK_FRAME_RATE, TRACK_LIST.TRACK_EXPORT_PAGE,"
-        " TRACK_LIST.TRACK_EXPORT_EXEC_ID,"
-        " MARKER_TYPES.ID AS MARKER_TYPES_ID, MARKER_TYPES.MARKER_TYPE_NAME,"
-        " MARKER_TYPES.MARKER_TYPE_EXPORT_EXEC_ID, MARKER_TYPES.MARKER_TYPE_EXPORT_PLAYBACK_STYLE,"
-        " MARKER_TYPES.MARKER_TYPE_EXPORT_FIX,"
-        " MARKERS.ID AS MARKERS_ID, MARKERS.POSITION, MARKERS.POSITION_OFFSET, MARKERS.NOTE, MARKERS.FADE,"
-        " MARKERS.MARKER_EXPORT_PAGE, MARKERS.MARKER_EXPORT_EXEC_ID, MARKERS.MARKER_EXPORT_SEQ_ID,"
-        " MARKERS.MARKER_EXPORT_SEQ_NAME, MARKERS.MARKER_EXPORT_CUE_ID"
-        " FROM MARKERS"
-        " JOIN MARKER_TYPES ON MARKERS.MARKER_TYPE_INDEX_LOOKUP = MARKER_TYPES.ID"
-        " JOIN TRACK_LIST ON MARKERS.TRACK_LIST_INDEX_LOOKUP = TRACK_LIST.ID");
+    QString sql = kExportColumns + kExportFrom;
     sql += QStringLiteral(" WHERE ") + (where.isEmpty() ? defaultCondition() : where);
     if (!groupBy.isEmpty())
         sql += QStringLiteral(" GROUP BY ") + groupBy;
-    switch (static_cast<qint64>(settings().pTrackExport)) {
-    case ExportTracksSingleExec:
-        sql += QStringLiteral(" ORDER BY TRACK_LIST.TRACK_OFFSET, MARKERS.POSITION");
-        break;
-    case ExportTracksExecPerTrack:
-        sql +=
-            QStringLiteral(" ORDER BY TRACK_LIST.SORTING_NUMBER, TRACK_LIST.TRACK_OFFSET, MARKERS.POSITION");
-        break;
-    case ExportTracksSinglePage:
-        sql += QStringLiteral(
-            " ORDER BY MARKER_TYPES.SORTING_NUMBER, TRACK_LIST.TRACK_OFFSET, MARKERS.POSITION");
-        break;
-    case ExportTracksPagePerTrack:
-        sql += QStringLiteral(" ORDER BY TRACK_LIST.TRACK_EXPORT_PAGE, "
-                              "MARKER_TYPES.MARKER_TYPE_EXPORT_EXEC_ID, MARKERS.POSITION");
-        break;
-    default:
-        break;
-    }
+    const QStringList terms = orderTerms();
+    if (!terms.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
     return sql;
 }
 

@@ -64,6 +64,15 @@ public:
     QString sqlStatementBuilder(const QString& where, const QString& groupBy) const;
     // The default filter's condition: ticked tracks and ticked marker types.
     static QString defaultCondition();
+    // The export query's ORDER BY terms in the grouping of the settings.
+    QStringList orderTerms() const;
+    // Every row of the export query with the default filter, in its order.
+    // Throws ExportFailure when the markers cannot be read.
+    std::vector<ExportQueryRow> exportRows();
+    // For each list of columns, the rows the export query with the default
+    // filter gives grouped by those columns. Throws ExportFailure when the
+    // markers cannot be read.
+    std::vector<std::shared_ptr<RowSet>> groupedRows(const QList<QStringList>& groupings);
 
     // Numbers the exported markers into sequences and cues and collects their
     // command lines. Throws ExportFailure when the markers cannot be read.
@@ -106,11 +115,6 @@ private:
     // The latency to subtract at a frame rate, in seconds.
     double latencySeconds(double frameRate) const;
     QString dateTimeText() const;
-    std::shared_ptr<RowSet> query(const QString& where, const QString& groupBy,
-                                  const QVariantList& params = {});
-    // Every row of the export query with the default filter, read straight
-    // from the statement.
-    std::vector<ExportQueryRow> exportRows();
     void appendMergedTimecodeObject();
     void appendTimecodeObjectsPerTrack();
     void appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRemoval);
