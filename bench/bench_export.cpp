@@ -10,7 +10,6 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/database/Transaction.h"
-#include "core/global/HeapPolicy.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -99,8 +98,6 @@ double exportOnce(const Run& run, qint64* bodyLines, double* pluginMegabytes, co
 } // namespace
 
 int main(int argc, char** argv) {
-    // The heap as the program sets it up.
-    HeapPolicy::apply();
     QCoreApplication app(argc, argv);
     // The per-object log lines are not what is measured.
     QLoggingCategory::setFilterRules(QStringLiteral("vardelos.*=false"));

@@ -6,7 +6,6 @@
 
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
-#include "core/global/HeapPolicy.h"
 #include "core/global/ModuleGlobal.h"
 
 #include <QCoreApplication>
@@ -53,8 +52,6 @@ bool backup(Db& to, Db& from) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The heap as the program sets it up.
-    HeapPolicy::apply();
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("vardelos.*=false"));
     const int tracks = argc > 1 ? std::atoi(argv[1]) : 50;

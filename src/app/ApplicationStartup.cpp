@@ -6,7 +6,6 @@
 #include "controls/Appearance.h"
 #include "controls/IDialogs.h"
 #include "controls/WidgetUserMessages.h"
-#include "core/global/HeapPolicy.h"
 #include "core/global/Services.h"
 
 #include <QApplication>
@@ -15,7 +14,6 @@
 #include <QTimer>
 
 void ApplicationStartup::prepareEnvironment() {
-    HeapPolicy::apply();
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
