@@ -262,26 +262,29 @@ void TimelineMarkerLayer::collectItems() {
         if (colourIt == mColours.constEnd() || shapeIt == mShapes.constEnd())
             continue;
         const auto figure = [&] { return Figure{*colourIt, *shapeIt, m.highlighted}; };
-        const QPolygonF wedge =
-            m.fadeSeconds > 0.0 ? L::fadeWedge(m.x, m.fadeSeconds, mPixelsPerSecond) : QPolygonF();
-        const double wedgeWidth = wedge.isEmpty() ? -1.0 : wedge[2].x() - wedge[0].x();
-        const double wedgeRight = wedge.isEmpty() ? m.x : wedge.boundingRect().right();
+        // The wedge's figure is made only where it is drawn: most marks
+        // find theirs in a sprite.
+        const bool faded = m.fadeSeconds > 0.0;
+        const auto wedge = [&] { return faded ? L::fadeWedge(m.x, m.fadeSeconds, mPixelsPerSecond) : QPolygonF(); };
+        const double tip = faded ? L::fadeTip(m.x, m.fadeSeconds, mPixelsPerSecond) : m.x + 1.0;
+        const double wedgeWidth = faded ? tip - (m.x + 1) : -1.0;
+        const double wedgeRight = std::max<double>(m.x + 1, tip);
         const QPoint upperAt(m.x, kUpperTop);
         if (sprites) {
             // A wedge too wide for a sprite is filled on the spot, under
             // the sprite of the rest.
             const bool wide = !(wedgeWidth >= -1.0 && wedgeWidth <= kLargestSpriteWedge);
             if (wide)
-                addFigures(m.x, wedgeRight + 2, upperAt, FigureItem::Wedge, figure(), wedge);
+                addFigures(m.x, wedgeRight + 2, upperAt, FigureItem::Wedge, figure(), wedge());
             const SpriteKey key{m.type, wide ? -1 : static_cast<int>(wedgeWidth), m.highlighted, -1};
             const QSize size = upperSpriteSize(key.wedgeWidth);
             addSprite(QPoint(m.x - kSpriteLeft, kUpperTop), size, sprite(key, [&](QPainter& q) {
-                          drawUpper(q, kSpriteLeft, wide ? QPolygonF() : wedge.translated(kSpriteLeft - m.x, 0),
+                          drawUpper(q, kSpriteLeft, wide ? QPolygonF() : wedge().translated(kSpriteLeft - m.x, 0),
                                     figure());
                       }, size));
         } else {
             addFigures(m.x - kSpriteLeft, std::max<double>(m.x + kSpriteLeft, wedgeRight + 2), upperAt,
-                       FigureItem::Upper, figure(), wedge);
+                       FigureItem::Upper, figure(), wedge());
         }
         if (m.lane < 0)
             continue;
