@@ -60,10 +60,13 @@ HeadFigure headFigure(const QString& shape, int x, int y) {
 }
 
 QPolygonF fadeWedge(int x, double fadeSeconds, double pixelsPerSecond) {
-    double tip = std::trunc(fadeSeconds * pixelsPerSecond + static_cast<double>(x + 1));
-    if (!std::isfinite(tip))
-        tip = x + 1;
-    return QPolygonF() << QPointF(x + 1, 33) << QPointF(x + 1, kWaveformBottom) << QPointF(tip, 91);
+    return QPolygonF() << QPointF(x + 1, 33) << QPointF(x + 1, kWaveformBottom)
+                       << QPointF(fadeTip(x, fadeSeconds, pixelsPerSecond), 91);
+}
+
+double fadeTip(int x, double fadeSeconds, double pixelsPerSecond) {
+    const double tip = std::trunc(fadeSeconds * pixelsPerSecond + static_cast<double>(x + 1));
+    return std::isfinite(tip) ? tip : x + 1;
 }
 
 QPolygonF playheadFigure(int h) {

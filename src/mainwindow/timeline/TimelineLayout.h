@@ -63,6 +63,8 @@ HeadFigure headFigure(const QString& shape, int x, int y);
 // The fade wedge of a marker at x: from the stem's right edge to a point
 // one fade time to the right.
 QPolygonF fadeWedge(int x, double fadeSeconds, double pixelsPerSecond);
+// The x of that wedge's point.
+double fadeTip(int x, double fadeSeconds, double pixelsPerSecond);
 QPolygonF playheadFigure(int x);
 QRect stemRect(int x);
 // The light frame round the stem of a highlighted marker.

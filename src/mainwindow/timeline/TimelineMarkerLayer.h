@@ -10,9 +10,11 @@
 #include <QPolygonF>
 #include <QString>
 
-#include <functional>
+#include <memory>
+#include <unordered_map>
 
 class QPainter;
+class QThreadPool;
 
 // The markers of the timeline, drawn into a transparent layer that later
 // paints reuse while nothing that shows in it has changed. During playback
@@ -24,8 +26,15 @@ class QPainter;
 class TimelineMarkerLayer {
 public:
     // Without sprites every marker is drawn as figures (what the sprites
-    // must match).
-    explicit TimelineMarkerLayer(bool sprites = true) : mUseSprites(sprites) {}
+    // must match). A redraw of many markers is cut into vertical strips
+    // that several threads draw at the same time; threads 0 lets the
+    // number of markers and cores choose how many, 1 draws on the calling
+    // thread alone (what the strips must match), a larger number asks for
+    // that many.
+    explicit TimelineMarkerLayer(bool sprites = true, int threads = 0);
+    ~TimelineMarkerLayer();
+    TimelineMarkerLayer(const TimelineMarkerLayer&) = delete;
+    TimelineMarkerLayer& operator=(const TimelineMarkerLayer&) = delete;
 
     // One marker as it shows: its x, its type (colour and shape), its fade
     // (0: no wedge), its highlight and its lane (-1: none).
@@ -50,6 +59,8 @@ public:
 
     // How often the layer was drawn anew (tests read it).
     int redraws() const { return mRedraws; }
+    // Into how many strips the last redraw was cut (tests read it).
+    int lastStrips() const { return mLastStrips; }
 
 private:
     // Each marker is drawn as one or two small pictures (its figures above
@@ -69,6 +80,9 @@ private:
         friend size_t qHash(const SpriteKey& k, size_t seed = 0) {
             return qHashMulti(seed, k.type, k.wedgeWidth, k.highlighted, k.part);
         }
+        struct Hash {
+            size_t operator()(const SpriteKey& k) const { return qHash(k); }
+        };
     };
     // Columns left of a marker's x in its pictures; rows above the head.
     static constexpr int kSpriteLeft = 8;
@@ -77,8 +91,17 @@ private:
     // Wider wedges (deep zoom, long fades) are drawn as figures.
     static constexpr int kLargestSpriteWedge = 1024;
 
+    // The most threads a redraw is shared by, the fewest drawing items a
+    // thread must have for it to pay for waking one, and the strips cut
+    // for each thread (narrower strips share the work out more evenly, at
+    // the cost of items drawn twice across the borders).
+    static constexpr int kMostThreads = 4;
+    static constexpr int kItemsPerThread = 256;
+    static constexpr int kStripsPerThread = 3;
+
     void draw();
     static void drawUpper(QPainter& p, int x, const QPolygonF& wedge, const Figure& figure);
+    static void drawWedge(QPainter& p, const QPolygonF& wedge, ModuleGlobal::Color colour);
     static void drawLaneHead(QPainter& p, int x, const Figure& figure);
     static QSize upperSpriteSize(int wedgeWidth);
     struct Piece {
@@ -86,9 +109,31 @@ private:
         QImage image;
     };
     using Sprite = QList<Piece>;
-    const Sprite& sprite(const SpriteKey& key, const std::function<void(QPainter&)>& drawFigures, QSize size);
+    template <typename DrawFigures>
+    const Sprite& sprite(const SpriteKey& key, const DrawFigures& drawFigures, QSize size);
     static Sprite cutIntoPieces(const QImage& image);
     static void blit(QPainter& p, QPoint at, const Sprite& sprite);
+
+    // One thing to draw into the layer, found before any strip is drawn so
+    // that the strips' painters only read (the sprite cache is not safe to
+    // share between threads): a sprite at a place, or the figures of a
+    // marker no sprite can stand for.
+    struct DrawItem {
+        int left;  // the device columns [left, right) it may colour
+        int right;
+        QPoint at; // a sprite's top left; figures: the marker's x and the top of their rows
+        const Sprite* sprite; // null: mFigureItems[figures]
+        int figures;
+    };
+    struct FigureItem {
+        enum Part { Upper, Wedge, LaneHead };
+        Part part;
+        Figure figure;
+        QPolygonF wedge;
+    };
+    void collectItems();
+    int threadCount() const;
+    void drawStrip(uchar* bits, int x0, int x1) const;
 
     QImage mImage;
     double mPixelsPerSecond = 0.0;
@@ -96,6 +141,16 @@ private:
     QHash<qint64, ModuleGlobal::Color> mColours;
     QHash<qint64, QString> mShapes;
     bool mUseSprites;
-    QHash<SpriteKey, Sprite> mSprites;
+    int mThreads;
+    // A map whose entries stay where they are while others are added: the
+    // drawing items point into it.
+    std::unordered_map<SpriteKey, Sprite, SpriteKey::Hash> mSprites;
+    // Kept between redraws for their memory only; empty outside draw().
+    QList<DrawItem> mItems;
+    QList<FigureItem> mFigureItems;
+    // Our own workers: Qt's raster engine hands large fills to the global
+    // pool and waits for them, which must never queue behind our strips.
+    std::unique_ptr<QThreadPool> mPool;
     int mRedraws = 0;
+    int mLastStrips = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/TimelineFixture.h"
+#include "mainwindow/timeline/TimelineLayout.h"
 #include "mainwindow/timeline/TimelineMarkerLayer.h"
 #include "mainwindow/timeline/Window1Timeline.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using Mark = TimelineMarkerLayer::Mark;
+namespace L = TimelineLayout;
 
 QImage paintMarks(TimelineMarkerLayer& layer, const QList<Mark>& marks, double pixelsPerSecond,
                   const QHash<qint64, ModuleGlobal::Color>& colours, const QHash<qint64, QString>& shapes) {
@@ -36,6 +38,34 @@ int largestDifference(const QImage& a, const QImage& b) {
                               std::abs(qBlue(pa) - qBlue(pb))});
         }
     return worst;
+}
+
+// The layer as painted over a transparent picture of the given logical size
+// and device pixel ratio (over transparent, a paint copies it exactly).
+QImage paintLayer(TimelineMarkerLayer& layer, QSize size, qreal ratio, const QList<Mark>& marks,
+                  double pixelsPerSecond, const QHash<qint64, ModuleGlobal::Color>& colours,
+                  const QHash<qint64, QString>& shapes) {
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    layer.paint(p, size, pixelsPerSecond, marks, colours, shapes);
+    return image;
+}
+
+// Where two pictures of one size first differ, as "x,y: a != b"; empty
+// when they are the same.
+std::string firstDifference(const QImage& a, const QImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("%1,%2: %3 != %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16, QLatin1Char('0'))
+                    .arg(b.pixel(x, y), 8, 16, QLatin1Char('0'))
+                    .toStdString();
+    return {};
 }
 
 class TimelineLayerPaint : public TimelineFixture {
@@ -82,6 +112,75 @@ TEST(TimelineMarkerLayer, ItsPicturesCoverThePixelsOfTheFigures) {
         // And the pictures are really there.
         EXPECT_GT(largestDifference(paintMarks(figures, {}, pixelsPerSecond, colours, shapes), drawn), 100);
     }
+}
+
+TEST(TimelineMarkerLayer, StripsDrawnOnSeveralThreadsSetTheSamePixelsAsOnePainter) {
+    const QHash<qint64, ModuleGlobal::Color> colours{
+        {1, 0xFF3B30}, {2, 0x34C759}, {3, 0x0A84FF}, {4, 0xFFD60A}, {5, 0xBF5AF2}};
+    const QHash<qint64, QString> shapes{{1, QStringLiteral("Triangle")}, {2, QStringLiteral("Circle")},
+                                        {3, QStringLiteral("Square")}, {4, QStringLiteral("Pentagon")},
+                                        {5, QStringLiteral("Diamond")}};
+    // Marks spread over the layer and a little past both edges, so that
+    // many straddle a strip border: every shape, lit and not, in lanes and
+    // not, each fade of the case, and now and then a type with no look.
+    const auto spread = [](int count, int width, const QList<double>& fades) {
+        QList<Mark> marks;
+        for (int i = 0; i < count; ++i) {
+            const qint64 type = i % 17 == 16 ? 9 : 1 + i % 5;
+            marks.append({-12 + (i * 37) % (width + 24), type, fades[i % fades.size()], i % 3 == 0, i % 5 - 1});
+        }
+        return marks;
+    };
+    const struct {
+        const char* what;
+        int count;
+        int width;
+        qreal ratio;
+        double pixelsPerSecond;
+        QList<double> fades;
+    } cases[] = {
+        {"dense marks on a narrow layer", 10000, 101, 1.0, 40.0, {0.0, 0.05, 0.4}},
+        {"the timeline's width", 2000, 754, 1.0, 1.26, {0.0, 1.5, 30.0}},
+        {"fades too wide for a sprite, drawn as figures", 400, 203, 1.0, 400.0, {0.0, 3.0, 0.1, 9.0}},
+        {"device pixel ratio 2, all drawn as figures", 1500, 157, 2.0, 40.0, {0.0, 0.4, 4.0}},
+        {"narrower than the strips", 200, 3, 1.0, 40.0, {0.0, 0.4}},
+        {"narrower than the strips, device pixel ratio 2", 200, 3, 2.0, 40.0, {0.0, 0.4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<Mark> marks = spread(c.count, c.width, c.fades);
+        const QSize size(c.width, L::laneHeadTop(4));
+        TimelineMarkerLayer alone(true, 1);
+        const QImage expected = paintLayer(alone, size, c.ratio, marks, c.pixelsPerSecond, colours, shapes);
+        EXPECT_EQ(alone.lastStrips(), 1);
+        // And the marks are really there.
+        EXPECT_NE(expected, paintLayer(alone, size, c.ratio, {}, c.pixelsPerSecond, colours, shapes));
+        for (int threads : {2, 3, 4}) {
+            SCOPED_TRACE(threads);
+            TimelineMarkerLayer shared(true, threads);
+            const QImage drawn = paintLayer(shared, size, c.ratio, marks, c.pixelsPerSecond, colours, shapes);
+            EXPECT_GT(shared.lastStrips(), 1);
+            EXPECT_EQ(firstDifference(drawn, expected), "");
+        }
+        // Without sprites, where outlines drawn on the spot would come out
+        // differently at a strip's edge, it is the same.
+        TimelineMarkerLayer figuresAlone(false, 1);
+        TimelineMarkerLayer figuresShared(false, 4);
+        EXPECT_EQ(firstDifference(paintLayer(figuresShared, size, c.ratio, marks, c.pixelsPerSecond, colours, shapes),
+                                  paintLayer(figuresAlone, size, c.ratio, marks, c.pixelsPerSecond, colours, shapes)),
+                  "");
+    }
+}
+
+TEST(TimelineMarkerLayer, AFewMarksAreDrawnOnTheCallingThreadAlone) {
+    const QHash<qint64, ModuleGlobal::Color> colours{{1, 0xFF3B30}};
+    const QHash<qint64, QString> shapes{{1, QStringLiteral("Circle")}};
+    QList<Mark> marks;
+    for (int i = 0; i < 20; ++i)
+        marks.append({i * 30, 1, 0.0, false, 0});
+    TimelineMarkerLayer layer;
+    paintLayer(layer, QSize(754, 332), 1.0, marks, 40.0, colours, shapes);
+    EXPECT_EQ(layer.lastStrips(), 1);
 }
 
 TEST_F(TimelineLayerPaint, APaintDrawsTheMarkersAnewOnlyWhenWhatShowsChanged) {
