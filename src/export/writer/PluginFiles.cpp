@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -116,38 +117,83 @@ QString PluginFiles::luaStringContent(const QString& text) {
     return out;
 }
 
+namespace {
+
+// The escape of a character inside a single-quoted Lua string, written to
+// `out` (at most four characters); 0 for a character that stays as it is.
+int luaEscape(char16_t c, char16_t* out) {
+    if ((c >= 0x20 && c != '\\' && c != '\'') || c == '\t')
+        return 0; // the tab stays as it is
+    out[0] = '\\';
+    switch (c) {
+    case '\\':
+    case '\'':
+        out[1] = c;
+        return 2;
+    case '\n':
+        out[1] = 'n';
+        return 2;
+    case '\r':
+        out[1] = 'r';
+        return 2;
+    default:
+        // Other control characters as decimal escapes, which every Lua
+        // version reads.
+        out[1] = char16_t('0' + c / 100);
+        out[2] = char16_t('0' + c / 10 % 10);
+        out[3] = char16_t('0' + c % 10);
+        return 4;
+    }
+}
+
+} // namespace
+
 void PluginFiles::appendLuaStringContent(QString& out, QStringView text) {
     const QChar* chars = text.data();
     const qsizetype n = text.size();
     qsizetype plainFrom = 0;
+    char16_t escape[4];
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = chars[i].unicode();
-        if (c >= 0x20 && c != '\\' && c != '\'')
+        const int length = luaEscape(chars[i].unicode(), escape);
+        if (length == 0)
             continue;
-        if (c == '\t')
-            continue; // the tab stays as it is
         out.append(chars + plainFrom, i - plainFrom);
+        out.append(reinterpret_cast<const QChar*>(escape), length);
         plainFrom = i + 1;
-        switch (c) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case '\'':
-            out += QLatin1String("\\'");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        default:
-            // Other control characters as decimal escapes, which every Lua
-            // version reads.
-            out += QStringLiteral("\\%1").arg(int(c), 3, 10, QLatin1Char('0'));
-        }
     }
     out.append(chars + plainFrom, n - plainFrom);
+}
+
+void PluginFiles::makeLuaStringLine(QString& text, QStringView before, QStringView after) {
+    const qsizetype n = text.size();
+    char16_t escape[4];
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (const int length = luaEscape(text.at(i).unicode(), escape))
+            extra += length - 1;
+    // The text moves towards its end, from the back, so that nothing is
+    // overwritten before it has been moved.
+    text.resize(before.size() + n + extra + after.size());
+    char16_t* data = reinterpret_cast<char16_t*>(text.data());
+    char16_t* to = data + text.size();
+    to -= after.size();
+    std::copy(after.begin(), after.end(), reinterpret_cast<QChar*>(to));
+    qsizetype plainEnd = n;
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const int length = luaEscape(data[i], escape);
+        if (length == 0)
+            continue;
+        const qsizetype plain = plainEnd - (i + 1);
+        to -= plain;
+        std::memmove(to, data + i + 1, size_t(plain) * sizeof(char16_t));
+        to -= length;
+        std::copy(escape, escape + length, to);
+        plainEnd = i;
+    }
+    // What is left in front has no escapes: it moves as one block.
+    to -= plainEnd;
+    std::memmove(to, data, size_t(plainEnd) * sizeof(char16_t));
+    std::copy(before.begin(), before.end(), reinterpret_cast<QChar*>(data));
 }
 
 void PluginFiles::writeFile(const QString& path, const QByteArray& bytes) {

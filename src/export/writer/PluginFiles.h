@@ -34,6 +34,10 @@ public:
     static QString luaStringContent(const QString& text);
     // The same appended to `out`.
     static void appendLuaStringContent(QString& out, QStringView text);
+    // Turns `text` itself into before + its Lua string content + after, in
+    // its own memory: a text of tens of megabytes is not copied into a
+    // second one of the same size.
+    static void makeLuaStringLine(QString& text, QStringView before, QStringView after);
 
     // Writes the bytes as the file at path. Throws ExportFailure naming the
     // file when it cannot be written.

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 using namespace ModuleGlobal;
 
@@ -106,80 +107,89 @@ enum class EventKind { Goto, Go, Temp, Plain };
 // values in double quotes with < > & " and the white space characters as
 // references; element text with < > & ". A character XML 1.0 cannot hold
 // is left out and marks the text as failed, as the stream writer does.
-struct XmlBytes {
-    // A std::string: the many short appends of an event are plain copies.
-    std::string out;
+struct XmlText {
+    // The object's text itself: written here as the stream writer would
+    // write it, it needs no conversion or copy afterwards.
+    QString out;
     bool encodingError = false;
 
-    void raw(std::string_view text) { out.append(text); }
+    void raw(std::string_view text) { out.append(QLatin1String(text.data(), qsizetype(text.size()))); }
     void number(qint64 n) {
-        // The decimal digits QByteArray::number gives, without its allocation.
+        // The decimal digits QString::number gives, without its allocation.
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        out.append(digits, end - digits);
+        out.append(QLatin1String(digits, end - digits));
     }
     void attribute(const char* name, qint64 value) {
-        out.append(" ").append(name).append("=\"");
+        raw(" ");
+        raw(name);
+        raw("=\"");
         number(value);
-        out.push_back('"');
+        out.append(QLatin1Char('"'));
     }
     void attribute(const char* name, const QString& value) {
-        out.append(" ").append(name).append("=\"");
+        raw(" ");
+        raw(name);
+        raw("=\"");
         escaped(value, true);
-        out.push_back('"');
+        out.append(QLatin1Char('"'));
     }
     void textElement(const char* name, const QString& text) {
-        out.append("<").append(name).append(">");
+        raw("<");
+        raw(name);
+        raw(">");
         escaped(text, false);
-        out.append("</").append(name).append(">");
-    }
-    void utf8(QStringView text) {
-        const QByteArray bytes = text.toUtf8();
-        out.append(bytes.constData(), bytes.size());
+        raw("</");
+        raw(name);
+        raw(">");
     }
     void escaped(const QString& text, bool attributeValue) {
         const qsizetype n = text.size();
         const QChar* chars = text.constData();
+        qsizetype plainFrom = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t u = chars[i].unicode();
+            const char* replacement = nullptr;
             switch (u) {
             case '<':
-                out.append("&lt;");
-                continue;
-            case '>':
-                out.append("&gt;");
-                continue;
-            case '&':
-                out.append("&amp;");
-                continue;
-            case '"':
-                out.append("&quot;");
-                continue;
-            case '\t':
-                out.append(attributeValue ? "&#9;" : "\t");
-                continue;
-            case '\n':
-                out.append(attributeValue ? "&#10;" : "\n");
-                continue;
-            case '\r':
-                out.append(attributeValue ? "&#13;" : "\r");
-                continue;
-            default:
+                replacement = "&lt;";
                 break;
+            case '>':
+                replacement = "&gt;";
+                break;
+            case '&':
+                replacement = "&amp;";
+                break;
+            case '"':
+                replacement = "&quot;";
+                break;
+            case '\t':
+                replacement = attributeValue ? "&#9;" : nullptr;
+                break;
+            case '\n':
+                replacement = attributeValue ? "&#10;" : nullptr;
+                break;
+            case '\r':
+                replacement = attributeValue ? "&#13;" : nullptr;
+                break;
+            default:
+                // What XML cannot hold: other control characters, the two
+                // non-characters, a surrogate without its other half.
+                if ((u < 0x20) || u == 0xFFFE || u == 0xFFFF)
+                    encodingError = true;
+                else if (QChar::isHighSurrogate(u) && i + 1 < n && chars[i + 1].isLowSurrogate())
+                    ++i;
+                else if (QChar::isSurrogate(u))
+                    encodingError = true;
+                continue;
             }
-            if (u < 0x20 || u == 0xFFFE || u == 0xFFFF) {
-                encodingError = true;
-            } else if (u < 0x80) {
-                out.push_back(char(u));
-            } else if (QChar::isHighSurrogate(u) && i + 1 < n && chars[i + 1].isLowSurrogate()) {
-                utf8(QStringView(chars + i, 2));
-                ++i;
-            } else if (QChar::isSurrogate(u)) {
-                encodingError = true;
-            } else {
-                utf8(QStringView(chars + i, 1));
-            }
+            if (!replacement)
+                continue;
+            out.append(chars + plainFrom, i - plainFrom);
+            raw(replacement);
+            plainFrom = i + 1;
         }
+        out.append(chars + plainFrom, n - plainFrom);
     }
 };
 
@@ -483,14 +493,10 @@ void XmlWriteTimecode::appendTimecodeBlock(qint64 poolNumber, bool pauseBeforeRe
     LuaCmd << ConsoleFormat::separatorLine();
     LuaCmd << handle + QStringLiteral(" = io.open('") + file + QStringLiteral("', 'w');");
     {
-        // The object's text is most of the plug-in: escaped straight into
-        // its line, which is allocated once (the escapes are few).
-        QString line;
-        line.reserve(handle.size() + TimecodePoolsXML.size() + TimecodePoolsXML.size() / 16 + 32);
-        line += handle;
-        line += QLatin1String(":write('");
-        PluginFiles::appendLuaStringContent(line, TimecodePoolsXML);
-        line += QLatin1String("');");
+        // The object's text is most of the plug-in: it becomes its line in
+        // its own memory.
+        QString line = std::exchange(TimecodePoolsXML, QString());
+        PluginFiles::makeLuaStringLine(line, QString(handle + QLatin1String(":write('")), u"');");
         LuaCmd << line;
     }
     LuaCmd << handle + QStringLiteral(":close();");
@@ -1000,10 +1006,30 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
     // The tracks and their events are most of the document: they are written
     // as UTF-8 directly, exactly as the stream writer would write them, and
     // the stream writer frames them.
-    XmlBytes body;
-    if (!rowIndexes.isEmpty()) {
+    XmlText body;
+    if (!rowIndexes.isEmpty())
         xml.writeCharacters(QString()); // ends the Timecode start tag
-        body.out.reserve(size_t(rowIndexes.size()) * 256 + size_t(mSequenceMarkers.size()) * 8);
+    // The body follows what the stream writer has written so far; its end
+    // comes after.
+    const qsizetype bodyStart = bytes.size();
+    {
+        // Room for the largest text these events can make, taken at once:
+        // grown step by step, a text of tens of megabytes would be copied
+        // into ever larger blocks, while room never written costs nothing.
+        qsizetype room = bodyStart + 256;
+        for (const int rowIndex : rowIndexes) {
+            sequenceRows.moveTo(rowIndex);
+            const qint64 trackId = DbValue::toInt64(sequenceRows.columnAt(trackIdColumn));
+            room += 1024;
+            for (const SequenceMarker& marker :
+                 markersOfSequence(DbValue::toInt64(sequenceRows.columnAt(seqIdColumn))))
+                if (!perTrack || marker.trackId == trackId)
+                    // Two events at most; a character of the note escapes
+                    // to at most six.
+                    room += 2 * 192 + 6 * marker.note.size();
+        }
+        body.out.reserve(room);
+        body.out = QString::fromUtf8(bytes);
     }
     qint64 trackIndex = 0;
     QString cueName;
@@ -1097,7 +1123,6 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
     if (body.encodingError)
         throw ExportFailure(QStringLiteral("the timecode object \"") + s.TimecodeName +
                             QStringLiteral("\" could not be written as XML."));
-    device.write(body.out.data(), qint64(body.out.size()));
     xml.writeEndElement(); // Timecode
     xml.writeEndElement(); // MA
     xml.writeEndDocument();
@@ -1105,7 +1130,8 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
         throw ExportFailure(QStringLiteral("the timecode object \"") + s.TimecodeName +
                             QStringLiteral("\" could not be written as XML."));
 
-    QString text = QString::fromUtf8(bytes);
+    QString text = std::move(body.out);
+    text.append(QString::fromUtf8(QByteArrayView(bytes).sliced(bodyStart)));
     // The end of document leaves a line break behind; the text is one line.
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

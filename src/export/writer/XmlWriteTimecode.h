@@ -43,7 +43,8 @@ public:
     QStringList LuaCmd;
     qint64 EventCounter = 0;
     qint64 StepCounter = 1;
-    // The text of the timecode object built last.
+    // The text of the timecode object built last, until it goes into the
+    // plug-in's body.
     QString TimecodePoolsXML;
     // The console tree's plugins folder, where both files go.
     QString ExportFolder_MA2_plugins;

@@ -73,6 +73,38 @@ TEST(PluginFileText, LuaStringContent) {
     EXPECT_EQ(luaUnescape(PluginFiles::luaStringContent("<A b=\"'\"/>\n\\")), "<A b=\"'\"/>\n\\");
 }
 
+// The line made in the text's own memory equals the line built by appending.
+TEST(PluginFileText, ALuaStringLineMadeInPlaceEqualsOneBuiltAnew) {
+    const QString controls = QString(QChar(1)) + QChar(0) + QChar(31) + QChar(0x7f);
+    const QString astral = QString::fromUtf16(u"\U0001F3B5");
+    const QString texts[] = {
+        "",
+        "plain <A b=\"c\"/> text",
+        "'",
+        "\\",
+        "'starts and ends\\",
+        "a'b\\c\nd\re\tf",
+        controls + "x" + controls,
+        astral + "'" + astral,
+        QString(5000, QChar('\'')) + "middle" + QString(3000, QChar('\n')),
+    };
+    const std::pair<QString, QString> frames[] = {{"tcxml[1]:write('", "');"}, {"", ""}, {"x", ""}, {"", "');"}};
+    for (const QString& text : texts)
+        for (const auto& [before, after] : frames) {
+            SCOPED_TRACE((before + text.left(40) + after).toStdString());
+            QString line = text;
+            line.detach();
+            PluginFiles::makeLuaStringLine(line, before, after);
+            EXPECT_EQ(line, before + PluginFiles::luaStringContent(text) + after);
+        }
+    // A text shared with another copy leaves that copy as it was.
+    const QString original = "it's shared";
+    QString shared = original;
+    PluginFiles::makeLuaStringLine(shared, u"[", u"]");
+    EXPECT_EQ(shared, "[it\\'s shared]");
+    EXPECT_EQ(original, "it's shared");
+}
+
 TEST(PluginFileText, Descriptor) {
     const QByteArray bytes = PluginFiles::descriptorText(QDateTime(QDate(2021, 3, 4), QTime(18, 5, 9)),
                                                          QDateTime(QDate(2021, 3, 4), QTime(18, 5, 10)));
