@@ -1004,33 +1004,15 @@ bool XmlWriteTimecode::writeTimecodeXml(RowSet& sequenceRows, const QList<int>& 
     xml.writeAttribute(QStringLiteral("lenght"), lenght);
 
     // The tracks and their events are most of the document: they are written
-    // as UTF-8 directly, exactly as the stream writer would write them, and
-    // the stream writer frames them.
+    // straight into its text, exactly as the stream writer would write them,
+    // and the stream writer frames them.
     XmlText body;
     if (!rowIndexes.isEmpty())
         xml.writeCharacters(QString()); // ends the Timecode start tag
     // The body follows what the stream writer has written so far; its end
     // comes after.
     const qsizetype bodyStart = bytes.size();
-    {
-        // Room for the largest text these events can make, taken at once:
-        // grown step by step, a text of tens of megabytes would be copied
-        // into ever larger blocks, while room never written costs nothing.
-        qsizetype room = bodyStart + 256;
-        for (const int rowIndex : rowIndexes) {
-            sequenceRows.moveTo(rowIndex);
-            const qint64 trackId = DbValue::toInt64(sequenceRows.columnAt(trackIdColumn));
-            room += 1024;
-            for (const SequenceMarker& marker :
-                 markersOfSequence(DbValue::toInt64(sequenceRows.columnAt(seqIdColumn))))
-                if (!perTrack || marker.trackId == trackId)
-                    // Two events at most; a character of the note escapes
-                    // to at most six.
-                    room += 2 * 192 + 6 * marker.note.size();
-        }
-        body.out.reserve(room);
-        body.out = QString::fromUtf8(bytes);
-    }
+    body.out = QString::fromUtf8(bytes);
     qint64 trackIndex = 0;
     QString cueName;
     for (const int rowIndex : rowIndexes) {
