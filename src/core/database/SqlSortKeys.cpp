@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -116,4 +117,19 @@ std::vector<size_t> SqlSortKeys::stableOrder() const {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return compareRows(a, b, mWidth) < 0; });
     return order;
+}
+
+std::vector<size_t> SqlSortKeys::firstOfEachGroup(const std::vector<int>& keys) const {
+    const auto before = [&](size_t a, size_t b) {
+        for (const int k : keys)
+            if (const int c = compare(a, b, k))
+                return c < 0;
+        return false;
+    };
+    // A row whose group is there already is not inserted: each group keeps
+    // its first row.
+    std::set<size_t, decltype(before)> first(before);
+    for (size_t r = 0; r < rowCount(); ++r)
+        first.insert(r);
+    return {first.begin(), first.end()};
 }

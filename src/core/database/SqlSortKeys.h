@@ -29,6 +29,9 @@ public:
     // The rows sorted by all their keys; rows with equal keys keep the order
     // they were read in, as the database's own sort keeps them.
     std::vector<size_t> stableOrder() const;
+    // The rows that are equal in the given keys form a group: the first row
+    // read of each group, in the order of the groups' keys.
+    std::vector<size_t> firstOfEachGroup(const std::vector<int>& keys) const;
 
 private:
     struct Value {

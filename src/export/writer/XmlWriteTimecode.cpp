@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <charconv>
 #include <numeric>
-#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -365,19 +364,8 @@ std::vector<RowSetPtr> XmlWriteTimecode::groupedRows(const QList<QStringList>& g
             std::vector<int> columns;
             for (const QString& term : grouping)
                 columns.push_back(static_cast<int>(terms.indexOf(term)));
-            const auto before = [&](size_t a, size_t b) {
-                for (const int c : columns)
-                    if (const int r = keys.compare(a, b, c))
-                        return r < 0;
-                return false;
-            };
-            // A row whose group is there already is not inserted: each group
-            // keeps its first row.
-            std::set<size_t, decltype(before)> firstRows(before);
-            for (size_t r = 0; r < ids.size(); ++r)
-                firstRows.insert(r);
             QByteArray list = "[";
-            for (const size_t r : firstRows) {
+            for (const size_t r : keys.firstOfEachGroup(columns)) {
                 if (list.size() > 1)
                     list += ',';
                 list += QByteArray::number(ids[r]);

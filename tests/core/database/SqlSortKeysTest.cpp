@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <set>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -111,12 +111,10 @@ TEST(SqlSortKeys, TheFirstRowOfAGroupIsTheOneTheDatabaseShows) {
         const int count = QByteArray(groupBy).count(',') + 1;
         std::vector<qint64> rowIds;
         const SqlSortKeys keys = table.keys(groupBy, count, &rowIds);
-        const auto before = [&](size_t a, size_t b) { return keys.compareRows(a, b, count) < 0; };
-        std::set<size_t, decltype(before)> first(before);
-        for (size_t r = 0; r < rowIds.size(); ++r)
-            first.insert(r);
+        std::vector<int> columns(size_t(count), 0);
+        std::iota(columns.begin(), columns.end(), 0);
         std::vector<qint64> shown;
-        for (const size_t r : first)
+        for (const size_t r : keys.firstOfEachGroup(columns))
             shown.push_back(rowIds[r]);
         // A bare column of a grouped query: its value comes from the row the
         // group shows.
