@@ -110,6 +110,7 @@ void tellUser(const QString& text) {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
+    applyApplicationAppearance(*qApp);
     QMessageBox box(QMessageBox::Information, QStringLiteral("Vardelos"), text, QMessageBox::Ok);
     box.exec();
 }
