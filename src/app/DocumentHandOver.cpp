@@ -141,8 +141,10 @@ DocumentHandOver::Outcome DocumentHandOver::send(const Request& request, const Q
         socket.waitForBytesWritten(int(qMax<qint64>(1, answer.remainingTime())));
     if (socket.bytesToWrite() > 0)
         return socket.state() == QLocalSocket::ConnectedState ? Outcome::Unanswered : Outcome::Unreachable;
-    // From here the request is the running program's: it is never sent
-    // again, and never served here.
+    // From here the request is the running program's: however long it
+    // takes to answer, the request is never sent again nor served here.
+    // Only a connection it closes without an answer (it answers before it
+    // serves anything) leaves the request with this start.
     QByteArray buffer;
     for (;;) {
         buffer += socket.readAll();
