@@ -82,6 +82,25 @@ protected:
                process.state() == QProcess::Running;
     }
 
+    // How a program that should still run ended, for the failure message.
+    static std::string howItEnded(QProcess& process) {
+        return QStringLiteral("it ended with status %1, code %2; its last words: %3")
+            .arg(int(process.exitStatus()))
+            .arg(process.exitCode())
+            .arg(QString::fromLocal8Bit(process.readAllStandardError().right(3000)))
+            .toStdString();
+    }
+
+    // Whether the kernel has the process stopped (SIGSTOP), not ended.
+    static bool stopped(const QProcess& process) {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        if (process.state() != QProcess::Running || !status.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = status.readAll();
+        const qsizetype afterName = line.lastIndexOf(')');
+        return afterName > 0 && line.mid(afterName + 2, 1) == "T";
+    }
+
     static bool ends(QProcess& process, int ms = kStartMs) {
         return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ms);
     }
@@ -181,7 +200,7 @@ TEST_F(ProgramStartTest, ASecondStartHandsItsProjectOverWhole) {
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_TRUE(opens(path)) << "the running program did not open the project; its recent projects: "
                              << recentProjects().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running) << howItEnded(first);
 }
 
 TEST_F(ProgramStartTest, ABusyProgramGetsTheProjectWhenItIsFreeAndNoSecondProgramStarts) {
@@ -189,6 +208,7 @@ TEST_F(ProgramStartTest, ABusyProgramGetsTheProjectWhenItIsFreeAndNoSecondProgra
     QProcess& first = startProgram({});
     ASSERT_TRUE(listening(first)) << "the first start never listened";
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(first); }, kStartMs)) << howItEnded(first);
 
     QProcess& second = startProgram({path});
     XWindows x;
@@ -210,7 +230,7 @@ TEST_F(ProgramStartTest, ABusyProgramGetsTheProjectWhenItIsFreeAndNoSecondProgra
 
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
     EXPECT_TRUE(opens(path)) << "the program did not open the project once it was free";
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(first.state(), QProcess::Running) << howItEnded(first);
 }
 
 TEST_F(ProgramStartTest, TwoStartsAtOnceMakeOneProgram) {
@@ -222,7 +242,7 @@ TEST_F(ProgramStartTest, TwoStartsAtOnceMakeOneProgram) {
     QProcess& ended = a.state() == QProcess::NotRunning ? a : b;
     QProcess& running = &ended == &a ? b : a;
     EXPECT_EQ(ended.exitCode(), 0) << ended.readAllStandardError().toStdString();
-    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_EQ(running.state(), QProcess::Running) << howItEnded(running);
 }
 
 TEST_F(ProgramStartTest, AProgramThatCrashedLeavesNothingThatBlocksTheNextStart) {
@@ -235,5 +255,5 @@ TEST_F(ProgramStartTest, AProgramThatCrashedLeavesNothingThatBlocksTheNextStart)
 
     QProcess& next = startProgram({path});
     EXPECT_TRUE(opens(path)) << "the next start did not open the project";
-    EXPECT_EQ(next.state(), QProcess::Running);
+    EXPECT_EQ(next.state(), QProcess::Running) << howItEnded(next);
 }
