@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
         return 1;
     std::printf("project: %d tracks, %d markers, %.1f MB file\n", tracks, markers,
                 QFileInfo(project).size() / 1e6);
+    // A third argument keeps a copy of the project, for trying the program on it by hand.
+    if (argc > 3 && !QFile::copy(project, QString::fromLocal8Bit(argv[3]))) {
+        std::printf("could not keep the project as %s\n", argv[3]);
+        return 1;
+    }
 
     // Save: the working database into the project file, against a plain
     // backup into a new file.

@@ -8,6 +8,7 @@
 #include "controls/Appearance.h"
 #include "controls/IDialogs.h"
 #include "controls/WidgetUserMessages.h"
+#include "core/global/MediaEnvironment.h"
 #include "core/global/Services.h"
 
 #include <QApplication>
@@ -19,8 +20,7 @@
 #include <cstdio>
 
 void ApplicationStartup::prepareEnvironment() {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareMediaEnvironment();
 }
 
 ApplicationStartup::ApplicationStartup(QApplication& app) {

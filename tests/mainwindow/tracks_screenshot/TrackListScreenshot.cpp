@@ -3,6 +3,7 @@
 // loaded into the real players; writes a picture of it to the path given as
 // the first argument, for a person to look at.
 #include "controls/Appearance.h"
+#include "core/global/MediaEnvironment.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -50,8 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareMediaEnvironment();
     QApplication app(argc, argv);
     applyApplicationAppearance(app);
 

@@ -1,0 +1,11 @@
+#include "core/global/MediaEnvironment.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+void prepareMediaEnvironment() {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    if (qEnvironmentVariableIsEmpty("GST_PLUGIN_FEATURE_RANK"))
+        qputenv("GST_PLUGIN_FEATURE_RANK", "jackaudiosink:NONE");
+}
