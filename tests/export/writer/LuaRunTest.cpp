@@ -217,6 +217,51 @@ INSTANTIATE_TEST_SUITE_P(Interpreters, LuaRun,
                              return name.toStdString();
                          });
 
+// Tracks that share a sorting number, and sorting numbers a double cannot
+// tell apart: the console imports one object per track, and each cue is in
+// exactly one of them.
+class LuaSortingNumbers : public LuaRun {};
+
+TEST_P(LuaSortingNumbers, EveryTrackIsImportedWithEachCueOnce) {
+    const QString interpreter = QStandardPaths::findExecutable(QLatin1String(GetParam().interpreter));
+    if (interpreter.isEmpty())
+        GTEST_SKIP() << GetParam().interpreter << " is not installed";
+    settings.pTimecodeExport = ExportTimecodePerTrack;
+    settings.pTrackExport = ExportTracksExecPerTrack;
+    settings.FirstTimecodePoolID = 5;
+    const qint64 type = addType(1, "Hit", 1);
+    constexpr qint64 k2p53 = qint64(1) << 53;
+    const qint64 sorting[] = {2, 2, k2p53, k2p53 + 1};
+    QStringList cues;
+    for (int t = 0; t < 4; ++t) {
+        const qint64 track = addTrack(sorting[t], QStringLiteral("Track %1").arg(t));
+        for (int m = 0; m < 2; ++m) {
+            cues << QStringLiteral("T%1 M%2").arg(t).arg(m);
+            addMarker(track, type, 1.0 + m, cues.last());
+        }
+    }
+    const QStringList record = runPlugin(interpreter, exportSmallProject());
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(record.last(), "DONE ");
+    QStringList imported;
+    for (const QString& line : record)
+        if (line.startsWith("IMPORTED "))
+            imported << line.mid(9);
+    EXPECT_EQ(imported, (QStringList{"5", "6", "7", "8"}));
+    QStringList importedCues;
+    for (const QString& pool : std::as_const(imported))
+        importedCues << cueNamesOf(readTextFile(consoleDir.file("console/imported/" + pool + ".xml")));
+    importedCues.sort();
+    EXPECT_EQ(importedCues, cues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreters, LuaSortingNumbers,
+                         ::testing::Values(LuaCase{"lua5.1", ExportTimecodePerTrack},
+                                           LuaCase{"lua5.3", ExportTimecodePerTrack}),
+                         [](const auto& info) {
+                             return QString::fromLatin1(info.param.interpreter).remove('.').toStdString();
+                         });
+
 class LargeProject : public ExportProject {};
 
 TEST_F(LargeProject, ThePluginCompilesForManyTracksAndMarkers) {
