@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseRow.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/XmlInputScan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,10 @@ namespace {
 
 // Hands the reader the data a piece at a time: given all at once it decodes
 // the whole of it before the first element, even when the check stops at
-// the first few.
+// the first few. A token cut by the end of a piece is read again from its
+// start once the next piece is there, so each piece is twice as long as the
+// one before: a long token is read again only a few times, not once for
+// every fixed-size piece it spans.
 class ChunkedReader : public QXmlStreamReader {
 public:
     explicit ChunkedReader(const QByteArray& data) : m_data(data) { feed(); }
@@ -64,12 +68,13 @@ public:
 
 private:
     void feed() {
-        constexpr qsizetype kChunk = 64 * 1024;
-        addData(m_data.mid(m_offset, kChunk));
-        m_offset += kChunk;
+        addData(m_data.mid(m_offset, m_chunk));
+        m_offset += m_chunk;
+        m_chunk *= 2;
     }
     const QByteArray& m_data;
     qsizetype m_offset = 0;
+    qsizetype m_chunk = 64 * 1024;
 };
 
 // A sync file is three elements deep, and holds the root, Markers and its
@@ -82,6 +87,9 @@ constexpr qsizetype kMaxElements = kMaxMarkers + 16;
 // most kMaxMarkers of them. Without, a file that begins as a sync file and
 // is only too long still counts as one.
 bool check(const QByteArray& data, Content* content, QString& error) {
+    error = XmlInputScan::refusal(data, XmlInputScan::kSyncFile);
+    if (!error.isEmpty())
+        return false;
     Content parsed;
     ChunkedReader xml(data);
     int depth = 0;
@@ -131,6 +139,11 @@ bool check(const QByteArray& data, Content* content, QString& error) {
             if (depth == 2)
                 inMarkers = false;
             --depth;
+        } else if (token == QXmlStreamReader::DTD) {
+            // The look before the reader refuses every declaration; should
+            // one still come through, it is refused here all the same.
+            error = XmlInputScan::documentTypeDeclarationRefusal();
+            return false;
         }
     }
     if (xml.hasError()) {
@@ -164,10 +177,15 @@ bool isSyncFile(const QByteArray& data, QString& error) {
 }
 
 bool isUnfinished(const QByteArray& data) {
+    if (!XmlInputScan::refusal(data, XmlInputScan::kSyncFile).isEmpty())
+        return false;
     ChunkedReader xml(data);
     bool rootSeen = false;
     while (!xml.atEnd()) {
-        if (xml.next() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.next();
+        if (token == QXmlStreamReader::DTD)
+            return false;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         // Another document: no need to read further.
         if (!rootSeen && xml.name() != QLatin1String(kRoot))
