@@ -50,31 +50,53 @@ namespace {
 
 // Hands the reader the data a piece at a time: given all at once it decodes
 // the whole of it before the first element, even when the check stops at
-// the first few. A token cut by the end of a piece is read again from its
-// start once the next piece is there, so each piece is twice as long as the
-// one before: a long token is read again only a few times, not once for
-// every fixed-size piece it spans.
+// the first few, and it reads small pieces faster. Each piece is looked at
+// (XmlInputScan) before the reader gets it; a refused one ends the reading
+// with refusal() set.
+//
+// A token cut by the end of a piece is read again from its start once the
+// next piece is there. When a whole piece gave no token, the next one is
+// twice as long: a long token is read again a few times, not once for every
+// piece it spans.
 class ChunkedReader : public QXmlStreamReader {
 public:
-    explicit ChunkedReader(const QByteArray& data) : m_data(data) { feed(); }
+    explicit ChunkedReader(const QByteArray& data) : m_data(data), m_look(data, XmlInputScan::kSyncFile) {
+        feed();
+    }
     QXmlStreamReader::TokenType next() {
         for (;;) {
             const TokenType token = readNext();
-            if (error() != PrematureEndOfDocumentError || m_offset >= m_data.size())
+            if (error() != PrematureEndOfDocumentError || m_offset >= m_data.size()) {
+                m_tokenSinceFeed = true;
                 return token;
-            feed();
+            }
+            if (!feed())
+                return readNext();
         }
     }
+    // Why the look refused the data; empty when it did not.
+    QString refusal() const { return m_refusal; }
 
 private:
-    void feed() {
+    bool feed() {
+        constexpr qsizetype kChunk = 64 * 1024;
+        m_chunk = m_tokenSinceFeed ? kChunk : m_chunk * 2;
+        m_tokenSinceFeed = false;
+        m_refusal = m_look.refusalUpTo(m_offset + m_chunk);
+        if (!m_refusal.isEmpty()) {
+            raiseError(m_refusal);
+            return false;
+        }
         addData(m_data.mid(m_offset, m_chunk));
         m_offset += m_chunk;
-        m_chunk *= 2;
+        return true;
     }
     const QByteArray& m_data;
+    XmlInputScan m_look;
+    QString m_refusal;
     qsizetype m_offset = 0;
-    qsizetype m_chunk = 64 * 1024;
+    qsizetype m_chunk = 0;
+    bool m_tokenSinceFeed = true;
 };
 
 // A sync file is three elements deep, and holds the root, Markers and its
@@ -87,9 +109,6 @@ constexpr qsizetype kMaxElements = kMaxMarkers + 16;
 // most kMaxMarkers of them. Without, a file that begins as a sync file and
 // is only too long still counts as one.
 bool check(const QByteArray& data, Content* content, QString& error) {
-    error = XmlInputScan::refusal(data, XmlInputScan::kSyncFile);
-    if (!error.isEmpty())
-        return false;
     Content parsed;
     ChunkedReader xml(data);
     int depth = 0;
@@ -146,6 +165,10 @@ bool check(const QByteArray& data, Content* content, QString& error) {
             return false;
         }
     }
+    if (!xml.refusal().isEmpty()) {
+        error = xml.refusal();
+        return false;
+    }
     if (xml.hasError()) {
         error = QStringLiteral("it is not well-formed XML (line %1: %2)")
                     .arg(xml.lineNumber())
@@ -177,8 +200,6 @@ bool isSyncFile(const QByteArray& data, QString& error) {
 }
 
 bool isUnfinished(const QByteArray& data) {
-    if (!XmlInputScan::refusal(data, XmlInputScan::kSyncFile).isEmpty())
-        return false;
     ChunkedReader xml(data);
     bool rootSeen = false;
     while (!xml.atEnd()) {
@@ -192,7 +213,7 @@ bool isUnfinished(const QByteArray& data) {
             return false;
         rootSeen = true;
     }
-    if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+    if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !xml.refusal().isEmpty())
         return false;
     if (rootSeen)
         return true;
