@@ -7,6 +7,7 @@
 #include "markertypes/sync/SyncFile.h"
 #include "markertypes/sync/XmlMarkerExport.h"
 #include "markertypes/sync/XmlMarkerImport.h"
+#include "support/HostileXml.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,16 +233,13 @@ TEST(SyncFileCheckTest, DeepNestingAndFloodsOfOtherElementsAreRefused) {
     const QByteArray deepButFine = "<Vardelos><Markers><Marker><a><b><c/></b></a></Marker></Markers></Vardelos>";
     // A marker with `count` attributes, the four of the format among them.
     const auto marker = [](int count, QByteArray::value_type quote = '"') {
-        QByteArray m = "<Marker MarkerTypeName=\"Hits\" TrackName=\"Intro\" Position=\"1\" Label=\"x\"";
-        for (int i = 4; i < count; ++i)
-            m += " a" + QByteArray::number(i) + "=" + quote + quote;
-        return "<Vardelos><Markers>" + m + "/></Markers></Vardelos>";
+        return "<Vardelos><Markers><Marker MarkerTypeName=\"Hits\" TrackName=\"Intro\" Position=\"1\" "
+               "Label=\"x\"" +
+               HostileXml::attributes(4, count, quote) + "/></Markers></Vardelos>";
     };
     const auto attlist = [](int count) {
-        QByteArray d = "<?xml version=\"1.0\"?>\n<!DOCTYPE Vardelos [<!ATTLIST Marker";
-        for (int i = 0; i < count; ++i)
-            d += " a" + QByteArray::number(i) + " CDATA #IMPLIED";
-        return d + ">]>\n<Vardelos><Markers><Marker/></Markers></Vardelos>";
+        return HostileXml::declarationOfAttributes("Marker", count, false) +
+               "<Vardelos><Markers><Marker/></Markers></Vardelos>";
     };
     const auto comment = [](qsizetype length) {
         return "<Vardelos><!--" + QByteArray(length, 'x') + "--><Markers><Marker/></Markers></Vardelos>";

@@ -6,6 +6,7 @@
 #include "core/preferences/InitPrefs.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/ShellPath.h"
+#include "support/HostileXml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -208,25 +209,19 @@ TEST_F(Preferences, InitPrefsWritesReadsAndSetsAsideDamagedOrHostileFiles) {
     const auto crowd = [](qsizetype size) {
         QByteArray crowded = "<Vardelos><Preferences pMasterVolume=\"7\"";
         for (int i = 0; crowded.size() < size; ++i)
-            crowded += " a" + QByteArray::number(i) + "=\"\"";
+            crowded += HostileXml::attributes(i, i + 1);
         return crowded + "/></Vardelos>";
     };
     // `elements` elements of `attributes` attributes each.
     const auto spread = [](int elements, int attributes) {
         QByteArray text = "<Vardelos>";
-        for (int e = 0; e < elements; ++e) {
-            text += "<Preferences pMasterVolume=\"8\"";
-            for (int i = 1; i < attributes; ++i)
-                text += " a" + QByteArray::number(i) + "=\"\"";
-            text += "/>";
-        }
+        for (int e = 0; e < elements; ++e)
+            text += "<Preferences pMasterVolume=\"8\"" + HostileXml::attributes(1, attributes) + "/>";
         return text + "</Vardelos>";
     };
     const auto attlist = [](int count) {
-        QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE Vardelos [<!ATTLIST Preferences";
-        for (int i = 0; i < count; ++i)
-            text += " a" + QByteArray::number(i) + " CDATA \"\"";
-        return text + ">]>\n<Vardelos><Preferences pMasterVolume=\"7\"/></Vardelos>";
+        return HostileXml::declarationOfAttributes("Preferences", count, true) +
+               "<Vardelos><Preferences pMasterVolume=\"7\"/></Vardelos>";
     };
     const auto longValue = [](qsizetype length) {
         return "<Vardelos><Preferences pMasterVolume=\"7\" pTrackNumbering=\"" + QByteArray(length, 'x') +

@@ -47,6 +47,16 @@ ProcessResult runProgram(const QString& program, const QStringList& arguments,
     return result;
 }
 
+// The lines of a stub's record of one kind ("CMD", "IMPORTED", ...), without
+// the kind.
+QStringList recordOf(const QStringList& record, const QString& kind) {
+    QStringList lines;
+    for (const QString& line : record)
+        if (line.startsWith(kind + QLatin1Char(' ')))
+            lines << line.mid(kind.size() + 1);
+    return lines;
+}
+
 // The cue names and timecode pool document of an imported XML copy.
 QStringList cueNamesOf(const QString& xml) {
     QStringList names;
@@ -128,10 +138,7 @@ TEST_P(LuaRun, ThePluginRunsAndImportsItsTimecodeObjects) {
     EXPECT_EQ(record.last(), "DONE ");
 
     // What the console is asked to do, in order.
-    QStringList commands;
-    for (const QString& line : record)
-        if (line.startsWith("CMD "))
-            commands << line.mid(4);
+    const QStringList commands = recordOf(record, "CMD");
     ASSERT_FALSE(commands.isEmpty());
     EXPECT_EQ(commands[0], "Store Sequence 10 Cue 1 \"Don't stop\"");
     EXPECT_TRUE(commands.contains("Store Sequence 10 Cue 2 \"abcd <e>\""));
@@ -150,13 +157,8 @@ TEST_P(LuaRun, ThePluginRunsAndImportsItsTimecodeObjects) {
         EXPECT_FALSE(commands[i].startsWith("Import")) << commands[i].toStdString();
 
     // Every timecode object was written, imported well-formed and removed.
-    QStringList imported, failed;
-    for (const QString& line : record) {
-        if (line.startsWith("IMPORTED "))
-            imported << line.mid(9);
-        if (line.startsWith("IMPORT-FAILED"))
-            failed << line;
-    }
+    const QStringList imported = recordOf(record, "IMPORTED");
+    const QStringList failed = recordOf(record, "IMPORT-FAILED");
     EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();
     const QString console = consoleDir.file("console");
     EXPECT_TRUE(QDir(console + "/importexport").isEmpty());
@@ -243,10 +245,7 @@ TEST_P(LuaSortingNumbers, EveryTrackIsImportedWithEachCueOnce) {
     const QStringList record = runPlugin(interpreter, exportSmallProject());
     ASSERT_FALSE(record.isEmpty());
     EXPECT_EQ(record.last(), "DONE ");
-    QStringList imported;
-    for (const QString& line : record)
-        if (line.startsWith("IMPORTED "))
-            imported << line.mid(9);
+    const QStringList imported = recordOf(record, "IMPORTED");
     EXPECT_EQ(imported, (QStringList{"5", "6", "7", "8"}));
     QStringList importedCues;
     for (const QString& pool : std::as_const(imported))
