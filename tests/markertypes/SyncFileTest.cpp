@@ -2,14 +2,17 @@
 // from marker type names.
 #include "MarkerTypesFixture.h"
 
+#include "core/global/Services.h"
+#include "core/global/XmlInputScan.h"
 #include "markertypes/sync/SyncFile.h"
 #include "markertypes/sync/XmlMarkerExport.h"
 #include "markertypes/sync/XmlMarkerImport.h"
-#include "core/global/Services.h"
+#include "support/HostileXml.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 namespace {
 
@@ -228,14 +231,51 @@ TEST(SyncFileCheckTest, DeepNestingAndFloodsOfOtherElementsAreRefused) {
     const QByteArray nested = "<Vardelos><Markers>" + QByteArray("<Marker>").repeated(depth) +
                               QByteArray("</Marker>").repeated(depth) + "</Markers></Vardelos>";
     const QByteArray deepButFine = "<Vardelos><Markers><Marker><a><b><c/></b></a></Marker></Markers></Vardelos>";
+    // A marker with `count` attributes, the four of the format among them.
+    const auto marker = [](int count, QByteArray::value_type quote = '"') {
+        return "<Vardelos><Markers><Marker MarkerTypeName=\"Hits\" TrackName=\"Intro\" Position=\"1\" "
+               "Label=\"x\"" +
+               HostileXml::attributes(4, count, quote) + "/></Markers></Vardelos>";
+    };
+    const auto attlist = [](int count) {
+        return HostileXml::declarationOfAttributes("Marker", count, false) +
+               "<Vardelos><Markers><Marker/></Markers></Vardelos>";
+    };
+    const auto comment = [](qsizetype length) {
+        return "<Vardelos><!--" + QByteArray(length, 'x') + "--><Markers><Marker/></Markers></Vardelos>";
+    };
+    const auto label = [](qsizetype length) {
+        return "<Vardelos><Markers><Marker Label=\"" + QByteArray(length, 'x') + "\"/></Markers></Vardelos>";
+    };
+    const qsizetype longest = XmlInputScan::kSyncFile.tokenLength;
+    const int most = static_cast<int>(XmlInputScan::kSyncFile.attributesPerElement);
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     const struct {
         const char* name;
-        const QByteArray& data;
+        QByteArray data;
         bool passes;
+        const char* why;
+        // Refused before the XML reader parses it: then it is neither a sync
+        // file a broadcast may replace, nor one it left unfinished.
+        bool beforeParsing = false;
     } cases[] = {
-        {"other elements up to the size limit", packed, false},
-        {"nested Marker elements", nested, false},
-        {"a little nesting inside a marker", deepButFine, true},
+        {"other elements up to the size limit", packed, false, "elements"},
+        {"nested Marker elements", nested, false, "nested"},
+        {"a little nesting inside a marker", deepButFine, true, ""},
+        {"200,000 attributes on one element", marker(200000), false, "attributes", true},
+        {"a million attributes in 12 MB", marker(1000000, '\''), false, "attributes", true},
+        {"as many attributes as allowed", marker(most), true, ""},
+        {"one attribute more", marker(most + 1), false, "attributes", true},
+        {"a declaration of 200,000 attributes without \"=\"", attlist(200000), false,
+         "document type declaration", true},
+        {"a declaration of one attribute", attlist(1), false, "document type declaration", true},
+        {"a declaration in UTF-16", utf16(QString::fromLatin1(attlist(1000))), false,
+         "document type declaration", true},
+        {"one comment of 31 MB", comment(31 * 1024 * 1024), false, "characters", true},
+        {"a comment as long as allowed", comment(longest), true, ""},
+        {"a comment one longer", comment(longest + 1), false, "characters", true},
+        {"a label as long as allowed", label(longest), true, ""},
+        {"a label one longer", label(longest + 1), false, "characters", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +283,12 @@ TEST(SyncFileCheckTest, DeepNestingAndFloodsOfOtherElementsAreRefused) {
         QString error;
         EXPECT_EQ(SyncFile::readData(c.data, content, error), c.passes) << error.toStdString();
         EXPECT_EQ(content.markers.isEmpty(), !c.passes);
+        EXPECT_TRUE(error.contains(QLatin1String(c.why))) << error.toStdString();
+        if (!c.beforeParsing)
+            continue;
+        EXPECT_FALSE(SyncFile::isSyncFile(c.data, error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.why))) << error.toStdString();
+        EXPECT_FALSE(SyncFile::isUnfinished(c.data.left(c.data.size() - 12)));
     }
     // Whether a broadcast may replace it: a file that begins as a sync file
     // and is only too long is one; deep nesting is not.

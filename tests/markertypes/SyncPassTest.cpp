@@ -5,9 +5,11 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/XmlInputScan.h"
 #include "markertypes/sync/SyncFile.h"
 #include "markertypes/sync/SyncMarkersNow.h"
 #include "markertypes/sync/XmlMarkerExport.h"
+#include "support/HostileXml.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -122,6 +124,7 @@ TEST_F(SyncPassTest, ListenerKeepsItsMarkersUnlessTheFileIsWhole) {
         const char* name;
         std::optional<QByteArray> content; // nothing: no file at all
         bool reported;
+        const char* why = ""; // in the report
     } cases[] = {
         {"missing file", std::nullopt, false},
         {"empty file", QByteArray(), true},
@@ -132,6 +135,15 @@ TEST_F(SyncPassTest, ListenerKeepsItsMarkersUnlessTheFileIsWhole) {
         {"no Markers element", "<Vardelos><Marker MarkerTypeName=\"Hits\" TrackName=\"Intro\"/></Vardelos>",
          true},
         {"not XML at all", "Intro;1;new", true},
+        {"a document type declaration", HostileXml::declarationOfAttributes("Marker", 1000, false) + good,
+         true, "document type declaration"},
+        {"too many attributes on a marker",
+         QByteArray(good).replace("Label=\"new\"", "Label=\"new\"" + HostileXml::attributes(0, 1000)), true,
+         "attributes"},
+        {"too long a comment",
+         QByteArray(good).replace(
+             "<Markers>", "<Markers><!--" + QByteArray(XmlInputScan::kSyncFile.tokenLength + 1, 'x') + "-->"),
+         true, "characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +164,10 @@ TEST_F(SyncPassTest, ListenerKeepsItsMarkersUnlessTheFileIsWhole) {
         EXPECT_EQ(markersOfType(hits), before);
         EXPECT_FALSE(App().SaveNeeded);
         EXPECT_EQ(messages.standard.size(), c.reported ? 1 : 0);
+        if (!messages.standard.isEmpty()) {
+            EXPECT_TRUE(messages.standard[0].contains(QLatin1String(c.why)))
+                << messages.standard[0].toStdString();
+        }
         // The same problem is not shown again at the next pass.
         EXPECT_TRUE(syncPass());
         EXPECT_EQ(markersOfType(hits), before);
@@ -484,6 +500,11 @@ TEST_F(SyncPassTest, BroadcastMayReplaceAnEmptyOrCutOffSyncFile) {
         {"another document", "<Document><Important/></Document>", false},
         {"text", "just some text", false},
         {"a sync file with an error inside", QByteArray(whole).replace("</Markers>", "</Marker>"), false},
+        {"a sync file with a document type declaration",
+         QByteArray(whole).replace("\n<Vardelos", "\n<!DOCTYPE Vardelos>\n<Vardelos"), false},
+        {"a sync file with a document type declaration, cut off",
+         QByteArray(whole).replace("\n<Vardelos", "\n<!DOCTYPE Vardelos>\n<Vardelos").left(whole.size() - 10),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

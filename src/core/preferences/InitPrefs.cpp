@@ -2,6 +2,7 @@
 
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
+#include "core/global/XmlInputScan.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/XmlReadPrefs.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -26,7 +27,8 @@ bool InitPrefs() {
     const QString copy = path + QStringLiteral(".damaged");
 
     // A file the program never writes is not read at all: a pipe would block the start, and
-    // a huge file keeps the XML reader busy for a long time before any window shows.
+    // a huge file, a document type declaration or a crowd of attributes keeps the XML reader
+    // busy for a long time before any window shows.
     const QFileInfo info(path);
     QString refusal;
     QByteArray text;
@@ -38,11 +40,10 @@ bool InitPrefs() {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             text = file.read(kLargestPreferencesFile + 1);
-        // The XML reader's time grows with the square of the attributes on one element.
         if (text.size() > kLargestPreferencesFile)
             refusal = QStringLiteral("it is larger than 1 MB");
-        else if (text.count('=') > kMostPreferencesAttributes)
-            refusal = QStringLiteral("it holds more than 10000 attributes");
+        else
+            refusal = XmlInputScan::refusal(text, XmlInputScan::kPreferencesFile);
     }
     if (!refusal.isEmpty()) {
         // Moved aside, so that the next write can put a file with the settings in its place.

@@ -10,16 +10,15 @@ namespace ModuleGlobal {
 // with the defaults is written. A file that cannot be read whole is reported,
 // kept beside the original as "VardelosPrefs.xml.damaged", and read as far as
 // it goes. A file that is not a regular file, is larger than
-// kLargestPreferencesFile or holds more than kMostPreferencesAttributes "="
-// signs is reported, moved aside under that name and not read: the settings
-// keep their defaults. Returns false when the file could not be read whole or
+// kLargestPreferencesFile or beyond XmlInputScan::kPreferencesFile (a
+// document type declaration, too many attributes, too long a text) is
+// reported, moved aside under that name and not read: the settings keep
+// their defaults. Returns false when the file could not be read whole or
 // written.
 bool InitPrefs();
 
-// The largest preferences file read (1 MB), and the most attributes it may
-// hold (counted as "=" signs); a file the program writes is a few kilobytes
-// with about a hundred attributes and one per recent project.
+// The largest preferences file read (1 MB); a file the program writes is a
+// few kilobytes.
 inline constexpr long long kLargestPreferencesFile = 1024 * 1024;
-inline constexpr qsizetype kMostPreferencesAttributes = 10000;
 
 } // namespace ModuleGlobal

@@ -2,6 +2,7 @@
 
 #include "core/global/ModuleGlobal.h"
 #include "core/global/Services.h"
+#include "core/global/XmlInputScan.h"
 #include "core/preferences/AutoBackupFolderItemConfigure.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/PrefsFileFormat.h"
@@ -150,8 +151,12 @@ bool XmlReadPrefs::parseWith(QXmlStreamReader& reader) {
     mError.clear();
     mShortcutListRestarted = false;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
             Event_StartElement(reader.name(), reader.attributes());
+        // The file never holds one: nothing after it is taken.
+        else if (token == QXmlStreamReader::DTD)
+            reader.raiseError(XmlInputScan::documentTypeDeclarationRefusal());
     }
     if (reader.hasError()) {
         mError = QStringLiteral("line %1, column %2: %3")

@@ -13,7 +13,8 @@ class QXmlStreamReader;
 // elements, wherever they stand. Both objects must exist before parsing.
 //
 // A file that is not well-formed is read as far as it goes: what was read
-// is kept and everything else keeps its default.
+// is kept and everything else keeps its default. A document type
+// declaration, which the file never holds, ends the reading as an error.
 class XmlReadPrefs {
 public:
     // True when the whole file was read; false (with errorString) when it

@@ -62,20 +62,6 @@ const QString kNumberedMarkersQuery =
                    " WHERE MARKERS.MARKER_EXPORT_SEQ_ID IS NOT NULL"
                    " ORDER BY MARKERS.MARKER_EXPORT_SEQ_ID, MARKERS.MARKER_EXPORT_CUE_ID, MARKERS.ID");
 
-// A key under which stored values that SQL finds equal are equal.
-QString matchKey(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Double:
-        return QStringLiteral("n") + QString::number(v.toDouble(), 'g', 17);
-    default:
-        return QStringLiteral("t") + DbValue::toText(v);
-    }
-}
-
 bool isTemp(const QString& style) {
     return style.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0;
 }
@@ -416,52 +402,39 @@ void XmlWriteTimecode::appendTimecodeObjectsPerTrack() {
     // The rows grouped by track, and the sequence rows of every track grouped
     // by track and sequence rather than one query per track: the rows of a
     // track come out as its own grouped query would give them, in the same
-    // order.
+    // order. A track is its sorting number and its ID: tracks that share a
+    // sorting number (a file edited by hand or from elsewhere) still get an
+    // object each, ordered by their ID after the sorting number, while unique
+    // sorting numbers give the very groups and order they alone would give.
+    const QString sortingNumber = QStringLiteral("TRACK_LIST.SORTING_NUMBER");
+    const QString trackId = QStringLiteral("TRACK_LIST.ID");
     const std::vector<RowSetPtr> groups = groupedRows(
-        {{QStringLiteral("TRACK_LIST.SORTING_NUMBER")},
-         {QStringLiteral("TRACK_LIST.SORTING_NUMBER"), QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID")}});
+        {{sortingNumber, trackId}, {sortingNumber, trackId, QStringLiteral("MARKERS.MARKER_EXPORT_SEQ_ID")}});
     const RowSetPtr tracks = groups[0];
     const ExportQueryReader trackReader(*tracks);
 
     // The length of each track's object: its largest exported position (0
     // when none is larger), all tracks in one pass over the export query.
-    QHash<QString, double> longestBySortingNumber;
-    {
-        // Sorting numbers are nearly always integers, a few per project: their
-        // keys are made once each.
-        QHash<qint64, QString> integerKeys;
-        for (const ExportQueryRow& r : mExportRows) {
-            QString key;
-            if (r.sortingNumber.metaType().id() == QMetaType::LongLong) {
-                const qint64 n = r.sortingNumber.toLongLong();
-                auto known = integerKeys.constFind(n);
-                if (known == integerKeys.constEnd())
-                    known = integerKeys.insert(n, matchKey(r.sortingNumber));
-                key = *known;
-            } else {
-                key = matchKey(r.sortingNumber);
-            }
-            double& longest = longestBySortingNumber[key];
-            longest = std::max(longest, r.position);
-        }
+    QHash<qint64, double> longestByTrack;
+    for (const ExportQueryRow& r : mExportRows) {
+        double& longest = longestByTrack[DbValue::toInt64(r.trackListId)];
+        longest = std::max(longest, r.position);
     }
 
     const RowSetPtr grouped = groups[1];
-    QHash<QString, QList<int>> sequenceRowsBySortingNumber;
+    QHash<qint64, QList<int>> sequenceRowsByTrack;
     {
-        const int sortingColumn = requireColumn(*grouped, "SORTING_NUMBER");
+        const int trackColumn = requireColumn(*grouped, "TRACK_LIST_ID");
         int index = 0;
         for (grouped->moveFirst(); !grouped->afterLastRow(); grouped->moveNext(), ++index)
-            sequenceRowsBySortingNumber[matchKey(grouped->columnAt(sortingColumn))] << index;
+            sequenceRowsByTrack[DbValue::toInt64(grouped->columnAt(trackColumn))] << index;
     }
 
     for (tracks->moveFirst(); !tracks->afterLastRow(); tracks->moveNext()) {
         const ExportQueryRow t = trackReader.current();
-        // No row equals a NULL sorting number.
-        const QList<int> rows = t.sortingNumber.isNull()
-                                    ? QList<int>()
-                                    : sequenceRowsBySortingNumber.value(matchKey(t.sortingNumber));
-        const double longest = longestBySortingNumber.value(matchKey(t.sortingNumber), 0.0);
+        const qint64 id = DbValue::toInt64(t.trackListId);
+        const QList<int> rows = sequenceRowsByTrack.value(id);
+        const double longest = longestByTrack.value(id, 0.0);
         const QString offset = t.trackOffset > 0.0 ? num(MA2Frame30Calc(t.trackOffset)) : QString();
         s.TimecodeName = DbValue::toText(t.sortingNumber) + QLatin1Char(' ') + t.trackName;
         s.tcExportFrameRate = frameFormatText(tracks->column(QStringLiteral("TRACK_FRAME_RATE")));

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseRow.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/XmlInputScan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,27 +50,53 @@ namespace {
 
 // Hands the reader the data a piece at a time: given all at once it decodes
 // the whole of it before the first element, even when the check stops at
-// the first few.
+// the first few, and it reads small pieces faster. Each piece is looked at
+// (XmlInputScan) before the reader gets it; a refused one ends the reading
+// with refusal() set.
+//
+// A token cut by the end of a piece is read again from its start once the
+// next piece is there. When a whole piece gave no token, the next one is
+// twice as long: a long token is read again a few times, not once for every
+// piece it spans.
 class ChunkedReader : public QXmlStreamReader {
 public:
-    explicit ChunkedReader(const QByteArray& data) : m_data(data) { feed(); }
+    explicit ChunkedReader(const QByteArray& data) : m_data(data), m_look(data, XmlInputScan::kSyncFile) {
+        feed();
+    }
     QXmlStreamReader::TokenType next() {
         for (;;) {
             const TokenType token = readNext();
-            if (error() != PrematureEndOfDocumentError || m_offset >= m_data.size())
+            if (error() != PrematureEndOfDocumentError || m_offset >= m_data.size()) {
+                m_tokenSinceFeed = true;
                 return token;
-            feed();
+            }
+            if (!feed())
+                return readNext();
         }
     }
+    // Why the look refused the data; empty when it did not.
+    QString refusal() const { return m_refusal; }
 
 private:
-    void feed() {
+    bool feed() {
         constexpr qsizetype kChunk = 64 * 1024;
-        addData(m_data.mid(m_offset, kChunk));
-        m_offset += kChunk;
+        m_chunk = m_tokenSinceFeed ? kChunk : m_chunk * 2;
+        m_tokenSinceFeed = false;
+        m_refusal = m_look.refusalUpTo(m_offset + m_chunk);
+        if (!m_refusal.isEmpty()) {
+            raiseError(m_refusal);
+            return false;
+        }
+        addData(m_data.mid(m_offset, m_chunk));
+        m_offset += m_chunk;
+        return true;
     }
     const QByteArray& m_data;
+    XmlInputScan m_look;
+    QString m_refusal;
     qsizetype m_offset = 0;
+    qsizetype m_chunk = 0;
+    bool m_tokenSinceFeed = true;
 };
 
 // A sync file is three elements deep, and holds the root, Markers and its
@@ -131,7 +158,16 @@ bool check(const QByteArray& data, Content* content, QString& error) {
             if (depth == 2)
                 inMarkers = false;
             --depth;
+        } else if (token == QXmlStreamReader::DTD) {
+            // The look before the reader refuses every declaration; should
+            // one still come through, it is refused here all the same.
+            error = XmlInputScan::documentTypeDeclarationRefusal();
+            return false;
         }
+    }
+    if (!xml.refusal().isEmpty()) {
+        error = xml.refusal();
+        return false;
     }
     if (xml.hasError()) {
         error = QStringLiteral("it is not well-formed XML (line %1: %2)")
@@ -167,14 +203,17 @@ bool isUnfinished(const QByteArray& data) {
     ChunkedReader xml(data);
     bool rootSeen = false;
     while (!xml.atEnd()) {
-        if (xml.next() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.next();
+        if (token == QXmlStreamReader::DTD)
+            return false;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         // Another document: no need to read further.
         if (!rootSeen && xml.name() != QLatin1String(kRoot))
             return false;
         rootSeen = true;
     }
-    if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+    if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !xml.refusal().isEmpty())
         return false;
     if (rootSeen)
         return true;

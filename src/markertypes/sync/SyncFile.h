@@ -50,7 +50,9 @@ struct Content {
 
 // Reads and checks a whole sync file. It passes when it parses to its end
 // without error, with the root Vardelos holding a Markers child (its version
-// attributes are not looked at), and holds at most kMaxMarkers markers. Only
+// attributes are not looked at), and holds at most kMaxMarkers markers. A file
+// beyond XmlInputScan::kSyncFile (a document type declaration, too many
+// attributes on an element, too long a text) is refused unparsed. Only
 // Marker elements that are children of a Markers child of the root are
 // markers. On failure error says why and content is left empty.
 bool read(const QString& path, Content& content, QString& error);

@@ -1,10 +1,12 @@
 #include "PrefsTestSupport.h"
 
 #include "core/database/ModuleDatabase.h"
+#include "core/global/XmlInputScan.h"
 #include "core/preferences/AutoBackupFolderItemConfigure.h"
 #include "core/preferences/InitPrefs.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/ShellPath.h"
+#include "support/HostileXml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -207,19 +209,48 @@ TEST_F(Preferences, InitPrefsWritesReadsAndSetsAsideDamagedOrHostileFiles) {
     const auto crowd = [](qsizetype size) {
         QByteArray crowded = "<Vardelos><Preferences pMasterVolume=\"7\"";
         for (int i = 0; crowded.size() < size; ++i)
-            crowded += " a" + QByteArray::number(i) + "=\"\"";
+            crowded += HostileXml::attributes(i, i + 1);
         return crowded + "/></Vardelos>";
     };
+    // `elements` elements of `attributes` attributes each.
+    const auto spread = [](int elements, int attributes) {
+        QByteArray text = "<Vardelos>";
+        for (int e = 0; e < elements; ++e)
+            text += "<Preferences pMasterVolume=\"8\"" + HostileXml::attributes(1, attributes) + "/>";
+        return text + "</Vardelos>";
+    };
+    const auto attlist = [](int count) {
+        return HostileXml::declarationOfAttributes("Preferences", count, true) +
+               "<Vardelos><Preferences pMasterVolume=\"7\"/></Vardelos>";
+    };
+    const auto longValue = [](qsizetype length) {
+        return "<Vardelos><Preferences pMasterVolume=\"7\" pTrackNumbering=\"" + QByteArray(length, 'x') +
+               "\"/></Vardelos>";
+    };
+    const XmlInputScan::Limits& limits = XmlInputScan::kPreferencesFile;
+    const int perElement = static_cast<int>(limits.attributesPerElement);
     const QByteArray oversized = crowd(ModuleGlobal::kLargestPreferencesFile);
     const QByteArray crowded = crowd(ModuleGlobal::kLargestPreferencesFile / 4);
     const struct {
         const char* what;
         std::function<void()> make;
+        const char* why;
     } cases[] = {
-        {"larger than 1 MB", [&] { writeFile(location, oversized); }},
-        {"more than 10000 attributes", [&] { writeFile(location, crowded); }},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(location)); }},
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(location).constData(), 0600), 0); }},
+        {"larger than 1 MB", [&] { writeFile(location, oversized); }, "larger than 1 MB"},
+        {"many attributes on one element", [&] { writeFile(location, crowded); }, "attributes"},
+        {"one attribute more on an element than allowed",
+         [&] { writeFile(location, spread(1, perElement + 1)); }, "element of more than 1000 attributes"},
+        {"more than 10000 attributes in all", [&] { writeFile(location, spread(11, perElement)); },
+         "it holds more than 10000 attributes"},
+        {"a declaration of 60,000 attributes", [&] { writeFile(location, attlist(60000)); },
+         "document type declaration"},
+        {"a declaration of one attribute", [&] { writeFile(location, attlist(1)); },
+         "document type declaration"},
+        {"a value one longer than allowed", [&] { writeFile(location, longValue(limits.tokenLength + 1)); },
+         "characters"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(location)); }, "not a regular file"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(location).constData(), 0600), 0); },
+         "not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,26 +262,38 @@ TEST_F(Preferences, InitPrefsWritesReadsAndSetsAsideDamagedOrHostileFiles) {
         messages.pro.clear();
         EXPECT_FALSE(ModuleGlobal::InitPrefs());
         expectSamePrefs(prefs(), XmlWritePrefs());
-        ASSERT_EQ(messages.pro.size(), 1);
+        // Each case reports for itself: the next one starts from a clean place.
+        if (messages.pro.size() != 1) {
+            ADD_FAILURE() << messages.pro.size() << " messages";
+            continue;
+        }
         EXPECT_TRUE(messages.pro[0].contains(location));
+        EXPECT_TRUE(messages.pro[0].contains(" was not read: ")) << messages.pro[0].toStdString();
+        EXPECT_TRUE(messages.pro[0].contains(c.why)) << messages.pro[0].toStdString();
         EXPECT_TRUE(messages.pro[0].contains("Settings keep their defaults"));
         EXPECT_TRUE(QFileInfo(damaged).exists());
         EXPECT_FALSE(QFileInfo(location).exists());
         EXPECT_TRUE(prefs().writeXMLPrefs());
         EXPECT_TRUE(QFileInfo(location).isFile());
     }
-    // A file just under both limits is read.
-    QByteArray large = "<Vardelos><Preferences pMasterVolume=\"7\" pad=\"";
-    large += QByteArray(ModuleGlobal::kLargestPreferencesFile - large.size() - 20, 'x') + "\"/></Vardelos>";
+    // A file just under every limit is read: its size, the attributes on one element and in
+    // all, and the length of one value.
+    QByteArray large = "<Vardelos><Preferences pMasterVolume=\"7\"";
+    for (int i = 0; large.size() < ModuleGlobal::kLargestPreferencesFile - limits.tokenLength; ++i)
+        large += " pad" + QByteArray::number(i) + "=\"" + QByteArray(limits.tokenLength - 100, 'x') + "\"";
+    large += " end=\"" + QByteArray(ModuleGlobal::kLargestPreferencesFile - large.size() - 30, 'x') +
+             "\"/></Vardelos>";
+    ASSERT_LE(large.size(), ModuleGlobal::kLargestPreferencesFile);
+    ASSERT_GE(large.size(), ModuleGlobal::kLargestPreferencesFile - 30);
     writeFile(location, large);
     EXPECT_TRUE(ModuleGlobal::InitPrefs());
     EXPECT_EQ(prefs().pMasterVolume, 7);
-    QByteArray many = "<Vardelos><Preferences pMasterVolume=\"8\"";
-    for (int i = 0; i < 9000; ++i)
-        many += " a" + QByteArray::number(i) + "=\"\"";
-    writeFile(location, many + "/></Vardelos>");
+    writeFile(location, spread(10, perElement));
     EXPECT_TRUE(ModuleGlobal::InitPrefs());
     EXPECT_EQ(prefs().pMasterVolume, 8);
+    writeFile(location, longValue(limits.tokenLength));
+    EXPECT_TRUE(ModuleGlobal::InitPrefs());
+    EXPECT_EQ(prefs().pTrackNumbering.size(), limits.tokenLength);
 
     QFile::remove(location);
     QFile::remove(damaged);

@@ -3,10 +3,13 @@
 #include "ExportProject.h"
 
 #include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
 #include "export/writer/ConsoleFormat.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 
 using namespace ModuleGlobal;
@@ -111,6 +114,78 @@ TEST_F(ExportRun, OneTimecodeObjectPerTrack) {
     // The run leaves the last object's name and frame format in the settings.
     EXPECT_EQ(settings.TimecodeName, "3 Gamma");
     EXPECT_EQ(settings.tcExportFrameRate, "30 FPS");
+}
+
+// Tracks whose sorting numbers are not apart: the same number, numbers a
+// double cannot tell apart, none at all. Each exported track still gets an
+// object of its own with all its events and only those, in every grouping.
+TEST_F(ExportRun, EveryTrackHasItsOwnObjectWhateverItsSortingNumber) {
+    constexpr qint64 k2p53 = qint64(1) << 53;
+    const struct {
+        const char* name;
+        QVariant sorting[3];
+        // The objects' tracks in the order of a grouping by executor per track.
+        const char* order[3];
+    } cases[] = {
+        {"two tracks share a sorting number", {1, 2, 2}, {"A", "B", "C"}},
+        {"2^53 and 2^53 + 1", {k2p53 + 1, k2p53, k2p53 + 2}, {"B", "A", "C"}},
+        {"no sorting number", {QVariant(), 1, QVariant()}, {"A", "C", "B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL("DELETE FROM MARKERS"));
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL("DELETE FROM TRACK_LIST"));
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL("DELETE FROM MARKER_TYPES"));
+        const qint64 type = addType(1, "Hit", 1);
+        // The tracks' first markers lie at the same time, so that only the
+        // sorting number, then the track, orders their objects.
+        const char* names[] = {"A", "B", "C"};
+        QHash<QString, QStringList> cuesOfTrack;
+        for (int t = 0; t < 3; ++t) {
+            const qint64 track = addTrack(0, names[t]);
+            Statement set =
+                ModuleDatabase::myDB()->prepare("UPDATE TRACK_LIST SET SORTING_NUMBER = ? WHERE ID = ?");
+            set.bind(1, c.sorting[t]);
+            set.bind(2, track);
+            set.step();
+            for (int m = 0; m < 3; ++m) {
+                const QString note = QStringLiteral("%1%2").arg(names[t]).arg(m);
+                addMarker(track, type, 2.0 + m * (t + 1), note);
+                cuesOfTrack[names[t]] << note;
+            }
+        }
+        for (const auto grouping : {ExportTracksSingleExec, ExportTracksExecPerTrack, ExportTracksSinglePage,
+                                    ExportTracksPagePerTrack}) {
+            SCOPED_TRACE(grouping);
+            settings.pTimecodeExport = ExportTimecodePerTrack;
+            settings.pTrackExport = grouping;
+            writer = XmlWriteTimecode();
+            writer.Settings = &settings;
+            writer.DestinationChooser = &destination;
+            writer.Clock = [] { return fixedTime(); };
+            const QStringList docs = timecodeDocumentsOf(run());
+            ASSERT_EQ(docs.size(), 3);
+            QStringList order, allCues;
+            for (const QString& doc : docs) {
+                const QString name = timecodeAttributes(doc).value("name").toString();
+                const QString track = name.section(' ', -1);
+                order << track;
+                QStringList cues;
+                QXmlStreamReader r(doc);
+                while (!r.atEnd())
+                    if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"Cue")
+                        cues << r.attributes().value("name").toString();
+                EXPECT_EQ(cues, cuesOfTrack.value(track)) << name.toStdString();
+                allCues << cues;
+            }
+            EXPECT_EQ(allCues.size(), 9);
+            EXPECT_EQ(QSet<QString>(allCues.begin(), allCues.end()).size(), 9);
+            if (grouping == ExportTracksExecPerTrack) {
+                EXPECT_EQ(order, (QStringList{c.order[0], c.order[1], c.order[2]}));
+            }
+            EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), 3);
+        }
+    }
 }
 
 TEST_F(ExportRun, OneMergedTimecodeObject) {

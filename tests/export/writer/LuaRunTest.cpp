@@ -47,6 +47,16 @@ ProcessResult runProgram(const QString& program, const QStringList& arguments,
     return result;
 }
 
+// The lines of a stub's record of one kind ("CMD", "IMPORTED", ...), without
+// the kind.
+QStringList recordOf(const QStringList& record, const QString& kind) {
+    QStringList lines;
+    for (const QString& line : record)
+        if (line.startsWith(kind + QLatin1Char(' ')))
+            lines << line.mid(kind.size() + 1);
+    return lines;
+}
+
 // The cue names and timecode pool document of an imported XML copy.
 QStringList cueNamesOf(const QString& xml) {
     QStringList names;
@@ -128,10 +138,7 @@ TEST_P(LuaRun, ThePluginRunsAndImportsItsTimecodeObjects) {
     EXPECT_EQ(record.last(), "DONE ");
 
     // What the console is asked to do, in order.
-    QStringList commands;
-    for (const QString& line : record)
-        if (line.startsWith("CMD "))
-            commands << line.mid(4);
+    const QStringList commands = recordOf(record, "CMD");
     ASSERT_FALSE(commands.isEmpty());
     EXPECT_EQ(commands[0], "Store Sequence 10 Cue 1 \"Don't stop\"");
     EXPECT_TRUE(commands.contains("Store Sequence 10 Cue 2 \"abcd <e>\""));
@@ -150,13 +157,8 @@ TEST_P(LuaRun, ThePluginRunsAndImportsItsTimecodeObjects) {
         EXPECT_FALSE(commands[i].startsWith("Import")) << commands[i].toStdString();
 
     // Every timecode object was written, imported well-formed and removed.
-    QStringList imported, failed;
-    for (const QString& line : record) {
-        if (line.startsWith("IMPORTED "))
-            imported << line.mid(9);
-        if (line.startsWith("IMPORT-FAILED"))
-            failed << line;
-    }
+    const QStringList imported = recordOf(record, "IMPORTED");
+    const QStringList failed = recordOf(record, "IMPORT-FAILED");
     EXPECT_TRUE(failed.isEmpty()) << failed.join('\n').toStdString();
     const QString console = consoleDir.file("console");
     EXPECT_TRUE(QDir(console + "/importexport").isEmpty());
@@ -215,6 +217,48 @@ INSTANTIATE_TEST_SUITE_P(Interpreters, LuaRun,
                                      : info.param.timecode == ExportTimecodeMergeTracks ? "_Merged"
                                                                                         : "_TrigTimeOnly";
                              return name.toStdString();
+                         });
+
+// Tracks that share a sorting number, and sorting numbers a double cannot
+// tell apart: the console imports one object per track, and each cue is in
+// exactly one of them.
+class LuaSortingNumbers : public LuaRun {};
+
+TEST_P(LuaSortingNumbers, EveryTrackIsImportedWithEachCueOnce) {
+    const QString interpreter = QStandardPaths::findExecutable(QLatin1String(GetParam().interpreter));
+    if (interpreter.isEmpty())
+        GTEST_SKIP() << GetParam().interpreter << " is not installed";
+    settings.pTimecodeExport = ExportTimecodePerTrack;
+    settings.pTrackExport = ExportTracksExecPerTrack;
+    settings.FirstTimecodePoolID = 5;
+    const qint64 type = addType(1, "Hit", 1);
+    constexpr qint64 k2p53 = qint64(1) << 53;
+    const qint64 sorting[] = {2, 2, k2p53, k2p53 + 1};
+    QStringList cues;
+    for (int t = 0; t < 4; ++t) {
+        const qint64 track = addTrack(sorting[t], QStringLiteral("Track %1").arg(t));
+        for (int m = 0; m < 2; ++m) {
+            cues << QStringLiteral("T%1 M%2").arg(t).arg(m);
+            addMarker(track, type, 1.0 + m, cues.last());
+        }
+    }
+    const QStringList record = runPlugin(interpreter, exportSmallProject());
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(record.last(), "DONE ");
+    const QStringList imported = recordOf(record, "IMPORTED");
+    EXPECT_EQ(imported, (QStringList{"5", "6", "7", "8"}));
+    QStringList importedCues;
+    for (const QString& pool : std::as_const(imported))
+        importedCues << cueNamesOf(readTextFile(consoleDir.file("console/imported/" + pool + ".xml")));
+    importedCues.sort();
+    EXPECT_EQ(importedCues, cues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpreters, LuaSortingNumbers,
+                         ::testing::Values(LuaCase{"lua5.1", ExportTimecodePerTrack},
+                                           LuaCase{"lua5.3", ExportTimecodePerTrack}),
+                         [](const auto& info) {
+                             return QString::fromLatin1(info.param.interpreter).remove('.').toStdString();
                          });
 
 class LargeProject : public ExportProject {};
