@@ -532,7 +532,8 @@ TEST_F(MissingMediaBigHomeTest, CancelStopsTheWalkAndReportsNothing) {
     QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
     window.searchInFolder(home);
     // Once the walk is under way.
-    QTRY_VERIFY_WITH_TIMEOUT(window.SearchProgress->text().startsWith(QStringLiteral("Looking through")), 60000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.SearchProgress->text().startsWith(QStringLiteral("Looking through")); }, 60000));
     window.SearchCancel->click();
     ASSERT_TRUE(cancelled.wait(30000));
     EXPECT_EQ(MissingMediaSearchWorker::running(), 0);
@@ -554,13 +555,14 @@ TEST_F(MissingMediaBigHomeTest, ClosingTheWindowMidSearchLeavesNothingBehind) {
         auto* window = new WindowMissingMedia;
         window->show();
         window->searchInFolder(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(window->SearchProgress->text().startsWith(QStringLiteral("Looking through")), 60000);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->SearchProgress->text().startsWith(QStringLiteral("Looking through")); }, 60000));
         if (done) {
             window->PushButton2->click();
             EXPECT_EQ(window->result(), QDialog::Accepted);
         }
         delete window;
-        QTRY_COMPARE_WITH_TIMEOUT(MissingMediaSearchWorker::running(), 0, 30000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 30000));
         // Whatever the worker said last reaches no one.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
