@@ -522,27 +522,52 @@ TEST_F(MissingMediaBigHomeTest, TheWindowAnswersWhileOneWalkFindsAllThreeFiles) 
     EXPECT_FALSE(window.SearchCancel->isVisible());
 }
 
-TEST_F(MissingMediaBigHomeTest, CancelStopsTheWalkAndReportsNothing) {
+TEST_F(MissingMediaBigHomeTest, CancelStopsTheSearchAndReportsNothing) {
     storeThreeLostTracks(); // none of them anywhere
     ASSERT_TRUE(MissingMedia::collectMissingTracks());
-    WindowMissingMedia window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy cancelled(&window, &WindowMissingMedia::searchCancelled);
-    QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
-    window.searchInFolder(home);
-    // Once the walk is under way.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.SearchProgress->text().startsWith(QStringLiteral("Looking through")); }, 60000));
-    window.SearchCancel->click();
-    ASSERT_TRUE(cancelled.wait(30000));
-    EXPECT_EQ(MissingMediaSearchWorker::running(), 0);
-    EXPECT_TRUE(finished.isEmpty());
-    EXPECT_TRUE(questions.standardMessages.isEmpty());
-    EXPECT_TRUE(window.PushButton1->isEnabled());
-    EXPECT_FALSE(window.SearchCancel->isVisible());
-    EXPECT_FALSE(window.isSearching());
-    EXPECT_EQ(window.result(), 0) << "the window stays for another search";
+    // A locate that would answer only after a minute: Cancel has to stop
+    // it, or the search ends by its time limit and reports.
+    const QString helpers = root.file(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(helpers));
+    QFile locate(helpers + QStringLiteral("/plocate"));
+    ASSERT_TRUE(locate.open(QIODevice::WriteOnly));
+    locate.write("#!/bin/sh\nexec sleep 60\n");
+    locate.close();
+    ASSERT_TRUE(locate.setPermissions(locate.permissions() | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    struct RestorePath {
+        QByteArray path;
+        ~RestorePath() { qputenv("PATH", path); }
+    } restore{path};
+    qputenv("PATH", QFile::encodeName(helpers) + ':' + path);
+
+    const struct {
+        const char* what;
+        bool helpers;
+        const char* busy;
+    } cases[] = {{"the walk", false, "Looking through"}, {"a locate run", true, "Searching the index for"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MediaIndexSearch::setHelpersDisabled(!c.helpers);
+        WindowMissingMedia window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy cancelled(&window, &WindowMissingMedia::searchCancelled);
+        QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
+        window.searchInFolder(home);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.SearchProgress->text().startsWith(QString::fromLatin1(c.busy)); }, 60000));
+        window.SearchCancel->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cancelled.isEmpty() || !finished.isEmpty(); }, 120000));
+        EXPECT_EQ(cancelled.size(), 1);
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(MissingMediaSearchWorker::running(), 0);
+        EXPECT_TRUE(questions.standardMessages.isEmpty());
+        EXPECT_TRUE(window.PushButton1->isEnabled());
+        EXPECT_FALSE(window.SearchCancel->isVisible());
+        EXPECT_FALSE(window.isSearching());
+        EXPECT_EQ(window.result(), 0) << "the window stays for another search";
+    }
 }
 
 TEST_F(MissingMediaBigHomeTest, ClosingTheWindowMidSearchLeavesNothingBehind) {
