@@ -88,7 +88,8 @@ struct RoutedOutput {
 // The decoded samples of a file's audio stream (as audioStreamArguments
 // chooses it) as a 16-bit WAV: what the waveform picture is drawn from
 // (WaveformDrawing).
-QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile, int audioStream = -1);
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile,
+                                     int audioStream = -1);
 // One ffmpeg run that decodes one audio stream of the source once (the
 // stream of that index; for -1 the first audio stream) and
 // writes every routed file (each as its own run with routedAudioArguments

@@ -93,8 +93,8 @@ MediaIndexSearch::Run MediaIndexSearch::runProgram(const QString& program, const
 }
 
 MediaIndexSearch::Result MediaIndexSearch::runHelper(const QString& program, const QString& method,
-                                                     const QStringList& arguments, bool nulSeparated, int timeoutMs,
-                                                     const std::atomic<bool>* stop) {
+                                                     const QStringList& arguments, bool nulSeparated,
+                                                     int timeoutMs, const std::atomic<bool>* stop) {
     Result result;
     result.method = method;
     const Run run = runProgram(program, arguments, timeoutMs, stop);
@@ -145,8 +145,8 @@ MediaIndexSearch::Result MediaIndexSearch::find(const QString& fileName, const Q
     return find(currentConfig(), fileName, folder);
 }
 
-MediaIndexSearch::Result MediaIndexSearch::find(const Config& config, const QString& fileName, const QString& folder,
-                                                const std::atomic<bool>* stop) {
+MediaIndexSearch::Result MediaIndexSearch::find(const Config& config, const QString& fileName,
+                                                const QString& folder, const std::atomic<bool>* stop) {
     if (config.override)
         return config.override(fileName, folder);
     if (!config.mdfind.isEmpty())

@@ -57,7 +57,8 @@ public:
         bool limitReached = false;
         bool stopped = false;
     };
-    static WalkResult walkFor(const QSet<QString>& fileNames, const QString& root, const std::atomic<bool>* stop,
+    static WalkResult walkFor(const QSet<QString>& fileNames, const QString& root,
+                              const std::atomic<bool>* stop,
                               const std::function<void(qint64 entries)>& progress = nullptr);
 
     // An outside program's run that a stop flag ends, as soon as it is set,

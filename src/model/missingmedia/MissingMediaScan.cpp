@@ -16,7 +16,9 @@ QString decimal(double value) {
 }
 
 QString entriesText(const QString& root, qint64 entries) {
-    return QStringLiteral("Looking through %1: %2 files and folders").arg(QDir::toNativeSeparators(root)).arg(entries);
+    return QStringLiteral("Looking through %1: %2 files and folders")
+        .arg(QDir::toNativeSeparators(root))
+        .arg(entries);
 }
 } // namespace
 
@@ -122,7 +124,10 @@ void MissingMediaScan::indexPass() {
         for (const Wanted& w : wanted) {
             if (candidates.contains(w.name))
                 continue;
-            progress(QStringLiteral("Searching the index for %1 (%2 of %3)").arg(w.name).arg(++asked).arg(names.size()));
+            progress(QStringLiteral("Searching the index for %1 (%2 of %3)")
+                         .arg(w.name)
+                         .arg(++asked)
+                         .arg(names.size()));
             candidates.insert(w.name, MediaIndexSearch::find(mRequest.index, w.name, folder, mStop));
             if (stopped())
                 return;
@@ -149,8 +154,8 @@ void MissingMediaScan::indexPass() {
             const double probed = w.duration == 0.0 ? 0.0 : probe(candidate.absoluteFilePath());
             if (stopped())
                 return;
-            log(QStringLiteral("MML: file duration: ") + decimal(probed) + QStringLiteral(" passed in duration: ") +
-                decimal(w.duration));
+            log(QStringLiteral("MML: file duration: ") + decimal(probed) +
+                QStringLiteral(" passed in duration: ") + decimal(w.duration));
             if (w.duration != 0.0 && probed == w.duration) {
                 found(static_cast<int>(i), candidate.absoluteFilePath());
                 break;

@@ -39,10 +39,11 @@ void MissingMediaSearch::start(const QString& folder) {
         else
             SystemLog::notice(line);
     });
-    connect(worker, &MissingMediaSearchWorker::found, this, [this](qint64 trackId, int slot, const QString& path) {
-        if (MissingMedia::applyFound({trackId, slot, path}))
-            emit slotFilled();
-    });
+    connect(worker, &MissingMediaSearchWorker::found, this,
+            [this](qint64 trackId, int slot, const QString& path) {
+                if (MissingMedia::applyFound({trackId, slot, path}))
+                    emit slotFilled();
+            });
     connect(worker, &MissingMediaSearchWorker::folderPassStarting, this, [] {
         ModuleGlobal::log(QStringLiteral("Spotlight Search Failed, Long Search will now be performed"));
     });
