@@ -478,7 +478,26 @@ protected:
                 storeTrack(QStringLiteral("B"), gone(QStringLiteral("two.wav")), twoDuration),
                 storeTrack(QStringLiteral("C"), gone(QStringLiteral("three.wav")), oneDuration)};
     }
+    // A locate on PATH that would answer only after a minute (the search
+    // takes it once the helpers are enabled).
+    void installSlowLocate() {
+        const QString helpers = root.file(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(helpers));
+        QFile locate(helpers + QStringLiteral("/plocate"));
+        ASSERT_TRUE(locate.open(QIODevice::WriteOnly));
+        locate.write("#!/bin/sh\nexec sleep 60\n");
+        locate.close();
+        ASSERT_TRUE(locate.setPermissions(locate.permissions() | QFileDevice::ExeOwner));
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(helpers) + ':' + savedPath);
+    }
+    void TearDown() override {
+        if (!savedPath.isEmpty())
+            qputenv("PATH", savedPath);
+        MissingMediaTest::TearDown();
+    }
     QString home;
+    QByteArray savedPath;
 };
 
 TEST_F(MissingMediaBigHomeTest, TheWindowAnswersWhileOneWalkFindsAllThreeFiles) {
@@ -525,21 +544,9 @@ TEST_F(MissingMediaBigHomeTest, TheWindowAnswersWhileOneWalkFindsAllThreeFiles) 
 TEST_F(MissingMediaBigHomeTest, CancelStopsTheSearchAndReportsNothing) {
     storeThreeLostTracks(); // none of them anywhere
     ASSERT_TRUE(MissingMedia::collectMissingTracks());
-    // A locate that would answer only after a minute: Cancel has to stop
-    // it, or the search ends by its time limit and reports.
-    const QString helpers = root.file(QStringLiteral("bin"));
-    ASSERT_TRUE(QDir().mkpath(helpers));
-    QFile locate(helpers + QStringLiteral("/plocate"));
-    ASSERT_TRUE(locate.open(QIODevice::WriteOnly));
-    locate.write("#!/bin/sh\nexec sleep 60\n");
-    locate.close();
-    ASSERT_TRUE(locate.setPermissions(locate.permissions() | QFileDevice::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    struct RestorePath {
-        QByteArray path;
-        ~RestorePath() { qputenv("PATH", path); }
-    } restore{path};
-    qputenv("PATH", QFile::encodeName(helpers) + ':' + path);
+    // Cancel has to stop the locate run, or the search ends by its time
+    // limit and reports.
+    ASSERT_NO_FATAL_FAILURE(installSlowLocate());
 
     const struct {
         const char* what;
@@ -574,15 +581,29 @@ TEST_F(MissingMediaBigHomeTest, ClosingTheWindowMidSearchLeavesNothingBehind) {
     storeThreeLostTracks();
     place(one, QStringLiteral("home/f49/g/one.wav"));
     ASSERT_TRUE(MissingMedia::collectMissingTracks());
-    // "Done" while the walk runs, and a window destroyed while it runs.
-    for (const bool done : {true, false}) {
-        SCOPED_TRACE(done ? "Done" : "destroyed");
+    ASSERT_NO_FATAL_FAILURE(installSlowLocate());
+    // "Done" and a window destroyed, while the walk runs and while a locate
+    // run certainly still runs.
+    const struct {
+        const char* what;
+        bool done;
+        bool helpers;
+        const char* busy;
+    } cases[] = {{"Done in the walk", true, false, "Looking through"},
+                 {"destroyed in the walk", false, false, "Looking through"},
+                 {"Done in a locate run", true, true, "Searching the index for"},
+                 {"destroyed in a locate run", false, true, "Searching the index for"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MediaIndexSearch::setHelpersDisabled(!c.helpers);
         auto* window = new WindowMissingMedia;
         window->show();
         window->searchInFolder(QString());
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window->SearchProgress->text().startsWith(QStringLiteral("Looking through")); }, 60000));
-        if (done) {
+            [&] { return window->SearchProgress->text().startsWith(QString::fromLatin1(c.busy)); }, 60000));
+        if (c.helpers)
+            EXPECT_EQ(MissingMediaSearchWorker::running(), 1);
+        if (c.done) {
             window->PushButton2->click();
             EXPECT_EQ(window->result(), QDialog::Accepted);
         }
