@@ -6,14 +6,18 @@
 #include "controls/IDialogs.h"
 #include "core/global/ModuleGlobal.h"
 #include "model/missingmedia/MissingMedia.h"
+#include "model/missingmedia/MissingMediaSearch.h"
 #include "model/missingmedia/WaveformRefresh.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +82,23 @@ WindowMissingMedia::WindowMissingMedia(QWidget* parent) : QDialog(parent) {
     PushButton2->setGeometry(900, 360, 80, 20);
     PushButton2->setAutoDefault(false);
     PushButton2->setDefault(false);
+    // Below the list, left of the buttons: shown only while a search runs.
+    SearchProgress = new QLabel(this);
+    SearchProgress->setObjectName(QStringLiteral("SearchProgress"));
+    SearchProgress->setGeometry(20, 360, 560, 20);
+    SearchProgress->setTextFormat(Qt::PlainText);
+    SearchProgress->hide();
+    SearchCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    SearchCancel->setObjectName(QStringLiteral("SearchCancel"));
+    SearchCancel->setGeometry(600, 360, 80, 20);
+    SearchCancel->setAutoDefault(false);
+    SearchCancel->setDefault(false);
+    SearchCancel->hide();
+    setTabOrder(PushButton2, SearchCancel);
+    connect(SearchCancel, &QPushButton::clicked, this, [this] {
+        if (mSearch)
+            mSearch->cancel();
+    });
     connect(PushButton1, &QPushButton::clicked, this, &WindowMissingMedia::PushButton1_Action);
     connect(PushButton2, &QPushButton::clicked, this, &WindowMissingMedia::PushButton2_Action);
 
@@ -144,6 +165,9 @@ void WindowMissingMedia::resizeEvent(QResizeEvent* event) {
     // bottom-right corner, "Done" to the top-left.
     Listbox1->setGeometry(20, 20, width() - 40, height() - 72);
     PushButton1->move(width() - 300, height() - 40);
+    // The search's line and Cancel sit with "Search in Folder...".
+    SearchCancel->move(width() - 400, height() - 40);
+    SearchProgress->setGeometry(20, height() - 40, std::max(0, width() - 440), 20);
 }
 
 void WindowMissingMedia::PushButton1_Action() {
@@ -161,17 +185,40 @@ void WindowMissingMedia::PushButton1_Action() {
 }
 
 void WindowMissingMedia::searchInFolder(const QString& folder) {
-    if (mRefresh)
+    if (isSearching())
         return;
     PushButton1->setEnabled(false);
-    MissingMedia::MissingMediaFolderSearchSpotlight(folder);
-    if (!MissingMedia::noMediaMissing()) {
-        ModuleGlobal::log(QStringLiteral("Spotlight Search Failed, Long Search will now be performed"));
-        MissingMedia::MissingMediaFolderSearchManual(folder);
-    }
+    showSearching(QStringLiteral("Searching..."));
+    SearchCancel->show();
+    mSearch = new MissingMediaSearch(this);
+    connect(mSearch, &MissingMediaSearch::progress, SearchProgress, &QLabel::setText);
+    // A found row turns green at once.
+    connect(mSearch, &MissingMediaSearch::slotFilled, Listbox1->viewport(), qOverload<>(&QWidget::update));
+    connect(mSearch, &MissingMediaSearch::finished, this, &WindowMissingMedia::afterSearch);
+    mSearch->start(folder);
+}
+
+void WindowMissingMedia::showSearching(const QString& text) {
+    SearchProgress->setText(text);
+    SearchProgress->show();
+}
+
+void WindowMissingMedia::afterSearch(bool cancelled) {
+    if (mSearch)
+        mSearch->deleteLater();
+    mSearch = nullptr;
+    SearchCancel->hide();
     Listbox1->viewport()->update();
+    if (cancelled || mDone) {
+        SearchProgress->hide();
+        PushButton1->setEnabled(true);
+        if (cancelled && !mDone)
+            emit searchCancelled();
+        return;
+    }
     // The tracks that miss nothing now get their waveform drawn again; the
     // answer comes once that is done.
+    showSearching(QStringLiteral("Drawing the waveforms of the complete tracks..."));
     mRefresh = new WaveformRefresh(MissingMedia::completeTracksWithPrimary(), this);
     connect(mRefresh, &WaveformRefresh::finished, this, &WindowMissingMedia::reportResult);
     mRefresh->start();
@@ -182,6 +229,7 @@ void WindowMissingMedia::reportResult() {
         mRefresh->deleteLater();
     mRefresh = nullptr;
     PushButton1->setEnabled(true);
+    SearchProgress->hide();
     Listbox1->viewport()->update();
     if (mDone)
         return;
@@ -198,6 +246,8 @@ void WindowMissingMedia::reportResult() {
 
 void WindowMissingMedia::PushButton2_Action() {
     mDone = true;
+    if (mSearch)
+        mSearch->cancel();
     if (mRefresh)
         mRefresh->cancel();
     accept();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/missingmedia/MissingMediaSearch.h"
 #include "model/missingmedia/WaveformRefresh.h"
 
 #include <QDialog>
 #include <QPointer>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -26,17 +28,22 @@ public:
     QTableWidget* Listbox1 = nullptr;
     QPushButton* PushButton1 = nullptr;
     QPushButton* PushButton2 = nullptr;
+    // While a search runs: what it is doing, and a button that stops it.
+    QLabel* SearchProgress = nullptr;
+    QPushButton* SearchCancel = nullptr;
 
     // Builds the rows (once, when the window opens).
     void LoadUI();
     // The search that follows the folder dialog; folder empty when it was
-    // cancelled. The result message comes when the waveforms of the complete
-    // tracks are drawn again (searchFinished()).
+    // cancelled. It runs in the background while the window answers; the
+    // result message comes when the waveforms of the complete tracks are
+    // drawn again (searchFinished()). A cancelled search ends without one.
     void searchInFolder(const QString& folder);
-    bool isSearching() const { return mRefresh != nullptr; }
+    bool isSearching() const { return mSearch != nullptr || mRefresh != nullptr; }
 
 signals:
     void searchFinished(bool allFound);
+    void searchCancelled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,8 +55,11 @@ private:
     void PushButton1_Action();
     void PushButton2_Action();
     void layoutColumns();
+    void afterSearch(bool cancelled);
+    void showSearching(const QString& text);
     void reportResult();
 
+    QPointer<MissingMediaSearch> mSearch;
     QPointer<WaveformRefresh> mRefresh;
     bool mDone = false;
 };

@@ -62,6 +62,11 @@ void MediaJob::runTool(const QString& toolName, const QStringList& arguments, co
     run->start();
 }
 
+void MediaJob::stopRun() {
+    if (mRun)
+        mRun->cancel();
+}
+
 void MediaJob::complete(bool succeeded) {
     if (mFinished)
         return;
@@ -92,5 +97,16 @@ void MediaJob::probeDuration(const QString& mediaFile, std::function<void(double
                 if (!r.standardOutput.isEmpty())
                     SystemLog::notice(QString::fromUtf8(r.standardOutput));
                 then(MediaTools::parseDuration(r.standardOutput));
+            });
+}
+
+void MediaJob::probeAudioStream(const QString& mediaFile, std::function<void(int)> then) {
+    if (!MediaTools::isAcceptablePath(mediaFile)) {
+        then(-1);
+        return;
+    }
+    runTool(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(mediaFile), QString(),
+            [then = std::move(then)](const ToolResult& r) {
+                then(r.succeeded() ? MediaTools::parseMediaProbe(r.standardOutput).audioStream : -1);
             });
 }

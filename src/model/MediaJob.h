@@ -43,6 +43,9 @@ protected:
     void runTool(const QString& toolName, const QStringList& arguments, const QString& outputFile,
                  std::function<void(const ToolResult&)> then,
                  std::function<void(const QByteArray&)> output = nullptr);
+    // Stops the run in progress without cancelling the job: its then() is
+    // still called, with a cancelled result.
+    void stopRun();
     void addError(const QString& text) { mErrors << text; }
     void complete(bool succeeded);
     // True when `path` is an absolute local path; otherwise the job fails
@@ -52,6 +55,11 @@ protected:
     // log) and calls then() with it, 0 when the file has none. A bad path or
     // a failed run fails the job instead.
     void probeDuration(const QString& mediaFile, std::function<void(double)> then);
+    // Asks ffprobe which audio stream of `mediaFile` ffmpeg takes for a
+    // conversion (MediaTools::MediaProbe::audioStream) and calls then() with
+    // its index; -1 when the probe failed, so that the run that follows lets
+    // ffmpeg choose by the same rule and reports its own failure.
+    void probeAudioStream(const QString& mediaFile, std::function<void(int)> then);
 
 private:
     QPointer<ToolRun> mRun;

@@ -149,8 +149,8 @@ QStringList durationProbeArguments(const QString& mediaFile) {
 QStringList mediaProbeArguments(const QString& mediaFile) {
     return inputArguments(mediaFile) +
            QStringList{QStringLiteral("-show_entries"),
-                       QStringLiteral("format=duration,format_name:stream=codec_type,codec_name:"
-                                      "stream_disposition=attached_pic"),
+                       QStringLiteral("format=duration,format_name:stream=index,codec_type,codec_name,channels:"
+                                      "stream_disposition=attached_pic,default"),
                        QStringLiteral("-v"),
                        QStringLiteral("quiet"),
                        QStringLiteral("-of"),
@@ -180,9 +180,15 @@ QString waveformFilter(int width) {
 }
 } // namespace
 
+QStringList audioStreamArguments(int audioStream) {
+    if (audioStream < 0)
+        return {};
+    return {QStringLiteral("-map"), QStringLiteral("0:%1").arg(audioStream)};
+}
+
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
-                                 const QString& destination) {
-    QStringList args = inputArguments(source);
+                                 const QString& destination, int audioStream) {
+    QStringList args = inputArguments(source) + audioStreamArguments(audioStream);
     args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
     const QString routing = routingFilter(setting);
     if (!routing.isEmpty())
@@ -204,25 +210,30 @@ QStringList waveformArguments(const QString& mediaFile, int width, const QString
                        pictureFile};
 }
 
-QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile) {
-    // The first audio stream, as the picture filter took it, in 16-bit
-    // samples; RF64 past 4 GB.
-    return inputArguments(mediaFile) + QStringList{QStringLiteral("-map"), QStringLiteral("0:a:0"),
-                                                   QStringLiteral("-f"),   QStringLiteral("wav"),
-                                                   QStringLiteral("-rf64"), QStringLiteral("auto"),
-                                                   QStringLiteral("-y"),   samplesFile};
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile, int audioStream) {
+    // The stream the routed files are made of, so that the picture shows
+    // what is heard: without a known index, ffmpeg's own choice of one
+    // audio stream (nothing else goes into the file). 16-bit samples; RF64
+    // past 4 GB.
+    QStringList streams = audioStreamArguments(audioStream);
+    if (streams.isEmpty())
+        streams = {QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-dn")};
+    return inputArguments(mediaFile) + streams +
+           QStringList{QStringLiteral("-f"),   QStringLiteral("wav"), QStringLiteral("-rf64"),
+                       QStringLiteral("auto"), QStringLiteral("-y"),  samplesFile};
 }
 
 QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
-                                        const QString& samplesFile) {
+                                        const QString& samplesFile, int audioStream) {
     const bool samples = !samplesFile.isEmpty();
     const qsizetype branches = outputs.size() + (samples ? 1 : 0);
-    // The first audio stream, decoded once, split into one branch per file.
+    // The audio stream, decoded once, split into one branch per file.
     // It is turned into 16-bit samples (what every file holds; the routings
     // only copy channels, so the order changes no sample) and into large
     // frames (fewer, larger writes; the last frame is not padded) before the
     // split, so neither happens once per file.
-    QString graph = QStringLiteral("[0:a:0]aformat=sample_fmts=s16,asetnsamples=n=16384:p=0,asplit=%1").arg(branches);
+    const QString input = audioStream >= 0 ? QStringLiteral("[0:%1]").arg(audioStream) : QStringLiteral("[0:a:0]");
+    QString graph = input + QStringLiteral("aformat=sample_fmts=s16,asetnsamples=n=16384:p=0,asplit=%1").arg(branches);
     for (qsizetype i = 0; i < branches; ++i)
         graph += QStringLiteral("[s%1]").arg(i);
     for (qsizetype i = 0; i < outputs.size(); ++i) {
@@ -308,6 +319,7 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();
     probe.duration = parseDuration(format.value(QStringLiteral("duration")).toString().toUtf8());
     bool stillOrTextContainer = false;
+    qint64 bestAudioScore = 0;
     for (const QString& name : format.value(QStringLiteral("format_name")).toString().split(QLatin1Char(',')))
         if (stillOrTextFormats.contains(name) || name.endsWith(QLatin1String("_pipe")))
             stillOrTextContainer = true;
@@ -317,6 +329,21 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
         if (type == QLatin1String("audio")) {
             probe.holdsAudioOrVideo = true;
             ++probe.audioStreams;
+            // ffmpeg's own rule for the audio of an output without -map:
+            // the highest score wins, the first of equal ones. (A stream
+            // that gave no packet while the file was probed loses to all
+            // others there; ffprobe cannot tell that, and such files are
+            // not made by anything this program meets.)
+            const int index = stream.value(QStringLiteral("index")).toInt(-1);
+            const bool isDefault =
+                stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("default")).toInt() != 0;
+            const qint64 score = stream.value(QStringLiteral("channels")).toInt() + (isDefault ? 5000000 : 0);
+            if (index >= 0 && score > bestAudioScore) {
+                bestAudioScore = score;
+                probe.audioStream = index;
+            }
+            if (index >= 0 && probe.firstAudioStream < 0)
+                probe.firstAudioStream = index;
         } else if (type == QLatin1String("video")) {
             const bool coverArt = stream.value(QStringLiteral("disposition"))
                                       .toObject()

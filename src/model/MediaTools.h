@@ -71,8 +71,12 @@ QStringList durationProbeArguments(const QString& mediaFile);
 // ffprobe's account of a file's container and streams, as JSON: enough to
 // tell sound and film from pictures and text (see parseMediaProbe).
 QStringList mediaProbeArguments(const QString& mediaFile);
+// The audio stream a run takes: "-map 0:<stream>" for a stream index of
+// the file; for -1 (not known) nothing, and ffmpeg chooses by its own rules,
+// which audioStream of MediaProbe mirrors.
+QStringList audioStreamArguments(int audioStream);
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
-                                 const QString& destination);
+                                 const QString& destination, int audioStream = -1);
 // ffmpeg's own drawing of the waveform picture: what WaveformDrawing
 // reproduces, kept as the reference its tests compare against.
 QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
@@ -81,16 +85,19 @@ struct RoutedOutput {
     ModuleGlobal::TrackAudioSettings setting;
     QString file;
 };
-// The decoded samples of a file's first audio stream as a 16-bit WAV: what
-// the waveform picture is drawn from (WaveformDrawing).
-QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile);
-// One ffmpeg run that decodes the source's first audio stream once and
+// The decoded samples of a file's audio stream (as audioStreamArguments
+// chooses it) as a 16-bit WAV: what the waveform picture is drawn from
+// (WaveformDrawing).
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile,
+                                     int audioStream = -1);
+// One ffmpeg run that decodes one audio stream of the source once (the
+// stream of that index; for -1 the first audio stream) and
 // writes every routed file (each as its own run with routedAudioArguments
 // would) and, when samplesFile is not empty, the samples for the waveform
 // (as waveformSamplesArguments would). It reports its progress on
 // standard output.
 QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
-                                        const QString& samplesFile);
+                                        const QString& samplesFile, int audioStream = -1);
 // The decoded time in microseconds in a combined run's output so far; -1
 // before the first report.
 qint64 parseProgressTime(const QByteArray& output);
@@ -111,6 +118,11 @@ struct MediaProbe {
     // a text file as a video of text art with a duration.
     bool holdsAudioOrVideo = false;
     int audioStreams = 0;
+    // The index of the audio stream ffmpeg takes for a conversion to WAV
+    // without -map (the default stream first, then the most channels, then
+    // the first), and of the first audio stream; -1 when there is none.
+    int audioStream = -1;
+    int firstAudioStream = -1;
 };
 // The answer of a run with mediaProbeArguments; an unreadable answer holds
 // no media.

@@ -33,7 +33,7 @@ void RoutedAudioFile::begin() {
     const QString partial = mPartial;
     QFile::remove(partial);
     connect(this, &MediaJob::finished, this, [partial] { QFile::remove(partial); });
-    runTool(QStringLiteral("ffmpeg"), MediaTools::routedAudioArguments(mSource, mSetting, partial), partial,
+    runTool(QStringLiteral("ffmpeg"), MediaTools::routedAudioArguments(mSource, mSetting, partial, mAudioStream), partial,
             [this, name, destination, partial](const ToolResult& r) {
                 if (!r.succeeded()) {
                     QFile::remove(partial);

@@ -16,6 +16,9 @@ public:
                     QObject* parent = nullptr);
     ~RoutedAudioFile() override;
     ModuleGlobal::TrackAudioSettings setting() const { return mSetting; }
+    // Before start(): the index of the source's audio stream to take (-1,
+    // the default: ffmpeg's own choice).
+    void setAudioStream(int audioStream) { mAudioStream = audioStream; }
     // The routed file; set only once the job has succeeded.
     const QString& outputPath() const { return mOutput; }
     const QString& mediaFolder() const { return mFolder; }
@@ -30,6 +33,7 @@ private:
     QString mSource;
     ModuleGlobal::TrackAudioSettings mSetting;
     QString mFolder;
+    int mAudioStream = -1;
     QString mOutput;
     QString mPartial;
 };

@@ -25,7 +25,13 @@ void RoutedAudioRepair::cancel() {
 
 void RoutedAudioRepair::begin() {
     mProject = currentProject();
+    // The same stream as the track editor's processing took.
+    probeAudioStream(mPrimary, [this](int audioStream) { makeFile(audioStream); });
+}
+
+void RoutedAudioRepair::makeFile(int audioStream) {
     auto* job = new RoutedAudioFile(mPrimary, mSetting, mFolder, this);
+    job->setAudioStream(audioStream);
     mCurrent = job;
     connect(job, &MediaJob::finished, this, [this, job](bool ok) {
         job->deleteLater();

@@ -28,6 +28,8 @@ protected:
     void begin() override;
 
 private:
+    void makeFile(int audioStream);
+
     qint64 mTrackId;
     QString mPrimary;
     ModuleGlobal::TrackAudioSettings mSetting;

@@ -70,15 +70,23 @@ void TrackMediaProcessing::begin() {
             return;
         const ToolResult& r = probe->result();
         const MediaTools::MediaProbe found = MediaTools::parseMediaProbe(r.standardOutput);
-        // With several audio streams the steps' ffmpeg picks one by its own
-        // rules; the combined run takes the first.
-        mProbeUsable = r.succeeded() && found.audioStreams == 1;
+        mProbeUsable = r.succeeded() && found.audioStream >= 0;
+        if (r.succeeded()) {
+            mAudioStream = found.audioStream;
+            mFirstAudioStream = found.firstAudioStream;
+            mStreamKnown = true;
+        }
         mDuration = found.duration;
         mProbeDone = true;
         if (mProbeUsable && MediaTools::isAudioFileType(mPrimary))
             mWidth = WaveformPicture::widthForDuration(mDuration);
-        if (mRunDone)
+        if (mRunDone) {
             afterCombined();
+        } else if (mProbeUsable && !runTookChosenStream()) {
+            // No use finishing a decoding of the wrong stream.
+            mRestartRun = true;
+            stopRun();
+        }
     });
     mProbe->start();
     runCombined();
@@ -89,7 +97,26 @@ void TrackMediaProcessing::startStepByStep() {
     if (mProbe && !mProbe->isFinished())
         mProbe->cancel();
     mStep = MediaTools::isAudioFileType(mPrimary) ? 1 : 0;
-    nextStep();
+    if (mStreamKnown) {
+        nextStep();
+        return;
+    }
+    probeAudioStream(mPrimary, [this](int audioStream) {
+        mAudioStream = audioStream;
+        mStreamKnown = true;
+        nextStep();
+    });
+}
+
+bool TrackMediaProcessing::runTookChosenStream() const {
+    return (mRunStream >= 0 ? mRunStream : mFirstAudioStream) == mAudioStream;
+}
+
+void TrackMediaProcessing::restartCombined() {
+    removePartials();
+    mPictureFolder.reset();
+    mRunDone = false;
+    runCombined();
 }
 
 int TrackMediaProcessing::stepProgress(ModuleGlobal::TrackAudioSettings setting) {
@@ -106,6 +133,9 @@ void TrackMediaProcessing::showProgress(int value) {
 }
 
 void TrackMediaProcessing::runCombined() {
+    // Until the probe has told which stream ffmpeg chooses, the first one:
+    // the only one of nearly every file.
+    mRunStream = mStreamKnown ? mAudioStream : -1;
     const bool audioType = MediaTools::isAudioFileType(mPrimary);
     mSamplesFile.clear();
     if (audioType) {
@@ -154,9 +184,14 @@ void TrackMediaProcessing::runCombined() {
         for (qsizetype i = 0; i < passed; ++i)
             showProgress(stepProgress(mCombinedSettings[i]));
     };
-    runTool(QStringLiteral("ffmpeg"), MediaTools::combinedProcessingArguments(mPrimary, outputs, mSamplesFile),
+    runTool(QStringLiteral("ffmpeg"),
+            MediaTools::combinedProcessingArguments(mPrimary, outputs, mSamplesFile, mRunStream),
             mSamplesFile.isEmpty() ? mPartials.last() : mSamplesFile,
             [this](const ToolResult& r) {
+                if (std::exchange(mRestartRun, false)) {
+                    restartCombined();
+                    return;
+                }
                 mRunResult = r;
                 mRunDone = true;
                 if (mProbeDone)
@@ -181,6 +216,10 @@ void TrackMediaProcessing::afterCombined() {
         // ToolRun has logged why; the steps one by one make what they can
         // and report each failure.
         startStepByStep();
+        return;
+    }
+    if (!runTookChosenStream()) {
+        restartCombined();
         return;
     }
     takeCombinedResults();
@@ -263,12 +302,20 @@ void TrackMediaProcessing::nextStep() {
     if (isFinished())
         return;
     MediaJob* job = nullptr;
+    // The stereo file holds the chosen stream alone.
+    const int sourceStream = mSource == mPrimary ? mAudioStream : -1;
     if (mStep == 0) {
-        job = new RoutedAudioFile(mPrimary, ModuleGlobal::TrackAudioSettingNativeStereo, mFolder, this);
+        auto* routed = new RoutedAudioFile(mPrimary, ModuleGlobal::TrackAudioSettingNativeStereo, mFolder, this);
+        routed->setAudioStream(mAudioStream);
+        job = routed;
     } else if (mStep >= 1 && mStep <= 4) {
-        job = new RoutedAudioFile(mSource, kRoutedSteps[mStep - 1], mFolder, this);
+        auto* routed = new RoutedAudioFile(mSource, kRoutedSteps[mStep - 1], mFolder, this);
+        routed->setAudioStream(sourceStream);
+        job = routed;
     } else if (mStep == 5) {
-        job = new WaveformPicture(mSource, false, this);
+        auto* waveform = new WaveformPicture(mSource, false, this);
+        waveform->setAudioStream(sourceStream);
+        job = waveform;
     } else {
         finishSteps();
         return;

@@ -28,8 +28,10 @@ class Track;
 // stereo file. Should that run fail, the steps run one by one, so that each
 // step that can succeed still does and each failure is reported by itself;
 // a run stopped by the time limit is reported instead, not repeated step by
-// step. A file with several audio streams takes the steps, whose ffmpeg
-// chooses the stream by its own rules.
+// step. Every path takes the one audio stream that ffmpeg chooses for a
+// conversion (the probe tells which), as the routed file's repair at a
+// track load does: a run begun on the first stream of a file whose chosen
+// stream is another starts again on that one.
 class TrackMediaProcessing : public MediaJob {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ private:
     void startStepByStep();
     void nextStep();
     void runCombined();
+    bool runTookChosenStream() const;
+    void restartCombined();
     void afterCombined();
     void takeCombinedResults();
     void drawPicture(const QString& samplesFile, int width);
@@ -83,6 +87,13 @@ private:
     bool mStepsStarted = false;
     bool mProbeUsable = false;
     double mDuration = 0.0;
+    // The audio stream every step takes once known (-1: ffmpeg's choice),
+    // the file's first one, and the one the running combined run takes.
+    int mAudioStream = -1;
+    bool mStreamKnown = false;
+    int mFirstAudioStream = -1;
+    int mRunStream = -1;
+    bool mRestartRun = false;
     bool mRunDone = false;
     ToolResult mRunResult;
     // Where the combined run writes an audio file's samples for the

@@ -10,7 +10,8 @@ class Track;
 
 // The waveform picture of a media file: ffprobe gives the duration, which
 // sets the width (30 pixels a second, at most 40000; 300 pixels high), then
-// ffmpeg decodes the first audio stream into a temporary file of this run
+// ffmpeg decodes the audio stream it chooses (the routed files' stream)
+// into a temporary file of this run
 // alone, from which the picture is drawn on a worker thread
 // (WaveformDrawing: the picture of ffmpeg's showwavespic). With the
 // placeholder flag the picture is the cancelled-processing placeholder of
@@ -22,6 +23,9 @@ public:
     // A duration already probed for this file (above 0): the job then draws
     // at once instead of asking ffprobe again.
     void setKnownDuration(double seconds) { mKnownDuration = seconds; }
+    // Before start(): the index of the file's audio stream to draw (-1, the
+    // default: the one ffmpeg chooses, as for the routed files).
+    void setAudioStream(int audioStream) { mAudioStream = audioStream; }
     // Before start(): the decoding starts at once and the drawing waits for
     // provideDuration() (a duration of 0 or less: ffprobe is asked after
     // the decoding).
@@ -52,6 +56,7 @@ private:
 
     QString mFile;
     bool mPlaceholder;
+    int mAudioStream = -1;
     double mKnownDuration = 0.0;
     bool mAwaitDuration = false;
     bool mDurationGiven = false;

@@ -11,15 +11,19 @@
 #include "model/MediaTools.h"
 #include "model/missingmedia/FolderWalk.h"
 #include "model/missingmedia/MediaIndexSearch.h"
+#include "model/missingmedia/MissingMediaSearchWorker.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -443,6 +447,173 @@ TEST_F(MissingMediaTest, ARelativeStoredPathIsMissingWhereverTheProgramWasStarte
     place(one, QStringLiteral("found/one.wav"));
     MissingMedia::MissingMediaFolderSearchManual(root.file(QStringLiteral("found")));
     EXPECT_EQ(storedPath(relative), root.file(QStringLiteral("found/one.wav")));
+}
+
+} // namespace
+
+namespace {
+
+// A home folder of 50,000 files in 50 folders, none of them media, and the
+// three missing clips (with decoys) placed somewhere inside it.
+class MissingMediaBigHomeTest : public MissingMediaTest {
+protected:
+    void SetUp() override {
+        MissingMediaTest::SetUp();
+        if (IsSkipped())
+            return;
+        home = root.file(QStringLiteral("home"));
+        for (int folder = 0; folder < 50; ++folder) {
+            const QString dir = home + QStringLiteral("/f%1/g").arg(folder);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            for (int file = 0; file < 1000; ++file) {
+                QFile f(dir + QStringLiteral("/n%1.dat").arg(file));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        }
+        MediaIndexSearch::setHomeFolderOverride(home);
+    }
+    // Three tracks whose clips are gone from where they were stored.
+    QList<qint64> storeThreeLostTracks() {
+        return {storeTrack(QStringLiteral("A"), gone(QStringLiteral("one.wav")), oneDuration),
+                storeTrack(QStringLiteral("B"), gone(QStringLiteral("two.wav")), twoDuration),
+                storeTrack(QStringLiteral("C"), gone(QStringLiteral("three.wav")), oneDuration)};
+    }
+    // A locate on PATH that would answer only after a minute (the search
+    // takes it once the helpers are enabled).
+    void installSlowLocate() {
+        const QString helpers = root.file(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(helpers));
+        QFile locate(helpers + QStringLiteral("/plocate"));
+        ASSERT_TRUE(locate.open(QIODevice::WriteOnly));
+        locate.write("#!/bin/sh\nexec sleep 60\n");
+        locate.close();
+        ASSERT_TRUE(locate.setPermissions(locate.permissions() | QFileDevice::ExeOwner));
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(helpers) + ':' + savedPath);
+    }
+    void TearDown() override {
+        if (!savedPath.isEmpty())
+            qputenv("PATH", savedPath);
+        MissingMediaTest::TearDown();
+    }
+    QString home;
+    QByteArray savedPath;
+};
+
+TEST_F(MissingMediaBigHomeTest, TheWindowAnswersWhileOneWalkFindsAllThreeFiles) {
+    const QList<qint64> ids = storeThreeLostTracks();
+    // Decoys: the right name with another duration, the duration under another name.
+    place(two, QStringLiteral("home/f7/one.wav"));
+    place(one, QStringLiteral("home/f8/g/renamed.wav"));
+    const QString foundOne = place(one, QStringLiteral("home/f12/g/deep/one.wav"));
+    const QString foundTwo = place(two, QStringLiteral("home/f30/two.wav"));
+    const QString foundThree = place(one, QStringLiteral("home/f44/g/three.wav"));
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    WindowMissingMedia window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The event loop turns while the files are still being looked for.
+    int turnsWhileSearching = 0;
+    bool searching = false;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (searching && !MissingMedia::noMediaMissing())
+            ++turnsWhileSearching;
+    });
+    beat.start();
+    QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
+    searching = true;
+    // No folder chosen: the index, which here is the walk of the home folder.
+    window.searchInFolder(QString());
+    EXPECT_TRUE(window.SearchProgress->isVisible());
+    EXPECT_TRUE(window.SearchCancel->isVisible());
+    EXPECT_FALSE(window.PushButton1->isEnabled());
+    ASSERT_TRUE(finished.wait(120000));
+    beat.stop();
+    EXPECT_GT(turnsWhileSearching, 3);
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(storedPath(ids[0]), foundOne);
+    EXPECT_EQ(storedPath(ids[1]), foundTwo);
+    EXPECT_EQ(storedPath(ids[2]), foundThree);
+    EXPECT_EQ(questions.standardMessages, QStringList{QStringLiteral("All media found")});
+    EXPECT_FALSE(window.SearchCancel->isVisible());
+}
+
+TEST_F(MissingMediaBigHomeTest, CancelStopsTheSearchAndReportsNothing) {
+    storeThreeLostTracks(); // none of them anywhere
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    // Cancel has to stop the locate run, or the search ends by its time
+    // limit and reports.
+    ASSERT_NO_FATAL_FAILURE(installSlowLocate());
+
+    const struct {
+        const char* what;
+        bool helpers;
+        const char* busy;
+    } cases[] = {{"the walk", false, "Looking through"}, {"a locate run", true, "Searching the index for"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MediaIndexSearch::setHelpersDisabled(!c.helpers);
+        WindowMissingMedia window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy cancelled(&window, &WindowMissingMedia::searchCancelled);
+        QSignalSpy finished(&window, &WindowMissingMedia::searchFinished);
+        window.searchInFolder(home);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.SearchProgress->text().startsWith(QString::fromLatin1(c.busy)); }, 60000));
+        window.SearchCancel->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cancelled.isEmpty() || !finished.isEmpty(); }, 120000));
+        EXPECT_EQ(cancelled.size(), 1);
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_EQ(MissingMediaSearchWorker::running(), 0);
+        EXPECT_TRUE(questions.standardMessages.isEmpty());
+        EXPECT_TRUE(window.PushButton1->isEnabled());
+        EXPECT_FALSE(window.SearchCancel->isVisible());
+        EXPECT_FALSE(window.isSearching());
+        EXPECT_EQ(window.result(), 0) << "the window stays for another search";
+    }
+}
+
+TEST_F(MissingMediaBigHomeTest, ClosingTheWindowMidSearchLeavesNothingBehind) {
+    storeThreeLostTracks();
+    place(one, QStringLiteral("home/f49/g/one.wav"));
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    ASSERT_NO_FATAL_FAILURE(installSlowLocate());
+    // "Done" and a window destroyed, while the walk runs and while a locate
+    // run certainly still runs.
+    const struct {
+        const char* what;
+        bool done;
+        bool helpers;
+        const char* busy;
+    } cases[] = {{"Done in the walk", true, false, "Looking through"},
+                 {"destroyed in the walk", false, false, "Looking through"},
+                 {"Done in a locate run", true, true, "Searching the index for"},
+                 {"destroyed in a locate run", false, true, "Searching the index for"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MediaIndexSearch::setHelpersDisabled(!c.helpers);
+        auto* window = new WindowMissingMedia;
+        window->show();
+        window->searchInFolder(QString());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->SearchProgress->text().startsWith(QString::fromLatin1(c.busy)); }, 60000));
+        if (c.helpers)
+            EXPECT_EQ(MissingMediaSearchWorker::running(), 1);
+        if (c.done) {
+            window->PushButton2->click();
+            EXPECT_EQ(window->result(), QDialog::Accepted);
+        }
+        delete window;
+        ASSERT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 30000));
+        // Whatever the worker said last reaches no one.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(questions.standardMessages.isEmpty());
 }
 
 } // namespace

@@ -447,24 +447,121 @@ TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
     }
 }
 
-TEST_F(RealMedia, AFileWithSeveralAudioStreamsTakesTheStreamFfmpegChooses) {
-    // Two streams, the second marked as the default one: ffmpeg's own choice
-    // for a plain conversion, so the routed files carry the second stream's
-    // tones, as the steps one by one made them (the first stream would
-    // give 300 Hz everywhere).
-    const QString two = temp.file("two-streams.mka");
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc='sin(2*PI*300*t)|sin(2*PI*300*t)':d=2:s=44100", "-f",
-                           "lavfi", "-i", "aevalsrc='sin(2*PI*440*t)|sin(2*PI*1000*t)|0':d=2:s=44100", "-map",
-                           "0:a", "-map", "1:a", "-c:a", "pcm_s16le", "-disposition:a:0", "0", "-disposition:a:1",
-                           "default", two}));
-    Track t;
-    ASSERT_NO_FATAL_FAILURE(process(t, two));
-    const Wav left = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingLeftMono));
-    const Wav right = readWav(t.routedAudioFile(ModuleGlobal::TrackAudioSettingRightMono));
-    ASSERT_EQ(left.channels, 1);
-    ASSERT_EQ(right.channels, 1);
-    EXPECT_NEAR(frequencyOf(left.samples[0], left.sampleRate), 440, 9);
-    EXPECT_NEAR(frequencyOf(right.samples[0], right.sampleRate), 1000, 20);
+// A Matroska file with two audio streams: a two-channel 440 Hz tone and a
+// six-channel 1000 Hz tone, each marked as a default stream or not.
+QString twoStreamFile(const QString& path, int secondChannels, bool firstDefault, bool secondDefault) {
+    QString second = QStringLiteral("[1:a]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[b]");
+    if (secondChannels == 2)
+        second = QStringLiteral("[1:a]pan=stereo|c0=c0|c1=c0[b]");
+    const bool made = runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100", "-f", "lavfi", "-i",
+         "sine=frequency=1000:duration=2:sample_rate=44100", "-filter_complex",
+         "[0:a]pan=stereo|c0=c0|c1=c0[a];" + second, "-map", "[a]", "-map", "[b]", "-c:a", "pcm_s16le",
+         "-disposition:a:0", firstDefault ? "default" : "0", "-disposition:a:1", secondDefault ? "default" : "0",
+         path});
+    return made ? path : QString();
+}
+
+TEST_F(RealMedia, TheProbeNamesTheAudioStreamFfmpegItselfTakes) {
+    // The rule is ffmpeg's, so it is checked against ffmpeg: a plain
+    // conversion without -map, whose tone tells which stream it took.
+    const struct {
+        const char* what;
+        int secondChannels;
+        bool firstDefault, secondDefault;
+        int stream;
+    } cases[] = {
+        {"the default stream, though it is the second", 6, false, true, 1},
+        {"the default stream, though it has fewer channels", 6, true, false, 0},
+        {"without a default, the most channels", 6, false, false, 1},
+        {"both default, the most channels", 6, true, true, 1},
+        {"all alike, the first", 2, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = twoStreamFile(temp.file(QStringLiteral("%1.mkv").arg(c.what).replace(' ', '_')),
+                                           c.secondChannels, c.firstDefault, c.secondDefault);
+        ASSERT_FALSE(file.isEmpty());
+        QProcess probe;
+        probe.start(MediaTools::toolPath("ffprobe"), MediaTools::mediaProbeArguments(file));
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const MediaTools::MediaProbe found = MediaTools::parseMediaProbe(probe.readAllStandardOutput());
+        EXPECT_EQ(found.audioStreams, 2);
+        EXPECT_EQ(found.firstAudioStream, 0);
+        EXPECT_EQ(found.audioStream, c.stream);
+        const QString plain = file + ".wav";
+        ASSERT_TRUE(runFfmpeg({"-i", file, plain}));
+        const Wav wav = readWav(plain);
+        ASSERT_GT(wav.channels, 0);
+        EXPECT_NEAR(frequencyOf(wav.samples[0], wav.sampleRate), c.stream == 1 ? 1000 : 440, 20);
+    }
+}
+
+TEST_F(RealMedia, EveryPathTakesTheAudioStreamFfmpegChooses) {
+    // The second stream is the default one, so ffmpeg's own conversion takes
+    // it: six channels of 1000 Hz (the first stream would give two of 440).
+    const QString two = twoStreamFile(temp.file("two-streams.mkv"), 6, false, true);
+    ASSERT_FALSE(two.isEmpty());
+    const auto checkFile = [](const QString& file, int channels, bool secondSilent) {
+        SCOPED_TRACE(file.toStdString());
+        const Wav wav = readWav(file);
+        ASSERT_EQ(wav.channels, channels);
+        EXPECT_NEAR(frequencyOf(wav.samples[0], wav.sampleRate), 1000, 20);
+        if (secondSilent) {
+            EXPECT_LT(peakOf(wav.samples[1]), 2);
+        }
+    };
+    const auto checkTrack = [&](const Track& t) {
+        checkFile(t.trackAudioStereo, 6, false);
+        checkFile(t.trackAudioLeftMono, 1, false);
+        checkFile(t.trackAudioRightMono, 1, false);
+        checkFile(t.trackAudioLeft, 2, true);
+    };
+
+    // The single run: at most the run begun on the first stream before the
+    // probe answered, and the one on the chosen stream; no steps after it.
+    const QString counter = temp.file("two-streams.runs");
+    countTool("ffmpeg", counter);
+    Track single;
+    ASSERT_NO_FATAL_FAILURE(process(single, two));
+    MediaTools::clearToolPathOverrides();
+    QFile runs(counter);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_LE(runs.readAll().count('\n'), 2);
+    {
+        SCOPED_TRACE("single run");
+        checkTrack(single);
+    }
+    Track steps;
+    ASSERT_NO_FATAL_FAILURE(process(steps, two, true));
+    {
+        SCOPED_TRACE("step by step");
+        checkTrack(steps);
+    }
+
+    // The repair at a track load after a restart, for a mono and a solo setting.
+    for (const auto setting : {ModuleGlobal::TrackAudioSettingLeftMono, ModuleGlobal::TrackAudioSettingLeftSolo}) {
+        SCOPED_TRACE(MediaTools::settingLogName(setting).toStdString());
+        Track t;
+        t.trackFilePrimary = two;
+        t.trackAudioSetting = setting;
+        ASSERT_TRUE(t.StoreNewDBRecord());
+        std::unique_ptr<RoutedAudioRepair> job(t.MissingSpecialAudioFixer());
+        ASSERT_NE(job, nullptr);
+        ASSERT_TRUE(job->waitForFinished(kJobWaitMs));
+        ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
+        ASSERT_TRUE(job->applyTo(t));
+        const bool mono = setting == ModuleGlobal::TrackAudioSettingLeftMono;
+        checkFile(t.routedAudioFile(setting), mono ? 1 : 2, !mono);
+    }
+
+    // The picture of a dropped file, or of the missing-media search, shows
+    // the same stream as the editor's.
+    std::unique_ptr<WaveformPicture> picture(Track::FFMPEG_CreateWaveform(two, false));
+    ASSERT_TRUE(picture->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(picture->succeeded()) << picture->errorText().toStdString();
+    EXPECT_EQ(picture->picture().image(), single.trackImagePrimary.image());
+    EXPECT_EQ(steps.trackImagePrimary.image(), single.trackImagePrimary.image());
 }
 
 } // namespace

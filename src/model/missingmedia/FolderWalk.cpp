@@ -5,6 +5,7 @@
 void FolderWalk::run(const QString& root, const std::function<bool(const QFileInfo&)>& visitor) {
     mVisited = 0;
     mLimitReached = false;
+    mStopped = false;
     const QFileInfo info(root);
     if (root.isEmpty() || !info.isDir())
         return;
@@ -17,6 +18,10 @@ bool FolderWalk::walkFolder(const QString& folder, int depth,
         mLimitReached = true;
         return true;
     }
+    if (mStop && mStop->load(std::memory_order_relaxed)) {
+        mStopped = true;
+        return false;
+    }
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks,
         QDir::NoSort);
@@ -25,7 +30,13 @@ bool FolderWalk::walkFolder(const QString& folder, int depth,
             mLimitReached = true;
             return false;
         }
+        if (mStop && mStop->load(std::memory_order_relaxed)) {
+            mStopped = true;
+            return false;
+        }
         ++mVisited;
+        if (mProgress && mVisited % mProgressEvery == 0)
+            mProgress(mVisited);
         if (entry.isSymLink())
             continue;
         if (entry.isDir()) {

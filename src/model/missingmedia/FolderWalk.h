@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 // A depth-first walk of a folder tree in the order in which the file system
@@ -23,7 +24,17 @@ public:
     // false to end the walk. Does nothing when root is not a folder.
     void run(const QString& root, const std::function<bool(const QFileInfo&)>& visitor);
 
+    // A flag that ends the walk at the next entry once it is set (another
+    // thread may set it); nullptr for none.
+    void setStopFlag(const std::atomic<bool>* stop) { mStop = stop; }
+    // Called with the number of entries seen so far, every `every` entries.
+    void setProgress(qint64 every, std::function<void(qint64)> progress) {
+        mProgressEvery = every;
+        mProgress = std::move(progress);
+    }
+
     qint64 entriesVisited() const { return mVisited; }
+    bool stopped() const { return mStopped; }
     // The walk stopped at a limit before it had seen everything.
     bool limitReached() const { return mLimitReached; }
 
@@ -31,6 +42,10 @@ private:
     bool walkFolder(const QString& folder, int depth, const std::function<bool(const QFileInfo&)>& visitor);
 
     Limits mLimits;
+    const std::atomic<bool>* mStop = nullptr;
+    qint64 mProgressEvery = 0;
+    std::function<void(qint64)> mProgress;
     qint64 mVisited = 0;
     bool mLimitReached = false;
+    bool mStopped = false;
 };

@@ -3,6 +3,7 @@
 #include "model/missingmedia/FolderWalk.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -60,77 +61,119 @@ QStringList MediaIndexSearch::locateArguments(const QString& fileName) {
             locatePattern(fileName)};
 }
 
-MediaIndexSearch::Result MediaIndexSearch::runHelper(const QString& program, const QString& method,
-                                                     const QStringList& arguments, bool nulSeparated) {
-    Result result;
-    result.method = method;
+MediaIndexSearch::Run MediaIndexSearch::runProgram(const QString& program, const QStringList& arguments,
+                                                   int timeoutMs, const std::atomic<bool>* stop) {
+    Run run;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(5000)) {
-        result.status = 127;
-        return result;
+        run.status = 127;
+        return run;
     }
-    if (!process.waitForFinished(helperTimeoutMs())) {
-        process.kill();
-        process.waitForFinished(1000);
-        result.status = -1;
-        return result;
+    // Short waits, so that a stop ends the run at once.
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(20)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if ((stop && stop->load(std::memory_order_relaxed)) || clock.elapsed() >= timeoutMs) {
+            process.kill();
+            process.waitForFinished(1000);
+            return run;
+        }
     }
-    if (process.exitStatus() != QProcess::NormalExit) {
-        result.status = -1;
+    if (process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.output = process.readAllStandardOutput();
+    return run;
+}
+
+MediaIndexSearch::Result MediaIndexSearch::runHelper(const QString& program, const QString& method,
+                                                     const QStringList& arguments, bool nulSeparated,
+                                                     int timeoutMs, const std::atomic<bool>* stop) {
+    Result result;
+    result.method = method;
+    const Run run = runProgram(program, arguments, timeoutMs, stop);
+    result.status = run.status;
+    if (run.status != 0)
         return result;
-    }
-    result.status = process.exitCode();
-    const QByteArray output = process.readAllStandardOutput();
-    const QList<QByteArray> pieces = output.split(nulSeparated ? '\0' : '\n');
+    const QList<QByteArray> pieces = run.output.split(nulSeparated ? '\0' : '\n');
     for (const QByteArray& piece : pieces)
         if (!piece.isEmpty())
             result.paths << QFile::decodeName(piece);
     return result;
 }
 
-MediaIndexSearch::Result MediaIndexSearch::walk(const QString& fileName, const QString& folder) {
-    Result result;
-    result.method = QStringLiteral("walk");
-    QString root = folder;
-    if (root.isEmpty())
-        root = gHomeOverride.isEmpty() ? QDir::homePath() : gHomeOverride;
+MediaIndexSearch::WalkResult MediaIndexSearch::walkFor(const QSet<QString>& fileNames, const QString& root,
+                                                       const std::atomic<bool>* stop,
+                                                       const std::function<void(qint64)>& progress) {
+    WalkResult result;
     FolderWalk walker;
+    walker.setStopFlag(stop);
+    if (progress)
+        walker.setProgress(500, progress);
     walker.run(root, [&](const QFileInfo& entry) {
-        if (entry.fileName() == fileName)
-            result.paths << entry.absoluteFilePath();
+        const QString name = entry.fileName();
+        if (fileNames.contains(name))
+            result.paths[name] << entry.absoluteFilePath();
         return true;
     });
+    result.entries = walker.entriesVisited();
+    result.limitReached = walker.limitReached();
+    result.stopped = walker.stopped();
     return result;
 }
 
-MediaIndexSearch::Result MediaIndexSearch::find(const QString& fileName, const QString& folder) {
-    if (gOverride)
-        return gOverride(fileName, folder);
+MediaIndexSearch::Config MediaIndexSearch::currentConfig() {
+    Config config;
+    config.override = gOverride;
+    config.home = gHomeOverride.isEmpty() ? QDir::homePath() : gHomeOverride;
+    config.helperTimeoutMs = helperTimeoutMs();
     if (!gHelpersDisabled) {
-        const QString mdfind = QStandardPaths::findExecutable(QStringLiteral("mdfind"));
-        if (!mdfind.isEmpty())
-            return runHelper(mdfind, QStringLiteral("mdfind"), mdfindArguments(fileName, folder), false);
-        for (const QString& name : {QStringLiteral("plocate"), QStringLiteral("locate")}) {
-            const QString locate = QStandardPaths::findExecutable(name);
-            if (locate.isEmpty())
-                continue;
-            Result result = runHelper(locate, name, locateArguments(fileName), true);
-            if (!folder.isEmpty()) {
-                // The locate database covers the whole machine: keep what
-                // lies below the folder.
-                const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-                QStringList inside;
-                for (const QString& path : std::as_const(result.paths))
-                    if (!canonicalFolder.isEmpty() && isBelow(path, canonicalFolder))
-                        inside << path;
-                result.paths = inside;
-            }
-            return result;
-        }
+        config.mdfind = QStandardPaths::findExecutable(QStringLiteral("mdfind"));
+        config.plocate = QStandardPaths::findExecutable(QStringLiteral("plocate"));
+        config.locate = QStandardPaths::findExecutable(QStringLiteral("locate"));
     }
-    return walk(fileName, folder);
+    return config;
+}
+
+MediaIndexSearch::Result MediaIndexSearch::find(const QString& fileName, const QString& folder) {
+    return find(currentConfig(), fileName, folder);
+}
+
+MediaIndexSearch::Result MediaIndexSearch::find(const Config& config, const QString& fileName,
+                                                const QString& folder, const std::atomic<bool>* stop) {
+    if (config.override)
+        return config.override(fileName, folder);
+    if (!config.mdfind.isEmpty())
+        return runHelper(config.mdfind, QStringLiteral("mdfind"), mdfindArguments(fileName, folder), false,
+                         config.helperTimeoutMs, stop);
+    const bool plocate = !config.plocate.isEmpty();
+    if (plocate || !config.locate.isEmpty()) {
+        Result result = runHelper(plocate ? config.plocate : config.locate,
+                                  plocate ? QStringLiteral("plocate") : QStringLiteral("locate"),
+                                  locateArguments(fileName), true, config.helperTimeoutMs, stop);
+        if (!folder.isEmpty()) {
+            // The locate database covers the whole machine: keep what
+            // lies below the folder.
+            const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+            QStringList inside;
+            for (const QString& path : std::as_const(result.paths))
+                if (!canonicalFolder.isEmpty() && isBelow(path, canonicalFolder))
+                    inside << path;
+            result.paths = inside;
+        }
+        return result;
+    }
+    const WalkResult walked = walkFor({fileName}, folder.isEmpty() ? config.home : folder, stop);
+    Result result;
+    result.method = QStringLiteral("walk");
+    result.paths = walked.paths.value(fileName);
+    if (walked.stopped)
+        result.status = -1;
+    return result;
 }

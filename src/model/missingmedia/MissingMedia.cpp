@@ -3,30 +3,14 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
-#include "model/missingmedia/FolderWalk.h"
-#include "model/missingmedia/MediaIndexSearch.h"
+#include "model/missingmedia/MissingMediaScan.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 namespace MissingMedia {
 namespace {
 
 QList<Track> gMissingTrackList;
-
-QString decimal(double value) {
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
-
-// A candidate of a slot: the same name, and the stored duration, which must
-// be a real one.
-bool durationMatches(const QString& candidate, double storedDuration, double* probed) {
-    *probed = 0.0;
-    if (storedDuration == 0.0)
-        return false;
-    *probed = Track::GetDuration(candidate);
-    return *probed == storedDuration;
-}
 
 } // namespace
 
@@ -123,85 +107,55 @@ bool MissingMediaCheck(const Track& track) {
     return missing;
 }
 
+namespace {
+// A search run on this thread: its lines go to the system log at once.
+void runHere(MissingMediaScan& scan) {
+    scan.onLog([](const QString& line, bool warning) {
+        if (warning)
+            SystemLog::warning(line);
+        else
+            SystemLog::notice(line);
+    });
+}
+} // namespace
+
 QString MissingMediaLocator(const QString& missingFile, double storedDuration, const QString& folder) {
     const QString name = QFileInfo(missingFile).fileName();
     if (name.isEmpty())
         return {};
-    const MediaIndexSearch::Result found = MediaIndexSearch::find(name, folder);
-    SystemLog::notice(QStringLiteral("MML: searching ") + found.method + QStringLiteral(" for ") + name +
-                      (folder.isEmpty() ? QString() : QStringLiteral(" in ") + folder));
-    if (found.status != 0) {
-        SystemLog::notice(QStringLiteral("Error ") + QString::number(found.status));
-        return {};
-    }
-    if (!found.paths.isEmpty())
-        SystemLog::notice(found.paths.join(QLatin1Char('\n')));
-    for (const QString& path : found.paths) {
-        const QFileInfo candidate(path);
-        SystemLog::notice(QStringLiteral("MML: testing file: ") + candidate.absoluteFilePath());
-        // Another file that happens to last as long is never taken: the name
-        // must be the missing file's.
-        if (!candidate.isFile() || candidate.size() <= 5 || candidate.fileName() != name)
+    MissingMediaScan::Request request = MissingMediaScan::requestFor({}, folder);
+    request.wanted.append({0, Primary, name, storedDuration});
+    MissingMediaScan scan(request);
+    runHere(scan);
+    QString found;
+    scan.onFound([&found](const MissingMediaScan::Found& f) { found = f.path; });
+    scan.indexPass();
+    return found;
+}
+
+bool applyFound(const MissingMediaScan::Found& found) {
+    for (Track& track : gMissingTrackList) {
+        if (track.dbIndexID != found.trackId)
             continue;
-        double probed = 0.0;
-        const bool matches = durationMatches(candidate.absoluteFilePath(), storedDuration, &probed);
-        SystemLog::notice(QStringLiteral("MML: file duration: ") + decimal(probed) +
-                          QStringLiteral(" passed in duration: ") + decimal(storedDuration));
-        if (matches)
-            return candidate.absoluteFilePath();
+        slotFile(track, static_cast<Slot>(found.slot)) = found.path;
+        track.UpdateDBRecord();
+        return true;
     }
-    return {};
+    return false;
 }
 
 void MissingMediaFolderSearchSpotlight(const QString& folder) {
-    for (qsizetype i = gMissingTrackList.size() - 1; i >= 0; --i) {
-        Track& track = gMissingTrackList[i];
-        for (Slot slot : kSlots) {
-            if (!slotIsMissing(track, slot))
-                continue;
-            const QString found =
-                MissingMediaLocator(slotFile(track, slot), slotDuration(track, slot), folder);
-            if (found.isEmpty())
-                continue;
-            slotFile(track, slot) = found;
-            track.UpdateDBRecord();
-        }
-    }
+    MissingMediaScan scan(MissingMediaScan::requestFor(gMissingTrackList, folder));
+    runHere(scan);
+    scan.onFound(&applyFound);
+    scan.indexPass();
 }
 
 void MissingMediaFolderSearchManual(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    FolderWalk walker;
-    walker.run(folder, [](const QFileInfo& entry) {
-        const QString entryName = entry.fileName();
-        // The entry is probed at most once, and only when a missing slot
-        // bears its name.
-        bool probed = false;
-        double duration = 0.0;
-        for (qsizetype i = gMissingTrackList.size() - 1; i >= 0; --i) {
-            Track& track = gMissingTrackList[i];
-            for (Slot slot : kSlots) {
-                if (!slotIsMissing(track, slot) || QFileInfo(slotFile(track, slot)).fileName() != entryName)
-                    continue;
-                const double stored = slotDuration(track, slot);
-                if (stored == 0.0)
-                    continue;
-                if (!probed) {
-                    duration = Track::GetDuration(entry.absoluteFilePath());
-                    probed = true;
-                }
-                if (duration != stored)
-                    continue;
-                slotFile(track, slot) = entry.absoluteFilePath();
-                track.UpdateDBRecord();
-            }
-        }
-        return true;
-    });
-    if (walker.limitReached())
-        SystemLog::warning(QStringLiteral("The search of ") + folder + QStringLiteral(" stopped after ") +
-                           QString::number(walker.entriesVisited()) + QStringLiteral(" entries"));
+    MissingMediaScan scan(MissingMediaScan::requestFor(gMissingTrackList, folder));
+    runHere(scan);
+    scan.onFound(&applyFound);
+    scan.folderPass();
 }
 
 bool noMediaMissing() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Track.h"
+#include "model/missingmedia/MissingMediaScan.h"
 
 #include <QList>
 #include <QString>
@@ -48,6 +49,9 @@ void MissingMediaFolderSearchSpotlight(const QString& folder);
 // or not a folder): a file whose name equals a missing slot's file name and
 // whose duration matches fills that slot; one file may fill several slots.
 void MissingMediaFolderSearchManual(const QString& folder);
+// Puts a found file into its slot of the listed track and writes the track;
+// false when the track is no longer listed.
+bool applyFound(const MissingMediaScan::Found& found);
 // No track of the list has a missing slot left.
 bool noMediaMissing();
 // The IDs of the listed tracks that miss nothing and have a primary file

@@ -1,0 +1,50 @@
+#include "model/missingmedia/MissingMediaSearchWorker.h"
+
+#include <QElapsedTimer>
+
+namespace {
+std::atomic<int> gRunning{0};
+} // namespace
+
+MissingMediaSearchWorker::MissingMediaSearchWorker(MissingMediaScan::Request request,
+                                                   std::shared_ptr<std::atomic<bool>> stop)
+    : mRequest(std::move(request)), mStop(std::move(stop)) {
+    ++gRunning;
+    mCounted = true;
+}
+
+MissingMediaSearchWorker::~MissingMediaSearchWorker() {
+    if (!mCounted)
+        return;
+    --gRunning;
+}
+
+int MissingMediaSearchWorker::running() {
+    return gRunning.load();
+}
+
+void MissingMediaSearchWorker::run() {
+    MissingMediaScan scan(mRequest, mStop.get());
+    // A line of progress a tenth of a second at most: the window needs no
+    // more, and its event queue stays short.
+    QElapsedTimer shown;
+    scan.onProgress([this, &shown](const QString& text) {
+        if (shown.isValid() && shown.elapsed() < 100)
+            return;
+        shown.start();
+        emit progress(text);
+    });
+    scan.onLog([this](const QString& line, bool warning) { emit logLine(line, warning); });
+    scan.onFound([this](const MissingMediaScan::Found& f) { emit found(f.trackId, f.slot, f.path); });
+    scan.indexPass();
+    if (!scan.stopped() && scan.anyLeft()) {
+        emit folderPassStarting();
+        scan.folderPass();
+    }
+    const bool stopped = scan.stopped();
+    // Counted out before the last signal, so that whoever hears it finds
+    // the worker done.
+    --gRunning;
+    mCounted = false;
+    emit done(stopped);
+}
