@@ -15,8 +15,8 @@
 
 #include <QHeaderView>
 #include <QImage>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -403,6 +403,40 @@ TEST(MarkerListRules, AHugeNoteIsDrawnAsItsVisibleStart) {
         return image;
     };
     EXPECT_EQ(draw(huge), draw(huge.left(20000)));
+}
+
+// A note that breaks its line is drawn in two lines, each in the row.
+TEST(MarkerListRules, ANoteBreaksItsLineAtALineBreak) {
+    const auto rowsWithInk = [](const QString& note) {
+        QStandardItemModel model(1, 4);
+        model.setItem(0, 2, new QStandardItem(note));
+        MarkerListDelegate delegate;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 420, 44);
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        delegate.paint(&p, option, model.index(0, 2));
+        p.end();
+        // The runs of rows with ink, and whether the last row stays clear.
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = qGray(image.pixel(x, y)) > 96;
+            if (ink && !inBand)
+                ++bands;
+            inBand = ink;
+        }
+        return std::make_pair(bands, inBand);
+    };
+    // Letters without ascenders or descenders leave a gap between lines.
+    EXPECT_EQ(rowsWithInk(QStringLiteral("ace ace")).first, 1);
+    const auto broken = rowsWithInk(QStringLiteral("ace ace\nace"));
+    EXPECT_EQ(broken.first, 2);
+    EXPECT_FALSE(broken.second);
+    EXPECT_FALSE(MarkerListDelegate::fitNote(QStringLiteral("ace\nace"), 400).fits);
 }
 
 TEST_F(MarkersFixture, AMarkerWithAHugeLabelIsListedAndDrawn) {
