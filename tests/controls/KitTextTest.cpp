@@ -3,30 +3,13 @@
 // whether drawn wrapped or on their own lines.
 #include "controls/KitFont.h"
 #include "controls/KitPaint.h"
+#include "support/InkBands.h"
 
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
-
-// The runs of rows that hold ink: pixels well apart in brightness from the
-// black background.
-int inkBands(const QImage& image) {
-    int bands = 0;
-    bool inBand = false;
-    for (int y = 0; y < image.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < image.width() && !ink; ++x)
-            ink = qGray(image.pixel(x, y)) > 96;
-        if (ink && !inBand)
-            ++bands;
-        inBand = ink;
-    }
-    return bands;
-}
 
 template <class Draw> QImage drawn(Draw draw) {
     QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);

@@ -1,5 +1,6 @@
 #include "KitTestEvents.h"
 #include "support/Fakes.h"
+#include "support/InkBands.h"
 
 #include "controls/IconGenericButton.h"
 #include "controls/KitPaint.h"
@@ -26,23 +27,11 @@ namespace {
 
 class MessageDialog : public CoreFixture {};
 
-// The runs of rows of the dialog's text area that hold text: pixels well
-// apart in brightness from the panel.
+// The lines of text in the dialog's text area, as drawn.
 int textBands(MessageDialogPro& dialog) {
     const QImage image = dialog.grab().toImage();
     const QRect area = dialog.textArea();
-    const int panel = qGray(image.pixel(area.left() + 1, area.top() + 1));
-    int bands = 0;
-    bool inBand = false;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        bool ink = false;
-        for (int x = area.left(); x <= area.right() && !ink; ++x)
-            ink = std::abs(qGray(image.pixel(x, y)) - panel) > 80;
-        if (ink && !inBand)
-            ++bands;
-        inBand = ink;
-    }
-    return bands;
+    return inkBands(image, area, qGray(image.pixel(area.left() + 1, area.top() + 1)));
 }
 
 // The bottom of the explanation's last line in the text area, as the dialog

@@ -12,6 +12,7 @@
 #include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Marker.h"
+#include "support/InkBands.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -384,58 +385,39 @@ TEST(MarkerListRules, NoteShrinksOneSizeBelowTheFirstThatFits) {
     }
 }
 
+namespace {
+// The note cell of a 420 x 44 row as the list's delegate draws it on black.
+QImage drawnNote(const QString& note) {
+    QStandardItemModel model(1, 4);
+    model.setItem(0, 2, new QStandardItem(note));
+    MarkerListDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 420, 44);
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    delegate.paint(&p, option, model.index(0, 2));
+    return image;
+}
+} // namespace
+
 // A note of megabytes is drawn as its start would be, without laying the rest out.
 TEST(MarkerListRules, AHugeNoteIsDrawnAsItsVisibleStart) {
     QString huge;
     huge.reserve(5 * 1024 * 1024);
     while (huge.size() < 5 * 1024 * 1024)
         huge += QStringLiteral("Strobe on the downbeat, ");
-    const auto draw = [](const QString& note) {
-        QStandardItemModel model(1, 4);
-        model.setItem(0, 2, new QStandardItem(note));
-        MarkerListDelegate delegate;
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 420, 44);
-        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        QPainter p(&image);
-        delegate.paint(&p, option, model.index(0, 2));
-        return image;
-    };
-    EXPECT_EQ(draw(huge), draw(huge.left(20000)));
+    EXPECT_EQ(drawnNote(huge), drawnNote(huge.left(20000)));
 }
 
 // A note that breaks its line is drawn in two lines, each in the row.
 TEST(MarkerListRules, ANoteBreaksItsLineAtALineBreak) {
-    const auto rowsWithInk = [](const QString& note) {
-        QStandardItemModel model(1, 4);
-        model.setItem(0, 2, new QStandardItem(note));
-        MarkerListDelegate delegate;
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 420, 44);
-        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        QPainter p(&image);
-        delegate.paint(&p, option, model.index(0, 2));
-        p.end();
-        // The runs of rows with ink, and whether the last row stays clear.
-        int bands = 0;
-        bool inBand = false;
-        for (int y = 0; y < image.height(); ++y) {
-            bool ink = false;
-            for (int x = 0; x < image.width() && !ink; ++x)
-                ink = qGray(image.pixel(x, y)) > 96;
-            if (ink && !inBand)
-                ++bands;
-            inBand = ink;
-        }
-        return std::make_pair(bands, inBand);
-    };
     // Letters without ascenders or descenders leave a gap between lines.
-    EXPECT_EQ(rowsWithInk(QStringLiteral("ace ace")).first, 1);
-    const auto broken = rowsWithInk(QStringLiteral("ace ace\nace"));
-    EXPECT_EQ(broken.first, 2);
-    EXPECT_FALSE(broken.second);
+    EXPECT_EQ(inkBands(drawnNote(QStringLiteral("ace ace"))), 1);
+    const QImage broken = drawnNote(QStringLiteral("ace ace\nace"));
+    EXPECT_EQ(inkBands(broken), 2);
+    // The second line ends above the row's bottom.
+    EXPECT_EQ(inkBands(broken, QRect(0, broken.height() - 1, broken.width(), 1), 0), 0);
     EXPECT_FALSE(MarkerListDelegate::fitNote(QStringLiteral("ace\nace"), 400).fits);
 }
 
