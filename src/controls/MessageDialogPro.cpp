@@ -188,14 +188,14 @@ QRect MessageDialogPro::textArea() const {
     return mTextCanvas->geometry().translated(mPanel->pos());
 }
 
-int MessageDialogPro::tallestTextArea() const {
+const QScreen* MessageDialogPro::textScreen() const {
     const QWidget* parent = ActiveWindow ? ActiveWindow->window() : parentWidget();
     const QScreen* screen = parent != nullptr ? parent->screen() : this->screen();
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    const int most = screen != nullptr
-                         ? static_cast<int>(screen->availableGeometry().height() * kMostScreenShare)
-                         : kHeight;
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+int MessageDialogPro::tallestTextArea() const {
+    const int most = static_cast<int>(textScreen()->availableGeometry().height() * kMostScreenShare);
     return std::max(kTextHeight, most - (kHeight - kTextHeight));
 }
 
@@ -268,7 +268,11 @@ int MessageDialogPro::cTop() const {
 
 void MessageDialogPro::placeAndCopyTexts() {
     fitToTexts();
-    move(cLeft(), cTop());
+    // A dialog grown for a long text may reach past its screen's top or
+    // bottom edge, where its texts or buttons could not be seen.
+    const QRect screen = textScreen()->availableGeometry();
+    const int top = std::clamp(cTop(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - height()));
+    move(cLeft(), top);
     Label1->setText(Message);
     Label2->setText(Explanation);
     update();

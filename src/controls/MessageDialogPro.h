@@ -9,6 +9,7 @@
 class IconGenericButton;
 class PaintArea;
 class QLabel;
+class QScreen;
 class QScrollBar;
 
 // The application's own modal message box: a borderless dark panel with
@@ -79,6 +80,8 @@ private:
     // screen; a text taller than that scrolls.
     void fitToTexts();
     int tallestTextArea() const;
+    // The screen the dialog shows on: its parent's.
+    const QScreen* textScreen() const;
     QRect parentGeometry() const;
 
     PaintArea* mPanel = nullptr;

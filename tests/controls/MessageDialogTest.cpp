@@ -293,8 +293,12 @@ TEST_F(MessageDialog, AMessageTallerThanTheScreenAllowsScrolls) {
     dialog.ActiveWindow = &parent;
     dialog.show();
     const QRect area = dialog.textArea();
-    EXPECT_LE(dialog.height(), parent.screen()->availableGeometry().height());
+    // Grown, and kept on the screen although its centre belongs one third
+    // down the parent.
+    const QRect screen = parent.screen()->availableGeometry();
     EXPECT_GT(dialog.height(), 160);
+    EXPECT_GE(dialog.y(), screen.top());
+    EXPECT_LE(dialog.y() + dialog.height(), screen.bottom() + 1);
     ASSERT_TRUE(dialog.TextScrollBar->isVisible());
     // Scrolled to its end, the last line is in the area.
     kit_test::key(&dialog, Qt::Key_End);
