@@ -100,12 +100,22 @@ bool AppObject::hasMenuHandler(const QString& itemName) const {
 }
 
 bool AppObject::handleMenuItem(const QString& itemName) {
-    if (itemName == QLatin1String("FileNewProject"))
-        return _FileNewProject_Action();
-    if (itemName == QLatin1String("FileOpenProject"))
-        return _FileOpenProject_Action();
-    if (itemName == QLatin1String("FileOpenRecent"))
-        return _FileOpenRecent_Action();
+    // Each of these closes the main window or shows a window that can; chosen
+    // in a modal window (the export window, the keyboard-shortcuts dialog, the
+    // missing-media locator, the marker-type windows), it waits until that
+    // window has closed, so that nothing goes from under its caller.
+    if (itemName == QLatin1String("FileNewProject")) {
+        afterModalWindows([this] { _FileNewProject_Action(); });
+        return true;
+    }
+    if (itemName == QLatin1String("FileOpenProject")) {
+        afterModalWindows([this] { _FileOpenProject_Action(); });
+        return true;
+    }
+    if (itemName == QLatin1String("FileOpenRecent")) {
+        afterModalWindows([this] { _FileOpenRecent_Action(); });
+        return true;
+    }
     if (itemName == QLatin1String("FileQuit")) {
         quitAfterModalWindows();
         return true;
@@ -114,20 +124,23 @@ bool AppObject::handleMenuItem(const QString& itemName) {
 }
 
 void AppObject::quitAfterModalWindows() {
-    // Quit chosen in a modal window (the marker-type windows): that window
-    // closes as by its own close button first, and the quit runs once its
-    // modal loop has returned, so nothing it works on goes from under it.
+    afterModalWindows([this] { requestQuit(); });
+}
+
+void AppObject::afterModalWindows(std::function<void()> action) {
+    // The modal window closes as by its own close button, and the action runs
+    // once its modal loop has returned.
     QPointer<QWidget> modal = QApplication::activeModalWidget();
     if (!modal) {
-        requestQuit();
+        action();
         return;
     }
     modal->close();
-    QTimer::singleShot(0, qApp, [this, modal] {
-        // A window that refused to close keeps the program running.
+    QTimer::singleShot(0, qApp, [this, modal, action = std::move(action)]() mutable {
+        // A window that refused to close keeps everything as it was.
         if (modal && modal->isVisible())
             return;
-        quitAfterModalWindows();
+        afterModalWindows(std::move(action));
     });
 }
 

@@ -76,6 +76,9 @@ public:
     bool requestQuit();
     // The quit item: any modal windows close first, then the quit request.
     void quitAfterModalWindows();
+    // Runs the action once every modal window has closed (at once when none
+    // is open); nothing runs when one refuses to close.
+    void afterModalWindows(std::function<void()> action);
 
     // Deletes every folder directly inside the application's data folder
     // (folder empty: the real one); files and symbolic links there stay.

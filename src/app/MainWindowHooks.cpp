@@ -2,15 +2,16 @@
 
 #include "app/MainMenuBarCopyWithNormalCopyPaste.h"
 #include "app/MainMenuBarOnlyCopyPaste.h"
-#include "controls/SecondaryMenuBar.h"
+#include "app/MainMenuBarSplash.h"
 #include "app/WindowMissingMedia.h"
+#include "controls/SecondaryMenuBar.h"
 #include "core/autobackup/IAutoBackupHost.h"
 #include "core/global/ModuleGlobal.h"
 #include "export/window/OpenExportWindow.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/tracks/lbSourceList.h"
-#include "model/missingmedia/MissingMedia.h"
 #include "markertypes/window1/MarkerTypesWindow1.h"
+#include "model/missingmedia/MissingMedia.h"
 #include "preferences/IPreferencesMainWindow.h"
 #include "preferences/PreferencesWindows.h"
 #include "trackeditor/TrackEditor.h"
@@ -24,7 +25,9 @@ void install() {
     installUpdateCheck(QStringLiteral(VARDELOS_UPDATE_SERVICE_URL));
     // The scan for missing media at each track load, and the search for a
     // moved file of the track being loaded.
-    hooks.MissingMediaSearch01 = [](QWidget* within) { return WindowMissingMedia::MissingMediaSearch01(within); };
+    hooks.MissingMediaSearch01 = [](QWidget* within) {
+        return WindowMissingMedia::MissingMediaSearch01(within);
+    };
     hooks.MissingMediaLocator = [](const QString& file, double duration) {
         return MissingMedia::MissingMediaLocator(file, duration, QString());
     };
@@ -48,6 +51,12 @@ void install() {
 
 void installSecondaryMenuBars() {
     SecondaryMenuBar::setInstaller([](QWidget* window, SecondaryMenuBar::Kind kind) {
+        // A window without a bar of its own shows none on Linux, where no
+        // global bar stands in for it: it carries the default bar's items.
+        if (kind == SecondaryMenuBar::Kind::ApplicationDefault) {
+            MainMenuBarSplash::instance().installAsActions(window);
+            return;
+        }
         MenuBar& bar = kind == SecondaryMenuBar::Kind::OnlyCopyPaste
                            ? static_cast<MenuBar&>(MainMenuBarOnlyCopyPaste::instance())
                            : static_cast<MenuBar&>(MainMenuBarCopyWithNormalCopyPaste::instance());

@@ -2,6 +2,7 @@
 
 #include "app/AppObject.h"
 #include "app/IProjectDialogs.h"
+#include "controls/SecondaryMenuBar.h"
 #include "core/global/ModuleGlobal.h"
 
 #include <QDataStream>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 Window2::Window2() {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::ApplicationDefault);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Debug Log"));
     resize(902, 400);

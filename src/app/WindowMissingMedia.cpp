@@ -4,6 +4,7 @@
 #include "app/IProjectDialogs.h"
 #include "controls/Appearance.h"
 #include "controls/IDialogs.h"
+#include "controls/SecondaryMenuBar.h"
 #include "core/global/ModuleGlobal.h"
 #include "model/missingmedia/MissingMedia.h"
 #include "model/missingmedia/MissingMediaSearch.h"
@@ -49,6 +50,7 @@ private:
 
 WindowMissingMedia::WindowMissingMedia(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("WindowMissingMedia"));
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::ApplicationDefault);
     setWindowTitle(QStringLiteral("Missing Media Locator"));
     // No close box: the window ends with "Done" or after every file was found.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -135,10 +137,11 @@ void WindowMissingMedia::LoadUI() {
             Listbox1->insertRow(row);
             // A relative reference is shown as stored: joined to the working
             // folder it would name a place the project never meant.
-            const QString location = QDir::isAbsolutePath(file) ? QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())
-                                                                : QDir::toNativeSeparators(file);
-            const QStringList cells = {track.trackName, MissingMedia::slotName(slot), QFileInfo(file).fileName(),
-                                       location};
+            const QString location = QDir::isAbsolutePath(file)
+                                         ? QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())
+                                         : QDir::toNativeSeparators(file);
+            const QStringList cells = {track.trackName, MissingMedia::slotName(slot),
+                                       QFileInfo(file).fileName(), location};
             for (int column = 0; column < cells.size(); ++column)
                 Listbox1->setItem(row, column, new MissingMediaCell(cells.at(column), track.dbIndexID, slot));
             // The row's tag: its track's ID.
@@ -258,8 +261,16 @@ void WindowMissingMedia::reject() {
 }
 
 void WindowMissingMedia::closeEvent(QCloseEvent* event) {
-    if (!mDone)
-        event->ignore();
-    else
+    if (mDone) {
         QDialog::closeEvent(event);
+        return;
+    }
+    // The window manager's close box is refused; a close by the program (Quit
+    // or Open chosen while the window is up) ends the window as "Done" does.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    PushButton2_Action();
+    event->accept();
 }

@@ -65,9 +65,63 @@ void line(QPainter& p, const QPointF& from, const QPointF& to, const QColor& col
     p.restore();
 }
 
+namespace {
+
+// QTextLayout breaks a line only at the Unicode line separator; the texts the
+// program shows (messages, tool output, notes) break with "\n".
+QString withLineSeparators(const QString& s) {
+    QString out = s;
+    out.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    out.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return out;
+}
+
+// Lays the text out from its first baseline; a wrap width of 0 or less keeps
+// each line whole.
+void layOut(QTextLayout& layout, double baselineY, double wrapWidth) {
+    QTextOption option;
+    option.setWrapMode(wrapWidth > 0.0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double top = 0.0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Unwrapped lines still need a width; one far wider than any screen.
+        line.setLineWidth(wrapWidth > 0.0 ? wrapWidth : 1.0e6);
+        if (first) {
+            top = baselineY - line.ascent();
+            first = false;
+        }
+        line.setPosition(QPointF(0.0, top));
+        top += line.height();
+    }
+    layout.endLayout();
+}
+
+void drawLaidOut(QPainter& p, const QFont& font, double x, double baselineY, double wrapWidth,
+                 const QString& s, const QColor& color) {
+    QTextLayout layout(withLineSeparators(s), font, p.device());
+    layOut(layout, baselineY, wrapWidth);
+    p.save();
+    p.setPen(color);
+    layout.draw(&p, QPointF(x, 0.0));
+    p.restore();
+}
+
+} // namespace
+
+bool hasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+
 void text(QPainter& p, const QFont& font, double x, double baselineY, const QString& s, const QColor& color) {
     if (s.isEmpty())
         return;
+    if (hasLineBreak(s)) {
+        drawLaidOut(p, font, x, baselineY, 0.0, s, color);
+        return;
+    }
     p.save();
     p.setFont(font);
     p.setPen(color);
@@ -79,27 +133,30 @@ void wrappedText(QPainter& p, const QFont& font, double x, double baselineY, dou
                  const QString& s, const QColor& color) {
     if (s.isEmpty())
         return;
-    QTextLayout layout(s, font, p.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    double top = 0.0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(wrapWidth);
-        if (first) {
-            top = baselineY - line.ascent();
-            first = false;
-        }
-        line.setPosition(QPointF(0.0, top));
-        top += line.height();
+    drawLaidOut(p, font, x, baselineY, wrapWidth, s, color);
+}
+
+QList<TextLine> wrappedLines(const QFont& font, double baselineY, double wrapWidth, const QString& s,
+                             QPaintDevice* device) {
+    QList<TextLine> lines;
+    if (s.isEmpty())
+        return lines;
+    const QString laidOut = withLineSeparators(s);
+    QTextLayout layout(laidOut, font, device);
+    layOut(layout, baselineY, wrapWidth);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        TextLine out;
+        out.text = laidOut.mid(line.textStart(), line.textLength());
+        if (out.text.endsWith(QChar::LineSeparator))
+            out.text.chop(1);
+        out.top = line.y();
+        out.baseline = line.y() + line.ascent();
+        out.height = line.height();
+        out.width = line.naturalTextWidth();
+        lines << out;
     }
-    layout.endLayout();
-    p.save();
-    p.setPen(color);
-    layout.draw(&p, QPointF(x, 0.0));
-    p.restore();
+    return lines;
 }
 
 QString shownPart(const QFont& font, const QString& s, double width, double height) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
@@ -25,11 +26,25 @@ void strokeOval(QPainter& p, const QRectF& r, const QColor& color, double penWid
 void fillPolygon(QPainter& p, std::initializer_list<QPointF> corners, const QColor& color);
 void line(QPainter& p, const QPointF& from, const QPointF& to, const QColor& color, double penWidth = 1.0);
 
-// Text on one line with its baseline at y.
+// Text with its baseline at y; a line break ("\n", "\r\n" or "\r") starts
+// the next line one line spacing lower.
 void text(QPainter& p, const QFont& font, double x, double baselineY, const QString& s, const QColor& color);
-// Text wrapped at wrapWidth, its first baseline at y.
+// Text wrapped at wrapWidth, its first baseline at y; a line break starts a new line.
 void wrappedText(QPainter& p, const QFont& font, double x, double baselineY, double wrapWidth,
                  const QString& s, const QColor& color);
+
+// One line of a text laid out as wrappedText draws it (x from 0).
+struct TextLine {
+    QString text; // without the line break that ends it
+    double baseline = 0.0;
+    double top = 0.0;
+    double height = 0.0;
+    double width = 0.0; // of its ink, trailing blanks left out
+};
+// The lines wrappedText draws; device gives the resolution (nullptr: the screen's).
+QList<TextLine> wrappedLines(const QFont& font, double baselineY, double wrapWidth, const QString& s,
+                             QPaintDevice* device = nullptr);
+bool hasLineBreak(const QString& s);
 
 // The start of s that a box of width by height pixels can show in font, to be drawn or measured
 // in place of s: measuring and laying out text costs time in its whole length, however little of

@@ -1,6 +1,6 @@
 #include "controls/MessageDialogPro.h"
-#include "controls/SecondaryMenuBar.h"
 #include "controls/PaintArea.h"
+#include "controls/SecondaryMenuBar.h"
 
 #include "controls/Appearance.h"
 #include "controls/IconGenericButton.h"
@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,20 @@ namespace {
 
 constexpr int kWidth = 434;
 constexpr int kHeight = 160;
+// The texts' area as the form places it; what the dialog grows by for long
+// texts is added below it.
+constexpr int kTextLeft = 20;
+constexpr int kTextTop = 7;
+constexpr int kTextWidth = 394;
+constexpr int kTextHeight = 107;
+constexpr int kButtonTop = 119;
+constexpr int kLabel1Top = 309;
+constexpr int kLabel2Top = 508;
+// In the panel's right margin, beside the texts.
+constexpr int kScrollBarLeft = 418;
+constexpr int kScrollBarWidth = 12;
+// The dialog grows to at most this share of its screen's height.
+constexpr double kMostScreenShare = 0.8;
 
 } // namespace
 
@@ -37,37 +52,42 @@ MessageDialogPro::MessageDialogPro(QWidget* parent) : QDialog(parent, Qt::Dialog
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
 
-    auto* canvas1 = new PaintArea(this, [](QPainter& p, const QSize& s) {
+    mPanel = new PaintArea(this, [](QPainter& p, const QSize& s) {
         const QRectF area(0, 0, s.width(), s.height());
         KitPaint::fillRoundRect(p, area, 20, 20, kitColor(ModuleGlobal::uiColour2_DarkWindowBackground));
         KitPaint::strokeRoundRect(p, area, 20, 20, kitColor(kOutlineGrey));
     });
-    canvas1->setGeometry(0, 0, kWidth, kHeight);
+    mPanel->setGeometry(0, 0, kWidth, kHeight);
 
-    AlternateActionButton = new IconGenericButton(canvas1);
-    AlternateActionButton->setGeometry(20, 119, 110, 28);
+    AlternateActionButton = new IconGenericButton(mPanel);
+    AlternateActionButton->setGeometry(20, kButtonTop, 110, 28);
     AlternateActionButton->ButtonColor = ModuleGlobal::uiColour5_ButtonCancel;
-    CancelButton = new IconGenericButton(canvas1);
-    CancelButton->setGeometry(182, 119, 110, 28);
+    CancelButton = new IconGenericButton(mPanel);
+    CancelButton->setGeometry(182, kButtonTop, 110, 28);
     CancelButton->ButtonColor = ModuleGlobal::uiColour5_ButtonCancel;
     if (CancelButton->Caption == QLatin1String("Button"))
         CancelButton->Caption = QStringLiteral("Cancel");
-    ActionButton = new IconGenericButton(canvas1);
-    ActionButton->setGeometry(304, 119, 110, 28);
+    ActionButton = new IconGenericButton(mPanel);
+    ActionButton->setGeometry(304, kButtonTop, 110, 28);
     ActionButton->ButtonColor = ModuleGlobal::uiColour4_ButtonSave;
 
-    auto* canvas2 = new PaintArea(canvas1, [this](QPainter& p, const QSize& s) {
-        const double W = s.width();
-        const double H = s.height();
+    TextScrollBar = new QScrollBar(Qt::Vertical, mPanel);
+    TextScrollBar->setFocusPolicy(Qt::NoFocus);
+    TextScrollBar->setGeometry(kScrollBarLeft, kTextTop, kScrollBarWidth, kTextHeight);
+    TextScrollBar->setRange(0, 0);
+    TextScrollBar->hide();
+
+    mTextCanvas = new PaintArea(mPanel, [this](QPainter& p, const QSize&) {
         const QColor text = kitColor(ModuleGlobal::cTextColor);
-        const QFont mf = messageFont();
-        KitPaint::wrappedText(p, mf, 0, messageBaseline(QFontMetricsF(mf), Message, W, H), W, Message, text);
-        const QFont ef = explanationFont();
-        KitPaint::wrappedText(p, ef, 0, explanationBaseline(QFontMetricsF(ef), Explanation, W, H), W,
-                              Explanation, text);
+        const TextPlacement placed = placeTexts(Message, Explanation, kTextWidth, kTextHeight);
+        p.translate(0, -TextScrollBar->value());
+        KitPaint::wrappedText(p, messageFont(), 0, placed.messageBaseline, kTextWidth, Message, text);
+        KitPaint::wrappedText(p, explanationFont(), 0, placed.explanationBaseline, kTextWidth, Explanation,
+                              text);
     });
-    canvas2->setGeometry(20, 7, 394, 107);
-    canvas2->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mTextCanvas->setGeometry(kTextLeft, kTextTop, kTextWidth, kTextHeight);
+    mTextCanvas->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(TextScrollBar, &QScrollBar::valueChanged, mTextCanvas, qOverload<>(&QWidget::update));
 
     // Copies of the texts for selection and accessibility, below the visible area.
     const auto styleLabel = [](QLabel* label, int size, bool bold) {
@@ -81,10 +101,10 @@ MessageDialogPro::MessageDialogPro(QWidget* parent) : QDialog(parent, Qt::Dialog
         label->setFocusPolicy(Qt::NoFocus);
     };
     Label1 = new QLabel(QStringLiteral("Message"), this);
-    Label1->setGeometry(0, 309, 394, 47);
+    Label1->setGeometry(0, kLabel1Top, 394, 47);
     styleLabel(Label1, 14, true);
     Label2 = new QLabel(QStringLiteral("Explanation"), this);
-    Label2->setGeometry(20, 508, 394, 49);
+    Label2->setGeometry(20, kLabel2Top, 394, 49);
     styleLabel(Label2, 12, false);
 
     connect(ActionButton, &IconGenericButton::Pressed, this,
@@ -120,17 +140,83 @@ QFont MessageDialogPro::explanationFont() {
     return KitFont::named(13, false);
 }
 
+namespace {
+// A text that the rules place as one line: no line break, and no wider
+// than the area.
+bool onOneLine(const QFontMetricsF& metrics, const QString& text, double W) {
+    return !KitPaint::hasLineBreak(text) && std::trunc(metrics.horizontalAdvance(text)) <= W;
+}
+
+double bottomOf(const QList<KitPaint::TextLine>& lines) {
+    return lines.isEmpty() ? 0.0 : lines.last().top + lines.last().height;
+}
+} // namespace
+
 int MessageDialogPro::messageBaseline(const QFontMetricsF& metrics, const QString& text, double W, double H) {
-    const double tw = std::trunc(metrics.horizontalAdvance(text));
-    const double y = tw <= W ? H / 2.0 - metrics.ascent() : H / 2.0 - 2.0 * metrics.ascent();
+    const double y =
+        onOneLine(metrics, text, W) ? H / 2.0 - metrics.ascent() : H / 2.0 - 2.0 * metrics.ascent();
     return static_cast<int>(std::trunc(y));
 }
 
 int MessageDialogPro::explanationBaseline(const QFontMetricsF& metrics, const QString& text, double W,
                                           double H) {
-    const double tw = std::trunc(metrics.horizontalAdvance(text));
-    const double y = tw <= W ? H / 2.0 + metrics.ascent() : H / 2.0 + 1.6 * metrics.ascent();
+    const double y =
+        onOneLine(metrics, text, W) ? H / 2.0 + metrics.ascent() : H / 2.0 + 1.6 * metrics.ascent();
     return static_cast<int>(std::trunc(y));
+}
+
+MessageDialogPro::TextPlacement MessageDialogPro::placeTexts(const QString& message,
+                                                             const QString& explanation, double W, double H) {
+    const QFont mf = messageFont();
+    const QFontMetricsF em(explanationFont());
+    TextPlacement placed;
+    placed.messageBaseline = messageBaseline(QFontMetricsF(mf), message, W, H);
+    placed.explanationBaseline = explanationBaseline(em, explanation, W, H);
+    // A message of more lines than its place leaves room for would run into
+    // the explanation: the explanation starts under its last line instead.
+    const double messageBottom = bottomOf(KitPaint::wrappedLines(mf, placed.messageBaseline, W, message));
+    const double explanationTop = placed.explanationBaseline - em.ascent();
+    if (!explanation.isEmpty() && messageBottom > explanationTop)
+        placed.explanationBaseline += static_cast<int>(std::ceil(messageBottom - explanationTop));
+    const double explanationBottom =
+        bottomOf(KitPaint::wrappedLines(explanationFont(), placed.explanationBaseline, W, explanation));
+    placed.height = static_cast<int>(std::ceil(std::max({H, messageBottom, explanationBottom})));
+    return placed;
+}
+
+QRect MessageDialogPro::textArea() const {
+    return mTextCanvas->geometry().translated(mPanel->pos());
+}
+
+const QScreen* MessageDialogPro::textScreen() const {
+    const QWidget* parent = ActiveWindow ? ActiveWindow->window() : parentWidget();
+    const QScreen* screen = parent != nullptr ? parent->screen() : this->screen();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+int MessageDialogPro::tallestTextArea() const {
+    const int most = static_cast<int>(textScreen()->availableGeometry().height() * kMostScreenShare);
+    return std::max(kTextHeight, most - (kHeight - kTextHeight));
+}
+
+void MessageDialogPro::fitToTexts() {
+    const TextPlacement placed = placeTexts(Message, Explanation, kTextWidth, kTextHeight);
+    const int area = std::min(placed.height, tallestTextArea());
+    const int extra = area - kTextHeight;
+    setFixedSize(kWidth, kHeight + extra);
+    mPanel->setGeometry(0, 0, kWidth, kHeight + extra);
+    mTextCanvas->setGeometry(kTextLeft, kTextTop, kTextWidth, area);
+    for (IconGenericButton* button : {AlternateActionButton, CancelButton, ActionButton})
+        button->move(button->x(), kButtonTop + extra);
+    // The copies stay below the window's bottom edge.
+    Label1->move(Label1->x(), kLabel1Top + extra);
+    Label2->move(Label2->x(), kLabel2Top + extra);
+    const int hidden = placed.height - area;
+    TextScrollBar->setGeometry(kScrollBarLeft, kTextTop, kScrollBarWidth, area);
+    TextScrollBar->setRange(0, std::max(0, hidden));
+    TextScrollBar->setPageStep(area);
+    TextScrollBar->setSingleStep(static_cast<int>(std::ceil(QFontMetricsF(explanationFont()).lineSpacing())));
+    TextScrollBar->setVisible(hidden > 0);
 }
 
 QPoint MessageDialogPro::placement(const QRect& parent, const QSize& dialog) {
@@ -181,7 +267,12 @@ int MessageDialogPro::cTop() const {
 }
 
 void MessageDialogPro::placeAndCopyTexts() {
-    move(cLeft(), cTop());
+    fitToTexts();
+    // A dialog grown for a long text may reach past its screen's top or
+    // bottom edge, where its texts or buttons could not be seen.
+    const QRect screen = textScreen()->availableGeometry();
+    const int top = std::clamp(cTop(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - height()));
+    move(cLeft(), top);
     Label1->setText(Message);
     Label2->setText(Explanation);
     update();
@@ -207,11 +298,32 @@ void MessageDialogPro::keyPressEvent(QKeyEvent* event) {
         endWith(QStringLiteral("ActionButton"));
         event->accept();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // They scroll a text that is taller than the dialog.
+        if (TextScrollBar->isVisible()) {
+            QCoreApplication::sendEvent(TextScrollBar, event);
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
     default:
         // Every other key, Ctrl+W included, leaves the dialog open.
         event->ignore();
         return;
     }
+}
+
+void MessageDialogPro::wheelEvent(QWheelEvent* event) {
+    if (TextScrollBar->isVisible())
+        QCoreApplication::sendEvent(TextScrollBar, event);
+    else
+        QDialog::wheelEvent(event);
 }
 
 void MessageDialogPro::showEvent(QShowEvent* event) {

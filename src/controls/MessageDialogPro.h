@@ -7,7 +7,10 @@
 #include <QPointer>
 
 class IconGenericButton;
+class PaintArea;
 class QLabel;
+class QScreen;
+class QScrollBar;
 
 // The application's own modal message box: a borderless dark panel with
 // rounded corners, a bold message line, an explanation under it and up to
@@ -31,6 +34,8 @@ public:
     IconGenericButton* ActionButton = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
+    // Scrolls the texts when they are taller than the dialog may grow.
+    QScrollBar* TextScrollBar = nullptr;
 
     // Sets the texts, captions, visibility and colours of a request.
     void configure(const MessageDialogRequest& request);
@@ -45,6 +50,17 @@ public:
     // The baselines of the two texts in the text area (W x H).
     static int messageBaseline(const QFontMetricsF& metrics, const QString& text, double W, double H);
     static int explanationBaseline(const QFontMetricsF& metrics, const QString& text, double W, double H);
+    // Where both texts stand in the text area of W x H: the explanation
+    // moves down when the message's lines reach it, and height is what the
+    // area needs to show every line of both (at least H).
+    struct TextPlacement {
+        int messageBaseline = 0;
+        int explanationBaseline = 0;
+        int height = 0;
+    };
+    static TextPlacement placeTexts(const QString& message, const QString& explanation, double W, double H);
+    // The text area: the part of the dialog the texts are drawn in.
+    QRect textArea() const;
     static QFont messageFont();
     static QFont explanationFont();
 
@@ -53,11 +69,21 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void endWith(const QString& buttonName);
     void placeAndCopyTexts();
+    // Grows the dialog to the height of its texts, up to a share of the
+    // screen; a text taller than that scrolls.
+    void fitToTexts();
+    int tallestTextArea() const;
+    // The screen the dialog shows on: its parent's.
+    const QScreen* textScreen() const;
     QRect parentGeometry() const;
+
+    PaintArea* mPanel = nullptr;
+    PaintArea* mTextCanvas = nullptr;
 };

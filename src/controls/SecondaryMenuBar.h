@@ -16,6 +16,11 @@ enum class Kind {
     CopyWithNormalCopyPaste,
     // File and Edit: the track editor and the marker-type windows.
     OnlyCopyPaste,
+    // The application's default bar, for a window that has no bar of its
+    // own (the export window, the keyboard-shortcuts dialog, the missing-media
+    // locator, the debug log): File with New Project, Open, Open Recent and
+    // Quit, answered by the application object.
+    ApplicationDefault,
 };
 
 void setInstaller(std::function<void(QWidget* window, Kind kind)> installer);

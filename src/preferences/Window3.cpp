@@ -4,6 +4,7 @@
 #include "controls/IconGenericButton.h"
 #include "controls/KitColor.h"
 #include "controls/KitFont.h"
+#include "controls/SecondaryMenuBar.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/KeyDictionaries.h"
@@ -91,6 +92,7 @@ void Window3::applyColumnWidths(QTableWidget* list) {
 }
 
 Window3::Window3(QWidget* parent) : QDialog(parent) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::ApplicationDefault);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::WindowModal);

@@ -389,8 +389,8 @@ TEST_F(MissingMediaTest, TheCompletionTestSkipsATrackWithoutAPrimaryFile) {
 namespace {
 
 TEST_F(MissingMediaTest, TheColumnsShareTheListsWidthOnceTheWindowIsShown) {
-    storeTrack(QStringLiteral("A track with a long name"), gone(QStringLiteral("a clip with a long name.wav")),
-               oneDuration);
+    storeTrack(QStringLiteral("A track with a long name"),
+               gone(QStringLiteral("a clip with a long name.wav")), oneDuration);
     ASSERT_TRUE(MissingMedia::collectMissingTracks());
     WindowMissingMedia window;
     window.show();
@@ -417,6 +417,21 @@ TEST_F(MissingMediaTest, TheColumnsShareTheListsWidthOnceTheWindowIsShown) {
     ASSERT_GT(wider, width);
     EXPECT_NEAR(list->columnWidth(3), 5.0 / 14 * wider, 2.0);
     window.hide();
+}
+
+TEST_F(MissingMediaTest, ACloseByTheProgramEndsTheLocatorAsDoneDoes) {
+    // Escape leaves it up; a close by the program (Quit or Open chosen in it)
+    // ends it as "Done" does.
+    WindowMissingMedia window;
+    QSignalSpy finished(&window, &QDialog::finished);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(MissingMediaTest, ARelativeStoredPathIsMissingWhereverTheProgramWasStarted) {

@@ -1,18 +1,24 @@
 // The dialogs' and editors' menu bars as the windows carry them: which bar
 // each window takes, its items' shortcuts on the window, which items the
-// rules enable there, and Quit from the marker-type settings window.
+// rules enable there, Quit from the marker-type settings window, and Quit
+// and Open from the windows that carry the application's default bar.
 #include "AppFixture.h"
 
 #include "app/AppObject.h"
 #include "app/MainMenuBarCopyWithNormalCopyPaste.h"
 #include "app/MainMenuBarOnlyCopyPaste.h"
+#include "app/MainMenuBarSplash.h"
 #include "app/MenuRouter.h"
+#include "app/Window2.h"
+#include "app/WindowMissingMedia.h"
 #include "controls/MessageDialogPro.h"
 #include "controls/PopupEntryWindow.h"
 #include "core/global/ModuleGlobal.h"
+#include "export/window/WindowExportMaster.h"
 #include "mainwindow/frame/Window1.h"
 #include "markertypes/WindowMarkerDetailsPanel.h"
 #include "markertypes/WindowSettings01MarkerTypes.h"
+#include "preferences/Window3.h"
 #include "preferences/WindowPreferences.h"
 
 #include <QAction>
@@ -21,6 +27,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -70,6 +77,7 @@ TEST_F(SecondaryMenuBarsTest, EachDialogCarriesTheItemsAndShortcutsOfItsBar) {
     ASSERT_NE(main, nullptr);
     MenuBar& dialogs = MainMenuBarCopyWithNormalCopyPaste::instance();
     MenuBar& editors = MainMenuBarOnlyCopyPaste::instance();
+    MenuBar& splash = MainMenuBarSplash::instance();
     const struct {
         const char* name;
         QWidget* window;
@@ -80,6 +88,11 @@ TEST_F(SecondaryMenuBarsTest, EachDialogCarriesTheItemsAndShortcutsOfItsBar) {
         {"preferences", WindowPreferences::instance(main), &dialogs},
         {"marker-type settings", WindowSettings01MarkerTypes::instance(main), &editors},
         {"marker-type details", WindowMarkerDetailsPanel::instance(main), &editors},
+        // No bar of their own: the application's default bar.
+        {"export", new WindowExportMaster(main), &splash},
+        {"keyboard shortcuts", Window3::instance(main), &splash},
+        {"missing-media locator", new WindowMissingMedia(main), &splash},
+        {"debug log", new Window2(), &splash},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.name);
@@ -97,8 +110,13 @@ TEST_F(SecondaryMenuBarsTest, EachDialogCarriesTheItemsAndShortcutsOfItsBar) {
         EXPECT_EQ(w.window->actions().size(), items);
         ASSERT_NE(windowAction(w.window, "FileQuit"), nullptr);
         EXPECT_EQ(windowAction(w.window, "FileQuit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        EXPECT_EQ(windowAction(w.window, "FileOpenProject")->shortcut(),
+                  QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+        if (w.bar == &splash)
+            continue;
         EXPECT_EQ(windowAction(w.window, "EditCopy")->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
-        EXPECT_EQ(windowAction(w.window, "EditRedo")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+        EXPECT_EQ(windowAction(w.window, "EditRedo")->shortcut(),
+                  QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     }
     for (const auto& w : windows)
         if (!w.window->testAttribute(Qt::WA_DeleteOnClose))
@@ -143,3 +161,98 @@ TEST_F(SecondaryMenuBarsTest, CtrlQInTheMarkerTypeSettingsWindowClosesItAndQuits
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(settings.isNull() || !settings->isVisible());
 }
+
+namespace {
+
+// Presses the keys in the modal window of that class once it is up and in
+// front; a window that is still up afterwards is closed as by its own
+// button, so that a failing test ends.
+void pressInModalWindow(const char* className, QKeyCombination keys) {
+    auto* poll = new QTimer(qApp);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(poll, &QTimer::timeout, [poll, className, keys, deadline] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->inherits(className)) {
+            if (deadline.hasExpired()) {
+                ADD_FAILURE() << "no " << className << " came up";
+                poll->deleteLater();
+            }
+            return;
+        }
+        poll->deleteLater();
+        QApplication::setActiveWindow(modal);
+        if (!QTest::qWaitForWindowActive(modal))
+            ADD_FAILURE() << className << " is not in front";
+        QTest::keyClick(modal, keys.key(), keys.keyboardModifiers());
+        // Whatever the keys did runs once the modal loop has returned; a
+        // window left up fails the test and is ended here.
+        QPointer<QWidget> left = modal;
+        QTimer::singleShot(2000, qApp, [left] {
+            if (auto* dialog = qobject_cast<QDialog*>(left.data()); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        });
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+// A window without a bar of its own, and the default bar's item pressed in it.
+struct DefaultBarCase {
+    const char* window;
+    bool quit; // Ctrl+Q; else Ctrl+Shift+O
+};
+
+void PrintTo(const DefaultBarCase& c, std::ostream* os) {
+    *os << c.window << (c.quit ? " Ctrl+Q" : " Ctrl+Shift+O");
+}
+
+class DefaultBarItems : public SecondaryMenuBarsTest, public ::testing::WithParamInterface<DefaultBarCase> {};
+
+TEST_P(DefaultBarItems, QuitAndOpenActThere) {
+    const DefaultBarCase c = GetParam();
+    Window1* main = openProject();
+    ASSERT_NE(main, nullptr);
+    const QKeyCombination keys = c.quit ? QKeyCombination(Qt::ControlModifier, Qt::Key_Q)
+                                        : QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_O);
+    const QString which = QString::fromLatin1(c.window);
+    QPointer<QWidget> debugLog;
+    if (which == QLatin1String("WindowExportMaster")) {
+        pressInModalWindow(c.window, keys);
+        Window1::hooks().openExportWindow(main);
+    } else if (which == QLatin1String("Window3")) {
+        pressInModalWindow(c.window, keys);
+        Window1::hooks().openKeyboardShortcutsDialog();
+    } else if (which == QLatin1String("WindowMissingMedia")) {
+        pressInModalWindow(c.window, keys);
+        WindowMissingMedia locator(main);
+        locator.exec();
+    } else {
+        // The debug log is no modal window.
+        debugLog = new Window2();
+        debugLog->show();
+        QApplication::setActiveWindow(debugLog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(debugLog));
+        QTest::keyClick(debugLog, keys.key(), keys.keyboardModifiers());
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (c.quit) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+    } else {
+        // The open dialog for a project is asked (and cancelled here).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files.openAsked == 1; }, 5000));
+        EXPECT_EQ(quits, 0);
+    }
+    delete debugLog;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsWithoutABarOfTheirOwn, DefaultBarItems,
+                         ::testing::Values(DefaultBarCase{"WindowExportMaster", true},
+                                           DefaultBarCase{"WindowExportMaster", false},
+                                           DefaultBarCase{"Window3", true}, DefaultBarCase{"Window3", false},
+                                           DefaultBarCase{"WindowMissingMedia", true},
+                                           DefaultBarCase{"WindowMissingMedia", false},
+                                           DefaultBarCase{"Window2", true}, DefaultBarCase{"Window2", false}),
+                         [](const ::testing::TestParamInfo<DefaultBarCase>& info) {
+                             return std::string(info.param.window) + (info.param.quit ? "_Quit" : "_Open");
+                         });

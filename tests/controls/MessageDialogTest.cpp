@@ -1,15 +1,23 @@
 #include "KitTestEvents.h"
 #include "support/Fakes.h"
+#include "support/InkBands.h"
 
 #include "controls/IconGenericButton.h"
+#include "controls/KitPaint.h"
 #include "controls/MessageDialogPro.h"
 #include "controls/ScriptedDialogs.h"
 #include "controls/WidgetDialogs.h"
 #include "controls/WidgetUserMessages.h"
+#include "core/preferences/InitPrefs.h"
+#include "core/preferences/XmlWritePrefs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -18,6 +26,23 @@
 namespace {
 
 class MessageDialog : public CoreFixture {};
+
+// The lines of text in the dialog's text area, as drawn.
+int textBands(MessageDialogPro& dialog) {
+    const QImage image = dialog.grab().toImage();
+    const QRect area = dialog.textArea();
+    return inkBands(image, area, qGray(image.pixel(area.left() + 1, area.top() + 1)));
+}
+
+// The bottom of the explanation's last line in the text area, as the dialog
+// places it.
+double explanationBottom(const MessageDialogPro& dialog) {
+    const MessageDialogPro::TextPlacement placed =
+        MessageDialogPro::placeTexts(dialog.Message, dialog.Explanation, 394, 107);
+    const QList<KitPaint::TextLine> lines = KitPaint::wrappedLines(
+        MessageDialogPro::explanationFont(), placed.explanationBaseline, 394, dialog.Explanation);
+    return lines.isEmpty() ? 0.0 : lines.last().top + lines.last().height;
+}
 
 TEST_F(MessageDialog, DefaultsWhenTheCallerSetsNothing) {
     MessageDialogPro dialog;
@@ -180,6 +205,111 @@ TEST_F(MessageDialog, LongTextsStartHigherToLeaveRoomForWrapping) {
               static_cast<int>(H / 2 + e.ascent()));
     EXPECT_EQ(MessageDialogPro::explanationBaseline(e, longText, W, H),
               static_cast<int>(H / 2 + 1.6 * e.ascent()));
+}
+
+TEST_F(MessageDialog, ItsTextsBreakTheirLinesAtALineBreak) {
+    // As the export's hint and the track editor's refusal write them; the
+    // letters have no ascenders or descenders, so that lines leave a gap.
+    const struct {
+        const char* message;
+        const char* explanation;
+        int bands;
+    } cases[] = {
+        {"", "ace ace ace", 1},  {"", "ace ace ace\nace ace", 2},         {"", "ace ace\n\nace ace", 2},
+        {"ace ace\nace", "", 2}, {"ace ace\nace", "ace ace\nace ace", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.message) + "|" + c.explanation);
+        MessageDialogPro dialog;
+        MessageDialogRequest request = Dialogs::notice(QString::fromLatin1(c.explanation));
+        request.message = QString::fromLatin1(c.message);
+        dialog.configure(request);
+        dialog.show();
+        EXPECT_EQ(textBands(dialog), c.bands);
+        dialog.hide();
+    }
+}
+
+TEST_F(MessageDialog, AMessageOfManyLinesPushesTheExplanationBelowIt) {
+    const QString message = QStringLiteral("One\nTwo\nThree\nFour");
+    const QString explanation = QStringLiteral("Details");
+    const MessageDialogPro::TextPlacement placed =
+        MessageDialogPro::placeTexts(message, explanation, 394, 107);
+    const QList<KitPaint::TextLine> lines =
+        KitPaint::wrappedLines(MessageDialogPro::messageFont(), placed.messageBaseline, 394, message);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_GE(placed.explanationBaseline - QFontMetricsF(MessageDialogPro::explanationFont()).ascent(),
+              lines.last().top + lines.last().height - 1);
+    // Two lines keep the places the rules give them.
+    const QString two = QStringLiteral("One\nTwo");
+    const MessageDialogPro::TextPlacement kept = MessageDialogPro::placeTexts(two, explanation, 394, 107);
+    EXPECT_EQ(kept.explanationBaseline,
+              MessageDialogPro::explanationBaseline(QFontMetricsF(MessageDialogPro::explanationFont()),
+                                                    explanation, 394, 107));
+}
+
+TEST_F(MessageDialog, ALongMessageAboutDamagedPreferencesIsShownWhole) {
+    // The message the program shows at start when its preferences file is
+    // damaged, with the file's real place.
+    RecordingMessages recorded;
+    Services::setUserMessages(&recorded);
+    const QString location = XmlWritePrefs().pXMLPrefsLocation;
+    const QString damaged = location + QStringLiteral(".damaged");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(location).absolutePath()));
+    QFile file(location);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Vardelos><Preferences pMasterVolume=\"7\"/><Export");
+    file.close();
+    EXPECT_FALSE(ModuleGlobal::InitPrefs());
+    QFile::remove(location);
+    QFile::remove(damaged);
+    Services::setUserMessages(&messages);
+    ASSERT_EQ(recorded.pro.size(), 1);
+
+    MessageDialogPro dialog;
+    dialog.configure(Dialogs::notice(recorded.pro.first()));
+    dialog.show();
+    // Every line lies in the text area, above the buttons, within the dialog.
+    const QRect area = dialog.textArea();
+    EXPECT_GT(explanationBottom(dialog), 107);
+    EXPECT_LE(explanationBottom(dialog), area.height());
+    EXPECT_FALSE(dialog.TextScrollBar->isVisible());
+    EXPECT_LE(area.bottom(), dialog.ActionButton->geometry().top());
+    EXPECT_LE(dialog.ActionButton->geometry().bottom(), dialog.height());
+    EXPECT_GE(dialog.Label1->geometry().top(), dialog.height());
+    EXPECT_GE(dialog.Label2->geometry().top(), dialog.height());
+    EXPECT_EQ(dialog.width(), 434);
+    dialog.hide();
+}
+
+TEST_F(MessageDialog, AMessageTallerThanTheScreenAllowsScrolls) {
+    QString log;
+    for (int i = 1; i <= 200; ++i)
+        log += QStringLiteral("line %1\n").arg(i);
+    QWidget parent;
+    parent.setGeometry(0, 0, 800, 600);
+    MessageDialogPro dialog;
+    dialog.configure(Dialogs::notice(log));
+    dialog.ActiveWindow = &parent;
+    dialog.show();
+    const QRect area = dialog.textArea();
+    // Grown, and kept on the screen although its centre belongs one third
+    // down the parent.
+    const QRect screen = parent.screen()->availableGeometry();
+    EXPECT_GT(dialog.height(), 160);
+    EXPECT_GE(dialog.y(), screen.top());
+    EXPECT_LE(dialog.y() + dialog.height(), screen.bottom() + 1);
+    ASSERT_TRUE(dialog.TextScrollBar->isVisible());
+    // Scrolled to its end, the last line is in the area.
+    kit_test::key(&dialog, Qt::Key_End);
+    const double bottom = explanationBottom(dialog) - dialog.TextScrollBar->value();
+    EXPECT_LE(bottom, area.height());
+    EXPECT_GT(bottom, area.height() - 2 * QFontMetricsF(MessageDialogPro::explanationFont()).lineSpacing());
+    // Keys that do not scroll still leave the dialog open; Return ends it.
+    kit_test::key(&dialog, Qt::Key_A);
+    EXPECT_TRUE(dialog.Button.isEmpty());
+    kit_test::key(&dialog, Qt::Key_Return);
+    EXPECT_EQ(dialog.Button, "ActionButton");
 }
 
 TEST_F(MessageDialog, ShowModalReturnsTheKeyPressedInTheRealWindow) {

@@ -7,6 +7,7 @@
 #include "controls/IconMute.h"
 #include "controls/KitColor.h"
 #include "controls/KitFont.h"
+#include "controls/SecondaryMenuBar.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/ExportSettings.h"
@@ -98,6 +99,7 @@ void setActive(QLabel* label, bool active) {
 } // namespace
 
 WindowExportMaster::WindowExportMaster(QWidget* parent) : QDialog(parent) {
+    SecondaryMenuBar::install(this, SecondaryMenuBar::Kind::ApplicationDefault);
     if (!currentExportSettings)
         currentExportSettings = new ExportSettings();
     setWindowTitle(QStringLiteral("Export"));

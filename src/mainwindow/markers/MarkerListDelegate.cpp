@@ -9,12 +9,19 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// The width of the widest line.
 int truncatedWidth(const QString& text, int pixelSize) {
-    return static_cast<int>(std::trunc(KitPaint::textWidth(KitFont::named(pixelSize), text)));
+    if (!KitPaint::hasLineBreak(text))
+        return static_cast<int>(std::trunc(KitPaint::textWidth(KitFont::named(pixelSize), text)));
+    double widest = 0.0;
+    for (const KitPaint::TextLine& line : KitPaint::wrappedLines(KitFont::named(pixelSize), 0.0, 0.0, text))
+        widest = std::max(widest, line.width);
+    return static_cast<int>(std::trunc(widest));
 }
 
 QString textAt(const QModelIndex& index, int row, int column) {
@@ -36,7 +43,8 @@ MarkerListDelegate::NoteFit MarkerListDelegate::fitNote(const QString& text, int
             break;
     }
     fit.pixelSize = size;
-    fit.fits = columnWidth >= measured;
+    // A note with a line break takes two lines, as one too wide does.
+    fit.fits = columnWidth >= measured && !KitPaint::hasLineBreak(text);
     return fit;
 }
 

@@ -12,11 +12,12 @@
 #include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Marker.h"
+#include "support/InkBands.h"
 
 #include <QHeaderView>
 #include <QImage>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -384,25 +385,40 @@ TEST(MarkerListRules, NoteShrinksOneSizeBelowTheFirstThatFits) {
     }
 }
 
+namespace {
+// The note cell of a 420 x 44 row as the list's delegate draws it on black.
+QImage drawnNote(const QString& note) {
+    QStandardItemModel model(1, 4);
+    model.setItem(0, 2, new QStandardItem(note));
+    MarkerListDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 420, 44);
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    delegate.paint(&p, option, model.index(0, 2));
+    return image;
+}
+} // namespace
+
 // A note of megabytes is drawn as its start would be, without laying the rest out.
 TEST(MarkerListRules, AHugeNoteIsDrawnAsItsVisibleStart) {
     QString huge;
     huge.reserve(5 * 1024 * 1024);
     while (huge.size() < 5 * 1024 * 1024)
         huge += QStringLiteral("Strobe on the downbeat, ");
-    const auto draw = [](const QString& note) {
-        QStandardItemModel model(1, 4);
-        model.setItem(0, 2, new QStandardItem(note));
-        MarkerListDelegate delegate;
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 420, 44);
-        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::black);
-        QPainter p(&image);
-        delegate.paint(&p, option, model.index(0, 2));
-        return image;
-    };
-    EXPECT_EQ(draw(huge), draw(huge.left(20000)));
+    EXPECT_EQ(drawnNote(huge), drawnNote(huge.left(20000)));
+}
+
+// A note that breaks its line is drawn in two lines, each in the row.
+TEST(MarkerListRules, ANoteBreaksItsLineAtALineBreak) {
+    // Letters without ascenders or descenders leave a gap between lines.
+    EXPECT_EQ(inkBands(drawnNote(QStringLiteral("ace ace"))), 1);
+    const QImage broken = drawnNote(QStringLiteral("ace ace\nace"));
+    EXPECT_EQ(inkBands(broken), 2);
+    // The second line ends above the row's bottom.
+    EXPECT_EQ(inkBands(broken, QRect(0, broken.height() - 1, broken.width(), 1), 0), 0);
+    EXPECT_FALSE(MarkerListDelegate::fitNote(QStringLiteral("ace\nace"), 400).fits);
 }
 
 TEST_F(MarkersFixture, AMarkerWithAHugeLabelIsListedAndDrawn) {
