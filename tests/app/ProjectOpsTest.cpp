@@ -6,6 +6,7 @@
 #include "app/ContainerRecentFiles.h"
 #include "controls/IconSimpleBackgroundButton.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <sqlite3.h>
 
 namespace {
 
@@ -196,6 +199,19 @@ TEST_F(ProjectOpsTest, OpenUnselectsEveryMarkerAndPutsTheFileFirstInTheRecentPro
     EXPECT_TRUE(mainWindow.mainWindowWidget()->windowTitle().contains(QStringLiteral("Show")));
 }
 
+namespace {
+
+// The bytes of a database file made by running the statements on a new file.
+QByteArray databaseBytes(const QString& statements) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.db"));
+    Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute(statements);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 TEST_F(ProjectOpsTest, AFailedLoadReturnsToTheStartWindowWithNoProjectFile) {
     struct Broken {
         const char* name;
@@ -207,6 +223,14 @@ TEST_F(ProjectOpsTest, AFailedLoadReturnsToTheStartWindowWithNoProjectFile) {
          QByteArray("this is no database, only text that goes on and on ...").repeated(40),
          "Unable to open file."},
         {"Missing.vdlop", QByteArray(), "Failed to load file"},
+        // Its tracks would load, its markers not: a save would write them away.
+        {"MarkersAView.vdlop",
+         databaseBytes(QStringLiteral("CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text);"
+                                      "INSERT INTO TRACK_LIST VALUES (1, 'Song');"
+                                      "CREATE TABLE MARKER_ROWS (ID INTEGER PRIMARY KEY, NOTE text);"
+                                      "INSERT INTO MARKER_ROWS VALUES (1, 'Go');"
+                                      "CREATE VIEW MARKERS AS SELECT * FROM MARKER_ROWS;")),
+         "Unable to open file."},
     };
     for (const Broken& broken : cases) {
         SCOPED_TRACE(broken.name);

@@ -6,6 +6,7 @@
 
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +88,31 @@ double dbaReturnMAXDoubleValueFromRowSet(RowSet* rowSet, const QString& column);
 qint64 dbaReturnLastCreatedIndexID(const QString& table);
 
 // Project files.
+// What the load makes of a database, read from its schema alone.
+struct ProjectFileCheck {
+    // The file's tables in the order it lists them, known or not.
+    QStringList tables;
+    // The message the load shows when it refuses the file ("Unable to open
+    // file.", "This database has no tables.", "Failed to load file"); empty
+    // for a project it can load.
+    QString refusal;
+    // Why the file is refused, for the log.
+    QString reason;
+    bool loadable() const { return refusal.isEmpty(); }
+};
+// Whether the database `schemaName` on `db` is a project the load takes:
+// SQLite reads its schema, it has at least one of the project's tables, and
+// each of the project's table names there is an ordinary table (a view or a
+// virtual table in a table's place would load as an empty table, which a
+// save would then write over the file). Reads no row and changes nothing,
+// so it serves a connection from openProjectFileReadOnly as well as the load.
+ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName = QStringLiteral("main"));
+// The same for a project file, opened read-only for the check and closed again.
+ProjectFileCheck checkProjectFile(const QString& path);
+// A project file on a connection of its own, read-only and trusting nothing
+// in its schema (SQLITE_DBCONFIG_DEFENSIVE on, trusted_schema off). Throws
+// DbError when the file cannot be opened.
+std::unique_ptr<Db> openProjectFileReadOnly(const QString& path);
 // Copies the project file globalDbFile into the working tables. Returns
 // false when the file could not be read; the caller abandons the open.
 bool dbaLoadFromFile();
