@@ -88,42 +88,60 @@ double dbaReturnMAXDoubleValueFromRowSet(RowSet* rowSet, const QString& column);
 qint64 dbaReturnLastCreatedIndexID(const QString& table);
 
 // Project files.
-// What the load makes of a database, read from its schema alone.
+// What a database's schema says about loading it as a project.
 struct ProjectFileCheck {
+    enum class Verdict {
+        Loadable,
+        // SQLite cannot read its schema: not a database, damaged, locked.
+        Unreadable,
+        // None of a project's tables.
+        NoProjectTable,
+        // A project's table name that is a view or a virtual table: loaded,
+        // that table would come out empty, and a save would write the
+        // emptied project over the file.
+        NotATable,
+    };
+    Verdict verdict = Verdict::Loadable;
     // The file's tables in the order it lists them, known or not.
     QStringList tables;
-    // The message the load shows when it refuses the file ("Unable to open
-    // file.", "This database has no tables.", "Failed to load file"); empty
-    // for a project it can load.
-    QString refusal;
-    // Why the file is refused, for the log.
-    QString reason;
-    bool loadable() const { return refusal.isEmpty(); }
+    // SQLite's message (Unreadable), or what stands in a table's place
+    // ("its MARKERS is a view", NotATable).
+    QString detail;
+    bool loadable() const { return verdict == Verdict::Loadable; }
+    // The message the load shows for the verdict; empty when loadable.
+    QString loadMessage() const;
 };
 // Whether the database `schemaName` on `db` is a project the load takes:
 // SQLite reads its schema, it has at least one of the project's tables, and
-// each of the project's table names there is an ordinary table (a view or a
-// virtual table in a table's place would load as an empty table, which a
-// save would then write over the file). Reads no row and changes nothing,
-// so it serves a connection from openProjectFileReadOnly as well as the load.
+// each of the project's table names there is an ordinary table. Reads the
+// schema only, never a row, and changes nothing: it serves the load and a
+// connection from openProjectFileReadOnly alike.
 ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName = QStringLiteral("main"));
-// The same for a project file, opened read-only for the check and closed again.
-ProjectFileCheck checkProjectFile(const QString& path);
 // A project file on a connection of its own, read-only and trusting nothing
-// in its schema (SQLITE_DBCONFIG_DEFENSIVE on, trusted_schema off). Throws
-// DbError when the file cannot be opened.
+// in its schema (SQLITE_DBCONFIG_DEFENSIVE on, trusted_schema off), in any
+// text encoding. Throws DbError when the file cannot be opened.
 std::unique_ptr<Db> openProjectFileReadOnly(const QString& path);
+// Why the file at path cannot be loaded as a project, in words for the user
+// ("there is no such file", "it is a folder, not a project file", ...);
+// empty when the load can open it. Refuses what the load refuses, reading
+// only the file's schema on a connection of its own: the working database
+// is not touched.
+QString projectFileProblem(const QString& path);
 // Copies the project file globalDbFile into the working tables. Returns
 // false when the file could not be read; the caller abandons the open.
 bool dbaLoadFromFile();
-// isBackup false: Save to globalDbFile (undo stack emptied first).
+// isBackup false: Save to globalDbFile; the undo stack is emptied once the
+// file is written, and kept when the save fails.
 // isBackup true: a timestamped backup copy placed by the preferences.
 bool dbaBackupToFile(bool isBackup);
 // The backup file name for the project name and a local date and time.
 QString backupFileName(const QString& projectName, const QDateTime& when);
-// Copies the working database into a file: a temporary file beside the
-// target, renamed over it once complete. Reports and returns false on failure.
-bool writeDatabaseFile(const QString& targetPath);
+// What a copy of the working database is for; its failure message says so.
+enum class DatabaseFileKind { ProjectSave, Backup };
+// Copies the working database into a file (a project save leaves the undo
+// snapshots out): a temporary file beside the target, renamed over it once
+// complete. Reports (naming the target) and returns false on failure.
+bool writeDatabaseFile(const QString& targetPath, DatabaseFileKind kind = DatabaseFileKind::Backup);
 
 // Marker types: defaults and lookups.
 void dbaCreateDefaultMarkerTypes();

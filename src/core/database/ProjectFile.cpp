@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sqlite3.h>
@@ -287,9 +288,22 @@ std::unique_ptr<Db> openProjectFileReadOnly(const QString& path) {
     return file;
 }
 
+QString ProjectFileCheck::loadMessage() const {
+    switch (verdict) {
+    case Verdict::Loadable:
+        return {};
+    case Verdict::NoProjectTable:
+        return QStringLiteral("This database has no tables.");
+    case Verdict::Unreadable:
+    case Verdict::NotATable:
+        break;
+    }
+    return kUnableToOpen;
+}
+
 ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName) {
+    using Verdict = ProjectFileCheck::Verdict;
     ProjectFileCheck check;
-    bool anyKnown = false;
     try {
         // What SQLite made of each name: an ordinary table, a view, a virtual
         // table or the shadow table of one. The schema table's own listing
@@ -300,42 +314,63 @@ ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName) {
         while (kinds.step()) {
             const QString name = kinds.text(0);
             const QString kind = kinds.text(1);
-            if (Schema::findTable(name) && kind != QLatin1String("table")) {
-                check.refusal = kUnableToOpen;
-                check.reason = QStringLiteral("its ") + name + QStringLiteral(" is a ") + kind +
-                               QStringLiteral(", not an ordinary table: not a project");
-                return check;
-            }
+            if (!Schema::findTable(name) || kind == QLatin1String("table"))
+                continue;
+            check.verdict = Verdict::NotATable;
+            check.detail = QStringLiteral("its ") + name + QStringLiteral(" is ") +
+                           (kind == QLatin1String("view")      ? QStringLiteral("a view")
+                            : kind == QLatin1String("virtual") ? QStringLiteral("a virtual table")
+                                                               : QStringLiteral("a ") + kind + QStringLiteral(" table"));
+            return check;
         }
         Statement tables = db.prepare(QStringLiteral("SELECT name FROM ") + quoted(schemaName) +
                                       QStringLiteral(".sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                                      "'sqlite_%' ORDER BY rowid"));
-        while (tables.step()) {
+        while (tables.step())
             check.tables << tables.text(0);
-            anyKnown = anyKnown || Schema::findTable(check.tables.last());
-        }
     } catch (const DbError& e) {
+        check.verdict = Verdict::Unreadable;
         check.tables.clear();
-        check.refusal = kUnableToOpen;
-        check.reason = e.message();
+        check.detail = e.message();
         return check;
     }
-    if (!anyKnown) {
-        check.refusal = QStringLiteral("This database has no tables.");
-        check.reason = QStringLiteral("no table of a project");
-    }
+    if (std::none_of(check.tables.cbegin(), check.tables.cend(),
+                     [](const QString& name) { return Schema::findTable(name) != nullptr; }))
+        check.verdict = Verdict::NoProjectTable;
     return check;
 }
 
-ProjectFileCheck checkProjectFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return {{}, QStringLiteral("Failed to load file"), QStringLiteral("no such file")};
+QString projectFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return QStringLiteral("there is no such file");
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a project file");
+    // A pipe or a device could hold the open up for good.
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (!info.isReadable())
+        return QStringLiteral("you have no permission to read it");
+    // The load's own check, on a connection of its own: what the load
+    // refuses is refused here, and the working database is not touched.
+    ProjectFileCheck check;
     try {
-        const std::unique_ptr<Db> file = openProjectFileReadOnly(path);
-        return checkProjectFile(*file);
+        check = checkProjectFile(*openProjectFileReadOnly(path));
     } catch (const DbError& e) {
-        return {{}, kUnableToOpen, e.message()};
+        check.verdict = ProjectFileCheck::Verdict::Unreadable;
+        check.detail = e.message();
     }
+    switch (check.verdict) {
+    case ProjectFileCheck::Verdict::Loadable:
+        return {};
+    case ProjectFileCheck::Verdict::NoProjectTable:
+        return QStringLiteral("it is not a project: it holds none of a project's tables");
+    case ProjectFileCheck::Verdict::NotATable:
+        return QStringLiteral("it is not a project: ") + check.detail + QStringLiteral(", not an ordinary table");
+    case ProjectFileCheck::Verdict::Unreadable:
+        break;
+    }
+    return QStringLiteral("it cannot be read as a project (") + check.detail + QLatin1Char(')');
 }
 
 bool dbaLoadFromFile() {
@@ -367,11 +402,13 @@ bool dbaLoadFromFile() {
         if (check.loadable())
             copies = plannedCopies(*source, check.tables);
     } catch (const DbError& e) {
-        check = {{}, kUnableToOpen, e.message()};
+        check.verdict = ProjectFileCheck::Verdict::Unreadable;
+        check.detail = e.message();
     }
     if (!check.loadable()) {
-        SystemLog::warning(QStringLiteral("The project file is refused: ") + check.reason);
-        ModuleGlobal::MessageBoxPro(check.refusal);
+        SystemLog::warning(QStringLiteral("The project file is refused: ") +
+                           (check.detail.isEmpty() ? check.loadMessage() : check.detail));
+        ModuleGlobal::MessageBoxPro(check.loadMessage());
         return false;
     }
     try {
@@ -393,9 +430,19 @@ QString backupFileName(const QString& projectName, const QDateTime& when) {
     return projectName + stamp + QStringLiteral("_backup.vdlop");
 }
 
-bool writeDatabaseFile(const QString& targetPath) {
-    const auto fail = [](const QString& message) {
-        Services::messages().standardMessageBox(QStringLiteral("Failed to create backup database. Error: ") + message);
+bool writeDatabaseFile(const QString& targetPath, DatabaseFileKind kind) {
+    // The message names the file and says what failed: the user has to know
+    // which copy is missing and where.
+    const auto fail = [&](const QString& message) {
+        if (kind == DatabaseFileKind::ProjectSave)
+            Services::messages().standardMessageBox(
+                QStringLiteral("Failed to save the project to \"") + targetPath +
+                QStringLiteral("\". Error: ") + message +
+                QStringLiteral(". The project stays open with its changes and its undo history."));
+        else
+            Services::messages().standardMessageBox(
+                QStringLiteral("Failed to create backup database. Error: ") + message + QStringLiteral(" (") +
+                targetPath + QLatin1Char(')'));
         return false;
     };
     if (!myDB())
@@ -426,6 +473,10 @@ bool writeDatabaseFile(const QString& targetPath) {
         if (rc != SQLITE_DONE)
             throw DbError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + destination->errorMessage() +
                           QLatin1Char(')'));
+        // A saved project holds no undo snapshots. They stay in memory until
+        // the save has succeeded, so a failed save leaves them usable.
+        if (kind == DatabaseFileKind::ProjectSave)
+            destination->execute(QStringLiteral("DELETE FROM ") + QLatin1String(Schema::UNDO_MARKERS));
     } catch (const DbError& e) {
         return fail(e.message());
     }
@@ -446,9 +497,14 @@ bool writeDatabaseFile(const QString& targetPath) {
 bool dbaBackupToFile(bool isBackup) {
     QString destination;
     if (!isBackup) {
+        if (ModuleGlobal::globalDbFile.isEmpty() ||
+            !writeDatabaseFile(ModuleGlobal::globalDbFile, DatabaseFileKind::ProjectSave))
+            return false;
+        // Only now is the project safe in its file: a save that failed leaves
+        // every change undoable.
         ModuleUndoStack::uClearOutUndoStack();
         SystemLog::info(QStringLiteral("Undo Stack emptied for Save"));
-        destination = ModuleGlobal::globalDbFile;
+        return true;
     } else {
         const QString name = backupFileName(ModuleGlobal::globalSaveAsName(), QDateTime::currentDateTime());
         const QString location = ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pAutoBackupLocation : QString();
@@ -476,7 +532,7 @@ bool dbaBackupToFile(bool isBackup) {
     }
     if (destination.isEmpty())
         return false;
-    return writeDatabaseFile(destination);
+    return writeDatabaseFile(destination, DatabaseFileKind::Backup);
 }
 
 } // namespace ModuleDatabase
