@@ -203,13 +203,14 @@ TEST_F(ProjectOpsTest, AProjectStoredInUtf16OpensAndSavesAsANormalProject) {
     for (const char* encoding : {"UTF-16le", "UTF-16be"}) {
         SCOPED_TRACE(encoding);
         const QString path = QDir(home->path()).filePath(QString::fromLatin1(encoding) + ".vdlop");
-        runSqlOnFile(path, QStringLiteral("PRAGMA encoding = '%1';"
-                                          "CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text);"
-                                          "INSERT INTO TRACK_LIST VALUES (4, '%2');"
-                                          "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP "
-                                          "numeric, POSITION numeric, NOTE text);"
-                                          "INSERT INTO MARKERS VALUES (9, 4, 1.5, '%2');")
-                               .arg(QLatin1String(encoding), name));
+        runSqlOnFile(path,
+                     QStringLiteral("PRAGMA encoding = '%1';"
+                                    "CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text);"
+                                    "INSERT INTO TRACK_LIST VALUES (4, '%2');"
+                                    "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP "
+                                    "numeric, POSITION numeric, NOTE text);"
+                                    "INSERT INTO MARKERS VALUES (9, 4, 1.5, '%2');")
+                         .arg(QLatin1String(encoding), name));
         messages.clear();
         ASSERT_TRUE(AppObject::instance().fileOpenMenu(path)) << messages.all().join(" | ").toStdString();
         flushDeletes();

@@ -317,10 +317,11 @@ ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName) {
             if (!Schema::findTable(name) || kind == QLatin1String("table"))
                 continue;
             check.verdict = Verdict::NotATable;
-            check.detail = QStringLiteral("its ") + name + QStringLiteral(" is ") +
-                           (kind == QLatin1String("view")      ? QStringLiteral("a view")
-                            : kind == QLatin1String("virtual") ? QStringLiteral("a virtual table")
-                                                               : QStringLiteral("a ") + kind + QStringLiteral(" table"));
+            check.detail =
+                QStringLiteral("its ") + name + QStringLiteral(" is ") +
+                (kind == QLatin1String("view")      ? QStringLiteral("a view")
+                 : kind == QLatin1String("virtual") ? QStringLiteral("a virtual table")
+                                                    : QStringLiteral("a ") + kind + QStringLiteral(" table"));
             return check;
         }
         Statement tables = db.prepare(QStringLiteral("SELECT name FROM ") + quoted(schemaName) +
@@ -366,7 +367,8 @@ QString projectFileProblem(const QString& path) {
     case ProjectFileCheck::Verdict::NoProjectTable:
         return QStringLiteral("it is not a project: it holds none of a project's tables");
     case ProjectFileCheck::Verdict::NotATable:
-        return QStringLiteral("it is not a project: ") + check.detail + QStringLiteral(", not an ordinary table");
+        return QStringLiteral("it is not a project: ") + check.detail +
+               QStringLiteral(", not an ordinary table");
     case ProjectFileCheck::Verdict::Unreadable:
         break;
     }

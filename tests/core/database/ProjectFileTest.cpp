@@ -643,7 +643,8 @@ TEST_F(ProjectFile, AKnownNameThatIsNotAnOrdinaryTableRefusesTheFile) {
         const char* sql;     // %1 the known name, %2 the same in lower case
         const char* problem; // what the check before an open says, from its start
     } standIns[] = {
-        {"a view", "CREATE VIEW %1 AS SELECT 1 AS ID", "it is not a project: its %1 is a view, not an ordinary table"},
+        {"a view", "CREATE VIEW %1 AS SELECT 1 AS ID",
+         "it is not a project: its %1 is a view, not an ordinary table"},
         {"a view named in lower case", "CREATE VIEW %2 AS SELECT 1 AS ID",
          "it is not a project: its %2 is a view, not an ordinary table"},
         {"a view over the file's own rows",
