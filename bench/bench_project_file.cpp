@@ -1,10 +1,11 @@
 // Times the project file's load and save against plain SQLite online backups
 // of the same data: a 50-track, 100,000-marker project (about 10 MB), best of
-// five runs each.
+// five runs each; then the load of the same project stored in UTF-16.
 //   bench_project_file [tracks] [markers]
 #include "BenchProject.h"
 
 #include "core/database/ModuleDatabase.h"
+#include "core/database/Schema.h"
 #include "core/database/Sqlite.h"
 #include "core/global/ModuleGlobal.h"
 
@@ -47,6 +48,34 @@ bool backup(Db& to, Db& from) {
     const int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
     return rc == SQLITE_DONE;
+}
+
+// The project file rewritten as a UTF-16 file, which SQLite cannot attach to
+// the working database: the load reads it on a connection of its own.
+bool writeUtf16Copy(const QString& from, const QString& to) {
+    QFile::remove(to);
+    auto in = Db::open(from, SQLITE_OPEN_READONLY);
+    auto out = Db::open(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    out->execute(QStringLiteral("PRAGMA encoding = 'UTF-16le'; PRAGMA synchronous = OFF; BEGIN"));
+    for (const Schema::Table& table : Schema::tables()) {
+        out->execute(Schema::createStatement(table));
+        Statement select = in->prepare(QStringLiteral("SELECT ") + table.columns.join(QStringLiteral(", ")) +
+                                       QStringLiteral(" FROM ") + table.name);
+        QStringList marks;
+        for (qsizetype i = 0; i < table.columns.size(); ++i)
+            marks << QStringLiteral("?");
+        Statement insert =
+            out->prepare(QStringLiteral("INSERT INTO ") + table.name + QStringLiteral(" VALUES (") +
+                         marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        while (select.step()) {
+            for (int i = 0; i < int(table.columns.size()); ++i)
+                sqlite3_bind_value(insert.handle(), i + 1, sqlite3_column_value(select.handle(), i));
+            insert.exec();
+            insert.reset();
+        }
+    }
+    out->execute(QStringLiteral("COMMIT"));
+    return true;
 }
 
 } // namespace
@@ -105,9 +134,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The same project in UTF-16, read row by row on the file's own connection.
+    const QString utf16 = dir.filePath(QStringLiteral("Bench-utf16.vdlop"));
+    if (!writeUtf16Copy(project, utf16))
+        return 1;
+    ModuleGlobal::globalDbFile = utf16;
+    const double loadUtf16 = bestOf(
+        [] {
+            ModuleDatabase::dba_InitDB();
+            ModuleDatabase::dbaCreateTables();
+        },
+        [] { return ModuleDatabase::dbaLoadFromFile(); });
+    if (ModuleDatabase::dbaReturnRowCount(QStringLiteral("MARKERS"), QString(), QVariant()) != markers) {
+        std::printf("the UTF-16 load lost markers\n");
+        return 1;
+    }
+
     std::printf("save %.1f ms, plain backup to a file %.1f ms\n", save, plainSave);
     std::printf("load %.1f ms, plain backup into memory %.1f ms\n", load, plainLoad);
     std::printf("load/backup %.2fx (at most 2x), save/backup %.2fx (at most 1.2x)\n", load / plainLoad,
                 save / plainSave);
+    std::printf("UTF-16 file: load %.1f ms, %.2fx the plain backup of the UTF-8 file\n", loadUtf16,
+                loadUtf16 / plainLoad);
     return 0;
 }

@@ -141,11 +141,20 @@ QList<Unopenable> makeUnopenableFiles(const QString& folder) {
                  QStringLiteral("CREATE TABLE people (name text); INSERT INTO people VALUES ('Ann');"));
     const QString shows = dir.filePath(QStringLiteral("Shows"));
     EXPECT_TRUE(QDir().mkpath(shows));
+    // Its tracks would load and its markers not: a save would write them away.
+    const QString viewOfMarkers = dir.filePath(QStringLiteral("MarkersAView.vdlop"));
+    runSqlOnFile(viewOfMarkers,
+                 QStringLiteral("CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text);"
+                                "INSERT INTO TRACK_LIST VALUES (1, 'Song');"
+                                "CREATE TABLE CUES (ID INTEGER PRIMARY KEY, NOTE text);"
+                                "INSERT INTO CUES VALUES (1, 'Go');"
+                                "CREATE VIEW MARKERS AS SELECT * FROM CUES;"));
     return {
         {dir.filePath(QStringLiteral("Shwo.vdlop")), QStringLiteral("there is no such file")},
         {shows, QStringLiteral("it is a folder, not a project file")},
         {notes, QStringLiteral("it cannot be read as a project (file is not a database)")},
         {addresses, QStringLiteral("it is not a project: it holds none of a project's tables")},
+        {viewOfMarkers, QStringLiteral("it is not a project: its MARKERS is a view, not an ordinary table")},
     };
 }
 

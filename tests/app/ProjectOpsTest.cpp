@@ -198,6 +198,42 @@ TEST_F(ProjectOpsTest, OpenUnselectsEveryMarkerAndPutsTheFileFirstInTheRecentPro
     EXPECT_TRUE(mainWindow.mainWindowWidget()->windowTitle().contains(QStringLiteral("Show")));
 }
 
+TEST_F(ProjectOpsTest, AProjectStoredInUtf16OpensAndSavesAsANormalProject) {
+    const QString name = QStringLiteral("Ouvert\u00fcre \u2013 \u65e5\u672c \U0001F386");
+    for (const char* encoding : {"UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        const QString path = QDir(home->path()).filePath(QString::fromLatin1(encoding) + ".vdlop");
+        runSqlOnFile(path,
+                     QStringLiteral("PRAGMA encoding = '%1';"
+                                    "CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text);"
+                                    "INSERT INTO TRACK_LIST VALUES (4, '%2');"
+                                    "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP "
+                                    "numeric, POSITION numeric, NOTE text);"
+                                    "INSERT INTO MARKERS VALUES (9, 4, 1.5, '%2');")
+                         .arg(QLatin1String(encoding), name));
+        messages.clear();
+        ASSERT_TRUE(AppObject::instance().fileOpenMenu(path)) << messages.all().join(" | ").toStdString();
+        flushDeletes();
+        EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join(" | ").toStdString();
+        EXPECT_EQ(ModuleGlobal::globalDbFile, path);
+        EXPECT_EQ(ModuleDatabase::dbaSingleStringQuery(kTracks, QStringLiteral("ID"), 4,
+                                                       QStringLiteral("TRACK_NAME"), QString()),
+                  name);
+        EXPECT_EQ(ModuleDatabase::dbaSingleStringQuery(QStringLiteral("MARKERS"), QStringLiteral("ID"), 9,
+                                                       QStringLiteral("NOTE"), QString()),
+                  name);
+        // A quick save writes the project as any other, which opens again.
+        EXPECT_TRUE(AppObject::instance().fileSaveAs(App().AllowSave));
+        EXPECT_EQ(ModuleDatabase::projectFileProblem(path), QString());
+        EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), 1);
+        ASSERT_TRUE(AppObject::instance().fileOpenMenu(path));
+        flushDeletes();
+        EXPECT_EQ(ModuleDatabase::dbaSingleStringQuery(kTracks, QStringLiteral("ID"), 4,
+                                                       QStringLiteral("TRACK_NAME"), QString()),
+                  name);
+    }
+}
+
 TEST_F(ProjectOpsTest, AFailedLoadReturnsToTheStartWindowWithNoProjectFile) {
     // A project is open in the main window first.
     const QString good = writeProject(QStringLiteral("Good.vdlop"), 1);

@@ -6,6 +6,7 @@
 
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -87,6 +88,39 @@ double dbaReturnMAXDoubleValueFromRowSet(RowSet* rowSet, const QString& column);
 qint64 dbaReturnLastCreatedIndexID(const QString& table);
 
 // Project files.
+// What a database's schema says about loading it as a project.
+struct ProjectFileCheck {
+    enum class Verdict {
+        Loadable,
+        // SQLite cannot read its schema: not a database, damaged, locked.
+        Unreadable,
+        // None of a project's tables.
+        NoProjectTable,
+        // A project's table name that is a view or a virtual table: loaded,
+        // that table would come out empty, and a save would write the
+        // emptied project over the file.
+        NotATable,
+    };
+    Verdict verdict = Verdict::Loadable;
+    // The file's tables in the order it lists them, known or not.
+    QStringList tables;
+    // SQLite's message (Unreadable), or what stands in a table's place
+    // ("its MARKERS is a view", NotATable).
+    QString detail;
+    bool loadable() const { return verdict == Verdict::Loadable; }
+    // The message the load shows for the verdict; empty when loadable.
+    QString loadMessage() const;
+};
+// Whether the database `schemaName` on `db` is a project the load takes:
+// SQLite reads its schema, it has at least one of the project's tables, and
+// each of the project's table names there is an ordinary table. Reads the
+// schema only, never a row, and changes nothing: it serves the load and a
+// connection from openProjectFileReadOnly alike.
+ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName = QStringLiteral("main"));
+// A project file on a connection of its own, read-only and trusting nothing
+// in its schema (SQLITE_DBCONFIG_DEFENSIVE on, trusted_schema off), in any
+// text encoding. Throws DbError when the file cannot be opened.
+std::unique_ptr<Db> openProjectFileReadOnly(const QString& path);
 // Why the file at path cannot be loaded as a project, in words for the user
 // ("there is no such file", "it is a folder, not a project file", ...);
 // empty when the load can open it. Refuses what the load refuses, reading

@@ -16,12 +16,15 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sqlite3.h>
 
 namespace ModuleDatabase {
 namespace {
+
+const QString kUnableToOpen = QStringLiteral("Unable to open file.");
 
 // The type code the load logs for a declared type.
 int typeCode(const QString& declared) {
@@ -51,16 +54,21 @@ QString readOnlyUri(const QString& path) {
            QStringLiteral("?mode=ro");
 }
 
-// While a file from outside is attached, the connection trusts nothing in
-// its schema and refuses the SQL features that could damage a database; the
-// settings go back to what they were when the load ends.
+// A connection that reads a file from outside trusts nothing in its schema
+// and refuses the SQL features that could damage a database.
+void distrustSchemas(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+// The working connection distrusts schemas while a file from outside is
+// attached; the settings go back to what they were when the load ends.
 class UntrustedFileScope {
 public:
     explicit UntrustedFileScope(sqlite3* db) : mDb(db) {
         sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, -1, &mDefensive);
         sqlite3_db_config(mDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &mTrustedSchema);
-        sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(mDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        distrustSchemas(mDb);
     }
     ~UntrustedFileScope() {
         sqlite3_db_config(mDb, SQLITE_DBCONFIG_DEFENSIVE, mDefensive, nullptr);
@@ -75,33 +83,74 @@ private:
     int mTrustedSchema = 1;
 };
 
-// The project file attached read-only to the working connection, detached
-// when the object goes (after the load's savepoint has ended).
-class AttachedFile {
+QString textEncoding(Db& db) {
+    Statement st = db.prepare(QStringLiteral("PRAGMA main.encoding"));
+    return st.step() ? st.text(0) : QString();
+}
+
+// The project file as the load reads it. Attached to the working connection,
+// each table is copied with one INSERT ... SELECT. SQLite attaches only files
+// in the working database's text encoding: a file in another (UTF-16) is read
+// on a connection of its own, row by row, SQLite converting its text.
+class ProjectSource {
 public:
-    AttachedFile(Db& db, const QString& path) : mDb(db) {
-        Statement attach = mDb.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(kSource));
-        attach.bind(1, readOnlyUri(path));
-        attach.exec();
-        mAttached = true;
-        if (sqlite3_db_readonly(mDb.handle(), kSource) != 1)
-            throw DbError(QStringLiteral("the file did not open read-only"));
+    ProjectSource(Db& working, const QString& path) : mWorking(working) {
+        try {
+            attach(path);
+        } catch (const DbError&) {
+            mOwn = ownConnectionForOtherEncoding(path);
+            if (!mOwn)
+                throw;
+            // The whole load reads one snapshot of the file.
+            mOwn->execute(QStringLiteral("BEGIN"));
+        }
     }
-    ~AttachedFile() {
+    ~ProjectSource() {
         if (!mAttached)
             return;
         try {
-            mDb.execute(QStringLiteral("DETACH DATABASE ") + QLatin1String(kSource));
+            detach();
         } catch (const DbError& e) {
             SystemLog::warning(QStringLiteral("The project file stays attached: ") + e.message());
         }
     }
-    AttachedFile(const AttachedFile&) = delete;
-    AttachedFile& operator=(const AttachedFile&) = delete;
+    ProjectSource(const ProjectSource&) = delete;
+    ProjectSource& operator=(const ProjectSource&) = delete;
+
+    bool attached() const { return mAttached; }
+    // The connection that reads the file, and the file's schema name on it.
+    Db& db() const { return mAttached ? mWorking : *mOwn; }
+    QString schemaName() const { return mAttached ? QString::fromLatin1(kSource) : QStringLiteral("main"); }
 
 private:
-    Db& mDb;
+    void attach(const QString& path) {
+        Statement attach = mWorking.prepare(QStringLiteral("ATTACH DATABASE ? AS ") + QLatin1String(kSource));
+        attach.bind(1, readOnlyUri(path));
+        attach.exec();
+        if (sqlite3_db_readonly(mWorking.handle(), kSource) != 1) {
+            detach();
+            throw DbError(QStringLiteral("the file did not open read-only"));
+        }
+        mAttached = true;
+    }
+    void detach() { mWorking.execute(QStringLiteral("DETACH DATABASE ") + QLatin1String(kSource)); }
+
+    // The file on a connection of its own when its text encoding is not the
+    // working database's; nullptr when it is, or when the file cannot be read
+    // (the failed attach tells why).
+    std::unique_ptr<Db> ownConnectionForOtherEncoding(const QString& path) const {
+        try {
+            std::unique_ptr<Db> own = openProjectFileReadOnly(path);
+            if (textEncoding(*own) != textEncoding(mWorking))
+                return own;
+        } catch (const DbError&) {
+        }
+        return nullptr;
+    }
+
+    Db& mWorking;
     bool mAttached = false;
+    std::unique_ptr<Db> mOwn;
 };
 
 // A known table of the file and the columns to copy from it.
@@ -112,31 +161,23 @@ struct TableCopy {
     QStringList knownColumns; // the same columns as the schema spells them
 };
 
-// The known tables of the attached file and their known columns. An unknown
-// table or column is left out with a warning. A known name that is not an
-// ordinary table is not a project this program wrote: DbError.
-QList<TableCopy> plannedCopies(Db& db) {
+// The known tables among the file's tables and their known columns. An
+// unknown table or column is left out with a warning.
+QList<TableCopy> plannedCopies(const ProjectSource& source, const QStringList& fileTables) {
     QList<TableCopy> copies;
-    Statement tables = db.prepare(QStringLiteral("SELECT name, sql FROM ") + QLatin1String(kSource) +
-                                  QStringLiteral(".sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                                 "'sqlite_%' ORDER BY rowid"));
-    while (tables.step()) {
-        const QString name = tables.text(0);
+    for (const QString& name : fileTables) {
         SystemLog::info(QStringLiteral("table name to load = ") + name);
-        const Schema::Table* known = Schema::findTable(name);
-        if (!known) {
+        if (const Schema::Table* known = Schema::findTable(name))
+            copies.append({name, known, {}, {}});
+        else
             SystemLog::warning(QStringLiteral("The project file has a table this version does not know and "
                                               "leaves out: ") +
                                name);
-            continue;
-        }
-        if (!tables.text(1).trimmed().startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("the table ") + name + QStringLiteral(" is not an ordinary table"));
-        copies.append({name, known, {}, {}});
     }
     for (TableCopy& copy : copies) {
-        Statement info = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"));
-        info.bindAll({copy.fileName, QString::fromLatin1(kSource)});
+        Statement info =
+            source.db().prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"));
+        info.bindAll({copy.fileName, source.schemaName()});
         bool anyColumn = false;
         while (info.step()) {
             anyColumn = true;
@@ -160,24 +201,60 @@ QList<TableCopy> plannedCopies(Db& db) {
     return copies;
 }
 
+// Copies the rows of a file's table on its own connection into the working
+// table, each value bound with its storage class: the working column's
+// affinity then applies as on any insert, as it does for INSERT ... SELECT.
+// The number of rows copied.
+int copyRowByRow(Db& working, Db& file, const TableCopy& copy) {
+    QStringList sourceNames;
+    QStringList marks;
+    for (const QString& c : copy.fileColumns) {
+        sourceNames << quoted(c);
+        marks << QStringLiteral("?");
+    }
+    Statement select = file.prepare(QStringLiteral("SELECT ") + sourceNames.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM main.") + quoted(copy.fileName));
+    Statement insert =
+        working.prepare(QStringLiteral("INSERT INTO main.") + copy.table->name + QStringLiteral(" (") +
+                        copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    int rows = 0;
+    while (select.step()) {
+        for (int i = 0; i < copy.knownColumns.size(); ++i) {
+            if (sqlite3_bind_value(insert.handle(), i + 1, sqlite3_column_value(select.handle(), i)) !=
+                SQLITE_OK)
+                throw DbError(working.errorMessage());
+        }
+        insert.exec();
+        insert.reset();
+        ++rows;
+    }
+    return rows;
+}
+
 // Replaces the rows of a working table by its namesake's in the file: only
-// the columns both know, named on both sides. INSERT ... SELECT keeps each
-// value's storage class as far as the working column's affinity allows,
-// exactly as binding the value would.
-void copyTable(Db& db, const TableCopy& copy) {
+// the columns both know, named on both sides. Either way each value keeps
+// its storage class as far as the working column's affinity allows, exactly
+// as binding the value would.
+void copyTable(Db& working, const ProjectSource& source, const TableCopy& copy) {
     SystemLog::info(QStringLiteral("currentTableName = ") + copy.fileName);
-    db.execute(QStringLiteral("DELETE FROM main.") + copy.table->name);
+    working.execute(QStringLiteral("DELETE FROM main.") + copy.table->name);
     if (copy.knownColumns.isEmpty())
         return;
-    QStringList sourceNames;
-    for (const QString& c : copy.fileColumns)
-        sourceNames << quoted(c);
-    db.execute(QStringLiteral("INSERT INTO main.") + copy.table->name + QStringLiteral(" (") +
-               copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-               sourceNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + QLatin1String(kSource) +
-               QLatin1Char('.') + quoted(copy.fileName));
+    int rows = 0;
+    if (source.attached()) {
+        QStringList sourceNames;
+        for (const QString& c : copy.fileColumns)
+            sourceNames << quoted(c);
+        working.execute(QStringLiteral("INSERT INTO main.") + copy.table->name + QStringLiteral(" (") +
+                        copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                        sourceNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                        QLatin1String(kSource) + QLatin1Char('.') + quoted(copy.fileName));
+        rows = working.changes();
+    } else {
+        rows = copyRowByRow(working, source.db(), copy);
+    }
     if (SystemLog::hotEnabled()) {
-        const int rows = db.changes();
         for (int r = 0; r < rows; ++r) {
             for (const QString& c : copy.knownColumns)
                 SystemLog::hot(QStringLiteral("Row Construction : ") + c);
@@ -202,6 +279,68 @@ QString fileBehindLinks(const QString& path) {
 
 } // namespace
 
+std::unique_ptr<Db> openProjectFileReadOnly(const QString& path) {
+    std::unique_ptr<Db> file =
+        Db::open(readOnlyUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+    distrustSchemas(file->handle());
+    if (sqlite3_db_readonly(file->handle(), "main") != 1)
+        throw DbError(QStringLiteral("the file did not open read-only"));
+    return file;
+}
+
+QString ProjectFileCheck::loadMessage() const {
+    switch (verdict) {
+    case Verdict::Loadable:
+        return {};
+    case Verdict::NoProjectTable:
+        return QStringLiteral("This database has no tables.");
+    case Verdict::Unreadable:
+    case Verdict::NotATable:
+        break;
+    }
+    return kUnableToOpen;
+}
+
+ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName) {
+    using Verdict = ProjectFileCheck::Verdict;
+    ProjectFileCheck check;
+    try {
+        // What SQLite made of each name: an ordinary table, a view, a virtual
+        // table or the shadow table of one. The schema table's own listing
+        // would not show a view in a known table's place.
+        Statement kinds =
+            db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_list WHERE schema = ?"));
+        kinds.bind(1, schemaName);
+        while (kinds.step()) {
+            const QString name = kinds.text(0);
+            const QString kind = kinds.text(1);
+            if (!Schema::findTable(name) || kind == QLatin1String("table"))
+                continue;
+            check.verdict = Verdict::NotATable;
+            check.detail =
+                QStringLiteral("its ") + name + QStringLiteral(" is ") +
+                (kind == QLatin1String("view")      ? QStringLiteral("a view")
+                 : kind == QLatin1String("virtual") ? QStringLiteral("a virtual table")
+                                                    : QStringLiteral("a ") + kind + QStringLiteral(" table"));
+            return check;
+        }
+        Statement tables = db.prepare(QStringLiteral("SELECT name FROM ") + quoted(schemaName) +
+                                      QStringLiteral(".sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                                     "'sqlite_%' ORDER BY rowid"));
+        while (tables.step())
+            check.tables << tables.text(0);
+    } catch (const DbError& e) {
+        check.verdict = Verdict::Unreadable;
+        check.tables.clear();
+        check.detail = e.message();
+        return check;
+    }
+    if (std::none_of(check.tables.cbegin(), check.tables.cend(),
+                     [](const QString& name) { return Schema::findTable(name) != nullptr; }))
+        check.verdict = Verdict::NoProjectTable;
+    return check;
+}
+
 QString projectFileProblem(const QString& path) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -213,19 +352,27 @@ QString projectFileProblem(const QString& path) {
         return QStringLiteral("it is not a regular file");
     if (!info.isReadable())
         return QStringLiteral("you have no permission to read it");
-    // The load's own steps up to the copy, on a connection of its own: what
-    // the load refuses is refused here, and the working database is not
-    // touched.
+    // The load's own check, on a connection of its own: what the load
+    // refuses is refused here, and the working database is not touched.
+    ProjectFileCheck check;
     try {
-        const std::unique_ptr<Db> scratch = Db::openInMemory();
-        const UntrustedFileScope untrusted(scratch->handle());
-        const AttachedFile file(*scratch, path);
-        if (plannedCopies(*scratch).isEmpty())
-            return QStringLiteral("it is not a project: it holds none of a project's tables");
+        check = checkProjectFile(*openProjectFileReadOnly(path));
     } catch (const DbError& e) {
-        return QStringLiteral("it cannot be read as a project (") + e.message() + QLatin1Char(')');
+        check.verdict = ProjectFileCheck::Verdict::Unreadable;
+        check.detail = e.message();
     }
-    return {};
+    switch (check.verdict) {
+    case ProjectFileCheck::Verdict::Loadable:
+        return {};
+    case ProjectFileCheck::Verdict::NoProjectTable:
+        return QStringLiteral("it is not a project: it holds none of a project's tables");
+    case ProjectFileCheck::Verdict::NotATable:
+        return QStringLiteral("it is not a project: ") + check.detail +
+               QStringLiteral(", not an ordinary table");
+    case ProjectFileCheck::Verdict::Unreadable:
+        break;
+    }
+    return QStringLiteral("it cannot be read as a project (") + check.detail + QLatin1Char(')');
 }
 
 bool dbaLoadFromFile() {
@@ -241,29 +388,34 @@ bool dbaLoadFromFile() {
     }
     Db& db = *myDB();
     const UntrustedFileScope untrusted(db.handle());
-    std::unique_ptr<AttachedFile> file;
-    // One savepoint over the reading of the schema and the copy: the file is
-    // read as one snapshot, and a failure leaves the working tables as they were.
+    std::unique_ptr<ProjectSource> source;
+    // One savepoint over the reading of the schema and the copy: an attached
+    // file is read as one snapshot, and a failure leaves the working tables
+    // as they were.
     std::optional<Transaction> tx;
+    ProjectFileCheck check;
     QList<TableCopy> copies;
     try {
-        file = std::make_unique<AttachedFile>(db, path);
+        source = std::make_unique<ProjectSource>(db, path);
         ModuleGlobal::log(QStringLiteral("Connected to ") + QFileInfo(path).fileName());
         tx.emplace(db);
         // The first read of the schema tells whether this is a database at all.
-        copies = plannedCopies(db);
+        check = checkProjectFile(source->db(), source->schemaName());
+        if (check.loadable())
+            copies = plannedCopies(*source, check.tables);
     } catch (const DbError& e) {
-        SystemLog::warning(QStringLiteral("Unable to open file. ") + e.message());
-        ModuleGlobal::MessageBoxPro(QStringLiteral("Unable to open file."));
-        return false;
+        check.verdict = ProjectFileCheck::Verdict::Unreadable;
+        check.detail = e.message();
     }
-    if (copies.isEmpty()) {
-        ModuleGlobal::MessageBoxPro(QStringLiteral("This database has no tables."));
+    if (!check.loadable()) {
+        SystemLog::warning(QStringLiteral("The project file is refused: ") +
+                           (check.detail.isEmpty() ? check.loadMessage() : check.detail));
+        ModuleGlobal::MessageBoxPro(check.loadMessage());
         return false;
     }
     try {
         for (const TableCopy& copy : std::as_const(copies))
-            copyTable(db, copy);
+            copyTable(db, *source, copy);
         tx->commit();
     } catch (const DbError& e) {
         ModuleGlobal::MessageBoxPro(QStringLiteral("Error: ") + e.message());

@@ -15,6 +15,21 @@ Table makeTable(const char* name, const char* columnList) {
     return t;
 }
 
+// Whether SQLite takes two names for the same: it ignores the letter case
+// of ASCII letters only, so "MARKER\u017F" is not "MARKERS".
+bool sameSqlName(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const QList<Table>& tables() {
@@ -65,14 +80,14 @@ QString createStatement(const Table& table) {
 
 const Table* findTable(const QString& name) {
     for (const Table& t : tables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameSqlName(t.name, name))
             return &t;
     return nullptr;
 }
 
 QString canonicalColumn(const Table& table, const QString& column) {
     for (const QString& c : table.columns)
-        if (c.compare(column, Qt::CaseInsensitive) == 0)
+        if (sameSqlName(c, column))
             return c;
     return {};
 }

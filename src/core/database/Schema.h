@@ -29,10 +29,12 @@ const QList<Table>& tables();
 // The CREATE TABLE statement of a table, with the final ";".
 QString createStatement(const Table& table);
 
-// The table of that name (letter case ignored), or nullptr.
+// The table of that name (the letter case of ASCII letters ignored, as
+// SQLite matches names), or nullptr.
 const Table* findTable(const QString& name);
-// The column's name as the schema spells it (letter case ignored, as SQLite
-// matches names), or an empty string when the table has no such column.
+// The column's name as the schema spells it (the letter case of ASCII
+// letters ignored, as SQLite matches names), or an empty string when the
+// table has no such column.
 QString canonicalColumn(const Table& table, const QString& column);
 bool isKnownColumn(const QString& table, const QString& column);
 // A checked ORDER BY clause body: comma-separated columns of the table, each

@@ -1,4 +1,5 @@
 #include "core/database/ModuleDatabase.h"
+#include "core/database/Schema.h"
 #include "core/database/Sqlite.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "core/undo/ModuleUndoStack.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -78,8 +80,19 @@ void fillSampleProject() {
 
 // A database file made by running the statements on a new file.
 void makeDatabaseFile(const QString& path, const QString& statements) {
-    Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)->execute(statements);
+    // Without waiting for the disk after every statement: the tests make many files.
+    Db::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        ->execute(QStringLiteral("PRAGMA synchronous = OFF;") + statements);
 }
+
+// The text encodings an SQLite file can have.
+constexpr const char* kTextEncodings[] = {"UTF-8", "UTF-16le", "UTF-16be"};
+
+// Text from beyond ASCII, outside the Basic Multilingual Plane included.
+const QString kNonAsciiTrack = QStringLiteral("Ouvert\u00fcre \u2013 Fa\u00e7ade \u65e5\u672c \U0001F386");
+const QString kNonAsciiPath = QStringLiteral("/home/ana/M\u00fasica/Ouvert\u00fcre \u266a.wav");
+const QString kNonAsciiType = QStringLiteral("Pyrotechnik \u2013 Z\u00fcndung \u2726 \u03a9");
+const QString kNonAsciiLabel = QStringLiteral("T\u00fcr auf\n\u00ab\u03a9\u00bb \U0001F3AD");
 
 } // namespace
 
@@ -124,7 +137,11 @@ TEST_F(ProjectFile, LoadCopiesKnownTablesAndColumnsOnly) {
             "INSERT INTO TRACK_LIST VALUES (1, 'Song', 30);"
             "CREATE TABLE PLUGIN_DATA (ID INTEGER PRIMARY KEY, V text);"
             "INSERT INTO PLUGIN_DATA VALUES (1, 'ignored');"
-            "CREATE TABLE \"MARKERS WHERE 1=1; --\" (ID INTEGER PRIMARY KEY);"));
+            "CREATE TABLE \"MARKERS WHERE 1=1; --\" (ID INTEGER PRIMARY KEY);"
+            // Another table to SQLite, which ignores the letter case of ASCII letters only.
+            "CREATE TABLE \"MARKER\u017F\" (ID INTEGER PRIMARY KEY, NOTE text);"
+            "INSERT INTO \"MARKER\u017F\" VALUES (99, 'not a marker');"
+            "CREATE VIEW \"TRACK_LI\u017FT\" AS SELECT 1 AS ID;"));
     dbaCreateDefaultMarkerTypes(); // a working table the file lacks keeps what it holds
     ModuleGlobal::globalDbFile = path;
     ASSERT_TRUE(dbaLoadFromFile());
@@ -451,8 +468,8 @@ TEST_F(ProjectFile, AHostileSchemaNeitherRunsNorTravels) {
             "CREATE TABLE LOG (V text);"
             "CREATE TRIGGER MARKERS_AI AFTER INSERT ON MARKERS BEGIN SELECT RAISE(ABORT, 'trigger ran'); END;"
             "CREATE TRIGGER MARKERS_AD AFTER DELETE ON MARKERS BEGIN INSERT INTO LOG VALUES ('deleted'); END;"
-            "CREATE VIEW TRACK_LIST AS SELECT 1 AS ID, 'from a view' AS TRACK_NAME;"
-            "CREATE VIEW MARKER_TYPES AS SELECT * FROM MARKERS;"));
+            "CREATE VIEW TRACKS AS SELECT 1 AS ID, 'from a view' AS TRACK_NAME;"
+            "CREATE VIEW MARKER_TYPES_OF_MARKERS AS SELECT * FROM MARKERS;"));
     const QByteArray before = fileBytes(path);
     dbaCreateDefaultMarkerTypes();
     DatabaseRow track;
@@ -465,7 +482,8 @@ TEST_F(ProjectFile, AHostileSchemaNeitherRunsNorTravels) {
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->intColumn("ID"), 4);
     EXPECT_EQ(rows->stringColumn("NOTE"), "kept");
-    // Views are not tables of the file: the working tables keep their rows.
+    // Views under other names are not tables of the file: the working tables
+    // the file lacks keep their rows.
     EXPECT_EQ(dbaSingleStringQuery("TRACK_LIST", "ID", 1, "TRACK_NAME", ""), "Mine");
     EXPECT_EQ(dbaReturnRowCount("MARKER_TYPES", "", ""), 7);
     EXPECT_EQ(fileBytes(path), before);
@@ -491,24 +509,28 @@ TEST_F(ProjectFile, LoadKeepsStorageClassesUnderTheWorkingAffinity) {
         {"", "NULL", "NOTE", QMetaType::UnknownType, ""},
     };
     int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.column) + " " + c.declared + " " + c.value);
-        messages.clear();
-        const QString path = dir.file(QStringLiteral("types-%1.vdlop").arg(index++));
-        makeDatabaseFile(path, QStringLiteral("CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, %1 %2);"
-                                              "INSERT INTO MARKERS VALUES (9, %3);")
-                                   .arg(c.column, c.declared, c.value));
-        ModuleGlobal::globalDbFile = path;
-        ASSERT_TRUE(dbaLoadFromFile());
-        EXPECT_TRUE(messages.all().isEmpty());
-        auto rows = dbaReturnRowSet("MARKERS", "ID", "", "");
-        ASSERT_EQ(rows->rowCount(), 1);
-        EXPECT_EQ(rows->intColumn("ID"), 9);
-        const QVariant v = rows->column(c.column);
-        EXPECT_EQ(v.metaType().id(), int(c.stored));
-        if (c.stored == QMetaType::QString || c.stored == QMetaType::LongLong ||
-            c.stored == QMetaType::Double) {
-            EXPECT_EQ(v.toString(), QString::fromLatin1(c.text));
+    // A file in another text encoding travels another way; its values land alike.
+    for (const char* encoding : kTextEncodings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(encoding) + " " + c.column + " " + c.declared + " " + c.value);
+            messages.clear();
+            const QString path = dir.file(QStringLiteral("types-%1.vdlop").arg(index++));
+            makeDatabaseFile(path, QStringLiteral("PRAGMA encoding = '%1';"
+                                                  "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, %2 %3);"
+                                                  "INSERT INTO MARKERS VALUES (9, %4);")
+                                       .arg(QLatin1String(encoding), c.column, c.declared, c.value));
+            ModuleGlobal::globalDbFile = path;
+            ASSERT_TRUE(dbaLoadFromFile());
+            EXPECT_TRUE(messages.all().isEmpty());
+            auto rows = dbaReturnRowSet("MARKERS", "ID", "", "");
+            ASSERT_EQ(rows->rowCount(), 1);
+            EXPECT_EQ(rows->intColumn("ID"), 9);
+            const QVariant v = rows->column(c.column);
+            EXPECT_EQ(v.metaType().id(), int(c.stored));
+            if (c.stored == QMetaType::QString || c.stored == QMetaType::LongLong ||
+                c.stored == QMetaType::Double) {
+                EXPECT_EQ(v.toString(), QString::fromLatin1(c.text));
+            }
         }
     }
 }
@@ -611,6 +633,234 @@ TEST_F(ProjectFile, LoadsFromPathsWithAnyCharacters) {
     EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
 }
 
+TEST_F(ProjectFile, AKnownNameThatIsNotAnOrdinaryTableRefusesTheFile) {
+    // Loaded, such a file would leave that table empty, and a save would then
+    // write the emptied project over it.
+    fillSampleProject();
+    const QStringList before = dumpWorkingDatabase();
+    const struct {
+        const char* what;
+        const char* sql;     // %1 the known name, %2 the same in lower case
+        const char* problem; // what the check before an open says, from its start
+    } standIns[] = {
+        {"a view", "CREATE VIEW %1 AS SELECT 1 AS ID",
+         "it is not a project: its %1 is a view, not an ordinary table"},
+        {"a view named in lower case", "CREATE VIEW %2 AS SELECT 1 AS ID",
+         "it is not a project: its %2 is a view, not an ordinary table"},
+        {"a view over the file's own rows",
+         "CREATE TABLE HIDDEN_ROWS (ID INTEGER PRIMARY KEY); INSERT INTO HIDDEN_ROWS VALUES (3);"
+         "CREATE VIEW %1 AS SELECT * FROM HIDDEN_ROWS",
+         "it is not a project: its %1 is a view, not an ordinary table"},
+        {"a view over nothing", "CREATE VIEW %1 AS SELECT * FROM NO_SUCH_TABLE",
+         "it is not a project: its %1 is a view, not an ordinary table"},
+        {"a virtual table", "CREATE VIRTUAL TABLE %1 USING fts5(NOTE)",
+         "it is not a project: its %1 is a virtual table, not an ordinary table"},
+        {"a table the schema table calls a view",
+         "CREATE TABLE %1 (ID INTEGER PRIMARY KEY); PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET type = 'view' WHERE name = '%1'; PRAGMA writable_schema = OFF",
+         "it cannot be read as a project (malformed database schema (%1)"},
+    };
+    const auto named = [](const char* text, const QString& name) {
+        return QString::fromLatin1(text)
+            .replace(QStringLiteral("%1"), name)
+            .replace(QStringLiteral("%2"), name.toLower());
+    };
+    int index = 0;
+    for (const Schema::Table& victim : Schema::tables()) {
+        for (const auto& standIn : standIns) {
+            SCOPED_TRACE(victim.name.toStdString() + " as " + standIn.what);
+            messages.clear();
+            // Every other known table is an ordinary one with a row.
+            QString sql;
+            for (const Schema::Table& t : Schema::tables()) {
+                if (&t != &victim)
+                    sql += Schema::createStatement(t) +
+                           QStringLiteral("INSERT INTO %1 (ID) VALUES (7);").arg(t.name);
+            }
+            sql += named(standIn.sql, victim.name);
+            const QString path = dir.file(QStringLiteral("stand-in-%1.vdlop").arg(index++));
+            makeDatabaseFile(path, sql);
+            const QByteArray bytes = fileBytes(path);
+            ModuleGlobal::globalDbFile = path;
+            EXPECT_FALSE(dbaLoadFromFile());
+            EXPECT_EQ(messages.pro, QStringList{"Unable to open file."});
+            EXPECT_EQ(dumpWorkingDatabase(), before);
+            expectCleanWorkingConnection();
+            // The check before an open, on a connection of its own, refuses it too.
+            const QString problem = projectFileProblem(path);
+            EXPECT_TRUE(problem.startsWith(named(standIn.problem, victim.name))) << problem.toStdString();
+            EXPECT_EQ(dumpWorkingDatabase(), before);
+            EXPECT_EQ(fileBytes(path), bytes);
+        }
+    }
+}
+
+namespace {
+
+// A project written through the SQLite C API into a new file of the given
+// text encoding: the working schema, then tracks, marker types and markers
+// with text from beyond ASCII, a blob, a real and a NULL.
+void writeProjectInEncoding(const QString& path, const char* encoding) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    const auto exec = [db](const QString& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+    };
+    // The encoding is set before the first table; it holds for the file's life.
+    exec(QStringLiteral("PRAGMA encoding = '%1'").arg(QLatin1String(encoding)));
+    exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    for (const Schema::Table& t : Schema::tables())
+        exec(Schema::createStatement(t));
+    // Each row: the table, its columns, and a binder per column.
+    using Bind = std::function<int(sqlite3_stmt*, int)>;
+    const auto text = [](const QString& s) {
+        return Bind([u = s.toUtf8()](sqlite3_stmt* st, int i) {
+            return sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        });
+    };
+    const auto text16 = [](const QString& s) {
+        return Bind([s](sqlite3_stmt* st, int i) {
+            return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        });
+    };
+    const auto integer = [](qint64 v) {
+        return Bind([v](sqlite3_stmt* st, int i) { return sqlite3_bind_int64(st, i, v); });
+    };
+    const auto real = [](double v) {
+        return Bind([v](sqlite3_stmt* st, int i) { return sqlite3_bind_double(st, i, v); });
+    };
+    const auto blob = [](const QByteArray& b) {
+        return Bind([b](sqlite3_stmt* st, int i) {
+            return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        });
+    };
+    const Bind null = [](sqlite3_stmt* st, int i) { return sqlite3_bind_null(st, i); };
+    static const char image[] = "\x89PNG\r\n\x1a\n\0\0\xff\xfe binary";
+    const struct {
+        const char* table;
+        QStringList columns;
+        QList<Bind> values;
+    } rows[] = {
+        {"TRACK_LIST",
+         {"ID", "SORTING_NUMBER", "TRACK_NAME", "TRACK_FRAME_RATE", "TRACK_FILEPATH_PRIMARY",
+          "TRACK_FILE_SECONDARY_OFFSET", "TRACK_IMAGE_PRIMARY", "TRACK_EXPORT_PAGE"},
+         {integer(12), integer(1), text(kNonAsciiTrack), integer(25), text(kNonAsciiPath), real(0.1 + 0.2),
+          blob(QByteArray(image, sizeof image - 1)), null}},
+        {"TRACK_LIST",
+         {"ID", "SORTING_NUMBER", "TRACK_NAME"},
+         {integer(3), integer(2), text16(kNonAsciiType)}},
+        {"MARKER_TYPES",
+         {"ID", "SORTING_NUMBER", "MARKER_TYPE_NAME", "MARKER_TYPE_COLOR", "MARKER_TYPE_KEYBOARD_SHORTCUT"},
+         {integer(9), integer(1), text(kNonAsciiType), text("color3_RED"), integer(49)}},
+        {"MARKER_TYPES",
+         {"ID", "SORTING_NUMBER", "MARKER_TYPE_NAME"},
+         {integer(2), integer(2), text("Licht")}},
+        {"MARKERS",
+         {"ID", "TRACK_LIST_INDEX_LOOKUP", "MARKER_TYPE_INDEX_LOOKUP", "POSITION", "NOTE", "FADE",
+          "M_SELECTED"},
+         {integer(40), integer(12), integer(9), real(1.0 / 3.0), text(kNonAsciiLabel), real(2.5),
+          text("False")}},
+        {"MARKERS",
+         {"ID", "TRACK_LIST_INDEX_LOOKUP", "MARKER_TYPE_INDEX_LOOKUP", "POSITION", "NOTE"},
+         {integer(77), integer(3), integer(2), text("12.5"), text16(kNonAsciiLabel)}},
+        {"DB_VERSION", {"ID", "VERSION_NUMBER"}, {integer(1), integer(3)}},
+    };
+    for (const auto& row : rows) {
+        QStringList marks;
+        for (int i = 0; i < row.columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(QLatin1String(row.table), row.columns.join(", "), marks.join(", "))
+                                   .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        for (int i = 0; i < row.values.size(); ++i)
+            EXPECT_EQ(row.values.at(i)(st, i + 1), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
+QString fileTextEncoding(const QString& path) {
+    Statement st = Db::open(path, SQLITE_OPEN_READONLY)->prepare(QStringLiteral("PRAGMA encoding"));
+    return st.step() ? st.text(0) : QString();
+}
+
+} // namespace
+
+TEST_F(ProjectFile, ProjectsInEveryTextEncodingLoadEveryValueExactly) {
+    // The same project in UTF-8 gives what every encoding must give.
+    const QString utf8 = dir.file("utf-8.vdlop");
+    writeProjectInEncoding(utf8, "UTF-8");
+    ModuleGlobal::globalDbFile = utf8;
+    ASSERT_TRUE(dbaLoadFromFile());
+    const QStringList expected = dumpWorkingDatabase();
+    ASSERT_EQ(expected.size(), 7);
+
+    for (const char* encoding : kTextEncodings) {
+        SCOPED_TRACE(encoding);
+        messages.clear();
+        const QString path = dir.file(QStringLiteral("%1.vdlop").arg(QLatin1String(encoding)));
+        writeProjectInEncoding(path, encoding);
+        ASSERT_EQ(fileTextEncoding(path), QLatin1String(encoding));
+        EXPECT_EQ(projectFileProblem(path), "");
+        ASSERT_TRUE(dba_InitDB());
+        dbaCreateTables();
+        ModuleGlobal::globalDbFile = path;
+        ASSERT_TRUE(dbaLoadFromFile());
+        EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+        EXPECT_EQ(dumpWorkingDatabase(), expected);
+        // The text arrives letter for letter, the numbers and the blob in their kinds.
+        EXPECT_EQ(dbaSingleStringQuery("TRACK_LIST", "ID", 12, "TRACK_NAME", ""), kNonAsciiTrack);
+        EXPECT_EQ(dbaSingleStringQuery("TRACK_LIST", "ID", 12, "TRACK_FILEPATH_PRIMARY", ""), kNonAsciiPath);
+        EXPECT_EQ(dbaSingleStringQuery("TRACK_LIST", "ID", 3, "TRACK_NAME", ""), kNonAsciiType);
+        EXPECT_EQ(dbaMarkerTypeNameLookup(9), kNonAsciiType);
+        EXPECT_EQ(dbaSingleStringQuery("MARKERS", "ID", 40, "NOTE", ""), kNonAsciiLabel);
+        EXPECT_EQ(dbaSingleStringQuery("MARKERS", "ID", 77, "NOTE", ""), kNonAsciiLabel);
+        auto markers = dbaReturnRowSet("MARKERS", "ID", "", "");
+        ASSERT_EQ(markers->rowCount(), 2);
+        EXPECT_EQ(markers->column("POSITION").metaType().id(), QMetaType::Double);
+        EXPECT_EQ(markers->column("POSITION").toDouble(), 1.0 / 3.0);
+        markers->moveNext();
+        EXPECT_EQ(markers->column("POSITION").metaType().id(),
+                  QMetaType::Double); // numeric text became a number
+        EXPECT_EQ(markers->intColumn("TRACK_LIST_INDEX_LOOKUP"), 3);
+        auto track = dbaReturnRowSet("TRACK_LIST", "ID", "ID", 12);
+        ASSERT_EQ(track->rowCount(), 1);
+        EXPECT_EQ(track->column("TRACK_IMAGE_PRIMARY").metaType().id(), QMetaType::QByteArray);
+        EXPECT_FALSE(track->column("TRACK_EXPORT_PAGE").isValid());
+        EXPECT_EQ(track->column("TRACK_FILE_SECONDARY_OFFSET").toDouble(), 0.1 + 0.2);
+        expectCleanWorkingConnection();
+
+        // A save writes a normal project over the file, which loads back the same.
+        ASSERT_TRUE(dbaBackupToFile(false));
+        EXPECT_EQ(fileTextEncoding(path), "UTF-8");
+        EXPECT_EQ(projectFileProblem(path), "");
+        {
+            Statement schema =
+                Db::open(path, SQLITE_OPEN_READONLY)
+                    ->prepare(QStringLiteral("SELECT type, sql FROM sqlite_master ORDER BY rowid"));
+            QStringList statements;
+            while (schema.step())
+                statements << schema.text(0) + QLatin1Char(' ') + schema.text(1) + QLatin1Char(';');
+            QStringList created;
+            for (const Schema::Table& t : Schema::tables())
+                created << QStringLiteral("table ") + Schema::createStatement(t);
+            EXPECT_EQ(statements, created);
+        }
+        ASSERT_TRUE(dba_InitDB());
+        dbaCreateTables();
+        ASSERT_TRUE(dbaLoadFromFile());
+        EXPECT_EQ(dumpWorkingDatabase(), expected);
+        EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+    }
+}
+
 TEST_F(ProjectFile, TheOpenCheckRefusesWhatTheLoadRefusesAndTouchesNothing) {
     fillSampleProject();
     const QString project = dir.file("Show.vdlop");
@@ -647,7 +897,7 @@ TEST_F(ProjectFile, TheOpenCheckRefusesWhatTheLoadRefusesAndTouchesNothing) {
         {empty, QStringLiteral("it is not a project: it holds none of a project's tables")},
         {otherDatabase, QStringLiteral("it is not a project: it holds none of a project's tables")},
         {virtualTable,
-         QStringLiteral("it cannot be read as a project (the table MARKERS is not an ordinary table)")},
+         QStringLiteral("it is not a project: its MARKERS is a virtual table, not an ordinary table")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
