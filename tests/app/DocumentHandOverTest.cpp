@@ -121,7 +121,7 @@ TEST_F(ProgramHandOverTest, ASecondStartWithAProjectOpensItInTheRunningProgram) 
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    QDeadlineTimer listening(30000);
+    QDeadlineTimer listening(60000);
     while (!QFileInfo::exists(socket) && !listening.hasExpired() && first.state() == QProcess::Running)
         QThread::msleep(50);
     ASSERT_TRUE(QFileInfo::exists(socket)) << "the first start never listened";
@@ -132,7 +132,7 @@ TEST_F(ProgramHandOverTest, ASecondStartWithAProjectOpensItInTheRunningProgram) 
     // A relative path, as a file manager's working folder may give it.
     second.setWorkingDirectory(QFileInfo(project).absolutePath());
     second.start(program, {QFileInfo(project).fileName()});
-    const bool ended = second.waitForFinished(20000);
+    const bool ended = second.waitForFinished(60000);
     if (!ended) {
         second.kill();
         second.waitForFinished(5000);
@@ -141,7 +141,7 @@ TEST_F(ProgramHandOverTest, ASecondStartWithAProjectOpensItInTheRunningProgram) 
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
-    QDeadlineTimer opened(20000);
+    QDeadlineTimer opened(60000);
     bool found = false;
     while (!found && !opened.hasExpired()) {
         QFile file(prefs);

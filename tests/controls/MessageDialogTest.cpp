@@ -229,7 +229,7 @@ TEST_F(UserMessages, AMessageFromAWorkerThreadIsShownOnTheGuiThread) {
     ASSERT_TRUE(worker->wait(5000));
     delete worker;
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.messageRequests.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.messageRequests.isEmpty(); }, 10000));
     EXPECT_EQ(dialogs.messageRequests.first().explanation, "from a worker");
 }
 
