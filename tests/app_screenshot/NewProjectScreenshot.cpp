@@ -53,10 +53,9 @@ int main(int argc, char* argv[]) {
         Window1* window = Window1::existing();
         if (!window || !QTest::qWaitForWindowExposed(window))
             return fail("New Project showed no main window");
-        QTest::qWait(1000);
-        if (startup.startWindow().isStartWindowOpen())
+        if (!QTest::qWaitFor([&] { return !startup.startWindow().isStartWindowOpen(); }, 30000))
             result = fail("the start window stayed open");
-        if (window->form().lbMarkerTypes1->lozenges().size() != 7)
+        if (!QTest::qWaitFor([&] { return window->form().lbMarkerTypes1->lozenges().size() == 7; }, 30000))
             result = fail("the marker-type bar does not hold the seven default types");
 
         QDir().mkpath(QFileInfo(picture).absolutePath());
