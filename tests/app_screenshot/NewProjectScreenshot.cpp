@@ -45,13 +45,13 @@ int main(int argc, char* argv[]) {
         AppObject::instance().setQuitFunction([] {});
         startup.start({});
         WindowSplash* splash = startup.startWindow().window();
-        if (!splash || !QTest::qWaitForWindowExposed(splash))
+        if (!splash || !QTest::qWaitForWindowExposed(splash, 30000))
             return fail("the start window did not show");
 
         QTest::mouseClick(splash->LeftButtonNew, Qt::LeftButton, Qt::NoModifier,
                           splash->LeftButtonNew->rect().center());
         Window1* window = Window1::existing();
-        if (!window || !QTest::qWaitForWindowExposed(window))
+        if (!window || !QTest::qWaitForWindowExposed(window, 30000))
             return fail("New Project showed no main window");
         if (!QTest::qWaitFor([&] { return !startup.startWindow().isStartWindowOpen(); }, 30000))
             result = fail("the start window stayed open");

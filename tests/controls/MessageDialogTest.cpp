@@ -129,7 +129,7 @@ TEST_F(MessageDialog, PlacedOnTheParentsContentBelowItsMenuBar) {
     parent.setCentralWidget(new QWidget);
     parent.setGeometry(100, 50, 900, 600);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, 30000));
     const int bar = parent.menuBar()->height();
     ASSERT_GT(bar, 0);
     const QRect frame = parent.geometry();

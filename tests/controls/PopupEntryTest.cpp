@@ -155,11 +155,11 @@ TEST_F(PopupEntry, SwitchingToAnotherWindowClosesItStoringNothing) {
     popup.setWindowModality(Qt::NonModal);
     popup.show();
     popup.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup, 30000));
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
     EXPECT_TRUE(popup.dataEntered.isEmpty());
     EXPECT_FALSE(popup.EnterPressed);

@@ -21,7 +21,7 @@ protected:
         after->setGeometry(10, 70, 100, 24);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         reports = std::make_unique<QSignalSpy>(entry, &ContainerTimecodeEntry::TimecodeChanged);
     }
 

@@ -41,6 +41,15 @@ protected:
         xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xdotool.isEmpty())
             GTEST_SKIP() << "needs xdotool";
+        // A desktop interval well apart from every pace the tests click at,
+        // so that a busy machine delaying a click cannot move a pair across it.
+        desktopInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(kInterval);
+    }
+    void TearDown() override {
+        if (desktopInterval > 0)
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(desktopInterval);
+        TracksFixture::TearDown();
     }
 
     // Two clicks of the left button on the row, `delayMs` apart, and the
@@ -66,7 +75,9 @@ protected:
             << "only " << counter.releases << " of the two clicks reached the list";
     }
 
+    static constexpr int kInterval = 1000;
     QString xdotool;
+    int desktopInterval = 0;
 };
 
 TEST_F(TrackListRealClicks, ADoubleClickAtAnyPaceInsideTheDesktopsIntervalEditsTheRow) {
@@ -75,7 +86,6 @@ TEST_F(TrackListRealClicks, ADoubleClickAtAnyPaceInsideTheDesktopsIntervalEditsT
     openWindow();
     window->raise();
     window->activateWindow();
-    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     // From a quick flick to the pace of an unhurried hand; each pace with a
     // quick track load and with one slower than the double-click test's
     // limit, which runs between the clicks' handling and must not count.
@@ -85,8 +95,6 @@ TEST_F(TrackListRealClicks, ADoubleClickAtAnyPaceInsideTheDesktopsIntervalEditsT
     } cases[] = {{60, 0}, {150, 0}, {250, 0}, {300, 0}, {350, 0}, {60, 400}, {150, 400}, {300, 400}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delayMs << " ms apart, loads of " << c.loadMs << " ms");
-        if (c.delayMs >= interval)
-            continue;
         opener.openings.clear();
         window->transport().TransportController(TransportControlPlay);
         primary()->openTakesMs = c.loadMs;
@@ -97,7 +105,7 @@ TEST_F(TrackListRealClicks, ADoubleClickAtAnyPaceInsideTheDesktopsIntervalEditsT
         EXPECT_EQ(opener.openings, QList<bool>({true}));
         // The next pair must not be taken as a continuation of this one; a
         // busy machine only makes the gap longer.
-        QTest::qWait(interval + 100);
+        QTest::qWait(kInterval + 100);
     }
 }
 
@@ -105,7 +113,7 @@ TEST_F(TrackListRealClicks, TwoClicksSlowerThanTheDesktopsIntervalOnlyLoadTheRow
     const qint64 a = addMediaTrack("A", 1, mediaFile("a.mov"));
     addMediaTrack("B", 2, mediaFile("b.mov"));
     openWindow();
-    doubleClickRow(0, QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+    doubleClickRow(0, kInterval + 1000);
     EXPECT_EQ(window->state().mCurrentTrack_DB_IndexID, a);
     EXPECT_TRUE(opener.openings.isEmpty());
 }

@@ -394,7 +394,7 @@ TEST_F(ExportOptions, ClosingWritesThePreferencesWithTheExportSettings) {
         EXPECT_FALSE(QFile::exists(prefsFile));
         if (QByteArray(how) == "Ctrl+W") {
             w.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
             QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
         } else {
             w.close();
