@@ -5,11 +5,14 @@
 int main(int argc, char* argv[]) {
     ApplicationStartup::prepareEnvironment();
     QApplication app(argc, argv);
-    // A project opened from the file manager while the program runs goes
-    // to the running program.
-    if (ApplicationStartup::handToRunningProgram(QCoreApplication::arguments()))
-        return 0;
+    // One program per user: a start while the program runs hands it its
+    // project, or brings it to the front, and ends here. The channel lives
+    // as long as the program, which serves later starts through it.
+    DocumentHandOver handOver;
+    if (const std::optional<int> ended =
+            ApplicationStartup::handToRunningProgram(handOver, QCoreApplication::arguments()))
+        return *ended;
     ApplicationStartup startup(app);
-    startup.start(QCoreApplication::arguments());
+    startup.start(QCoreApplication::arguments(), &handOver);
     return app.exec();
 }

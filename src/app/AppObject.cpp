@@ -238,9 +238,25 @@ bool AppObject::fileNewMenu() {
     return true;
 }
 
+bool AppObject::projectFileOpens(const QString& file) {
+    const QString problem = ModuleDatabase::projectFileProblem(file);
+    if (problem.isEmpty())
+        return true;
+    SystemLog::warning(QStringLiteral("Not opened: ") + file + QStringLiteral(": ") + problem);
+    ModuleGlobal::MessageBoxPro(QStringLiteral("Cannot open \"") + file + QStringLiteral("\": ") + problem +
+                                QLatin1Char('.'));
+    return false;
+}
+
 bool AppObject::fileOpenMenu(const QString& file) {
+    // A file handed to the program (its argument, a recent project) that
+    // cannot be opened is refused before anything is asked or closed: the
+    // project in memory stays as it was.
+    if (!file.isEmpty() && !projectFileOpens(QFileInfo(file).absoluteFilePath()))
+        return false;
     bool answered = false;
-    if (App().SaveNeeded && !ModuleGlobal::globalDbFile.isEmpty()) {
+    const bool asked = App().SaveNeeded && !ModuleGlobal::globalDbFile.isEmpty();
+    if (asked) {
         if (!askToSave(QStringLiteral("Do you want to save before opening a different project?"), &answered))
             return false;
         if (answered)
@@ -258,6 +274,13 @@ bool AppObject::fileOpenMenu(const QString& file) {
     // Kept apart from the current file until the main window has closed: a
     // save in its close question must not change which file is opened.
     chosen = QFileInfo(chosen).absoluteFilePath();
+    // A file chosen in the dialog is checked before the main window goes,
+    // and so is one that waited through a save question (time enough for it
+    // to go or change).
+    if ((file.isEmpty() || asked) && !projectFileOpens(chosen)) {
+        App().SaveHandled = false;
+        return false;
+    }
     if (ModuleGlobal::Window1IsOpen && mMainWindow && !mMainWindow->closeMainWindow()) {
         // The user kept the main window: its project stays in memory.
         App().SaveHandled = false;

@@ -62,8 +62,9 @@ public:
     // Starts a new project. False when it stopped (the question was
     // cancelled, its save failed, or the main window stayed open).
     bool fileNewMenu() override;
-    // Opens a project file, asking for one when file is empty. False when it
-    // stopped or the load failed.
+    // Opens a project file, asking for one when file is empty. A file the
+    // load cannot open is reported and changes nothing. False when it stopped
+    // or the load failed.
     bool fileOpenMenu(const QString& file = QString()) override;
     // Saves into the current project file (quick) or a chosen one. False when
     // cancelled or the write failed; the unsaved-changes flag then stays.
@@ -113,6 +114,9 @@ private:
     bool askToSave(const QString& message, bool* answered);
     MessageDialogRequest saveQuestion(const QString& message, const QString& saveCaption) const;
     void abandonFailedLoad();
+    // True when the load can open the file; otherwise tells the user which
+    // file and why not, and changes nothing.
+    bool projectFileOpens(const QString& file);
 
     IMainWindowHost* mMainWindow = nullptr;
     IStartWindowHost* mStartWindow = nullptr;

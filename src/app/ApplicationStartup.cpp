@@ -1,6 +1,8 @@
 #include "app/ApplicationStartup.h"
 
 #include "app/AppObject.h"
+#include "app/IMainWindowHost.h"
+#include "app/IStartWindowHost.h"
 #include "app/MainWindowHooks.h"
 #include "app/MenuRouter.h"
 #include "controls/Appearance.h"
@@ -9,9 +11,12 @@
 #include "core/global/Services.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+
+#include <cstdio>
 
 void ApplicationStartup::prepareEnvironment() {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
@@ -63,6 +68,30 @@ ApplicationStartup::~ApplicationStartup() {
 
 namespace {
 
+// The window the user worked in last: the one a later start brings forward.
+QPointer<QWidget> gFrontWindow;
+
+void bringFrontWindowForward() {
+    AppObject& application = AppObject::instance();
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window && gFrontWindow && gFrontWindow->isVisible())
+        window = gFrontWindow;
+    if (!window && application.mainWindowHost())
+        window = application.mainWindowHost()->mainWindowWidget();
+    if (!window && application.startWindowHost()) {
+        // No window open: the start window is the program's window then.
+        if (!application.startWindowHost()->isStartWindowOpen())
+            application.Event_NewDocument();
+        window = application.startWindowHost()->startWindowWidget();
+    }
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 // A project handed over while a modal window is up (a save question, the
 // preferences) waits until it is closed: the open closes the main window,
 // which must not go from under a dialog it owns.
@@ -74,21 +103,83 @@ void openHandedOver(const QString& file) {
     AppObject::instance().Event_OpenDocument(file);
 }
 
-} // namespace
-
-bool ApplicationStartup::handToRunningProgram(const QStringList& arguments) {
-    if (arguments.size() < 2)
-        return false;
-    return DocumentHandOver::handOver(QFileInfo(arguments.at(1)).absoluteFilePath());
+// Told on standard error, and in a message box when there is a screen to
+// show it on: a start from the file manager has no terminal.
+void tellUser(const QString& text) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    applyApplicationAppearance(*qApp);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Vardelos"), text, QMessageBox::Ok);
+    box.exec();
 }
 
-void ApplicationStartup::start(const QStringList& arguments) {
+QString quoted(const QString& path) {
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+} // namespace
+
+std::optional<int> ApplicationStartup::handToRunningProgram(DocumentHandOver& handOver,
+                                                            const QStringList& arguments) {
+    DocumentHandOver::Request request;
+    if (arguments.size() > 1) {
+        request.kind = DocumentHandOver::Kind::Open;
+        request.path = QFileInfo(arguments.at(1)).absoluteFilePath();
+    }
+    const bool open = request.kind == DocumentHandOver::Kind::Open;
+    switch (handOver.deliver(request)) {
+    case DocumentHandOver::Outcome::Claimed:
+        return std::nullopt;
+    case DocumentHandOver::Outcome::Alone:
+        std::fprintf(stderr, "Vardelos has no private runtime folder to meet other starts in; "
+                             "this one runs by itself.\n");
+        return std::nullopt;
+    case DocumentHandOver::Outcome::Taken:
+        return 0;
+    case DocumentHandOver::Outcome::Refused:
+        tellUser(QStringLiteral("Vardelos is already running and could not take %1.").arg(quoted(request.path)));
+        return 1;
+    case DocumentHandOver::Outcome::Unanswered:
+        tellUser(open ? QStringLiteral("Vardelos is already running but busy. It will open %1 when it is free.")
+                            .arg(quoted(request.path))
+                      : QStringLiteral("Vardelos is already running but busy. "
+                                       "It will come to the front when it is free."));
+        return 1;
+    case DocumentHandOver::Outcome::Unreachable:
+        break;
+    }
+    tellUser(open ? QStringLiteral("Vardelos is already running but does not answer, so it could not be "
+                                   "handed %1. Open it again when Vardelos is free.")
+                        .arg(quoted(request.path))
+                  : QStringLiteral("Vardelos is already running but does not answer."));
+    return 1;
+}
+
+void ApplicationStartup::start(const QStringList& arguments, DocumentHandOver* handOver) {
     AppObject& application = AppObject::instance();
     application.Event_Open();
     mStartWindow.showStartWindow();
-    mHandOver.listen([](const QString& file) {
-        QTimer::singleShot(0, qApp, [file] { openHandedOver(QDir::cleanPath(file)); });
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        if (now)
+            gFrontWindow = now->window();
     });
+    if (handOver) {
+        const bool listening = handOver->listen([](const DocumentHandOver::Request& request) {
+            // Served from the event loop, after the sender has its answer.
+            QTimer::singleShot(0, qApp, [request] {
+                bringFrontWindowForward();
+                if (request.kind == DocumentHandOver::Kind::Open)
+                    openHandedOver(request.path);
+            });
+        });
+        if (!listening)
+            std::fprintf(stderr, "Vardelos cannot listen for later starts; they will not reach it.\n");
+        // Once quitting is certain, later starts wait for this program to end
+        // and then start by themselves.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, handOver, &DocumentHandOver::stopListening);
+    }
     // A project file given as the argument opens as a project.
     if (arguments.size() > 1) {
         const QString file = QFileInfo(arguments.at(1)).absoluteFilePath();

@@ -8,6 +8,7 @@
 #include "app/WindowSplash.h"
 
 #include <QStringList>
+#include <optional>
 
 class QApplication;
 
@@ -28,13 +29,17 @@ public:
     ApplicationStartup& operator=(const ApplicationStartup&) = delete;
 
     // Opens the start window; a first argument names a project to open.
-    // From then on, projects handed over by later starts open here too.
-    void start(const QStringList& arguments);
+    // With the user's hand-over channel (claimed by handToRunningProgram),
+    // later starts are served here from then on: their projects open, and a
+    // start without one brings the front window forward.
+    void start(const QStringList& arguments, DocumentHandOver* handOver = nullptr);
 
-    // A later start hands its project to the program that already runs:
-    // true when the first argument names a project and a running program
-    // took it, so this start ends.
-    static bool handToRunningProgram(const QStringList& arguments);
+    // One program per user: while one runs, a start hands it its project (or
+    // asks it to come to the front) and ends. Returns this start's exit code
+    // when it ends here; nothing when it is the user's program and goes on.
+    // A running program that does not answer gets a message, never a second
+    // program beside it.
+    static std::optional<int> handToRunningProgram(DocumentHandOver& handOver, const QStringList& arguments);
 
     StartWindowHost& startWindow() { return mStartWindow; }
     Window1Host& mainWindow() { return mMainWindow; }
@@ -45,5 +50,4 @@ private:
     ProjectDialogs mDialogs;
     StartWindowHost mStartWindow;
     Window1Host mMainWindow;
-    DocumentHandOver mHandOver;
 };

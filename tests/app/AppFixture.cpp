@@ -128,3 +128,41 @@ qint64 AppFixture::rowsInFile(const QString& file, const QString& table) {
 QStringList AppFixture::recentFiles() const {
     return ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pRecentFiles : QStringList();
 }
+
+QList<Unopenable> makeUnopenableFiles(const QString& folder) {
+    const QDir dir(folder);
+    const QString notes = dir.filePath(QStringLiteral("Notes.vdlop"));
+    QFile text(notes);
+    EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("a shopping list, not a project\n").repeated(40));
+    text.close();
+    const QString addresses = dir.filePath(QStringLiteral("Addresses.sqlite"));
+    runSqlOnFile(addresses,
+                 QStringLiteral("CREATE TABLE people (name text); INSERT INTO people VALUES ('Ann');"));
+    const QString shows = dir.filePath(QStringLiteral("Shows"));
+    EXPECT_TRUE(QDir().mkpath(shows));
+    return {
+        {dir.filePath(QStringLiteral("Shwo.vdlop")), QStringLiteral("there is no such file")},
+        {shows, QStringLiteral("it is a folder, not a project file")},
+        {notes, QStringLiteral("it cannot be read as a project (file is not a database)")},
+        {addresses, QStringLiteral("it is not a project: it holds none of a project's tables")},
+    };
+}
+
+void runSqlOnFile(const QString& path, const QString& statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message.toStdString();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -12,6 +12,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A path the program cannot open as a project, and the reason it gives.
+struct Unopenable {
+    QString path;
+    QString reason;
+};
+// Made on disk in folder, as a user meets them: a mistyped path, a folder,
+// a text file, another program's SQLite database.
+QList<Unopenable> makeUnopenableFiles(const QString& folder);
+// Runs statements on a database file (made when missing), as a user with the
+// sqlite3 tool would.
+void runSqlOnFile(const QString& path, const QString& statements);
+QByteArray fileBytes(const QString& path);
+
 // File and folder dialogs answered from a script; an empty script cancels.
 class ScriptedProjectDialogs : public IProjectDialogs {
 public:

@@ -1,163 +1,193 @@
-// A later start with a project hands the path to the program that runs and
-// ends: first the channel itself (in this process, the sender on a thread of
-// its own), then the real program twice, the second start with a project.
-#include "AppFixture.h"
-
+// The channel between starts of the program, in this process: the listener
+// is served by this thread's event loop, senders run on threads of their
+// own as later starts do in processes of their own.
 #include "app/DocumentHandOver.h"
-#include "core/database/ModuleDatabase.h"
-#include "core/global/ModuleGlobal.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+#include <QLocalSocket>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <future>
+#include <gtest/gtest.h>
 
 namespace {
 
-// Runs the blocking hand-over on another thread while this thread's event
-// loop serves the listener; bounded.
-bool handOverServed(const QString& path, const QString& socket, int waitMs = 3000) {
-    auto result = std::async(std::launch::async, [=] { return DocumentHandOver::handOver(path, socket, waitMs); });
-    const QDeadlineTimer deadline(10000);
-    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return result.wait_for(std::chrono::seconds(10)) == std::future_status::ready && result.get();
+using Kind = DocumentHandOver::Kind;
+using Outcome = DocumentHandOver::Outcome;
+using Request = DocumentHandOver::Request;
+
+constexpr int kBoundMs = 60000;
+
+Request openRequest(const QString& path) {
+    return Request{Kind::Open, path};
 }
 
-void processEventsFor(int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+// A sender on a thread of its own, as a later start in a process of its own.
+std::future<Outcome> sendFrom(DocumentHandOver& sender, const Request& request, const QString& socket,
+                              int reachMs = 20000, int answerMs = 10000) {
+    return std::async(std::launch::async,
+                      [&sender, request, socket, reachMs, answerMs] {
+                          return sender.deliver(request, socket, reachMs, answerMs);
+                      });
 }
+
+bool ready(const std::future<Outcome>& result) {
+    return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+Outcome served(std::future<Outcome> result) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ready(result); }, kBoundMs));
+    return ready(result) ? result.get() : Outcome::Unreachable;
+}
+
+class Listener {
+public:
+    explicit Listener(const QString& socket) {
+        listening = channel.listen([this](const Request& request) { handled.push_back(request); }, socket);
+    }
+    QStringList paths() const {
+        QStringList found;
+        for (const Request& request : handled)
+            found << (request.kind == Kind::Open ? request.path : QStringLiteral("<front>"));
+        return found;
+    }
+    DocumentHandOver channel;
+    std::vector<Request> handled;
+    bool listening = false;
+};
+
+class DocumentHandOverTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("s"));
+};
 
 } // namespace
 
-TEST(DocumentHandOverTest, APathReachesTheListenerAbsolute) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString socket = dir.filePath(QStringLiteral("s"));
-    DocumentHandOver listener;
-    QStringList opened;
-    ASSERT_TRUE(listener.listen([&](const QString& file) { opened << file; }, socket));
-
-    EXPECT_TRUE(handOverServed(dir.filePath(QStringLiteral("Show One.vdlop")), socket));
-    // A relative path is made absolute in the sender's working folder.
-    EXPECT_TRUE(handOverServed(QStringLiteral("Rel.vdlop"), socket));
-    processEventsFor(50);
-    EXPECT_EQ(opened, (QStringList{dir.filePath(QStringLiteral("Show One.vdlop")),
-                                   QDir::current().absoluteFilePath(QStringLiteral("Rel.vdlop"))}));
+TEST_F(DocumentHandOverTest, AnyPathArrivesByteForByte) {
+    Listener listener(socket);
+    ASSERT_TRUE(listener.listening);
+    const QStringList paths{
+        dir.filePath(QStringLiteral("Show One.vdlop")),
+        dir.filePath(QStringLiteral("Two\nLines.vdlop")),
+        dir.filePath(QStringLiteral("  blanks before and after.vdlop  ")),
+        dir.filePath(QStringLiteral("Öl und Ωmega, 日本.vdlop")),
+        dir.filePath(QStringLiteral("\r\t\\\"quoted\".vdlop")),
+        QStringLiteral("/") + QString(4000, QLatin1Char('x')),
+    };
+    for (const QString& path : paths) {
+        DocumentHandOver sender;
+        EXPECT_EQ(served(sendFrom(sender, openRequest(path), socket)), Outcome::Taken) << path.toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.handled.size() >= size_t(paths.size()); }, kBoundMs));
+    EXPECT_EQ(listener.paths(), paths);
 }
 
-TEST(DocumentHandOverTest, NothingListeningMeansTheStartGoesOnByItself) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString socket = dir.filePath(QStringLiteral("s"));
-    EXPECT_FALSE(DocumentHandOver::handOver(QStringLiteral("/tmp/x.vdlop"), socket, 500));
-    // A socket file left behind by a program that ended.
+TEST_F(DocumentHandOverTest, ARequestToBringTheProgramForwardCarriesNoPath) {
+    Listener listener(socket);
+    ASSERT_TRUE(listener.listening);
+    DocumentHandOver sender;
+    EXPECT_EQ(served(sendFrom(sender, Request{}, socket)), Outcome::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.handled.empty(); }, kBoundMs));
+    EXPECT_EQ(listener.paths(), QStringList{QStringLiteral("<front>")});
+}
+
+TEST_F(DocumentHandOverTest, WhatIsNoAbsolutePathOrNoRequestIsRefused) {
+    Listener listener(socket);
+    ASSERT_TRUE(listener.listening);
+    for (const QString& path : {QStringLiteral("Relative.vdlop"), QString()}) {
+        DocumentHandOver sender;
+        EXPECT_EQ(served(sendFrom(sender, openRequest(path), socket)), Outcome::Refused) << path.toStdString();
+    }
+    // Another program's bytes: the connection is dropped, nothing served.
+    QLocalSocket stranger;
+    stranger.connectToServer(socket);
+    ASSERT_TRUE(stranger.waitForConnected(kBoundMs));
+    stranger.write("/tmp/x.vdlop\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, kBoundMs));
+    // The listener still serves.
+    DocumentHandOver sender;
+    EXPECT_EQ(served(sendFrom(sender, Request{}, socket)), Outcome::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.handled.empty(); }, kBoundMs));
+    EXPECT_EQ(listener.paths(), QStringList{QStringLiteral("<front>")});
+}
+
+TEST_F(DocumentHandOverTest, WithNoProgramTheStartClaimsEvenOverALeftoverSocketFile) {
     QFile leftover(socket);
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
-    EXPECT_FALSE(DocumentHandOver::handOver(QStringLiteral("/tmp/x.vdlop"), socket, 500));
-    DocumentHandOver listener;
-    QStringList opened;
-    EXPECT_TRUE(listener.listen([&](const QString& file) { opened << file; }, socket));
-    EXPECT_TRUE(handOverServed(QStringLiteral("/tmp/y.vdlop"), socket));
-    processEventsFor(50);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/y.vdlop")});
+    DocumentHandOver start;
+    EXPECT_EQ(start.deliver(openRequest(QStringLiteral("/tmp/x.vdlop")), socket, 500, 500), Outcome::Claimed);
+    // The start that claimed listens there; a later start reaches it.
+    std::vector<Request> handled;
+    ASSERT_TRUE(start.listen([&](const Request& request) { handled.push_back(request); }, socket));
+    DocumentHandOver later;
+    EXPECT_EQ(served(sendFrom(later, openRequest(QStringLiteral("/tmp/y.vdlop")), socket)), Outcome::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handled.empty(); }, kBoundMs));
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled.front().path, QStringLiteral("/tmp/y.vdlop"));
 }
 
-TEST(DocumentHandOverTest, ASecondListenerLeavesTheSocketToTheFirst) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString socket = dir.filePath(QStringLiteral("s"));
-    DocumentHandOver first, second;
-    int firstOpened = 0, secondOpened = 0;
-    ASSERT_TRUE(first.listen([&](const QString&) { ++firstOpened; }, socket));
-    EXPECT_FALSE(second.listen([&](const QString&) { ++secondOpened; }, socket));
-    EXPECT_TRUE(handOverServed(QStringLiteral("/tmp/z.vdlop"), socket));
-    processEventsFor(50);
-    EXPECT_EQ(firstOpened, 1);
-    EXPECT_EQ(secondOpened, 0);
+TEST_F(DocumentHandOverTest, ASecondListenerLeavesTheSocketToTheFirst) {
+    Listener first(socket);
+    Listener second(socket);
+    ASSERT_TRUE(first.listening);
+    EXPECT_FALSE(second.listening);
+    DocumentHandOver sender;
+    EXPECT_EQ(served(sendFrom(sender, openRequest(QStringLiteral("/tmp/z.vdlop")), socket)), Outcome::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.handled.empty(); }, kBoundMs));
+    EXPECT_EQ(first.handled.size(), 1u);
+    EXPECT_TRUE(second.handled.empty());
 }
 
-// The real program: the first start runs; a second start with a project
-// hands it over and ends, and the first opens it (it lands at the top of
-// the recent projects in the preferences file of the first).
-class ProgramHandOverTest : public AppFixture {};
+// The program is busy (this thread serves nothing): the sender waits for
+// the answer, gives up without claiming, and the program serves the
+// request once when it is free.
+TEST_F(DocumentHandOverTest, ARequestToABusyProgramIsServedOnceWhenItIsFree) {
+    Listener listener(socket);
+    ASSERT_TRUE(listener.listening);
+    DocumentHandOver sender;
+    const QString path = dir.filePath(QStringLiteral("Busy.vdlop"));
+    std::future<Outcome> result = sendFrom(sender, openRequest(path), socket, 20000, 300);
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kBoundMs)), std::future_status::ready);
+    EXPECT_EQ(result.get(), Outcome::Unanswered);
 
-TEST_F(ProgramHandOverTest, ASecondStartWithAProjectOpensItInTheRunningProgram) {
-    const QString program = QStringLiteral(VARDELOS_PROGRAM);
-    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
-    // A project without tracks: a track's missing media would hold the open
-    // in the locator window. (The preferences file writes blanks of a path
-    // escaped, so the name has none.)
-    const QString project = QDir(home->path()).filePath(QStringLiteral("shows/HandOver.vdlop"));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(project).absolutePath()));
-    ModuleGlobal::globalDbFile = project;
-    ASSERT_TRUE(ModuleDatabase::dbaBackupToFile(false));
-    ModuleGlobal::globalDbFile.clear();
-    QTemporaryDir env;
-    ASSERT_TRUE(env.isValid());
-    const QString runtime = env.filePath(QStringLiteral("run"));
-    const QString data = env.filePath(QStringLiteral("data"));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), env.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.filePath(QStringLiteral("config")));
-    const QString socket = QDir(runtime).filePath(QStringLiteral("vardelos.socket"));
-    const QString prefs = QDir(data).filePath(QStringLiteral("Vardelos/VardelosPrefs.xml"));
+    // Free again: the request is served; a later one after it, and the
+    // first is not served a second time on the way.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.handled.empty(); }, kBoundMs));
+    DocumentHandOver later;
+    EXPECT_EQ(served(sendFrom(later, Request{}, socket)), Outcome::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.handled.size() >= 2; }, kBoundMs));
+    EXPECT_EQ(listener.paths(), (QStringList{path, QStringLiteral("<front>")}));
+}
 
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(program, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    QDeadlineTimer listening(60000);
-    while (!QFileInfo::exists(socket) && !listening.hasExpired() && first.state() == QProcess::Running)
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(socket)) << "the first start never listened";
+// Two starts at nearly the same time with no program: one claims, the other
+// waits until it listens and hands its request over.
+TEST_F(DocumentHandOverTest, TwoStartsAtOnceMakeOneProgram) {
+    DocumentHandOver a, b;
+    std::future<Outcome> fromA = sendFrom(a, openRequest(QStringLiteral("/tmp/a.vdlop")), socket);
+    std::future<Outcome> fromB = sendFrom(b, openRequest(QStringLiteral("/tmp/b.vdlop")), socket);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(fromA) || ready(fromB); }, kBoundMs));
+    const bool aClaimed = ready(fromA);
+    EXPECT_EQ((aClaimed ? fromA : fromB).get(), Outcome::Claimed);
+    std::vector<Request> handled;
+    ASSERT_TRUE((aClaimed ? a : b).listen([&](const Request& request) { handled.push_back(request); }, socket));
+    EXPECT_EQ(served(std::move(aClaimed ? fromB : fromA)), Outcome::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handled.empty(); }, kBoundMs));
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled.front().path, aClaimed ? QStringLiteral("/tmp/b.vdlop") : QStringLiteral("/tmp/a.vdlop"));
+}
 
-    QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A relative path, as a file manager's working folder may give it.
-    second.setWorkingDirectory(QFileInfo(project).absolutePath());
-    second.start(program, {QFileInfo(project).fileName()});
-    const bool ended = second.waitForFinished(60000);
-    if (!ended) {
-        second.kill();
-        second.waitForFinished(5000);
-    }
-    EXPECT_TRUE(ended) << "the second start kept running beside the first";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-
-    QDeadlineTimer opened(60000);
-    bool found = false;
-    while (!found && !opened.hasExpired()) {
-        QFile file(prefs);
-        found = file.open(QIODevice::ReadOnly) && file.readAll().contains(project.toUtf8());
-        if (!found)
-            QThread::msleep(100);
-    }
-    QFile written(prefs);
-    written.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(found) << "the running program did not open the project; its preferences: "
-                       << written.readAll().toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
-
-    first.terminate();
-    if (!first.waitForFinished(10000)) {
-        first.kill();
-        first.waitForFinished(5000);
-    }
+// A program that ends stops listening first: a start that comes meanwhile
+// waits, then claims instead of being lost.
+TEST_F(DocumentHandOverTest, AStartWhileTheProgramEndsBecomesTheProgram) {
+    auto program = std::make_unique<Listener>(socket);
+    ASSERT_TRUE(program->listening);
+    program->channel.stopListening();
+    DocumentHandOver later;
+    std::future<Outcome> result = sendFrom(later, Request{}, socket);
+    program.reset();
+    EXPECT_EQ(served(std::move(result)), Outcome::Claimed);
 }

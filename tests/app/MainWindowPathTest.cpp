@@ -15,7 +15,10 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/Window1.h"
+#include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkerTypes.h"
+#include "mainwindow/markers/lbMarkersList.h"
+#include "mainwindow/transport/Window1Transport.h"
 
 #include <QAction>
 #include <QDir>
@@ -267,34 +270,43 @@ TEST_F(MainWindowPathTest, AnsweredOnTheWayToAnotherProjectTheCloseAsksNothing) 
     EXPECT_EQ(rowsInFile(to, kTracks), 2);
 }
 
-TEST_F(MainWindowPathTest, AFailedOpenReturnsToTheStartWindow) {
+TEST_F(MainWindowPathTest, AFailedOpenReturnsToTheStartWindowAndARefusedOneChangesNothing) {
+    enum Kind { Text, Missing, DuplicateIds };
     const struct {
         const char* name;
         bool fromMainWindow;
-        QByteArray content; // empty: no file at all
+        Kind kind;
     } cases[] = {
-        {"not a database, from the start window", false,
-         QByteArray("no database here, only text").repeated(80)},
-        {"missing, from the start window", false, QByteArray()},
-        {"not a database, from the main window", true,
-         QByteArray("no database here, only text").repeated(80)},
-        {"missing, from the main window", true, QByteArray()},
+        {"not a database, from the start window", false, Text},
+        {"missing, from the start window", false, Missing},
+        {"rows that cannot load, from the start window", false, DuplicateIds},
+        {"not a database, from the main window", true, Text},
+        {"missing, from the main window", true, Missing},
+        {"rows that cannot load, from the main window", true, DuplicateIds},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QString good;
         if (c.fromMainWindow) {
-            ASSERT_TRUE(AppObject::instance().fileOpenMenu(writeProject(QStringLiteral("Good.vdlop"), 1)));
+            good = writeProject(QStringLiteral("Good.vdlop"), 1);
+            ASSERT_TRUE(AppObject::instance().fileOpenMenu(good));
             flushDeletes();
             ASSERT_NE(Window1::existing(), nullptr);
         }
         const QString path = QDir(home->path()).filePath(QStringLiteral("Broken.vdlop"));
         QFile::remove(path);
-        if (!c.content.isEmpty()) {
+        if (c.kind == Text) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.content);
+            f.write(QByteArray("no database here, only text").repeated(80));
+        } else if (c.kind == DuplicateIds) {
+            // Opens as a project; its rows fail half-way into the working tables.
+            runSqlOnFile(path, QStringLiteral("CREATE TABLE MARKERS (ID numeric, NOTE text);"
+                                              "INSERT INTO MARKERS VALUES (1, 'a'), (1, 'b');"));
         }
+        const QByteArray content = fileBytes(path);
         files.openAnswers << path;
+        messages.clear();
         if (c.fromMainWindow) {
             // File > Open... of the main window.
             EXPECT_TRUE(Window1::existing()->handleMenuItem(QStringLiteral("FileOpenProject")));
@@ -303,20 +315,95 @@ TEST_F(MainWindowPathTest, AFailedOpenReturnsToTheStartWindow) {
                               QPoint(90, 17));
         }
         flushDeletes();
-        EXPECT_EQ(Window1::existing(), nullptr);
-        EXPECT_FALSE(ModuleGlobal::Window1IsOpen);
-        EXPECT_TRUE(startWindow.isStartWindowOpen());
-        EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
-        EXPECT_FALSE(App().AllowSave);
-        EXPECT_EQ(rows(kTracks), 0);
+        ASSERT_EQ(messages.pro.size(), 1);
+        if (c.kind != DuplicateIds) {
+            EXPECT_TRUE(messages.pro.first().startsWith(QStringLiteral("Cannot open \"") + path))
+                << messages.pro.first().toStdString();
+        }
+        if (c.kind != DuplicateIds && c.fromMainWindow) {
+            // Refused before the main window went: its project stays.
+            EXPECT_NE(Window1::existing(), nullptr);
+            EXPECT_TRUE(ModuleGlobal::Window1IsOpen);
+            EXPECT_FALSE(startWindow.isStartWindowOpen());
+            EXPECT_EQ(ModuleGlobal::globalDbFile, good);
+            EXPECT_TRUE(App().AllowSave);
+            EXPECT_EQ(rows(kTracks), 1);
+        } else {
+            EXPECT_EQ(Window1::existing(), nullptr);
+            EXPECT_FALSE(ModuleGlobal::Window1IsOpen);
+            EXPECT_TRUE(startWindow.isStartWindowOpen());
+            EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
+            EXPECT_FALSE(App().AllowSave);
+            EXPECT_EQ(rows(kTracks), 0);
+        }
         EXPECT_FALSE(recentFiles().contains(path));
-        if (!c.content.isEmpty()) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), c.content) << "the unreadable file is left as it was";
+        EXPECT_EQ(fileBytes(path), content) << "the file is left as it was";
+        if (c.fromMainWindow && Window1::existing()) {
+            // Back to the start window for the next case.
+            ASSERT_TRUE(mainWindow.closeMainWindow());
+            flushDeletes();
         }
     }
     EXPECT_TRUE(questions.messageRequests.isEmpty());
+}
+
+TEST_F(MainWindowPathTest, AFailedSaveLeavesEveryChangeUndoable) {
+    // A project whose track has its media file (the players are fakes: an
+    // empty file with its stored duration does).
+    const QString path = writeProject(QStringLiteral("proj/Show.vdlop"), 0);
+    const QString song = QDir(home->path()).filePath(QStringLiteral("song.wav"));
+    {
+        QFile f(song);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    runSqlOnFile(path, QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_PRIMARY = '") + song +
+                           QStringLiteral("', TRACK_FILEPATH_PRIMARY_PROBE_DURATION = 120"));
+    ModuleGlobal::mPreferences->pLabelMarkersAtCreation = false;
+    ASSERT_TRUE(AppObject::instance().fileOpenMenu(path));
+    flushDeletes();
+    Window1* window = Window1::existing();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->state().LoadedTrack, nullptr);
+    const qint64 choreo = 1;
+    for (double seconds : {2.0, 4.0}) {
+        window->transport().UpdateMoviePosition(seconds);
+        window->markers().LozengeButtonAction(choreo);
+    }
+    ASSERT_EQ(rows(QStringLiteral("MARKERS")), 2);
+
+    // The project's folder is now a file: no save can get in, even as root.
+    QDir folder(home->path());
+    ASSERT_TRUE(folder.rename(QStringLiteral("proj"), QStringLiteral("proj_moved")));
+    {
+        QFile f(folder.filePath(QStringLiteral("proj")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    messages.clear();
+    EXPECT_TRUE(window->handleMenuItem(QStringLiteral("FileSave")));
+    ASSERT_EQ(messages.standard.size(), 1);
+    EXPECT_TRUE(messages.standard.first().startsWith(QStringLiteral("Failed to save the project to \"") +
+                                                     path + QStringLiteral("\". Error: ")))
+        << messages.standard.first().toStdString();
+    EXPECT_EQ(ModuleGlobal::globalDbFile, path);
+
+    // Undo takes back both markers, one after the other.
+    EXPECT_TRUE(window->handleMenuItem(QStringLiteral("EditUndo")));
+    EXPECT_EQ(rows(QStringLiteral("MARKERS")), 1);
+    EXPECT_TRUE(window->handleMenuItem(QStringLiteral("EditUndo")));
+    EXPECT_EQ(rows(QStringLiteral("MARKERS")), 0);
+    EXPECT_EQ(window->form().ListboxMarkers->rowCount(), 0);
+
+    // With the folder back, the save goes through and ends the undo history.
+    ASSERT_TRUE(QFile::remove(folder.filePath(QStringLiteral("proj"))));
+    ASSERT_TRUE(folder.rename(QStringLiteral("proj_moved"), QStringLiteral("proj")));
+    EXPECT_TRUE(window->handleMenuItem(QStringLiteral("EditRedo")));
+    EXPECT_EQ(rows(QStringLiteral("MARKERS")), 1);
+    EXPECT_TRUE(window->handleMenuItem(QStringLiteral("FileSave")));
+    EXPECT_EQ(messages.standard.size(), 1);
+    EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), 1);
+    EXPECT_EQ(rowsInFile(path, QStringLiteral("UNDO_MARKERS")), 0);
+    EXPECT_TRUE(window->handleMenuItem(QStringLiteral("EditUndo")));
+    EXPECT_EQ(rows(QStringLiteral("MARKERS")), 1) << "nothing to undo after a save";
 }
 
 TEST_F(MainWindowPathTest, TheMainWindowAnswersItsItemsAndDecidesItsOwnEnableStep) {

@@ -19,23 +19,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <functional>
-#include <sqlite3.h>
 
 namespace {
-
-// Runs one statement on a closed project file, as a user with the sqlite3
-// tool would.
-void execInFile(const QString& file, const QString& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message.toStdString();
-}
 
 WindowTrackEditor* openTrackEditor() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -95,7 +80,7 @@ class MarkerIdsTest : public OpeningProjectsTest, public ::testing::WithParamInt
 TEST_P(MarkerIdsTest, TheProjectOpensAndListsBothMarkersWithTheLargestIdAsNewest) {
     const StoredIds& c = GetParam();
     const QString path = writeProject(QStringLiteral("Ids.vdlop"), 2);
-    execInFile(path, QStringLiteral("UPDATE MARKERS SET ID = ") + QString::fromLatin1(c.shift));
+    runSqlOnFile(path, QStringLiteral("UPDATE MARKERS SET ID = ") + QString::fromLatin1(c.shift));
     ASSERT_TRUE(AppObject::instance().fileOpenMenu(path));
     flushDeletes();
 
@@ -137,8 +122,8 @@ class MissingFirstTrackTest : public OpeningProjectsTest, public ::testing::With
 TEST_P(MissingFirstTrackTest, TheTrackEditorOpensInEditModeOnThatTrackAfterTheLocator) {
     const QString path = writeProject(QStringLiteral("Gone.vdlop"), 1);
     const QString gone = QDir(home->path()).filePath(QStringLiteral("media/gone.wav"));
-    execInFile(path, QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_PRIMARY = '") + gone +
-                         QStringLiteral("', TRACK_FILEPATH_PRIMARY_PROBE_DURATION = 1.0"));
+    runSqlOnFile(path, QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_PRIMARY = '") + gone +
+                           QStringLiteral("', TRACK_FILEPATH_PRIMARY_PROBE_DURATION = 1.0"));
     const QString empty = QDir(home->path()).filePath(QStringLiteral("empty"));
     ASSERT_TRUE(QDir().mkpath(empty));
     files.folderAnswers = {empty};

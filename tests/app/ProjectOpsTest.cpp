@@ -131,8 +131,10 @@ TEST_P(SaveQuestionTest, AnswerDecidesWhetherTheOperationGoesOnAndWhatIsWritten)
     }
     if (c.save == Save::Fails) {
         ASSERT_EQ(messages.standard.size(), 1);
-        EXPECT_TRUE(messages.standard.first().startsWith(
-            QStringLiteral("Failed to create backup database. Error: ")));
+        const QString target = c.hasFile ? old : saveAsTarget;
+        EXPECT_TRUE(messages.standard.first().startsWith(QStringLiteral("Failed to save the project to \"") +
+                                                         target + QStringLiteral("\". Error: ")))
+            << messages.standard.first().toStdString();
     }
 }
 
@@ -197,50 +199,129 @@ TEST_F(ProjectOpsTest, OpenUnselectsEveryMarkerAndPutsTheFileFirstInTheRecentPro
 }
 
 TEST_F(ProjectOpsTest, AFailedLoadReturnsToTheStartWindowWithNoProjectFile) {
-    struct Broken {
-        const char* name;
-        QByteArray content; // empty: no file at all
-        const char* message;
-    };
-    const Broken cases[] = {
-        {"NotADatabase.vdlop",
-         QByteArray("this is no database, only text that goes on and on ...").repeated(40),
-         "Unable to open file."},
-        {"Missing.vdlop", QByteArray(), "Failed to load file"},
-    };
-    for (const Broken& broken : cases) {
-        SCOPED_TRACE(broken.name);
-        // A project is open in the main window first.
-        const QString good = writeProject(QStringLiteral("Good.vdlop"), 1);
+    // A project is open in the main window first.
+    const QString good = writeProject(QStringLiteral("Good.vdlop"), 1);
+    ASSERT_TRUE(AppObject::instance().fileOpenMenu(good));
+    flushDeletes();
+    // A database with a project's table that opens, but whose rows the
+    // working table cannot take: the load fails half-way.
+    const QString path = QDir(home->path()).filePath(QStringLiteral("DuplicateIds.vdlop"));
+    runSqlOnFile(path, QStringLiteral("CREATE TABLE MARKERS (ID numeric, NOTE text);"
+                                      "INSERT INTO MARKERS VALUES (1, 'a'), (1, 'b');"));
+    const QByteArray content = fileBytes(path);
+    messages.clear();
+    EXPECT_FALSE(AppObject::instance().fileOpenMenu(path));
+    flushDeletes();
+    EXPECT_EQ(messages.pro, QStringList{QStringLiteral("Error: UNIQUE constraint failed: MARKERS.ID")});
+    EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
+    EXPECT_FALSE(App().AllowSave);
+    EXPECT_FALSE(App().SaveNeeded);
+    EXPECT_EQ(rows(kTracks), 0);
+    EXPECT_FALSE(recentFiles().contains(path));
+    EXPECT_TRUE(startWindow.isStartWindowOpen());
+    EXPECT_FALSE(mainWindow.isMainWindowOpen());
+    // A save now can only go through the dialog: nothing is written over the file.
+    EXPECT_FALSE(AppObject::instance().fileSaveAs(App().AllowSave));
+    EXPECT_EQ(files.saveAsked, 1);
+    EXPECT_EQ(fileBytes(path), content);
+}
+
+// A project open in the main window with a change not yet saved.
+class UnopenableFileTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        good = writeProject(QStringLiteral("proj/Good.vdlop"), 2);
         ASSERT_TRUE(AppObject::instance().fileOpenMenu(good));
         flushDeletes();
-        const QString path = QDir(home->path()).filePath(QString::fromLatin1(broken.name));
-        if (!broken.content.isEmpty()) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(broken.content);
-        }
+        DatabaseRow track;
+        track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Unsaved"));
+        ASSERT_TRUE(ModuleDatabase::dbaAddRow(kTracks, track));
+        App().SaveNeeded = true;
+        window = mainWindow.mainWindowWidget();
+        recentBefore = recentFiles();
         messages.clear();
-        EXPECT_FALSE(AppObject::instance().fileOpenMenu(path));
+    }
+
+    // The project is still open with its change, in the same window, and
+    // the refusal named the file and the reason.
+    void expectRefusedAndKept(const Unopenable& file) {
+        EXPECT_EQ(messages.pro, QStringList{QStringLiteral("Cannot open \"") + file.path +
+                                            QStringLiteral("\": ") + file.reason + QLatin1Char('.')});
+        EXPECT_TRUE(messages.standard.isEmpty()) << messages.all().join(" | ").toStdString();
+        EXPECT_TRUE(mainWindow.isMainWindowOpen());
+        EXPECT_EQ(mainWindow.mainWindowWidget(), window);
+        EXPECT_FALSE(startWindow.isStartWindowOpen());
+        EXPECT_EQ(ModuleGlobal::globalDbFile, good);
+        EXPECT_TRUE(App().AllowSave);
+        EXPECT_TRUE(App().SaveNeeded);
+        EXPECT_FALSE(App().SaveHandled);
+        EXPECT_EQ(rows(kTracks), 2);
+        EXPECT_EQ(rows(QStringLiteral("MARKERS")), 2);
+        EXPECT_EQ(recentFiles(), recentBefore);
+        EXPECT_EQ(rowsInFile(good, kTracks), 1) << "nothing was saved on the way";
+    }
+
+    QString good;
+    QWidget* window = nullptr;
+    QStringList recentBefore;
+};
+
+TEST_F(UnopenableFileTest, AFileHandedToTheProgramIsRefusedBeforeTheSaveQuestion) {
+    // As given at start or handed over by a second start: a mistyped path, a
+    // folder, a text file, another program's database.
+    for (const Unopenable& file : makeUnopenableFiles(home->path())) {
+        SCOPED_TRACE(file.path.toStdString());
+        messages.clear();
+        AppObject::instance().Event_OpenDocument(file.path);
         flushDeletes();
-        EXPECT_TRUE(messages.pro.contains(QString::fromLatin1(broken.message)))
-            << messages.all().join(" | ").toStdString();
-        EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
-        EXPECT_FALSE(App().AllowSave);
-        EXPECT_FALSE(App().SaveNeeded);
-        EXPECT_EQ(rows(kTracks), 0);
-        EXPECT_FALSE(recentFiles().contains(path));
+        EXPECT_TRUE(questions.messageRequests.isEmpty()) << "no save question for a file that cannot open";
+        expectRefusedAndKept(file);
+    }
+}
+
+TEST_F(UnopenableFileTest, AFileChosenInTheOpenDialogIsRefusedBeforeTheMainWindowCloses) {
+    for (const Unopenable& file : makeUnopenableFiles(home->path())) {
+        SCOPED_TRACE(file.path.toStdString());
+        messages.clear();
+        questions.messageAnswers << QStringLiteral("AlternateActionButton");
+        files.openAnswers << file.path;
+        auto* menus = dynamic_cast<IMenuHandler*>(mainWindow.mainWindowWidget());
+        ASSERT_TRUE(menus);
+        EXPECT_TRUE(menus->handleMenuItem(QStringLiteral("FileOpenProject")));
+        flushDeletes();
+        expectRefusedAndKept(file);
+    }
+}
+
+TEST_F(ProjectOpsTest, ARecentProjectThatCannotOpenIsReportedAndTheStartWindowStays) {
+    const QString gone = writeProject(QStringLiteral("Gone.vdlop"), 1);
+    const QString folder = QDir(home->path()).filePath(QStringLiteral("Folder.vdlop"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ModuleGlobal::mPreferences->pRecentFiles = {gone, folder};
+    ASSERT_TRUE(ModuleGlobal::mPreferences->writeXMLPrefs());
+    startWindow.closeStartWindow();
+    flushDeletes();
+    startWindow.showStartWindow();
+    ASSERT_EQ(startWindow.window()->recentRows().size(), 2);
+    ASSERT_TRUE(QFile::remove(gone));
+    const struct {
+        int row;
+        QString path;
+        QString reason;
+    } cases[] = {{0, gone, QStringLiteral("there is no such file")},
+                 {1, folder, QStringLiteral("it is a folder, not a project file")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        emit startWindow.window()->recentRows().at(c.row)->grpCanvasBackgRecent->PressedUp(true);
+        flushDeletes();
+        EXPECT_EQ(messages.pro, QStringList{QStringLiteral("Cannot open \"") + c.path +
+                                            QStringLiteral("\": ") + c.reason + QLatin1Char('.')});
         EXPECT_TRUE(startWindow.isStartWindowOpen());
         EXPECT_FALSE(mainWindow.isMainWindowOpen());
-        // A save now can only go through the dialog: nothing is written over the file.
-        EXPECT_FALSE(AppObject::instance().fileSaveAs(App().AllowSave));
-        EXPECT_EQ(files.saveAsked, 1);
-        files.saveAsked = 0;
-        if (!broken.content.isEmpty()) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), broken.content);
-        }
+        EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
+        EXPECT_EQ(recentFiles(), (QStringList{gone, folder}));
     }
 }
 

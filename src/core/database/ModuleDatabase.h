@@ -87,17 +87,27 @@ double dbaReturnMAXDoubleValueFromRowSet(RowSet* rowSet, const QString& column);
 qint64 dbaReturnLastCreatedIndexID(const QString& table);
 
 // Project files.
+// Why the file at path cannot be loaded as a project, in words for the user
+// ("there is no such file", "it is a folder, not a project file", ...);
+// empty when the load can open it. Refuses what the load refuses, reading
+// only the file's schema on a connection of its own: the working database
+// is not touched.
+QString projectFileProblem(const QString& path);
 // Copies the project file globalDbFile into the working tables. Returns
 // false when the file could not be read; the caller abandons the open.
 bool dbaLoadFromFile();
-// isBackup false: Save to globalDbFile (undo stack emptied first).
+// isBackup false: Save to globalDbFile; the undo stack is emptied once the
+// file is written, and kept when the save fails.
 // isBackup true: a timestamped backup copy placed by the preferences.
 bool dbaBackupToFile(bool isBackup);
 // The backup file name for the project name and a local date and time.
 QString backupFileName(const QString& projectName, const QDateTime& when);
-// Copies the working database into a file: a temporary file beside the
-// target, renamed over it once complete. Reports and returns false on failure.
-bool writeDatabaseFile(const QString& targetPath);
+// What a copy of the working database is for; its failure message says so.
+enum class DatabaseFileKind { ProjectSave, Backup };
+// Copies the working database into a file (a project save leaves the undo
+// snapshots out): a temporary file beside the target, renamed over it once
+// complete. Reports (naming the target) and returns false on failure.
+bool writeDatabaseFile(const QString& targetPath, DatabaseFileKind kind = DatabaseFileKind::Backup);
 
 // Marker types: defaults and lookups.
 void dbaCreateDefaultMarkerTypes();

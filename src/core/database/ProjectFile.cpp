@@ -202,6 +202,32 @@ QString fileBehindLinks(const QString& path) {
 
 } // namespace
 
+QString projectFileProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return QStringLiteral("there is no such file");
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a project file");
+    // A pipe or a device could hold the open up for good.
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    if (!info.isReadable())
+        return QStringLiteral("you have no permission to read it");
+    // The load's own steps up to the copy, on a connection of its own: what
+    // the load refuses is refused here, and the working database is not
+    // touched.
+    try {
+        const std::unique_ptr<Db> scratch = Db::openInMemory();
+        const UntrustedFileScope untrusted(scratch->handle());
+        const AttachedFile file(*scratch, path);
+        if (plannedCopies(*scratch).isEmpty())
+            return QStringLiteral("it is not a project: it holds none of a project's tables");
+    } catch (const DbError& e) {
+        return QStringLiteral("it cannot be read as a project (") + e.message() + QLatin1Char(')');
+    }
+    return {};
+}
+
 bool dbaLoadFromFile() {
     const QString path = ModuleGlobal::globalDbFile;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -254,9 +280,19 @@ QString backupFileName(const QString& projectName, const QDateTime& when) {
     return projectName + stamp + QStringLiteral("_backup.vdlop");
 }
 
-bool writeDatabaseFile(const QString& targetPath) {
-    const auto fail = [](const QString& message) {
-        Services::messages().standardMessageBox(QStringLiteral("Failed to create backup database. Error: ") + message);
+bool writeDatabaseFile(const QString& targetPath, DatabaseFileKind kind) {
+    // The message names the file and says what failed: the user has to know
+    // which copy is missing and where.
+    const auto fail = [&](const QString& message) {
+        if (kind == DatabaseFileKind::ProjectSave)
+            Services::messages().standardMessageBox(
+                QStringLiteral("Failed to save the project to \"") + targetPath +
+                QStringLiteral("\". Error: ") + message +
+                QStringLiteral(". The project stays open with its changes and its undo history."));
+        else
+            Services::messages().standardMessageBox(
+                QStringLiteral("Failed to create backup database. Error: ") + message + QStringLiteral(" (") +
+                targetPath + QLatin1Char(')'));
         return false;
     };
     if (!myDB())
@@ -287,6 +323,10 @@ bool writeDatabaseFile(const QString& targetPath) {
         if (rc != SQLITE_DONE)
             throw DbError(QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + destination->errorMessage() +
                           QLatin1Char(')'));
+        // A saved project holds no undo snapshots. They stay in memory until
+        // the save has succeeded, so a failed save leaves them usable.
+        if (kind == DatabaseFileKind::ProjectSave)
+            destination->execute(QStringLiteral("DELETE FROM ") + QLatin1String(Schema::UNDO_MARKERS));
     } catch (const DbError& e) {
         return fail(e.message());
     }
@@ -307,9 +347,14 @@ bool writeDatabaseFile(const QString& targetPath) {
 bool dbaBackupToFile(bool isBackup) {
     QString destination;
     if (!isBackup) {
+        if (ModuleGlobal::globalDbFile.isEmpty() ||
+            !writeDatabaseFile(ModuleGlobal::globalDbFile, DatabaseFileKind::ProjectSave))
+            return false;
+        // Only now is the project safe in its file: a save that failed leaves
+        // every change undoable.
         ModuleUndoStack::uClearOutUndoStack();
         SystemLog::info(QStringLiteral("Undo Stack emptied for Save"));
-        destination = ModuleGlobal::globalDbFile;
+        return true;
     } else {
         const QString name = backupFileName(ModuleGlobal::globalSaveAsName(), QDateTime::currentDateTime());
         const QString location = ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pAutoBackupLocation : QString();
@@ -337,7 +382,7 @@ bool dbaBackupToFile(bool isBackup) {
     }
     if (destination.isEmpty())
         return false;
-    return writeDatabaseFile(destination);
+    return writeDatabaseFile(destination, DatabaseFileKind::Backup);
 }
 
 } // namespace ModuleDatabase

@@ -1,6 +1,7 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/database/Sqlite.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "core/undo/ModuleUndoStack.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,7 +210,8 @@ TEST_F(ProjectFile, FailedSaveLeavesTheOldFileIntact) {
     } else {
         saved = dbaBackupToFile(false);
         ASSERT_EQ(messages.standard.size(), 1);
-        EXPECT_TRUE(messages.standard.at(0).startsWith("Failed to create backup database. Error: "));
+        EXPECT_TRUE(
+            messages.standard.at(0).startsWith("Failed to save the project to \"" + target + "\". Error: "));
     }
     EXPECT_FALSE(saved);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -606,4 +609,116 @@ TEST_F(ProjectFile, LoadsFromPathsWithAnyCharacters) {
         EXPECT_EQ(fileBytes(ModuleGlobal::globalDbFile), saved);
     }
     EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+}
+
+TEST_F(ProjectFile, TheOpenCheckRefusesWhatTheLoadRefusesAndTouchesNothing) {
+    fillSampleProject();
+    const QString project = dir.file("Show.vdlop");
+    ModuleGlobal::globalDbFile = project;
+    ASSERT_TRUE(dbaBackupToFile(false));
+    const QStringList before = dumpWorkingDatabase();
+    const QString folder = dir.file("Folder.vdlop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString text = dir.file("Notes.vdlop");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("a shopping list, not a project\n").repeated(40));
+    }
+    const QString empty = dir.file("Empty.vdlop");
+    { QFile(empty).open(QIODevice::WriteOnly); }
+    const QString otherDatabase = dir.file("Addresses.sqlite");
+    makeDatabaseFile(otherDatabase, "CREATE TABLE people (name text); INSERT INTO people VALUES ('Ann');");
+    const QString virtualTable = dir.file("Virtual.vdlop");
+    makeDatabaseFile(virtualTable, "CREATE VIRTUAL TABLE MARKERS USING fts5(NOTE);");
+    // A pipe would hold the open up for good if it were read.
+    const QString pipe = dir.file("Pipe.vdlop");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    const struct {
+        QString path;
+        QString reason; // empty: the file opens
+    } cases[] = {
+        {project, QString()},
+        {dir.file("Mistyped.vdlop"), QStringLiteral("there is no such file")},
+        {folder, QStringLiteral("it is a folder, not a project file")},
+        {pipe, QStringLiteral("it is not a regular file")},
+        {text, QStringLiteral("it cannot be read as a project (file is not a database)")},
+        {empty, QStringLiteral("it is not a project: it holds none of a project's tables")},
+        {otherDatabase, QStringLiteral("it is not a project: it holds none of a project's tables")},
+        {virtualTable,
+         QStringLiteral("it cannot be read as a project (the table MARKERS is not an ordinary table)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        EXPECT_EQ(projectFileProblem(c.path), c.reason);
+        EXPECT_TRUE(messages.all().isEmpty()) << "the check itself shows nothing";
+        EXPECT_EQ(dumpWorkingDatabase(), before);
+        expectCleanWorkingConnection();
+        // The load agrees: what the check lets through loads, the rest is refused.
+        ModuleGlobal::globalDbFile = c.path;
+        EXPECT_EQ(dbaLoadFromFile(), c.reason.isEmpty());
+        EXPECT_EQ(dumpWorkingDatabase(), before);
+    }
+}
+
+TEST_F(ProjectFile, AFailedSaveKeepsTheUndoStackAndNamesTheFile) {
+    fillSampleProject();
+    mainWindow.trackLoaded = true;
+    mainWindow.trackId = 5;
+    // Two changes, each after its snapshot, as the marker operations do.
+    for (double position : {20.0, 21.0}) {
+        ASSERT_TRUE(ModuleUndoStack::uCopyMarkersToUndoTable());
+        DatabaseRow m;
+        m.setIntegerColumn("TRACK_LIST_INDEX_LOOKUP", 5);
+        m.setDoubleColumn("POSITION", position);
+        ASSERT_TRUE(dbaAddRow("MARKERS", m));
+    }
+    const qint64 index = ModuleUndoStack::undoStackIndex;
+    const qint64 snapshotRows = dbaReturnRowCount("UNDO_MARKERS", "", "");
+    ASSERT_EQ(index, 1);
+    ASSERT_GT(snapshotRows, 0);
+
+    // Failures that hold for root as for anyone: the folder is a file, and
+    // a folder sits where the file goes (the last step, the rename, fails).
+    const QString notAFolder = dir.file("not-a-folder");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a plain file");
+    }
+    const QString folderInTheWay = dir.file("Taken.vdlop");
+    ASSERT_TRUE(QDir().mkpath(folderInTheWay + "/inside"));
+    for (const QString& target : {notAFolder + "/Show.vdlop", folderInTheWay}) {
+        SCOPED_TRACE(target.toStdString());
+        messages.clear();
+        ModuleGlobal::globalDbFile = target;
+        EXPECT_FALSE(dbaBackupToFile(false));
+        ASSERT_EQ(messages.standard.size(), 1);
+        EXPECT_TRUE(
+            messages.standard.at(0).startsWith("Failed to save the project to \"" + target + "\". Error: "))
+            << messages.standard.at(0).toStdString();
+        EXPECT_EQ(ModuleUndoStack::undoStackIndex, index);
+        EXPECT_EQ(dbaReturnRowCount("UNDO_MARKERS", "", ""), snapshotRows);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"not-a-folder"})
+            << "no temporary file is left";
+    }
+    // The changes can still be undone, one after the other.
+    EXPECT_TRUE(ModuleUndoStack::uRecallMarkersFromUndoTable());
+    EXPECT_EQ(dbaReturnRowCount("MARKERS", "TRACK_LIST_INDEX_LOOKUP", 5), 6);
+
+    // A save that is written ends the history, and the file holds no snapshots.
+    messages.clear();
+    ModuleGlobal::globalDbFile = dir.file("Show.vdlop");
+    ASSERT_TRUE(dbaBackupToFile(false));
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+    EXPECT_EQ(ModuleUndoStack::undoStackIndex, -1);
+    EXPECT_EQ(dbaReturnRowCount("UNDO_MARKERS", "", ""), 0);
+    const auto inFile = Db::open(ModuleGlobal::globalDbFile, SQLITE_OPEN_READONLY);
+    Statement count =
+        inFile->prepare("SELECT (SELECT count(*) FROM UNDO_MARKERS), (SELECT count(*) FROM MARKERS)");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), 0);
+    EXPECT_EQ(count.int64(1), 6);
 }
