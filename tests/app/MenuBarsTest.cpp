@@ -454,7 +454,7 @@ TEST_F(MenuBarsTest, AShortcutIsEnabledByTheRulesAtTheMomentItIsPressed) {
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
     MenuRouter::instance().refreshEnabled(MainMenuBar::instance());
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(window.fake.handled, QStringList{QStringLiteral("FileSave")});

@@ -394,7 +394,7 @@ TEST_F(MissingMediaTest, TheColumnsShareTheListsWidthOnceTheWindowIsShown) {
     ASSERT_TRUE(MissingMedia::collectMissingTracks());
     WindowMissingMedia window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     QCoreApplication::processEvents();
     QTableWidget* list = window.Listbox1;
     const int width = list->viewport()->width();

@@ -152,7 +152,7 @@ TEST_F(SecondaryMenuBarsTest, CtrlQInTheMarkerTypeSettingsWindowClosesItAndQuits
     QPointer<WindowSettings01MarkerTypes> settings = WindowSettings01MarkerTypes::existing();
     ASSERT_FALSE(settings.isNull());
     QApplication::setActiveWindow(settings);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings, 30000));
     EXPECT_EQ(quits, 0);
     QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
     const QDeadlineTimer deadline(5000);

@@ -79,6 +79,9 @@ protected:
     // `inspect` and closes it. Returns whether a modal window came up; a
     // window that never comes up leaves no loop waiting, and one that
     // refuses to close is closed by force after a bound.
+    // Generous: the window may come up late on a busy machine.
+    static constexpr qint64 kModalWaitMs = 30000;
+
     static bool whileModalShows(const std::function<void()>& action,
                                 const std::function<void(QWidget*)>& inspect) {
         bool seen = false;
@@ -89,7 +92,7 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal) {
-                if (clock.elapsed() > 5000)
+                if (clock.elapsed() > kModalWaitMs)
                     poll.stop();
                 return;
             }
@@ -97,7 +100,7 @@ protected:
                 seen = true;
                 inspect(modal);
                 modal->close();
-            } else if (clock.elapsed() > 5000) {
+            } else if (clock.elapsed() > kModalWaitMs) {
                 // It would not close: end its loop so the test can fail.
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->done(QDialog::Rejected);

@@ -45,18 +45,17 @@ int main(int argc, char* argv[]) {
         AppObject::instance().setQuitFunction([] {});
         startup.start({});
         WindowSplash* splash = startup.startWindow().window();
-        if (!splash || !QTest::qWaitForWindowExposed(splash))
+        if (!splash || !QTest::qWaitForWindowExposed(splash, 30000))
             return fail("the start window did not show");
 
         QTest::mouseClick(splash->LeftButtonNew, Qt::LeftButton, Qt::NoModifier,
                           splash->LeftButtonNew->rect().center());
         Window1* window = Window1::existing();
-        if (!window || !QTest::qWaitForWindowExposed(window))
+        if (!window || !QTest::qWaitForWindowExposed(window, 30000))
             return fail("New Project showed no main window");
-        QTest::qWait(1000);
-        if (startup.startWindow().isStartWindowOpen())
+        if (!QTest::qWaitFor([&] { return !startup.startWindow().isStartWindowOpen(); }, 30000))
             result = fail("the start window stayed open");
-        if (window->form().lbMarkerTypes1->lozenges().size() != 7)
+        if (!QTest::qWaitFor([&] { return window->form().lbMarkerTypes1->lozenges().size() == 7; }, 30000))
             result = fail("the marker-type bar does not hold the seven default types");
 
         QDir().mkpath(QFileInfo(picture).absolutePath());

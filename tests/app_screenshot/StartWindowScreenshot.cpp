@@ -1,15 +1,18 @@
 // Starts the program's start-up into its start window, with three recent
 // projects in a home folder of its own, and writes a picture of the window.
+// Fails when the start window does not come up at its full size.
 #include "app/ApplicationStartup.h"
 #include "core/preferences/XmlWritePrefs.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -41,9 +44,19 @@ int main(int argc, char* argv[]) {
     ApplicationStartup startup(app);
     startup.start({});
     int result = 1;
-    QTimer::singleShot(1500, &app, [&] {
+    // The picture is taken once the start window is on screen, however long
+    // the start-up takes; a window that never shows fails.
+    const QDeadlineTimer deadline(60000);
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         QWidget* window = startup.startWindow().startWindowWidget();
-        if (window && window->isVisible()) {
+        const bool shown = window && window->isVisible() && window->windowHandle() &&
+                           window->windowHandle()->isExposed();
+        if (!shown && !deadline.hasExpired())
+            return;
+        poll.stop();
+        if (shown) {
             QDir().mkpath(QFileInfo(picture).absolutePath());
             const QPixmap shot = window->grab();
             if (shot.width() >= 900 && shot.height() >= 600 && shot.save(picture, "PNG"))
@@ -55,6 +68,7 @@ int main(int argc, char* argv[]) {
         startup.startWindow().closeStartWindow();
         app.quit();
     });
+    poll.start();
     app.exec();
     return result;
 }

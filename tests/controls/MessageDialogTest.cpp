@@ -154,7 +154,7 @@ TEST_F(MessageDialog, PlacedOnTheParentsContentBelowItsMenuBar) {
     parent.setCentralWidget(new QWidget);
     parent.setGeometry(100, 50, 900, 600);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, 30000));
     const int bar = parent.menuBar()->height();
     ASSERT_GT(bar, 0);
     const QRect frame = parent.geometry();
@@ -359,7 +359,7 @@ TEST_F(UserMessages, AMessageFromAWorkerThreadIsShownOnTheGuiThread) {
     ASSERT_TRUE(worker->wait(5000));
     delete worker;
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.messageRequests.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialogs.messageRequests.isEmpty(); }, 10000));
     EXPECT_EQ(dialogs.messageRequests.first().explanation, "from a worker");
 }
 

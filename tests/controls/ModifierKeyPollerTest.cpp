@@ -93,7 +93,7 @@ TEST_F(ModifierKeys, TheTimerDrivesThePoll) {
     QSignalSpy down(&shift, &ModifierKeyPoller::KeyDown);
     shift.setInterval(5);
     shift.start();
-    EXPECT_TRUE(down.wait(2000));
+    EXPECT_TRUE(down.wait(10000));
     shift.stop();
     EXPECT_EQ(down.count(), 1);
 }

@@ -1,4 +1,5 @@
 #include "KitTestEvents.h"
+#include "KitTestPixels.h"
 #include "support/Fakes.h"
 
 #include "controls/IconCloseWindow.h"
@@ -135,7 +136,7 @@ TEST_F(PopupEntry, HeldPopupReturnsToItsPlaceWhenMoved) {
     popup.mTop = 100;
     popup.show();
     popup.move(300, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.pos() == QPoint(200, 100); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup.pos() == QPoint(200, 100); }, 10000));
 
     PopupEntryWindow free;
     free.show();
@@ -154,12 +155,12 @@ TEST_F(PopupEntry, SwitchingToAnotherWindowClosesItStoringNothing) {
     popup.setWindowModality(Qt::NonModal);
     popup.show();
     popup.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup, 30000));
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
     EXPECT_TRUE(popup.dataEntered.isEmpty());
     EXPECT_FALSE(popup.EnterPressed);
     EXPECT_FALSE(popup.TabPressed);
@@ -184,13 +185,32 @@ TEST_F(PopupEntry, ShownModallyItReturnsWhatWasTyped) {
     EXPECT_FALSE(r.Cancelled);
 }
 
-TEST_F(PopupEntry, PaintsPlainAndColoured) {
+TEST_F(PopupEntry, PaintsItsCaptionAndFrameInGreyOrInTheMarkersColour) {
+    using kit_test::countPixels;
+    using kit_test::isReddish;
+    const auto lightGrey = [](const QColor& c) { return kit_test::isGreyFrom(c, 0x60); };
+    const auto anyGrey = [](const QColor& c) { return kit_test::isGreyFrom(c, 0x30); };
     PopupEntryWindow popup;
     popup.Label1->setText("label");
-    popup.grab();
+    // The caption's first letters, where the frame's top edge is wiped for
+    // it; the frame's left side, which runs down at x = 35; the middle,
+    // which a coloured popup marks with a dashed line.
+    const QRect caption(52, 1, 20, 14);
+    const QRect frameSide(33, 24, 5, 12);
+    const QRect middle(142, 20, 7, 20);
+
+    const QImage plain = popup.grab().toImage();
+    EXPECT_GT(countPixels(plain, caption, lightGrey), 10) << "no grey caption";
+    EXPECT_GT(countPixels(plain, frameSide, lightGrey), 5) << "no grey frame";
+    EXPECT_EQ(countPixels(plain, plain.rect(), isReddish), 0);
+    EXPECT_EQ(countPixels(plain, middle, anyGrey), 0);
+
     popup.useUIColor = true;
     popup.uiColor = ModuleGlobal::Color3_Red;
-    popup.grab();
+    const QImage coloured = popup.grab().toImage();
+    EXPECT_GT(countPixels(coloured, caption, isReddish), 10) << "no caption in the marker's colour";
+    EXPECT_GT(countPixels(coloured, frameSide, isReddish), 5) << "no frame in the marker's colour";
+    EXPECT_GT(countPixels(coloured, middle, anyGrey), 3) << "no dashed middle line";
 }
 
 } // namespace

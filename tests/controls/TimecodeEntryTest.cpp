@@ -1,4 +1,5 @@
 #include "KitTestEvents.h"
+#include "KitTestPixels.h"
 #include "support/Fakes.h"
 
 #include "controls/ContainerTimecodeEntry.h"
@@ -20,10 +21,17 @@ protected:
         after->setGeometry(10, 70, 100, 24);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
         reports = std::make_unique<QSignalSpy>(entry, &ContainerTimecodeEntry::TimecodeChanged);
     }
 
+    // The control over the dark window it stands on in the program.
+    QImage picture() const {
+        QImage image(entry->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        entry->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
     QStringList boxes() const {
         return {entry->TextFieldHH->text(), entry->TextFieldMM->text(), entry->TextFieldSS->text(),
                 entry->TextFieldFF->text()};
@@ -179,10 +187,36 @@ TEST_F(TimecodeEntry, BoxesAdmitDigitsOnly) {
     EXPECT_DOUBLE_EQ(ContainerTimecodeEntry::numericValue(""), 0.0);
 }
 
-TEST_F(TimecodeEntry, Paints) {
+TEST_F(TimecodeEntry, PaintsCaptionsBoxesAndDigits) {
+    using kit_test::countPixels;
+    const auto text = [](const QColor& c) { return kit_test::isGreyFrom(c, 0x90); };
+    // The right-most light pixel of the fourth caption: its end.
+    const auto captionEnd = [&](const QImage& image) {
+        for (int x = image.width() - 1; x >= 156; --x)
+            if (countPixels(image, QRect(x, 0, 1, 10), text) > 0)
+                return x;
+        return -1;
+    };
     entry->ContainerTinyFont = 8;
+    entry->SetValueFromSeconds(1.25, 25);
+    const QImage frames = picture();
     entry->SetValueFromSeconds(1.25, 1000);
-    entry->grab();
+    const QImage milliseconds = picture();
+
+    // Each box's caption above it, and its digits inside it.
+    for (int box = 0; box < 4; ++box) {
+        SCOPED_TRACE(box);
+        const int left = box * 52;
+        EXPECT_GT(countPixels(milliseconds, QRect(left, 0, 50, 10), text), 5) << "no caption";
+        EXPECT_GT(countPixels(milliseconds, QRect(left + 8, 16, 36, 20), text), 5) << "no digits";
+    }
+    // The boxes are filled: lighter than the gap between two boxes.
+    EXPECT_GT(milliseconds.pixelColor(57, 30).lightness(), milliseconds.pixelColor(51, 30).lightness());
+    // "Miliseconds" is a longer caption than "Frames".
+    EXPECT_GT(captionEnd(milliseconds), captionEnd(frames) + 5);
+    // An emptied box shows no digits.
+    entry->TextFieldSS->clear();
+    EXPECT_EQ(countPixels(picture(), QRect(104 + 8, 16, 36, 20), text), 0);
 }
 
 } // namespace

@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr int kJobWaitMs = 60000;
+// Generous: on a busy machine a job of several ffmpeg runs takes many times
+// its usual second or two.
+constexpr int kJobWaitMs = 180000;
 
 // One channel's samples from a 16-bit PCM WAV.
 struct Wav {

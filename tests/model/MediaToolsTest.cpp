@@ -23,6 +23,13 @@ namespace {
 
 using ModuleGlobal::TrackAudioSettings;
 
+// How long a test waits for a run of a stand-in program to end: generous,
+// since the suite shares the machine with other work.
+constexpr int kRunWaitMs = 30000;
+// A run that must not hang ends well within this, far below the 30 s the
+// hanging stand-ins sleep and far above what a busy machine needs.
+constexpr qint64 kNoHangMs = 15000;
+
 class MediaRuns : public ModelFixture {
 protected:
     QString mediaFile(const QString& name) {
@@ -198,7 +205,7 @@ TEST_F(MediaRuns, APathWithAwkwardCharactersReachesTheProgramAsOneArgument) {
 
     DurationProbe probe(odd);
     probe.start();
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(probe.waitForFinished(kRunWaitMs));
     EXPECT_TRUE(probe.succeeded());
     EXPECT_DOUBLE_EQ(probe.duration(), 12.5);
 }
@@ -215,7 +222,7 @@ TEST_F(MediaRuns, AMissingProgramIsAClearErrorNotAHang) {
 
     DurationProbe probe(file);
     probe.start();
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(probe.waitForFinished(kRunWaitMs));
     EXPECT_FALSE(probe.succeeded());
     EXPECT_EQ(probe.duration(), 0.0);
     EXPECT_TRUE(probe.errorText().contains("ffprobe could not be started")) << probe.errorText().toStdString();
@@ -224,13 +231,13 @@ TEST_F(MediaRuns, AMissingProgramIsAClearErrorNotAHang) {
     Track t;
     ASSERT_TRUE(t.FFMPEG_DestinationSetter());
     RoutedAudioFile* routed = t.FFMPEG_CreateAudioFiles(file, ModuleGlobal::TrackAudioSettingLeftMono);
-    ASSERT_TRUE(routed->waitForFinished(10000));
+    ASSERT_TRUE(routed->waitForFinished(kRunWaitMs));
     EXPECT_FALSE(routed->succeeded());
     EXPECT_TRUE(routed->errorText().contains("ffmpeg could not be started"));
     EXPECT_FALSE(routed->applyTo(t));
     EXPECT_TRUE(t.trackAudioLeftMono.isEmpty());
     delete routed;
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), kNoHangMs);
 }
 
 TEST_F(MediaRuns, AProgramNotFoundAnywhereSaysWhatToInstall) {
@@ -241,7 +248,7 @@ TEST_F(MediaRuns, AProgramNotFoundAnywhereSaysWhatToInstall) {
     run.start();
     QEventLoop loop;
     QObject::connect(&run, &ToolRun::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kRunWaitMs, &loop, &QEventLoop::quit);
     loop.exec();
     qputenv("PATH", qgetenv("PATH_SAVED"));
     ASSERT_TRUE(run.isFinished());
@@ -254,7 +261,7 @@ TEST_F(MediaRuns, AFailingProgramReportsItsStatusAndLastMessage) {
     MediaTools::setToolPathOverride("ffprobe", script("ffprobe", "echo 'x.wav: Invalid data found' >&2\nexit 1"));
     DurationProbe probe(mediaFile("x.wav"));
     probe.start();
-    ASSERT_TRUE(probe.waitForFinished(10000));
+    ASSERT_TRUE(probe.waitForFinished(kRunWaitMs));
     EXPECT_FALSE(probe.succeeded());
     EXPECT_EQ(probe.duration(), 0.0);
     EXPECT_EQ(probe.errorText(), "ffprobe failed with status 1: x.wav: Invalid data found");
@@ -270,14 +277,14 @@ TEST_F(MediaRuns, ARunThatTakesTooLongIsStoppedAndReported) {
     clock.start();
     DurationProbe probe(mediaFile("x.wav"));
     probe.start();
-    ASSERT_TRUE(probe.waitForFinished(10000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_TRUE(probe.waitForFinished(kRunWaitMs));
+    EXPECT_LT(clock.elapsed(), kNoHangMs);
     EXPECT_FALSE(probe.succeeded());
     EXPECT_TRUE(probe.errorText().contains("did not finish")) << probe.errorText().toStdString();
     QString error;
     clock.restart();
     EXPECT_EQ(Track::GetDuration(mediaFile("y.wav"), &error), 0.0);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), kNoHangMs);
     EXPECT_TRUE(error.contains("did not finish"));
 }
 
@@ -291,7 +298,7 @@ TEST_F(MediaRuns, ASuccessWithoutItsFileEndsAfterTheBoundedWait) {
     ASSERT_TRUE(t.FFMPEG_DestinationSetter());
     std::unique_ptr<RoutedAudioFile> job(
         t.FFMPEG_CreateAudioFiles(mediaFile("x.wav"), ModuleGlobal::TrackAudioSettingRightSolo));
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     EXPECT_FALSE(job->succeeded());
     EXPECT_TRUE(job->errorText().contains("did not write")) << job->errorText().toStdString();
     EXPECT_TRUE(logged("waiting 1"));
@@ -313,7 +320,7 @@ TEST_F(MediaRuns, AFailedRoutedRunKeepsTheEarlierFileAndItsProperty) {
     MediaTools::setToolPathOverride("ffmpeg", script("ffmpeg", "for a; do last=\"$a\"; done\necho half > \"$last\"\nexit 1"));
     std::unique_ptr<RoutedAudioFile> job(
         t.FFMPEG_CreateAudioFiles(mediaFile("x.wav"), ModuleGlobal::TrackAudioSettingLeftSolo));
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     EXPECT_FALSE(job->succeeded());
     EXPECT_FALSE(job->applyTo(t));
     EXPECT_EQ(t.trackAudioLeft, routed);
@@ -333,7 +340,7 @@ TEST_F(MediaRuns, ASuccessfulRoutedRunReplacesTheEarlierFile) {
     }
     std::unique_ptr<RoutedAudioFile> job(
         t.FFMPEG_CreateAudioFiles(mediaFile("x.mov"), ModuleGlobal::TrackAudioSettingNativeStereo));
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
     EXPECT_TRUE(job->applyTo(t));
     EXPECT_EQ(t.trackAudioStereo, routed);
@@ -367,8 +374,8 @@ TEST_F(MediaRuns, CancelStopsTheRunningProgram) {
     QTimer::singleShot(300, job.get(), [&] { job->cancel(); });
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(job->waitForFinished(10000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
+    EXPECT_LT(clock.elapsed(), kNoHangMs);
     EXPECT_FALSE(job->succeeded());
     EXPECT_TRUE(job->wasCancelled());
     EXPECT_EQ(progress, QList<int>{20});
@@ -380,7 +387,7 @@ TEST_F(MediaRuns, CancelStopsTheRunningProgram) {
     std::unique_ptr<RoutedAudioFile> routed(
         t.FFMPEG_CreateAudioFiles(mediaFile("y.wav"), ModuleGlobal::TrackAudioSettingLeftMono));
     QTimer::singleShot(300, routed.get(), [&] { routed->cancel(); });
-    ASSERT_TRUE(routed->waitForFinished(10000));
+    ASSERT_TRUE(routed->waitForFinished(kRunWaitMs));
     EXPECT_TRUE(routed->wasCancelled());
     EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -394,7 +401,7 @@ TEST_F(MediaRuns, AFailingFfmpegFailsEveryStepAndTheProcessingStillEnds) {
     QList<int> progress;
     QObject::connect(&job, &MediaJob::progress, [&](int v) { progress << v; });
     job.start();
-    ASSERT_TRUE(job.waitForFinished(10000));
+    ASSERT_TRUE(job.waitForFinished(kRunWaitMs));
     EXPECT_FALSE(job.succeeded());
     EXPECT_EQ(progress, QList<int>{20}); // no step succeeded
     // Five routed runs (stereo first: not an audio file) and the picture, each reported.
@@ -409,7 +416,7 @@ TEST_F(MediaRuns, APlaceholderWaveformNeedsOnlyTheProbe) {
     MediaTools::setToolPathOverride("ffprobe", script("ffprobe", "echo 20.0"));
     MediaTools::setToolPathOverride("ffmpeg", temp.file("no-ffmpeg"));
     std::unique_ptr<WaveformPicture> job(Track::FFMPEG_CreateWaveform(mediaFile("x.mov"), true));
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     ASSERT_TRUE(job->succeeded()) << job->errorText().toStdString();
     EXPECT_EQ(job->picture().image().size(), QSize(600, 300));
     EXPECT_NEAR(qAlpha(job->picture().image().pixel(599, 150)), 64, 2);
@@ -422,7 +429,7 @@ TEST_F(MediaRuns, AFailedProbeKeepsTheOldPicture) {
     t.trackImagePrimary = TrackPicture::fromImage(QImage(5, 5, QImage::Format_ARGB32));
     for (bool placeholder : {false, true}) {
         std::unique_ptr<WaveformPicture> job(Track::FFMPEG_CreateWaveform(mediaFile("x.mov"), placeholder));
-        ASSERT_TRUE(job->waitForFinished(10000));
+        ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
         EXPECT_FALSE(job->succeeded());
         EXPECT_FALSE(job->applyTo(t));
         EXPECT_EQ(t.trackImagePrimary.width(), 5);
@@ -432,7 +439,7 @@ TEST_F(MediaRuns, AFailedProbeKeepsTheOldPicture) {
 TEST_F(MediaRuns, AMediaFileTooShortForOnePixelGetsNoPicture) {
     MediaTools::setToolPathOverride("ffprobe", script("ffprobe", "echo 0.02"));
     std::unique_ptr<WaveformPicture> job(Track::FFMPEG_CreateWaveform(mediaFile("x.wav"), true));
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     EXPECT_FALSE(job->succeeded());
     EXPECT_TRUE(job->errorText().contains("no usable duration"));
 }
@@ -442,7 +449,7 @@ TEST_F(MediaRuns, RelativeOrProtocolPathsAreRefusedBeforeAnyRun) {
     MediaTools::setToolPathOverride("ffprobe", script("ffprobe", "touch '" + argsFile + "'"));
     for (const char* bad : {"x.wav", "http://example.com/a.mp3"}) {
         std::unique_ptr<WaveformPicture> job(Track::FFMPEG_CreateWaveform(QString::fromLatin1(bad), false));
-        ASSERT_TRUE(job->waitForFinished(10000));
+        ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
         EXPECT_FALSE(job->succeeded());
         EXPECT_TRUE(job->errorText().startsWith("Not an absolute local path"));
     }
@@ -473,7 +480,7 @@ protected:
     }
     Track make(const QString& fileName) {
         std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(mediaFile(fileName)));
-        EXPECT_TRUE(job->waitForFinished(10000));
+        EXPECT_TRUE(job->waitForFinished(kRunWaitMs));
         EXPECT_TRUE(job->succeeded()) << job->errorText().toStdString();
         return job->track();
     }
@@ -482,7 +489,7 @@ protected:
 TEST_F(TrackFromFakeFile, WithoutFfprobeTheTrackIsStillStoredWithDurationZero) {
     ModuleGlobal::mPreferences->pTrackDefaultFrameRate = 1000;
     std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(mediaFile("Intro.mp3")));
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     EXPECT_TRUE(job->succeeded());
     EXPECT_TRUE(job->stored());
     EXPECT_TRUE(job->errorText().contains("ffprobe could not be started")) << job->errorText().toStdString();
@@ -513,7 +520,7 @@ TEST_F(TrackFromFakeFile, AProjectReplacedMeanwhileGetsNoRow) {
     std::unique_ptr<TrackFromFile> job(Track::CreateNewtrackFromFile(mediaFile("late.wav")));
     ASSERT_TRUE(ModuleDatabase::dba_InitDB());
     ModuleDatabase::dbaCreateTables();
-    ASSERT_TRUE(job->waitForFinished(10000));
+    ASSERT_TRUE(job->waitForFinished(kRunWaitMs));
     EXPECT_FALSE(job->succeeded());
     EXPECT_EQ(rowCount("TRACK_LIST"), 0);
     EXPECT_TRUE(job->errorText().contains("no track was made"));

@@ -7,6 +7,7 @@
 #include "model/WaveformDrawing.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -165,11 +166,12 @@ TEST(WaveformDrawing, TheBackgroundDrawingAnswersOnTheReceiversThread) {
                                               EXPECT_EQ(r.image.width(), 30);
                                               answered = true;
                                           });
-    for (int i = 0; i < 500 && !answered; ++i) {
+    const QDeadlineTimer deadline(60000);
+    while (!answered && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(answered) << "the background drawing of a one-second tone never answered";
     EXPECT_TRUE(keptWatch.expired());
 
     // A receiver gone before the answer hears nothing.

@@ -530,7 +530,7 @@ void Window1Tracks::LabelAddTracksHint_Open() {
 bool Window1Tracks::lbSources_MouseDown(int, int y, Qt::KeyboardModifiers eventModifiers, bool contextual) {
     Window1State& s = w.state();
     lbSourceList* list = w.form().lbSources;
-    list->mouseDownTime << QDateTime::currentDateTime();
+    list->mouseDownTime << list->mouseEventTime;
     if (list->rowCount() == 0)
         return false;
     // With Ctrl (Command), Meta (Control) or Shift held at the press, or a
@@ -558,12 +558,14 @@ void Window1Tracks::lbSources_MouseUp(int, int) {
 
 void Window1Tracks::lbSources_DoubleClick() {
     lbSourceList* list = w.form().lbSources;
-    list->mouseDownTime << QDateTime::currentDateTime();
+    list->mouseDownTime << list->mouseEventTime;
     const qsizetype n = list->mouseDownTime.size();
     if (n < 2)
         return;
-    // Only the part of the interval below a whole second counts.
-    const qint64 ms = list->mouseDownTime[n - 2].msecsTo(list->mouseDownTime[n - 1]);
+    // Only the part of the interval below a whole second counts. The times
+    // are the window system's, so a slow load between the handlers leaves
+    // the interval as the user made it.
+    const qint64 ms = list->mouseDownTime[n - 1] - list->mouseDownTime[n - 2];
     const qint64 nanoseconds = (ms % 1000) * 1000000;
     ModuleGlobal::log(QStringLiteral("MouseDownTime was: ") + QString::number(nanoseconds) +
                       QStringLiteral(" nanoseconds"));

@@ -330,6 +330,7 @@ int lbSourceList::dropRowAt(int y) const {
 }
 
 void lbSourceList::mousePressEvent(QMouseEvent* event) {
+    mouseEventTime = static_cast<qint64>(event->timestamp());
     const QPoint pos = event->position().toPoint();
     const bool contextual = event->button() == Qt::RightButton;
     mPressRow = -1;
@@ -382,9 +383,10 @@ void lbSourceList::mouseReleaseEvent(QMouseEvent* event) {
 void lbSourceList::mouseDoubleClickEvent(QMouseEvent* event) {
     // Qt delivers the second press of a double-click as the double-click
     // itself (press, release, double-click, release), and only when it came
-    // within the desktop's double-click interval. It is taken as a press of
-    // its own first, so the double-click test measures from it rather than
-    // from the first press.
+    // within the desktop's double-click interval by the events' own times.
+    // It is taken as a press of its own first, so the double-click test
+    // measures from it rather than from the first press: both carry the
+    // event's time, so the track load that press starts does not count.
     mousePressEvent(event);
     if (event->button() == Qt::LeftButton && DoubleClick)
         DoubleClick();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -24,8 +23,13 @@ class lbSourceList : public QTableWidget {
 public:
     explicit lbSourceList(QWidget* parent = nullptr);
 
-    // Times of the presses and double-clicks, for the double-click test.
-    QList<QDateTime> mouseDownTime;
+    // The window system's times (in ms) of the presses and double-clicks,
+    // for the double-click test.
+    QList<qint64> mouseDownTime;
+    // The window system's time (in ms) of the press or double-click being
+    // handled. The handlers record it rather than the clock's time, so that
+    // the user's pace counts and not how long the handlers of the clicks took.
+    qint64 mouseEventTime = 0;
     // The row of the last plain press on a row.
     qint64 mRow = 0;
     // Rows were dragged into an order not yet written to the database.

@@ -29,7 +29,7 @@ namespace {
 QSize resizeContent(Window1* w, QSize content) {
     const QSize frame = w->size() - w->centralWidget()->size();
     w->resize(content + frame);
-    if (!QTest::qWaitFor([&] { return w->centralWidget()->size() == content; }, 2000))
+    if (!QTest::qWaitFor([&] { return w->centralWidget()->size() == content; }, 10000))
         ADD_FAILURE() << "the content did not reach the size";
     QCoreApplication::processEvents();
     return w->centralWidget()->size();

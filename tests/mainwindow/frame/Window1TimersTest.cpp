@@ -94,13 +94,17 @@ TEST_F(Window1Fixture, ModeTimerSingleTurnsItselfOffAndOffNeverFires) {
     ModeTimer timer(5, ModeTimer::Single);
     int fired = 0;
     QObject::connect(&timer, &ModeTimer::Action, [&] { ++fired; });
-    QTest::qWait(40);
-    EXPECT_EQ(fired, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 10000)) << "the single timer never fired";
     EXPECT_EQ(timer.runMode(), ModeTimer::Off);
+    // Several periods more: a busy machine can only make this wait longer,
+    // which gives a second firing more chances to show.
+    QTest::qWait(30);
+    EXPECT_EQ(fired, 1);
     timer.fire();
     EXPECT_EQ(fired, 1);
     timer.setRunMode(ModeTimer::Multiple);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fired >= 3; }, 500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired >= 3; }, 10000))
+        << "the repeating timer fired " << fired - 1 << " times";
     timer.setRunMode(ModeTimer::Off);
     const int after = fired;
     QTest::qWait(30);

@@ -296,21 +296,27 @@ TEST_F(MarkersFixture, SecondPressClosesTheOpenLabelPopup) {
     // The real popup, shown modally within the window.
     Dialogs::set(nullptr);
     bool closedByPress = false;
-    QTimer::singleShot(100, window, [&] {
-        ASSERT_FALSE(window->state().PopupEntry.isNull());
-        EXPECT_TRUE(window->state().PopupEntry->isVisible());
+    // The second press comes once the popup is up, however long that takes.
+    QTimer whilePopupShows;
+    whilePopupShows.setInterval(10);
+    QObject::connect(&whilePopupShows, &QTimer::timeout, window, [&] {
+        if (window->state().PopupEntry.isNull() || !window->state().PopupEntry->isVisible())
+            return;
+        whilePopupShows.stop();
         EXPECT_TRUE(window->state().PreventAdditionOfNewMarker);
         window->state().PopupEntry->TextField1->setText("typed but not confirmed");
         markers().LozengeButtonAction(kAudio);
         closedByPress = true;
     });
+    whilePopupShows.start();
     // Should the popup stay open, end it so the test cannot hang.
-    QTimer::singleShot(3000, window, [] {
+    QTimer::singleShot(30000, window, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
     markers().LozengeButtonAction(kChoreo);
-    EXPECT_TRUE(closedByPress);
+    whilePopupShows.stop();
+    EXPECT_TRUE(closedByPress) << "the label popup never came up, or the second press did not close it";
     // The first marker is made with the empty label; the second press made
     // nothing.
     ASSERT_EQ(stored().size(), 1);

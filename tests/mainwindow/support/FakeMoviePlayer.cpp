@@ -1,5 +1,7 @@
 #include "mainwindow/support/FakeMoviePlayer.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 FakeMoviePlayer::FakeMoviePlayer(QObject* parent) : MoviePlayer(parent), m_view(new QWidget) {
@@ -14,6 +16,8 @@ FakeMoviePlayer::~FakeMoviePlayer() {
 
 bool FakeMoviePlayer::open(const QString& file, double knownDurationSec) {
     calls << QStringLiteral("open(%1)").arg(file);
+    if (openTakesMs > 0)
+        QThread::msleep(static_cast<unsigned long>(openTakesMs));
     if (!openSucceeds)
         return false;
     m_file = file;

@@ -35,6 +35,9 @@ public:
 
     // Test controls and records.
     bool openSucceeds = true;
+    // A slow media open, as of a large file on a busy disk: open() holds the
+    // GUI thread this long.
+    int openTakesMs = 0;
     double mDuration = 0.0;
     double mPosition = 0.0;
     // The last position asked for, before clamping to the media.

@@ -55,7 +55,7 @@ void Window1Fixture::TearDown() {
 Window1* Window1Fixture::openWindow() {
     window = Window1::instance();
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     return window;
 }
 

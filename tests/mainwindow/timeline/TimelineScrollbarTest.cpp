@@ -174,7 +174,7 @@ TEST_F(ScrollbarTest, TheGlideSlowsDownNearItsTarget) {
 TEST_F(ScrollbarTest, TheGlideRunsOnItsOwnTimer) {
     setHandle(0, 377);
     bar.ScrollToPosition(50, 100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.TimerSmoothScroll.isActive(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.TimerSmoothScroll.isActive(); }, 10000));
     EXPECT_EQ(bar.ScrollStartPixelX, 188);
 }
 

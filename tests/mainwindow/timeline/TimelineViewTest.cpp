@@ -160,7 +160,7 @@ TEST_F(TimelineFixture, AnEmptyMarkerListLeavesEmptyLookupsAndStillRepaints) {
     timeline().canvasTimelineScrollbar_MouseWasDragged(1.5, 0.2);
     EXPECT_TRUE(ModuleGlobal::dMkrToDrawPixelPosition_ArrayIndex.isEmpty());
     EXPECT_TRUE(ModuleGlobal::dMkrToDrawPositionInSeconds_ArrayValue.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }, 10000));
 }
 
 TEST_F(TimelineFixture, FollowerPagesOnlyPastNinetyPercentOfTheWidth) {

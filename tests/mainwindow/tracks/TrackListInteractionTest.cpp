@@ -140,7 +140,9 @@ TEST_F(TrackListInteraction, DoubleClickTestLooksAtTheSubSecondRemainderOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msAgo);
         opener.openings.clear();
-        list->mouseDownTime << QDateTime::currentDateTime().addMSecs(-c.msAgo);
+        // The window system's times: the double-click's, and a press before it.
+        list->mouseEventTime = 100000;
+        list->mouseDownTime << list->mouseEventTime - c.msAgo;
         w->tracks().lbSources_DoubleClick();
         // Counted rather than compared with an empty list: comparing two empty QList<bool> can
         // hand memcmp a null pointer, which the undefined-behaviour checks stop on.
@@ -149,25 +151,34 @@ TEST_F(TrackListInteraction, DoubleClickTestLooksAtTheSubSecondRemainderOnly) {
     }
 }
 
-TEST_F(TrackListInteraction, ADoubleClickLoadsTheRowAndEditsItPaused) {
+TEST_F(TrackListInteraction, ADoubleClickLoadsTheRowAndEditsItPausedHoweverLongTheLoadTakes) {
     addMediaTrack("A", 1, mediaFile("a.mov"));
     const qint64 b = addMediaTrack("B", 2, mediaFile("b.mov"));
     Window1* w = openWindow();
-    w->transport().TransportController(TransportControlPlay);
-    // What Qt delivers for a double-click: press, release, double-click,
-    // release. The second press never comes as a press of its own. A hand
-    // leaves some 300 ms between the clicks, well inside the desktop's
-    // double-click interval.
     QWidget* rows = w->form().lbSources->viewport();
-    click(1);
-    QTest::qWait(300);
-    QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
-    QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
-    EXPECT_EQ(w->state().mCurrentTrack_DB_IndexID, b);
-    EXPECT_EQ(w->state().LoadedTrack->dbIndexID, b);
-    EXPECT_EQ(w->form().lbSources->mRow, 1);
-    EXPECT_FALSE(w->state().mIsPlaying);
-    EXPECT_EQ(opener.openings, QList<bool>({true}));
+    // A quick load, and one slower than the double-click test's limit: the
+    // second press loads the row before the double-click is handled, and the
+    // user's pace, not the load, decides.
+    for (const int loadMs : {0, 400}) {
+        SCOPED_TRACE(loadMs);
+        click(0);
+        opener.openings.clear();
+        w->transport().TransportController(TransportControlPlay);
+        primary()->openTakesMs = loadMs;
+        // What Qt delivers for a double-click: press, release, double-click,
+        // release. The second press never comes as a press of its own. A hand
+        // leaves some 300 ms between the clicks (the events' own times), well
+        // inside the desktop's double-click interval.
+        click(1);
+        QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1), 300);
+        QTest::mouseRelease(rows, Qt::LeftButton, Qt::NoModifier, rowCentre(1));
+        primary()->openTakesMs = 0;
+        EXPECT_EQ(w->state().mCurrentTrack_DB_IndexID, b);
+        EXPECT_EQ(w->state().LoadedTrack->dbIndexID, b);
+        EXPECT_EQ(w->form().lbSources->mRow, 1);
+        EXPECT_FALSE(w->state().mIsPlaying);
+        EXPECT_EQ(opener.openings, QList<bool>({true}));
+    }
 }
 
 TEST_F(TrackListInteraction, EditStepsOpenNothingOnAnEmptyList) {

@@ -14,6 +14,24 @@
 
 using namespace ModuleGlobal;
 
+namespace {
+
+// Counts the button releases that reach a widget: once the second one has
+// been handled, so have both clicks and everything they started.
+class ReleaseCounter : public QObject {
+public:
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 class TrackListRealClicks : public TracksFixture {
 protected:
     void SetUp() override {
@@ -23,28 +41,43 @@ protected:
         xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xdotool.isEmpty())
             GTEST_SKIP() << "needs xdotool";
+        // A desktop interval well apart from every pace the tests click at,
+        // so that a busy machine delaying a click cannot move a pair across it.
+        desktopInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(kInterval);
+    }
+    void TearDown() override {
+        if (desktopInterval > 0)
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(desktopInterval);
+        TracksFixture::TearDown();
     }
 
     // Two clicks of the left button on the row, `delayMs` apart, and the
-    // events handled until `settleMs` after the second click.
-    void doubleClickRow(int row, int delayMs, int settleMs = 800) {
+    // events handled until both clicks have reached the list.
+    void doubleClickRow(int row, int delayMs) {
         lbSourceList* list = window->form().lbSources;
         const QRect cell = list->visualRect(list->model()->index(row, 0));
         const QPoint at = list->viewport()->mapToGlobal(cell.center());
+        ReleaseCounter counter;
+        list->viewport()->installEventFilter(&counter);
         QProcess hand;
         hand.start(xdotool, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                              QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")});
-        ASSERT_TRUE(hand.waitForStarted(5000));
+        ASSERT_TRUE(hand.waitForStarted(30000)) << "xdotool did not start";
         // Keep the event loop running while the clicks happen.
-        QDeadlineTimer clicked(10000);
+        const QDeadlineTimer clicked(60000);
         while (hand.state() != QProcess::NotRunning && !clicked.hasExpired())
             QTest::qWait(10);
+        ASSERT_EQ(hand.state(), QProcess::NotRunning) << "xdotool did not end";
         ASSERT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().constData();
-        QTest::qWait(settleMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.releases >= 2; }, 30000))
+            << "only " << counter.releases << " of the two clicks reached the list";
     }
 
+    static constexpr int kInterval = 1000;
     QString xdotool;
+    int desktopInterval = 0;
 };
 
 TEST_F(TrackListRealClicks, ADoubleClickAtAnyPaceInsideTheDesktopsIntervalEditsTheRow) {
@@ -53,19 +86,26 @@ TEST_F(TrackListRealClicks, ADoubleClickAtAnyPaceInsideTheDesktopsIntervalEditsT
     openWindow();
     window->raise();
     window->activateWindow();
-    // From a quick flick to the pace of an unhurried hand.
-    for (const int delayMs : {60, 150, 250, 300, 350}) {
-        SCOPED_TRACE(delayMs);
-        if (delayMs >= QGuiApplication::styleHints()->mouseDoubleClickInterval())
-            continue;
+    // From a quick flick to the pace of an unhurried hand; each pace with a
+    // quick track load and with one slower than the double-click test's
+    // limit, which runs between the clicks' handling and must not count.
+    const struct {
+        int delayMs;
+        int loadMs;
+    } cases[] = {{60, 0}, {150, 0}, {250, 0}, {300, 0}, {350, 0}, {60, 400}, {150, 400}, {300, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delayMs << " ms apart, loads of " << c.loadMs << " ms");
         opener.openings.clear();
         window->transport().TransportController(TransportControlPlay);
-        doubleClickRow(1, delayMs);
+        primary()->openTakesMs = c.loadMs;
+        doubleClickRow(1, c.delayMs);
+        primary()->openTakesMs = 0;
         EXPECT_EQ(window->state().mCurrentTrack_DB_IndexID, b);
         EXPECT_FALSE(window->state().mIsPlaying);
         EXPECT_EQ(opener.openings, QList<bool>({true}));
-        // The next pair must not be taken as a continuation of this one.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+        // The next pair must not be taken as a continuation of this one; a
+        // busy machine only makes the gap longer.
+        QTest::qWait(kInterval + 100);
     }
 }
 
@@ -73,7 +113,7 @@ TEST_F(TrackListRealClicks, TwoClicksSlowerThanTheDesktopsIntervalOnlyLoadTheRow
     const qint64 a = addMediaTrack("A", 1, mediaFile("a.mov"));
     addMediaTrack("B", 2, mediaFile("b.mov"));
     openWindow();
-    doubleClickRow(0, QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
+    doubleClickRow(0, kInterval + 1000);
     EXPECT_EQ(window->state().mCurrentTrack_DB_IndexID, a);
     EXPECT_TRUE(opener.openings.isEmpty());
 }

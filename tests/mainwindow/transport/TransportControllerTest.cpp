@@ -246,7 +246,8 @@ TEST_F(TransportFixture, LateStartFiresOnTheEventLoop) {
     w->transport().TransportController(TransportControlPlay);
     EXPECT_FALSE(secondary()->isPlaying());
     EXPECT_EQ(form().TimerTransportOffsetSecondary->Period(), 20);
-    QTRY_VERIFY_WITH_TIMEOUT(secondary()->isPlaying(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return secondary()->isPlaying(); }, 10000))
+        << "the late start of the second player never came";
 }
 
 TEST_F(TransportFixture, PauseBeforeTheLateStartCancelsIt) {

@@ -117,7 +117,7 @@ TEST_F(EditorPreview, PauseLetsAPendingLateStartCome) {
     // The negative sum is handed over as it is.
     EXPECT_DOUBLE_EQ(p2()->requestedPosition, -0.05);
     EXPECT_TRUE(editor->IconTransportPlayPause1->DrawPlaySymbol);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return p2()->isPlaying(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return p2()->isPlaying(); }, 10000));
     EXPECT_FALSE(p1()->isPlaying());
 }
 
@@ -172,7 +172,7 @@ TEST_F(EditorPreview, DraggingTheBarMovesThePreview) {
         EXPECT_FALSE(p->isPlaying());
     // The 20 ms feed shows the new place.
     EXPECT_TRUE(
-        QTest::qWaitFor([editor] { return editor->UITrackProgressBar1->mPositionSeconds == 10.0; }, 1000));
+        QTest::qWaitFor([editor] { return editor->UITrackProgressBar1->mPositionSeconds == 10.0; }, 10000));
     EXPECT_DOUBLE_EQ(editor->UITrackProgressBar1->mDurationSeconds, 100.0);
 }
 

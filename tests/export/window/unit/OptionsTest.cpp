@@ -232,15 +232,16 @@ TEST_F(ExportOptions, RangeLabelsFollowTheGroupingTheTicksAndTheFields) {
                               static_cast<QWidget*>(w.Label15), static_cast<QWidget*>(w.Canvas2)})
             EXPECT_EQ(part->isVisible(), c.timecodeRow);
     }
-    // Ticks follow within one timer period; with no ticked track an
+    // Ticks follow on the window's next timer tick; with no ticked track an
     // executor per track takes no sequence.
     settings().pVardeloExport = SingleExecAllVardelos;
     settings().pTrackExport = ExportTracksExecPerTrack;
     WindowExportMaster& w = open();
     w.TextField1->setText("1");
     w.lbTrackListExport1->SelectAllOrNone(false);
-    QTest::qWait(300);
-    EXPECT_EQ(w.Label9->text(), "to 0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Label9->text() == "to 0"; }, 10000))
+        << "the sequence range never followed the unticked tracks; it reads "
+        << w.Label9->text().toStdString();
 
     for (const auto& [latency, unit] :
          QList<QPair<QString, QString>>{{"1", "frame"}, {"0", "frames"}, {"2", "frames"}}) {
@@ -393,7 +394,7 @@ TEST_F(ExportOptions, ClosingWritesThePreferencesWithTheExportSettings) {
         EXPECT_FALSE(QFile::exists(prefsFile));
         if (QByteArray(how) == "Ctrl+W") {
             w.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 30000));
             QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
         } else {
             w.close();
