@@ -30,7 +30,10 @@ public:
     QString file() const override { return m_file; }
     double duration() const override { return hasMovie() ? m_duration : 0.0; }
     double position() const override { return m_position; }
-    void setPosition(double seconds) override { m_position = std::clamp(seconds, 0.0, m_duration); }
+    void setPosition(double seconds) override {
+        m_position = std::clamp(seconds, 0.0, m_duration);
+        emit changed();
+    }
     void Play() override {}
     void Stop() override {}
     bool isPlaying() const override { return false; }
