@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,7 +25,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -74,26 +72,18 @@ private:
     double m_longestMs = 0.0;
 };
 
-// Runs the event loop for a while.
-void idle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Presses a key a number of times, each from the event loop, a gap apart.
 void pressKeys(QWidget* window, Qt::Key key, int times) {
     for (int i = 0; i < times; ++i) {
         QTest::keyClick(window, key);
-        idle(kPressGapMs);
+        runEventLoopFor(kPressGapMs);
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QTemporaryDir folder;
@@ -113,7 +103,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
     }
-    idle(2000); // the track load's own timers
+    runEventLoopFor(2000); // the track load's own timers
     Window1State& state = window->state();
 
     Heartbeat beat;
@@ -123,30 +113,28 @@ int main(int argc, char** argv) {
                 "should be");
     for (int round = 1; round <= kRounds; ++round) {
         window->transport().TransportController(ModuleGlobal::TransportControlSkipToStart);
-        idle(2500);
-        const double start = state.mPlayheadPositionInSeconds;
+        runEventLoopFor(2500);
 
         beat.reset();
         pressKeys(window, Qt::Key_Right, kPresses);
         const double steps = beat.longestMs();
         const double shouldBe = state.mPlayheadPositionInSeconds;
         // Where the player stands once its seeks have landed.
-        QTest::qWaitFor([&] { return !primary->seekUnderWay(); }, 10000);
-        idle(200);
-        const double steppedTo = primary->position();
-        (void)start;
+        const bool landed = QTest::qWaitFor([&] { return !primary->seekUnderWay(); }, 10000);
+        runEventLoopFor(200);
+        const double steppedTo = landed ? primary->position() : -1.0;
 
         beat.reset();
         QTest::keyClick(window, Qt::Key_Space);
-        idle(1500);
+        runEventLoopFor(1500);
         const double play = beat.longestMs();
 
         beat.reset();
         pressKeys(window, Qt::Key_Right, kPresses);
-        idle(500);
+        runEventLoopFor(500);
         const double stepsPlaying = beat.longestMs();
         QTest::keyClick(window, Qt::Key_Space);
-        idle(1000);
+        runEventLoopFor(1000);
 
         worst = std::max({worst, steps, play, stepsPlaying});
         std::printf("%5d %10.0f %10.0f %16.0f %12.3f %12.3f\n", round, steps, play, stepsPlaying, steppedTo,

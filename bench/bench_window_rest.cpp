@@ -15,13 +15,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <ctime>
 
@@ -43,13 +41,6 @@ double cpuSeconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-// Runs the event loop alone (QTest::qWait would wake every 10 ms).
-void idle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Counts the paints of each widget, and the drawings of the video
@@ -75,8 +66,7 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QTemporaryDir folder;
@@ -112,14 +102,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         // The track load's own timers and the first paints.
-        idle(3000);
+        runEventLoopFor(3000);
 
         counter.paints.clear();
         QElapsedTimer wall;
         wall.start();
         const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        idle(kIdleMs);
+        runEventLoopFor(kIdleMs);
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double processShare = 100.0 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / seconds;
         const double guiShare = 100.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gui) / seconds;
