@@ -6,8 +6,10 @@
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -30,7 +32,10 @@ public:
     QString file() const override { return m_file; }
     double duration() const override { return hasMovie() ? m_duration : 0.0; }
     double position() const override { return m_position; }
-    void setPosition(double seconds) override { m_position = std::clamp(seconds, 0.0, m_duration); }
+    void setPosition(double seconds) override {
+        m_position = std::clamp(seconds, 0.0, m_duration);
+        emit changed();
+    }
     void Play() override {}
     void Stop() override {}
     bool isPlaying() const override { return false; }
@@ -77,4 +82,20 @@ inline qint64 addBenchTrack(const QString& mediaFile, double seconds, const QByt
         track.setBlobColumn(QStringLiteral("TRACK_IMAGE_PRIMARY"), waveformPng);
     ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
     return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+}
+
+// For benchmarks on the real players: the multimedia backend is chosen at
+// the first player of the process, and GStreamer runs without a sound card.
+// Call before the application object exists.
+inline void pinGStreamerForBench() {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+
+// Runs the event loop alone for a while (QTest::qWait would also wake
+// every 10 ms, which a benchmark of rest would count).
+inline void runEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -13,6 +13,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/transport/Window1Transport.h"
+#include "MainWindowBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,8 +104,7 @@ QString figures(QList<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));

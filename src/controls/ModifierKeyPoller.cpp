@@ -1,9 +1,28 @@
 #include "controls/ModifierKeyPoller.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
+namespace {
+// How long one answer of the window system serves every poller.
+constexpr qint64 kSharedAnswerMs = 5;
+
+// The pollers tick together ten times a second and each asks twice; on X11
+// every question is a round trip to the server. One answer serves them all
+// while it is fresh.
+Qt::KeyboardModifiers liveModifiers() {
+    static QElapsedTimer asked;
+    static Qt::KeyboardModifiers answer;
+    if (!asked.isValid() || asked.elapsed() >= kSharedAnswerMs) {
+        answer = QGuiApplication::queryKeyboardModifiers();
+        asked.start();
+    }
+    return answer;
+}
+} // namespace
+
 ModifierKeyPoller::ModifierKeyPoller(Qt::KeyboardModifier key, QObject* parent) : QTimer(parent), m_key(key) {
-    keyboardModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    keyboardModifiers = liveModifiers;
     connect(this, &QTimer::timeout, this, &ModifierKeyPoller::tick);
 }
 

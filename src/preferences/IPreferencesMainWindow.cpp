@@ -5,6 +5,7 @@
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkersList.h"
+#include "mainwindow/transport/Window1Transport.h"
 
 #include <QHeaderView>
 
@@ -26,8 +27,10 @@ void Window1PreferencesMainWindow::UpdateMarkersToListbox() {
 }
 
 void Window1PreferencesMainWindow::forceClockRedraw() {
-    if (Window1* w = Window1::existing())
+    if (Window1* w = Window1::existing()) {
         w->state().mLastPositionInSeconds -= 0.1;
+        w->transport().wakePlayheadFeeds();
+    }
 }
 
 void Window1PreferencesMainWindow::repaintStepButtons() {

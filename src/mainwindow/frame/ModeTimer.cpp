@@ -22,8 +22,21 @@ void ModeTimer::setPrecise(bool precise) {
         applyTimerType();
 }
 
+void ModeTimer::setResting(bool resting) {
+    if (resting == m_resting)
+        return;
+    m_resting = resting;
+    if (m_timer.isActive())
+        restart();
+}
+
+int ModeTimer::activePeriod() const {
+    return m_resting && m_mode == Multiple ? std::max(m_period, kRestingPeriodMs) : m_period;
+}
+
 void ModeTimer::applyTimerType() {
-    m_timer.setTimerType(m_precise || m_period <= 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    const int period = activePeriod();
+    m_timer.setTimerType(m_precise || period <= 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
 }
 
 void ModeTimer::setRunMode(RunMode mode) {
@@ -39,7 +52,7 @@ void ModeTimer::restart() {
     // let them drift by several milliseconds a tick.
     applyTimerType();
     m_timer.setSingleShot(m_mode == Single);
-    m_timer.start(m_period);
+    m_timer.start(activePeriod());
 }
 
 void ModeTimer::fire() {

@@ -27,6 +27,14 @@ public:
     void setPrecise(bool precise);
     Qt::TimerType timerType() const { return m_timer.timerType(); }
 
+    // A repeating timer that rests keeps its run mode and period but fires
+    // only every kRestingPeriodMs (or its own period when that is longer):
+    // a poll whose answer cannot change for now need not wake the program
+    // fifty times a second. fire() works as ever.
+    static constexpr int kRestingPeriodMs = 500;
+    void setResting(bool resting);
+    bool isResting() const { return m_resting; }
+
     // One tick as the timer would deliver it: a Single timer switches itself
     // off first. Tests call it to step a timer without waiting.
     void fire();
@@ -36,9 +44,11 @@ signals:
 
 private:
     void restart();
+    int activePeriod() const;
     void applyTimerType();
     QTimer m_timer;
     int m_period;
     RunMode m_mode;
     bool m_precise = false;
+    bool m_resting = false;
 };

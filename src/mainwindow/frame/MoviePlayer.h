@@ -41,6 +41,10 @@ public:
 signals:
     // The media has played to its end.
     void Stopped();
+    // Something asked of the player, or reported by it, may have moved its
+    // position or changed its movie or duration. Whoever polls the player
+    // can rest until then.
+    void changed();
 };
 
 // Which of the window's four players a factory makes.

@@ -1,5 +1,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 
+#include "core/global/SystemLog.h"
+
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QTimer>
@@ -11,9 +13,6 @@
 #include <cmath>
 
 namespace {
-// How long a seek may take to show its frame before the next one goes
-// anyway (and then waits in the player for the first to land).
-constexpr int kSeekGiveUpMs = 1000;
 // A frame this far from a seek's target was decoded before the seek.
 constexpr double kSeekFrameToleranceSec = 0.5;
 } // namespace
@@ -21,20 +20,39 @@ constexpr double kSeekFrameToleranceSec = 0.5;
 QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     : MoviePlayer(parent), m_audio(new QAudioOutput(this)) {
     m_player.setAudioOutput(m_audio);
+    QVideoSink* sink = nullptr;
     if (showsVideo) {
         auto* video = new QVideoWidget;
         video->setFocusPolicy(Qt::NoFocus);
         m_player.setVideoOutput(video);
         m_view = video;
-        connect(video->videoSink(), &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame);
+        sink = video->videoSink();
     } else {
         m_view = new QWidget;
         m_view->setFocusPolicy(Qt::NoFocus);
+        // The pictures of a file with video are decoded all the same (a
+        // seek in one blocks as in any video); a sink of our own shows when
+        // they arrive.
+        m_frames = new QVideoSink(this);
+        m_player.setVideoSink(m_frames);
+        sink = m_frames;
     }
+    connect(sink, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
-    m_seekGiveUp.setSingleShot(true);
-    m_seekGiveUp.setInterval(kSeekGiveUpMs);
-    connect(&m_seekGiveUp, &QTimer::timeout, this, &QtMoviePlayer::seekLanded);
+    connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        m_durationMs = ms;
+        emit changed();
+    });
+    m_seekOverdueTimer.setSingleShot(true);
+    m_seekOverdueTimer.setInterval(kSeekOverdueMs);
+    connect(&m_seekOverdueTimer, &QTimer::timeout, this, &QtMoviePlayer::onSeekOverdue);
+    m_seekAbandonTimer.setSingleShot(true);
+    m_seekAbandonTimer.setInterval(kSeekAbandonMs);
+    connect(&m_seekAbandonTimer, &QTimer::timeout, this, [this] {
+        SystemLog::warning(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
+                           QString::number(kSeekAbandonMs) + QStringLiteral(" ms; the player goes on"));
+        seekLanded();
+    });
 }
 
 QtMoviePlayer::~QtMoviePlayer() {
@@ -47,30 +65,47 @@ QWidget* QtMoviePlayer::view() const {
     return m_view;
 }
 
+void QtMoviePlayer::forgetSeeks() {
+    m_pendingSeek = -1.0;
+    m_seekUnderWay = -1.0;
+    m_askedPlace = -1.0;
+    m_seekOverdue = false;
+    m_framesSinceSeek = 0;
+    m_seekOverdueTimer.stop();
+    m_seekAbandonTimer.stop();
+}
+
 bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     const QFileInfo info(file);
     if (!info.isAbsolute() || !info.isFile())
         return false;
+    forgetSeeks();
     m_file = info.absoluteFilePath();
     m_knownDuration = knownDurationSec;
-    m_pendingSeek = -1.0;
-    m_seekUnderWay = -1.0;
-    m_seekGiveUp.stop();
+    m_durationMs = 0;
+    m_status = QMediaPlayer::NoMedia;
     m_loaded = false;
     m_invalid = false;
+    m_wantPlaying = false;
     m_player.setSource(QUrl::fromLocalFile(m_file));
+    // A new source stands stopped whatever the player did before.
+    m_playerState = QMediaPlayer::StoppedState;
+    emit changed();
     return true;
 }
 
 void QtMoviePlayer::close() {
+    forgetSeeks();
     m_player.pause();
     m_player.setSource(QUrl());
+    m_playerState = QMediaPlayer::StoppedState;
     m_file.clear();
     m_knownDuration = 0.0;
-    m_pendingSeek = -1.0;
-    m_seekUnderWay = -1.0;
-    m_seekGiveUp.stop();
+    m_durationMs = 0;
+    m_status = QMediaPlayer::NoMedia;
     m_loaded = false;
+    m_wantPlaying = false;
+    emit changed();
 }
 
 bool QtMoviePlayer::hasMovie() const {
@@ -80,80 +115,34 @@ bool QtMoviePlayer::hasMovie() const {
 double QtMoviePlayer::duration() const {
     if (!hasMovie())
         return 0.0;
-    const qint64 ms = m_player.duration();
-    return ms > 0 ? ms / 1000.0 : m_knownDuration;
+    return m_durationMs > 0 ? m_durationMs / 1000.0 : m_knownDuration;
 }
 
 double QtMoviePlayer::position() const {
     if (m_pendingSeek >= 0.0)
         return m_pendingSeek;
+    if (m_askedPlace >= 0.0)
+        return m_askedPlace;
     return m_player.position() / 1000.0;
 }
 
 void QtMoviePlayer::setPosition(double seconds) {
     const double s = std::max(0.0, seconds);
-    if (m_seekUnderWay >= 0.0) {
-        // Asking again for the place the player is going to adds nothing.
-        m_pendingSeek = s == m_seekUnderWay ? -1.0 : s;
-        return;
-    }
-    if (!m_loaded || m_pendingSeek >= 0.0) {
-        m_pendingSeek = s;
-        return;
-    }
-    seekNow(s);
-}
-
-void QtMoviePlayer::seekNow(double seconds) {
-    m_pendingSeek = -1.0;
-    const qint64 ms = std::llround(seconds * 1000.0);
-    // The player ignores a seek to where it stands: no frame would come.
-    if (ms == m_player.position())
-        return;
-    m_player.setPosition(ms);
-    // Only a shown video reports its frames; other seeks land at once.
-    if (m_player.videoOutput() && m_player.hasVideo()) {
-        m_seekUnderWay = seconds;
-        m_seekGiveUp.start();
-    }
-}
-
-void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
-    if (m_seekUnderWay < 0.0)
-        return;
-    const qint64 startUs = frame.startTime();
-    if (startUs >= 0 && std::fabs(startUs / 1e6 - m_seekUnderWay) > kSeekFrameToleranceSec)
-        return;
-    seekLanded();
-}
-
-void QtMoviePlayer::seekLanded() {
-    m_seekUnderWay = -1.0;
-    m_seekGiveUp.stop();
-    // Not from inside the frame's delivery: a seek made there breaks the
-    // stream (the player reports an internal data stream error).
-    if (m_pendingSeek >= 0.0 && m_loaded)
-        QTimer::singleShot(0, this, &QtMoviePlayer::applyPendingSeek);
-}
-
-void QtMoviePlayer::applyPendingSeek() {
-    if (m_pendingSeek < 0.0 || m_seekUnderWay >= 0.0)
-        return;
-    seekNow(m_pendingSeek);
+    m_pendingSeek = s;
+    m_askedPlace = s;
+    sendWhatWaits();
+    emit changed();
 }
 
 void QtMoviePlayer::Play() {
     if (!hasMovie())
         return;
-    if (!m_loaded) {
-        m_player.play();
-        return;
-    }
-    if (atEnd()) {
+    if (atEnd() && m_seekUnderWay < 0.0) {
         // Qt's play() would start again from 0. Play from the place asked
         // for, or, when that is the end, report the end once more.
-        const double from = m_pendingSeek >= 0.0 ? m_pendingSeek : m_player.position() / 1000.0;
-        if (std::llround(from * 1000.0) >= m_player.position()) {
+        const qint64 endMs = m_player.position();
+        const double from = m_pendingSeek >= 0.0 ? m_pendingSeek : endMs / 1000.0;
+        if (std::llround(from * 1000.0) >= endMs) {
             m_pendingSeek = -1.0;
             QTimer::singleShot(0, this, [this] {
                 if (atEnd())
@@ -163,22 +152,17 @@ void QtMoviePlayer::Play() {
         }
         m_pendingSeek = from;
     }
-    // Playback starts from the place last asked for, even if that means
-    // waiting for a seek under way to land first.
-    if (m_pendingSeek >= 0.0)
-        seekNow(m_pendingSeek);
-    m_player.play();
+    // Playback starts from the place last asked for: after the seek under
+    // way, and any asked for meanwhile, have landed.
+    m_wantPlaying = true;
+    sendWhatWaits();
+    emit changed();
 }
 
 void QtMoviePlayer::Stop() {
-    // Stopped at the end of the media already; Qt's pause() would rewind.
-    if (atEnd())
-        return;
-    m_player.pause();
-}
-
-bool QtMoviePlayer::isPlaying() const {
-    return m_player.playbackState() == QMediaPlayer::PlayingState;
+    m_wantPlaying = false;
+    sendWhatWaits();
+    emit changed();
 }
 
 void QtMoviePlayer::setVolume(int volume) {
@@ -188,28 +172,135 @@ void QtMoviePlayer::setVolume(int volume) {
 
 void QtMoviePlayer::setRate(double rate) {
     m_rate = rate;
-    m_player.setPlaybackRate(rate);
+    sendWhatWaits();
+}
+
+void QtMoviePlayer::sendWhatWaits() {
+    if (!m_loaded || m_seekUnderWay >= 0.0 || !hasMovie())
+        return;
+    if (m_pendingSeek >= 0.0) {
+        seekNow(m_pendingSeek);
+        if (m_seekUnderWay >= 0.0)
+            return;
+    }
+    if (m_rate != m_playerRate) {
+        // The player changes its rate with a seek to where it stands.
+        m_playerRate = m_rate;
+        const double here = m_player.position() / 1000.0;
+        m_player.setPlaybackRate(m_rate);
+        if (m_player.hasVideo()) {
+            startWaitingForFrame(here);
+            return;
+        }
+    }
+    const QMediaPlayer::PlaybackState wanted = m_wantPlaying ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
+    // Stopped at the end of the media already; Qt's pause() would rewind.
+    if (m_playerState == wanted || (wanted == QMediaPlayer::PausedState && atEnd()))
+        return;
+    m_playerState = wanted;
+    if (m_wantPlaying) {
+        // A playing player moves on from the place asked for.
+        m_askedPlace = -1.0;
+        m_player.play();
+    } else {
+        m_player.pause();
+    }
+}
+
+void QtMoviePlayer::seekNow(double seconds) {
+    m_pendingSeek = -1.0;
+    qint64 ms = std::llround(seconds * 1000.0);
+    const qint64 here = m_player.position();
+    const bool hasVideo = m_player.hasVideo();
+    if (hasVideo && m_durationMs > 0 && ms >= m_durationMs) {
+        // At the very end a video has no picture to show, so nothing would
+        // tell when the seek has landed: its last picture stands for it.
+        // A player already at the end stays there.
+        if (here >= m_durationMs)
+            return;
+        ms = m_durationMs - 1;
+    }
+    // The player ignores a seek to where it stands: no frame would come.
+    if (ms == here)
+        return;
+    m_player.setPosition(ms);
+    // Without pictures a seek lands at once.
+    if (hasVideo)
+        startWaitingForFrame(ms / 1000.0);
+}
+
+void QtMoviePlayer::startWaitingForFrame(double at) {
+    m_seekUnderWay = at;
+    m_seekOverdue = false;
+    m_framesSinceSeek = 0;
+    m_seekOverdueTimer.start();
+    m_seekAbandonTimer.start();
+}
+
+void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
+    if (m_seekUnderWay < 0.0)
+        return;
+    ++m_framesSinceSeek;
+    const qint64 startUs = frame.startTime();
+    const bool atTarget =
+        startUs < 0 || std::fabs(startUs / 1e6 - m_seekUnderWay) <= kSeekFrameToleranceSec;
+    // Once the seek is overdue, any picture shows that the player has
+    // finished it (a stream whose times start late never comes near).
+    if (atTarget || m_seekOverdue)
+        seekLanded();
+}
+
+void QtMoviePlayer::onSeekOverdue() {
+    // Nothing is sent now: the player may still be working on the seek.
+    // A paused player shows a picture only for a seek, so one seen since
+    // means that it has landed; otherwise the next report decides.
+    m_seekOverdue = true;
+    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek > 0)
+        seekLanded();
+}
+
+void QtMoviePlayer::seekLanded() {
+    if (m_seekUnderWay < 0.0)
+        return;
+    m_seekUnderWay = -1.0;
+    m_seekOverdue = false;
+    m_seekOverdueTimer.stop();
+    m_seekAbandonTimer.stop();
+    if (m_playerState == QMediaPlayer::PlayingState && m_pendingSeek < 0.0)
+        m_askedPlace = -1.0;
+    emit changed();
+    // Not from inside the frame's delivery: a seek made there breaks the
+    // stream (the player reports an internal data stream error).
+    QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
 }
 
 void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
+    m_status = status;
     switch (status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
         if (!m_loaded) {
             m_loaded = true;
-            // A seek made while the player reports the load is lost; it is
-            // made once the report has been handled.
-            if (m_pendingSeek >= 0.0)
-                QTimer::singleShot(0, this, &QtMoviePlayer::applyPendingSeek);
+            // A seek made while the player reports the load is lost; what
+            // waits is sent once the report has been handled.
+            QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
         }
         break;
     case QMediaPlayer::InvalidMedia:
         m_invalid = true;
+        seekLanded();
         break;
     case QMediaPlayer::EndOfMedia:
+        // The player stops by itself; no picture follows a seek there.
+        m_wantPlaying = false;
+        m_playerState = QMediaPlayer::StoppedState;
+        m_askedPlace = -1.0;
+        seekLanded();
+        emit changed();
         emit Stopped();
-        break;
+        return;
     default:
         break;
     }
+    emit changed();
 }

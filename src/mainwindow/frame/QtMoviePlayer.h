@@ -8,18 +8,21 @@
 
 class QAudioOutput;
 class QVideoFrame;
+class QVideoSink;
 
 // The real player: a QMediaPlayer with an audio output and, for a player
 // that shows video, a QVideoWidget. Loading is asynchronous, so a seek asked
 // for before the file has loaded is kept and applied once it has, and the
 // caller's known duration stands in until the file's own is known.
 //
-// On GStreamer a seek in a video returns at once and lands when the frame
-// at the new place has been decoded, which from a distant keyframe can take
-// a second; a further seek blocks the calling thread until the one under
-// way has landed. So one seek at a time goes to the player: seeks asked for
-// meanwhile are merged into the last, which goes once the frame of the one
-// under way has arrived, and the position reads the asked-for place.
+// On GStreamer a seek in a video (and a change of rate, which is a seek)
+// returns at once and lands when the frame at the new place has been
+// decoded, which from a distant keyframe can take a second. Until then any
+// further seek, and play or pause, blocks the calling thread. So nothing
+// reaches the Qt player while a seek is under way: seeks, play, stop and
+// the rate asked for meanwhile are kept, the seeks merged into the last,
+// and sent once the frame of the one under way has arrived. position()
+// reads the asked-for place without asking the player.
 //
 // At the end of the media Qt's player rewinds to 0 on play() and on
 // pause(), and ignores a seek to where it stands; this player keeps its
@@ -40,7 +43,7 @@ public:
     void setPosition(double seconds) override;
     void Play() override;
     void Stop() override;
-    bool isPlaying() const override;
+    bool isPlaying() const override { return m_wantPlaying; }
     void setVolume(int volume) override;
     int volume() const override { return m_volume; }
     void setRate(double rate) override;
@@ -48,32 +51,63 @@ public:
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }
+    // A seek or a change of rate has been given to the Qt player and has
+    // not landed yet.
+    bool seekUnderWay() const { return m_seekUnderWay >= 0.0; }
     // The Qt player underneath, for tests and benchmarks to watch.
     const QMediaPlayer& mediaPlayer() const { return m_player; }
 
+    // How long a seek may go without showing its frame before any frame at
+    // all, or any report of the player, is taken as its landing; and how
+    // long before it is taken as landed without one (a place where the
+    // video shows nothing, as past the end of a picture shorter than its
+    // sound).
+    static constexpr int kSeekOverdueMs = 1000;
+    static constexpr int kSeekAbandonMs = 4000;
+
 private:
     void onStatus(QMediaPlayer::MediaStatus status);
-    void applyPendingSeek();
-    void seekNow(double seconds);
     void onFrame(const QVideoFrame& frame);
+    void onSeekOverdue();
     void seekLanded();
-    bool atEnd() const { return m_player.mediaStatus() == QMediaPlayer::EndOfMedia; }
+    // Gives the Qt player what was asked for meanwhile, one seek at a time.
+    void sendWhatWaits();
+    void seekNow(double seconds);
+    void startWaitingForFrame(double at);
+    void forgetSeeks();
+    bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
 
     QMediaPlayer m_player;
     QAudioOutput* m_audio;
     QPointer<QWidget> m_view;
+    // Where a player without a video surface still sees the frames of a
+    // file that has pictures, to know when its seeks land.
+    QVideoSink* m_frames = nullptr;
     QString m_file;
     double m_knownDuration = 0.0;
+    // As the Qt player last reported them.
+    qint64 m_durationMs = 0;
+    QMediaPlayer::MediaStatus m_status = QMediaPlayer::NoMedia;
     // Asked for and not yet given to the player (before the load, or while
-    // another seek is under way); -1 for none.
+    // a seek is under way); -1 for none.
     double m_pendingSeek = -1.0;
     // Given to the player, its frame not yet seen; -1 for none.
     double m_seekUnderWay = -1.0;
-    // Gives up waiting for the frame of a seek (one past the video's end
-    // has none).
-    QTimer m_seekGiveUp;
+    // The place last asked for, which a paused player keeps; -1 once the
+    // player plays (or has not been asked).
+    double m_askedPlace = -1.0;
+    bool m_seekOverdue = false;
+    int m_framesSinceSeek = 0;
+    QTimer m_seekOverdueTimer;
+    QTimer m_seekAbandonTimer;
+    // Play or stop as last asked for, and the state last given to the
+    // player (or that it took by itself at the end of the media).
+    bool m_wantPlaying = false;
+    QMediaPlayer::PlaybackState m_playerState = QMediaPlayer::StoppedState;
     bool m_loaded = false;
     bool m_invalid = false;
     int m_volume = 255;
+    // The rate asked for, and the one the player has.
     double m_rate = 1.0;
+    double m_playerRate = 1.0;
 };

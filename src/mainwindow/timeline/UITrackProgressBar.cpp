@@ -13,9 +13,18 @@ UITrackProgressBar::UITrackProgressBar(QWidget* parent) : QWidget(parent) {
 }
 
 void UITrackProgressBar::UpdateMe(double durationSeconds, double positionSeconds) {
+    // Fed fifty times a second, playing or not: only a bar that looks
+    // different is drawn again (the bar is transparent, so each drawing
+    // also draws everything behind it).
+    const int drawnBefore = elapsedPixels();
     mDurationSeconds = durationSeconds;
     mPositionSeconds = positionSeconds;
-    update();
+    if (elapsedPixels() != drawnBefore)
+        update();
+}
+
+int UITrackProgressBar::elapsedPixels() const {
+    return static_cast<int>(std::lround(width() * std::clamp(cPercentageElasped(), 0.0, 1.0)));
 }
 
 double UITrackProgressBar::cPercentageElasped() const {
@@ -71,7 +80,7 @@ void UITrackProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double W = width();
     const int y = height() / 2 - 2;
-    const double elapsed = W * std::clamp(cPercentageElasped(), 0.0, 1.0);
+    const double elapsed = elapsedPixels();
     KitPaint::fillRect(p, QRectF(0, y, W, 5), kitColor(ModuleGlobal::cTextColor, 80));
     KitPaint::fillRect(p, QRectF(0, y, elapsed, 5), kitColor(ModuleGlobal::cTextColor));
     if (mDrawDragHandle) {

@@ -19,12 +19,15 @@ public:
     bool mMouseIsDown = false;
     bool mDrawDragHandle = false;
 
-    // Stores both and marks the bar for repaint.
+    // Stores both and marks the bar for repaint when its elapsed part now
+    // ends at another pixel.
     void UpdateMe(double durationSeconds, double positionSeconds);
 
     // The played fraction; 0 while the duration is 0 (or gives no number).
     double cPercentageElasped() const;
     double cSecondsPerPixel() const;
+    // Where the elapsed part ends as drawn: whole pixels from the left.
+    int elapsedPixels() const;
 
     // The mouse, as the events call them (x, y in the bar's pixels).
     void MouseEnter();

@@ -16,13 +16,14 @@ UITrackProgressLabels::UITrackProgressLabels(QWidget* parent) : QWidget(parent) 
 }
 
 void UITrackProgressLabels::UpdateMe(double durationSeconds, double positionSeconds) {
-    // Fed fifty times a second, playing or not: only a change is drawn.
-    if (durationSeconds == mDurationSeconds && positionSeconds == mPositionSeconds &&
-        TrackLabel == mDrawnLabel)
-        return;
+    // Fed fifty times a second, playing or not: only texts that read
+    // differently are drawn again, about once a second during playback.
+    const QString elapsed = cTimeElapsed();
+    const QString remaining = cTimeRemaining();
     mDurationSeconds = durationSeconds;
     mPositionSeconds = positionSeconds;
-    update();
+    if (cTimeElapsed() != elapsed || cTimeRemaining() != remaining || TrackLabel != mDrawnLabel)
+        update();
 }
 
 QString UITrackProgressLabels::secondsToHHMMSS(double seconds) {

@@ -14,7 +14,7 @@ public:
     double mDurationSeconds = 0.0;
     double mPositionSeconds = 0.0;
 
-    // Stores both; the labels are redrawn when either changed.
+    // Stores both; the labels are redrawn when a text they show changed.
     void UpdateMe(double durationSeconds, double positionSeconds);
 
     // Whole seconds (halves up) as "m.ss", or "h:m.ss" from one hour on:

@@ -652,8 +652,19 @@ void Window1Timeline::UITrackProgressBar1_BarWasDragged(double seconds) {
 
 void Window1Timeline::TimerClockUpdaterSlow_Action() {
     Window1Form& f = w.form();
-    if (!f.MoviePlayerPrimary->hasMovie())
+    if (!f.MoviePlayerPrimary->hasMovie()) {
+        f.TimerClockUpdaterSlow->setResting(true);
         return;
-    f.UITrackProgressBar1->UpdateMe(f.MoviePlayerPrimary->duration(), f.MoviePlayerPrimary->position());
-    f.UITrackProgressLabels1->UpdateMe(f.MoviePlayerPrimary->duration(), f.MoviePlayerPrimary->position());
+    }
+    const double duration = f.MoviePlayerPrimary->duration();
+    const double position = f.MoviePlayerPrimary->position();
+    // A paused player that stands where the bar shows rests the feed until
+    // the player reports a change.
+    if (!w.state().mIsPlaying && duration == f.UITrackProgressBar1->mDurationSeconds &&
+        position == f.UITrackProgressBar1->mPositionSeconds &&
+        duration == f.UITrackProgressLabels1->mDurationSeconds &&
+        position == f.UITrackProgressLabels1->mPositionSeconds)
+        f.TimerClockUpdaterSlow->setResting(true);
+    f.UITrackProgressBar1->UpdateMe(duration, position);
+    f.UITrackProgressLabels1->UpdateMe(duration, position);
 }

@@ -62,6 +62,7 @@ void Window1Transport::connectForm() {
     Window1Form& f = w.form();
     using T = Window1Transport;
     connect(f.MoviePlayerPrimary, &MoviePlayer::Stopped, this, &T::MoviePlayerPrimary_Stop);
+    connect(f.MoviePlayerPrimary, &MoviePlayer::changed, this, &T::wakePlayheadFeeds);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);
@@ -496,6 +497,7 @@ void Window1Transport::NewOffsetFromCurrentTime() {
         mPreferences->pShowOffset = true;
     // The next clock tick sees a changed position and redraws with the offset.
     s.mLastPositionInSeconds -= 1.0;
+    wakePlayheadFeeds();
     w.markers().UpdateMarkersToListbox();
 }
 
@@ -767,12 +769,18 @@ void Window1Transport::IconTCClock1_Pressed() {
 void Window1Transport::TimerClockUpdater_Action() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
-    if (!f.MoviePlayerPrimary->hasMovie())
+    if (!f.MoviePlayerPrimary->hasMovie()) {
+        f.TimerClockUpdater->setResting(true);
         return;
+    }
     const double position = f.MoviePlayerPrimary->position();
-    // An unmoved player costs no repaint.
-    if (position == s.mLastPositionInSeconds)
+    // An unmoved player costs no repaint; a paused one rests the clock
+    // until the player reports a change.
+    if (position == s.mLastPositionInSeconds) {
+        if (!s.mIsPlaying)
+            f.TimerClockUpdater->setResting(true);
         return;
+    }
     s.mLastPositionInSeconds = position;
     const QString text = PlayheadDisplay(position);
     f.IconTCClock1->Timecode = text;
@@ -781,6 +789,11 @@ void Window1Transport::TimerClockUpdater_Action() {
     f.IconTCClock2Overlay->update();
     s.mPlayheadPositionInSeconds = position;
     f.canvasTimeline1->update();
+}
+
+void Window1Transport::wakePlayheadFeeds() {
+    w.form().TimerClockUpdater->setResting(false);
+    w.form().TimerClockUpdaterSlow->setResting(false);
 }
 
 void Window1Transport::setStepValues(qint64 back, qint64 forward) {
@@ -906,5 +919,7 @@ void Window1Transport::TimerTransportOffsetTertiary_Action() {
 }
 
 void Window1Transport::TimerUpdateClosebutton_Action() {
-    w.setWindowModified(App().SaveNeeded);
+    // Qt sends the title to the window system on every call, changed or not.
+    if (w.isWindowModified() != App().SaveNeeded)
+        w.setWindowModified(App().SaveNeeded);
 }

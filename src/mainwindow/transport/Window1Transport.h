@@ -116,6 +116,9 @@ public:
 
     // ---- timers ----
     void TimerClockUpdater_Action();
+    // The clock tick and the progress feed poll the primary player; while
+    // it stands still they rest, and this brings them back to full speed.
+    void wakePlayheadFeeds();
     void TimerKeyShift_KeyDown();
     void TimerKeyShift_KeyUp();
     void TimerKeyCommand_KeyDown();

@@ -1,7 +1,8 @@
 // The real player over QMediaPlayer (GStreamer), on a one-second tone and
 // short H.264 clips made with ffmpeg at test time: loading, a seek asked for
 // before the file has loaded, stop keeping the position, the end of the
-// media and playing again from there, and quick seeks while paused.
+// media and playing again from there, quick seeks while paused, and play
+// while a seek is under way.
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
@@ -10,6 +11,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,21 +74,28 @@ TEST(QtMoviePlayer, PlaysAToneToItsEndAndStopKeepsThePlace) {
     EXPECT_EQ(player.duration(), 1.0);
     player.setPosition(0.5);
     EXPECT_EQ(player.position(), 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 5000)) << "the tone did not load";
+    // The waiting seek reaches the Qt player once the load has been handled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().position() == 500; }, 5000))
+        << "the seek asked for before the load never reached the player";
     EXPECT_NEAR(player.duration(), 1.0, 0.05);
     EXPECT_NEAR(player.position(), 0.5, 0.01);
 
     player.setVolume(0);
     player.Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, 5000));
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.55; }, 5000)) << "the tone did not play on";
     player.Stop();
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; }, 5000))
+        << "the Qt player did not pause";
     const double stoppedAt = player.position();
     EXPECT_GT(stoppedAt, 0.5);
-    QTest::qWait(100);
-    EXPECT_FALSE(player.isPlaying());
-    EXPECT_NEAR(player.position(), stoppedAt, 0.02);
+    // Paused, the place holds: read it across a few turns of the event loop.
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(player.position(), stoppedAt, 0.02);
+    }
     EXPECT_EQ(ended.count(), 0);
 
     player.Play();
@@ -106,8 +118,9 @@ TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
         EXPECT_DOUBLE_EQ(player.position(), 0.4 * step);
     }
     // The Qt player saw the first seek and then only the last.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().position() == 4000; }, 10000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().position() == 4000 && !player.seekUnderWay(); },
+                                10000))
+        << "the last seek did not land";
     QList<qint64> seen;
     for (const QList<QVariant>& args : std::as_const(seeks))
         seen << args.at(0).toLongLong();
@@ -118,8 +131,10 @@ TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
     player.setPosition(1.0);
     player.setPosition(2.0);
     player.Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, 5000));
-    QTest::qWait(200);
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PlayingState; }, 10000))
+        << "the Qt player never started to play";
     EXPECT_GE(player.position(), 2.0);
     EXPECT_LT(player.position(), 3.5);
 }
@@ -150,20 +165,71 @@ TEST(QtMoviePlayer, AtTheEndItKeepsItsPlaceAndPlaysFromWhereItIsAsked) {
         EXPECT_NEAR(end, 2.0, 0.1);
         // Stopping at the end keeps the place (Qt's pause would rewind).
         player.Stop();
-        QTest::qWait(200);
-        EXPECT_DOUBLE_EQ(player.position(), end);
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+            EXPECT_DOUBLE_EQ(player.position(), end);
+        }
 
         if (c.seekTo >= 0.0)
             player.setPosition(c.seekTo < 2.0 ? c.seekTo : end);
         player.Play();
-        QTest::qWait(300);
         if (c.playsFrom < 0.0) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 5000)) << "the end was not reported again";
             EXPECT_DOUBLE_EQ(player.position(), end);
             EXPECT_FALSE(player.isPlaying());
         } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PlayingState; }, 10000))
+                << "the Qt player never started to play";
             EXPECT_GE(player.position(), c.playsFrom);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
+            EXPECT_LT(player.position(), end);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000)) << "the end was not reached";
         }
     }
+}
+
+TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast) {
+    TempDir dir;
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    auto* video = qobject_cast<QVideoWidget*>(player.view());
+    ASSERT_TRUE(video);
+
+    // What the Qt player was told and what it showed, in order. A call
+    // made while a seek is under way blocks until its frame has been
+    // decoded, so the frame of the first seek must come before the player
+    // hears of any later place.
+    QStringList events;
+    QObject::connect(&player.mediaPlayer(), &QMediaPlayer::positionChanged, [&](qint64 ms) {
+        if (player.mediaPlayer().playbackState() != QMediaPlayer::PlayingState)
+            events << QStringLiteral("seek %1").arg(ms);
+    });
+    QObject::connect(&player.mediaPlayer(), &QMediaPlayer::playbackStateChanged,
+                     [&](QMediaPlayer::PlaybackState state) {
+                         if (state == QMediaPlayer::PlayingState)
+                             events << QStringLiteral("play");
+                     });
+    QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+        if (events.size() == 1 && std::fabs(frame.startTime() / 1e6 - 0.4) <= 0.5)
+            events << QStringLiteral("frame 0.4");
+    });
+
+    // Ten quick steps from the keyframe at 0, then play at once.
+    for (int step = 1; step <= 10; ++step)
+        player.setPosition(0.4 * step);
+    player.Play();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_DOUBLE_EQ(player.position(), 4.0);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PlayingState; }, 20000))
+        << "the Qt player never started to play; events: " << events.join(", ").toStdString();
+    EXPECT_EQ(events.join(", ").toStdString(), "seek 400, frame 0.4, seek 4000, play");
+    // Playback runs on from the last place asked for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 4.05; }, 10000)) << "playback did not run on";
+    EXPECT_LT(player.position(), 5.9);
+    player.Stop();
 }

@@ -24,6 +24,7 @@ bool FakeMoviePlayer::open(const QString& file, double knownDurationSec) {
     mDuration = knownDurationSec;
     mPosition = 0.0;
     mPlaying = false;
+    emit changed();
     return true;
 }
 
@@ -32,23 +33,27 @@ void FakeMoviePlayer::close() {
     m_file.clear();
     mPlaying = false;
     mPosition = 0.0;
+    emit changed();
 }
 
 void FakeMoviePlayer::setPosition(double seconds) {
     calls << QStringLiteral("setPosition(%1)").arg(seconds);
     requestedPosition = seconds;
     mPosition = std::clamp(seconds, 0.0, std::max(0.0, mDuration));
+    emit changed();
 }
 
 void FakeMoviePlayer::Play() {
     calls << QStringLiteral("Play");
     if (hasMovie())
         mPlaying = true;
+    emit changed();
 }
 
 void FakeMoviePlayer::Stop() {
     calls << QStringLiteral("Stop");
     mPlaying = false;
+    emit changed();
 }
 
 void FakeMoviePlayer::setVolume(int volume) {
@@ -65,6 +70,7 @@ void FakeMoviePlayer::advance(double seconds) {
     if (!mPlaying || !hasMovie())
         return;
     mPosition += seconds * mRate;
+    emit changed();
     if (mPosition >= mDuration) {
         mPosition = mDuration;
         mPlaying = false;

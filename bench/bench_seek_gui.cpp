@@ -1,0 +1,147 @@
+// How long the main window's GUI thread stops answering while the user
+// steps through a long-GOP video: a 1920x1080 25 fps H.264 clip with a
+// keyframe every 10 s, on the real window and players (GStreamer). Each
+// round presses Right 20 times 40 ms apart, then Space (play), then Right
+// 20 times again while playing, then Space (pause). A 5 ms heartbeat timer
+// measures the longest time the event loop did not run in each phase.
+// Aim: at most 100 ms. Also prints where the steps left the primary player
+// against where they should have (stepping is frame-exact).
+//
+// Run by hand under a display, for example:
+//   xvfb-run -a build/bench/bench_seek_gui
+#include "core/global/ModuleGlobal.h"
+#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "MainWindowBench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 40.0;
+constexpr int kRounds = 5;
+constexpr int kPresses = 20;
+constexpr int kPressGapMs = 40;
+
+bool makeClip(const QString& out) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return false;
+    const QString length = QString::number(kSeconds);
+    QProcess p;
+    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                     "testsrc=size=1920x1080:rate=25:duration=" + length, "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-preset", "veryfast", "-g", "250",
+                     "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                     "-y", out});
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The longest pause between two beats of a 5 ms timer since the last reset.
+class Heartbeat : public QObject {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestMs = std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6);
+            m_sinceLast.start();
+        });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    void reset() {
+        m_longestMs = 0.0;
+        m_sinceLast.start();
+    }
+    double longestMs() const { return std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_longestMs = 0.0;
+};
+
+// Presses a key a number of times, each from the event loop, a gap apart.
+void pressKeys(QWidget* window, Qt::Key key, int times) {
+    for (int i = 0; i < times; ++i) {
+        QTest::keyClick(window, key);
+        runEventLoopFor(kPressGapMs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinGStreamerForBench();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("hd.mp4"));
+    if (!makeClip(clip)) {
+        std::fprintf(stderr, "ffmpeg could not make the clip\n");
+        return 1;
+    }
+    if (!prepareMainWindowBench())
+        return 1;
+    Window1::setPlayerFactory({});
+    addBenchTrack(clip, kSeconds);
+    Window1* window = Window1::instance();
+    window->show();
+    auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
+    if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 30000)) {
+        std::fprintf(stderr, "the player did not load the clip\n");
+        return 1;
+    }
+    runEventLoopFor(2000); // the track load's own timers
+    Window1State& state = window->state();
+
+    Heartbeat beat;
+    double worst = 0.0;
+    std::printf("longest time the GUI thread did not run its event loop (ms)\n");
+    std::printf("%5s %10s %10s %16s %12s %12s\n", "round", "steps", "play", "steps playing", "stepped to",
+                "should be");
+    for (int round = 1; round <= kRounds; ++round) {
+        window->transport().TransportController(ModuleGlobal::TransportControlSkipToStart);
+        runEventLoopFor(2500);
+
+        beat.reset();
+        pressKeys(window, Qt::Key_Right, kPresses);
+        const double steps = beat.longestMs();
+        const double shouldBe = state.mPlayheadPositionInSeconds;
+        // Where the player stands once its seeks have landed.
+        const bool landed = QTest::qWaitFor([&] { return !primary->seekUnderWay(); }, 10000);
+        runEventLoopFor(200);
+        const double steppedTo = landed ? primary->position() : -1.0;
+
+        beat.reset();
+        QTest::keyClick(window, Qt::Key_Space);
+        runEventLoopFor(1500);
+        const double play = beat.longestMs();
+
+        beat.reset();
+        pressKeys(window, Qt::Key_Right, kPresses);
+        runEventLoopFor(500);
+        const double stepsPlaying = beat.longestMs();
+        QTest::keyClick(window, Qt::Key_Space);
+        runEventLoopFor(1000);
+
+        worst = std::max({worst, steps, play, stepsPlaying});
+        std::printf("%5d %10.0f %10.0f %16.0f %12.3f %12.3f\n", round, steps, play, stepsPlaying, steppedTo,
+                    shouldBe);
+        std::fflush(stdout);
+    }
+    std::printf("longest of all: %.0f ms (aim: at most 100 ms)\n", worst);
+    delete window;
+    return 0;
+}
