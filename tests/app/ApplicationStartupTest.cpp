@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +68,12 @@ protected:
         processes.push_back(std::make_unique<QProcess>());
         QProcess& process = *processes.back();
         process.setProcessEnvironment(environment);
+        // Each program in a session of its own, as a desktop starts it. In the
+        // test's process group a program held with SIGSTOP is sent SIGHUP by
+        // the kernel when that group is left orphaned (a parallel test run
+        // started in the background can leave it so), and it would end while
+        // the test still counts on it.
+        process.setChildProcessModifier([] { ::setsid(); });
         if (!workingFolder.isEmpty())
             process.setWorkingDirectory(workingFolder);
         process.start(program, arguments);
