@@ -18,9 +18,38 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 void ApplicationStartup::prepareEnvironment() {
     prepareMediaEnvironment();
+}
+
+namespace {
+
+QtMessageHandler gHandlerBeforeStart = nullptr;
+
+void handleStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (gHandlerBeforeStart)
+            gHandlerBeforeStart(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        return;
+    }
+    std::fprintf(stderr, "Vardelos could not start: %s\n", qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+ApplicationStartup::PlatformStartGuard::PlatformStartGuard() {
+    gHandlerBeforeStart = qInstallMessageHandler(handleStartMessage);
+}
+
+ApplicationStartup::PlatformStartGuard::~PlatformStartGuard() {
+    qInstallMessageHandler(gHandlerBeforeStart);
+    gHandlerBeforeStart = nullptr;
 }
 
 ApplicationStartup::ApplicationStartup(QApplication& app) {

@@ -23,6 +23,18 @@ public:
     // when the machine has no sound device).
     static void prepareEnvironment();
 
+    // While the QApplication is being made, a fatal error of the windowing
+    // system (no display to reach, no platform plugin) ends the start with a
+    // message and exit code 1 rather than an abort. Lifted once it exists, so
+    // any later fatal error still aborts with its core dump.
+    class PlatformStartGuard {
+    public:
+        PlatformStartGuard();
+        ~PlatformStartGuard();
+        PlatformStartGuard(const PlatformStartGuard&) = delete;
+        PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
+    };
+
     explicit ApplicationStartup(QApplication& app);
     ~ApplicationStartup();
     ApplicationStartup(const ApplicationStartup&) = delete;

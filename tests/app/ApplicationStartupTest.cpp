@@ -264,3 +264,16 @@ TEST_F(ProgramStartTest, AProgramThatCrashedLeavesNothingThatBlocksTheNextStart)
     EXPECT_TRUE(opens(path)) << "the next start did not open the project";
     EXPECT_EQ(next.state(), QProcess::Running) << howItEnded(next);
 }
+
+TEST_F(ProgramStartTest, AStartThatCannotReachItsDisplayEndsWithAMessageNotAnAbort) {
+    // A display nobody serves: the windowing system cannot start, as when the
+    // X server refuses or drops the connection on a loaded machine.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":65000"));
+    QProcess& start = startProgram({project(QStringLiteral("NoDisplay.vdlop"))});
+    ASSERT_TRUE(ends(start)) << "the start without a display kept running";
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit) << howItEnded(start);
+    EXPECT_EQ(start.exitCode(), 1);
+    const QString told = QString::fromLocal8Bit(start.readAllStandardError());
+    EXPECT_TRUE(told.contains(QStringLiteral("Vardelos could not start"))) << told.toStdString();
+}

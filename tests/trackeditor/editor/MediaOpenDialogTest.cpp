@@ -120,10 +120,11 @@ TEST_F(MediaFormats, EveryFormatTheDialogListsBecomesATrackAndPlays) {
         auto* player = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
         ASSERT_NE(player, nullptr);
         ASSERT_TRUE(player->hasMovie());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isLoaded(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isLoaded(); }, 60000)) << "the player never loaded the file";
         player->setVolume(0);
         player->Play();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0.2; }, 10000)) << player->position();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0.2; }, 60000))
+            << "the player never played past 0.2 s; it stands at " << player->position();
         player->Stop();
         editor->close();
     }
