@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/ModuleDatabase.h"
+#include "core/global/MediaEnvironment.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/MoviePlayer.h"
@@ -8,6 +9,9 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -88,8 +92,17 @@ inline qint64 addBenchTrack(const QString& mediaFile, double seconds, const QByt
 // the first player of the process, and GStreamer runs without a sound card.
 // Call before the application object exists.
 inline void pinGStreamerForBench() {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    prepareMediaEnvironment();
+}
+
+// Runs ffmpeg quietly on the arguments, writing over its output file.
+inline bool runFfmpegForBench(const QStringList& arguments, int timeoutMs) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return false;
+    QProcess p;
+    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error"} + arguments + QStringList{"-y"});
+    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Runs the event loop alone for a while (QTest::qWait would also wake

@@ -34,17 +34,12 @@ constexpr int kPresses = 20;
 constexpr int kPressGapMs = 40;
 
 bool makeClip(const QString& out) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
     const QString length = QString::number(kSeconds);
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     "testsrc=size=1920x1080:rate=25:duration=" + length, "-f", "lavfi", "-i",
-                     "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-preset", "veryfast", "-g", "250",
-                     "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                     "-y", out});
-    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runFfmpegForBench({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25:duration=" + length, "-f", "lavfi",
+                              "-i", "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-preset", "veryfast",
+                              "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a",
+                              "aac", "-shortest", out},
+                             300000);
 }
 
 // The longest pause between two beats of a 5 ms timer since the last reset.

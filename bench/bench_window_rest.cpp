@@ -29,12 +29,7 @@ constexpr double kSeconds = 60.0;
 constexpr int kIdleMs = 20000;
 
 bool runFfmpeg(const QStringList& arguments) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess p;
-    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error"} + arguments + QStringList{"-y"});
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return runFfmpegForBench(arguments, 120000);
 }
 
 double cpuSeconds(clockid_t clock) {
