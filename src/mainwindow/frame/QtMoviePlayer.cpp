@@ -41,6 +41,8 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         m_durationMs = ms;
+        if (m_priming && ms > 0)
+            finishPriming(false);
         emit changed();
     });
     m_seekOverdueTimer.setSingleShot(true);
@@ -52,6 +54,13 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         SystemLog::warning(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
                            QString::number(kSeekAbandonMs) + QStringLiteral(" ms; the player goes on"));
         seekLanded();
+    });
+    m_primingGiveUpTimer.setSingleShot(true);
+    m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
+    connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
+        SystemLog::warning(QStringLiteral("The player found no duration in ") + m_file +
+                           QStringLiteral("; seeks in it may end the media"));
+        finishPriming(false);
     });
 }
 
@@ -75,11 +84,20 @@ void QtMoviePlayer::forgetSeeks() {
     m_seekAbandonTimer.stop();
 }
 
+void QtMoviePlayer::stopPriming() {
+    if (!m_priming)
+        return;
+    m_priming = false;
+    m_primingGiveUpTimer.stop();
+    m_audio->setMuted(false);
+}
+
 bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     const QFileInfo info(file);
     if (!info.isAbsolute() || !info.isFile())
         return false;
     forgetSeeks();
+    stopPriming();
     m_file = info.absoluteFilePath();
     m_knownDuration = knownDurationSec;
     m_durationMs = 0;
@@ -96,6 +114,7 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
 
 void QtMoviePlayer::close() {
     forgetSeeks();
+    stopPriming();
     m_player.pause();
     m_player.setSource(QUrl());
     m_playerState = QMediaPlayer::StoppedState;
@@ -274,23 +293,62 @@ void QtMoviePlayer::seekLanded() {
     QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
 }
 
+void QtMoviePlayer::loaded() {
+    m_loaded = true;
+    // A seek made while the player reports the load is lost; what waits is
+    // sent once the report has been handled.
+    QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
+    emit changed();
+}
+
+void QtMoviePlayer::startPriming() {
+    m_priming = true;
+    m_audio->setMuted(true);
+    m_primingGiveUpTimer.start();
+    // From a fresh load play() starts without a seek, so it is safe here.
+    m_player.play();
+    m_playerState = QMediaPlayer::PlayingState;
+}
+
+void QtMoviePlayer::finishPriming(bool atEnd) {
+    stopPriming();
+    if (atEnd) {
+        m_playerState = QMediaPlayer::StoppedState;
+    } else {
+        m_player.pause();
+        m_playerState = QMediaPlayer::PausedState;
+    }
+    // Back to the start, unless a place was asked for meanwhile.
+    if (m_pendingSeek < 0.0) {
+        m_pendingSeek = 0.0;
+        m_askedPlace = 0.0;
+    }
+    loaded();
+}
+
 void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
     m_status = status;
     switch (status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
-        if (!m_loaded) {
-            m_loaded = true;
-            // A seek made while the player reports the load is lost; what
-            // waits is sent once the report has been handled.
-            QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
+        if (!m_loaded && !m_priming) {
+            if (m_player.duration() > 0 || m_durationMs > 0)
+                loaded();
+            else
+                startPriming();
         }
         break;
     case QMediaPlayer::InvalidMedia:
         m_invalid = true;
+        stopPriming();
         seekLanded();
         break;
     case QMediaPlayer::EndOfMedia:
+        if (m_priming) {
+            // A file shorter than the time it takes to learn its length.
+            finishPriming(true);
+            return;
+        }
         // The player stops by itself; no picture follows a seek there.
         m_wantPlaying = false;
         m_playerState = QMediaPlayer::StoppedState;

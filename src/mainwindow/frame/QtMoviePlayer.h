@@ -27,6 +27,13 @@ class QVideoSink;
 // At the end of the media Qt's player rewinds to 0 on play() and on
 // pause(), and ignores a seek to where it stands; this player keeps its
 // place there and plays from where it is asked to.
+//
+// Qt's player ends every seek at the duration it can tell at that moment.
+// A stream without an index (raw AAC, MPEG audio) has none until some of
+// it has been played, so a seek there, and the pause that follows a load,
+// ends the media at once. Such a file is played silently from the start
+// until its duration is known, then taken back to where it was asked to
+// be; only then does it count as loaded.
 class QtMoviePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -64,6 +71,9 @@ public:
     // sound).
     static constexpr int kSeekOverdueMs = 1000;
     static constexpr int kSeekAbandonMs = 4000;
+    // How long a file without a known duration is played silently before
+    // it counts as loaded all the same.
+    static constexpr int kPrimingGiveUpMs = 5000;
 
 private:
     void onStatus(QMediaPlayer::MediaStatus status);
@@ -75,6 +85,10 @@ private:
     void seekNow(double seconds);
     void startWaitingForFrame(double at);
     void forgetSeeks();
+    void loaded();
+    void startPriming();
+    void finishPriming(bool atEnd);
+    void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
 
     QMediaPlayer m_player;
@@ -105,6 +119,9 @@ private:
     bool m_wantPlaying = false;
     QMediaPlayer::PlaybackState m_playerState = QMediaPlayer::StoppedState;
     bool m_loaded = false;
+    // Played silently until its duration is known.
+    bool m_priming = false;
+    QTimer m_primingGiveUpTimer;
     bool m_invalid = false;
     int m_volume = 255;
     // The rate asked for, and the one the player has.

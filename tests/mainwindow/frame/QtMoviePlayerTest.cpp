@@ -7,6 +7,7 @@
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
 
+#include <QAudioOutput>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -33,6 +34,21 @@ QString makeTone(const TempDir& dir, double seconds) {
     QProcess p;
     p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                      QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-y", out});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return out;
+}
+
+// A tone encoded as the file name's kind asks, with the codec given.
+QString makeEncodedTone(const TempDir& dir, const QString& name, double seconds, const QStringList& codec) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return {};
+    const QString out = dir.file(name);
+    QProcess p;
+    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)} +
+                        codec + QStringList{"-y", out});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return out;
@@ -100,6 +116,43 @@ TEST(QtMoviePlayer, PlaysAToneToItsEndAndStopKeepsThePlace) {
 
     player.Play();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+}
+
+// Streams without an index tell their duration only once some of them has
+// played; until then every seek of Qt's player, and the pause after the
+// load, ended them at once.
+TEST(QtMoviePlayer, AStreamWithoutAnIndexPlaysFromTheStartAndFromAPlaceAskedFor) {
+    const struct {
+        const char* name;
+        QStringList codec;
+    } cases[] = {{"tone.aac", {"-c:a", "aac"}}, {"tone.mp2", {"-c:a", "mp2"}}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeEncodedTone(dir, QString::fromLatin1(c.name), 5.0, c.codec);
+        if (file.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not available";
+        QtMoviePlayer player(false);
+        QSignalSpy ended(&player, &MoviePlayer::Stopped);
+        ASSERT_TRUE(player.open(file, 5.0));
+        ASSERT_TRUE(openPaused(player, file)) << "the stream did not load and pause";
+        EXPECT_NEAR(player.duration(), 5.0, 0.3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.seekUnderWay() && player.position() < 0.05; }, 10000))
+            << "the loaded stream does not stand at its start; it stands at " << player.position();
+        EXPECT_FALSE(player.mediaPlayer().audioOutput()->isMuted());
+
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.3 || ended.count() > 0; }, 60000));
+        EXPECT_EQ(ended.count(), 0) << "the stream ended at once; it stood at " << player.position();
+        EXPECT_LT(player.position(), 3.0);
+
+        player.Stop();
+        player.setPosition(3.0);
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 3.3 || ended.count() > 0; }, 60000));
+        EXPECT_EQ(ended.count(), 0) << "the stream ended after the seek; it stood at " << player.position();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000)) << "the stream never reached its end";
+    }
 }
 
 TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
