@@ -3,6 +3,7 @@
 #include "app/MainMenuBarCopyWithNormalCopyPaste.h"
 #include "app/MainMenuBarOnlyCopyPaste.h"
 #include "app/MainMenuBarSplash.h"
+#include "app/MissingMediaLocatorProgress.h"
 #include "app/WindowMissingMedia.h"
 #include "controls/SecondaryMenuBar.h"
 #include "core/autobackup/IAutoBackupHost.h"
@@ -29,7 +30,7 @@ void install() {
         return WindowMissingMedia::MissingMediaSearch01(within);
     };
     hooks.MissingMediaLocator = [](const QString& file, double duration) {
-        return MissingMedia::MissingMediaLocator(file, duration, QString());
+        return MissingMediaLocatorProgress::locate(Window1::existing(), file, duration);
     };
     hooks.openExportWindow = openExportWindow;
     hooks.openPreferencesWindow = openPreferencesWindow;

@@ -3,6 +3,7 @@
 // clips made by ffmpeg.
 #include "model/missingmedia/MissingMedia.h"
 #include "app/AppObject.h"
+#include "app/MissingMediaLocatorProgress.h"
 #include "app/WindowMissingMedia.h"
 #include "controls/ScriptedDialogs.h"
 #include "core/database/ModuleDatabase.h"
@@ -15,11 +16,13 @@
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -629,6 +632,50 @@ TEST_F(MissingMediaBigHomeTest, ClosingTheWindowMidSearchLeavesNothingBehind) {
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(questions.standardMessages.isEmpty());
+}
+
+// The search a track load makes for its own moved file: off the GUI thread,
+// with a window that says what it does once it takes a moment, and Cancel.
+TEST_F(MissingMediaBigHomeTest, TheLoadsOwnSearchLetsTheProgramAnswerAndFindsTheFile) {
+    MediaIndexSearch::setHelpersDisabled(true);
+    const QString found = place(one, QStringLiteral("home/f49/g/one.wav"));
+    int turnsWhileSearching = 0;
+    bool searching = true;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (searching)
+            ++turnsWhileSearching;
+    });
+    beat.start();
+    EXPECT_EQ(MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration), found);
+    searching = false;
+    EXPECT_GT(turnsWhileSearching, 3);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MissingMediaBigHomeTest, CancelInTheLoadsOwnSearchEndsItWithNothingFound) {
+    place(one, QStringLiteral("home/f49/g/one.wav"));
+    // The index answers only after a minute; the walk never comes.
+    ASSERT_NO_FATAL_FAILURE(installSlowLocate());
+    MediaIndexSearch::setHelpersDisabled(false);
+    QString seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (window == nullptr || !window->isVisible() || !window->labelText().startsWith("Searching the index for"))
+            return;
+        seen = window->labelText();
+        poll.stop();
+        QPushButton* cancel = window->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    poll.start();
+    EXPECT_TRUE(MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration).isEmpty());
+    EXPECT_TRUE(seen.contains(QStringLiteral("one.wav"))) << seen.toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -119,18 +119,21 @@ void runHere(MissingMediaScan& scan) {
 }
 } // namespace
 
-QString MissingMediaLocator(const QString& missingFile, double storedDuration, const QString& folder) {
+QString MissingMediaLocator(const QString& missingFile, double storedDuration, const QString& folder,
+                            const std::atomic<bool>* stop, std::function<void(const QString& text)> progress) {
     const QString name = QFileInfo(missingFile).fileName();
     if (name.isEmpty())
         return {};
     MissingMediaScan::Request request = MissingMediaScan::requestFor({}, folder);
     request.wanted.append({0, Primary, name, storedDuration});
-    MissingMediaScan scan(request);
+    MissingMediaScan scan(request, stop);
     runHere(scan);
+    if (progress)
+        scan.onProgress(std::move(progress));
     QString found;
     scan.onFound([&found](const MissingMediaScan::Found& f) { found = f.path; });
     scan.indexPass();
-    return found;
+    return stop && stop->load() ? QString() : found;
 }
 
 bool applyFound(const MissingMediaScan::Found& found) {

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <functional>
 
 // Media files that are no longer where a track stored them, and how they are
 // found again. A found file must have the missing file's name and the
@@ -39,8 +41,12 @@ bool MissingMediaCheck(const Track& track);
 
 // Searches the machine (or only below folder) for a missing file: the first
 // file of the same name whose probed duration equals storedDuration, or an
-// empty path.
-QString MissingMediaLocator(const QString& missingFile, double storedDuration, const QString& folder);
+// empty path. Safe on any thread: it only logs. A raised stop flag ends it
+// at its next entry or within a moment of a running program (empty path);
+// progress, when given, hears what it is doing, on the searching thread.
+QString MissingMediaLocator(const QString& missingFile, double storedDuration, const QString& folder,
+                            const std::atomic<bool>* stop = nullptr,
+                            std::function<void(const QString& text)> progress = {});
 
 // The index pass over the list, last track first: each missing slot that is
 // found takes the found file and its track is written.
