@@ -2,13 +2,16 @@
 // steps through a long-GOP video: a 1920x1080 25 fps H.264 clip with a
 // keyframe every 10 s, on the real window and players (GStreamer). Each
 // round presses Right 20 times 40 ms apart, then Space (play), then Right
-// 20 times again while playing, then Space (pause). A 5 ms heartbeat timer
+// 20 times again while playing, then Space (pause); each is a phase. A 5 ms heartbeat timer
 // measures the longest time the event loop did not run in each phase.
 // Aim: at most 100 ms. Also prints where the steps left the primary player
 // against where they should have (stepping is frame-exact).
 //
 // Run by hand under a display, for example:
 //   xvfb-run -a build/bench/bench_seek_gui
+// With VARDELOS_BENCH_SLOW_EVENT_MS set, every event whose delivery took
+// at least that long is printed to stderr (receiver, its class and the
+// event's type), to see where a long pause comes from.
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -75,12 +79,45 @@ void pressKeys(QWidget* window, Qt::Key key, int times) {
     }
 }
 
+// Times the delivery of each outermost event when asked to.
+class TimingApplication : public QApplication {
+public:
+    TimingApplication(int& argc, char** argv) : QApplication(argc, argv) {
+        const QByteArray limit = qgetenv("VARDELOS_BENCH_SLOW_EVENT_MS");
+        m_slowMs = limit.isEmpty() ? -1 : limit.toInt();
+    }
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_slowMs < 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer took;
+        took.start();
+        const int type = event->type();
+        const int key = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+        const QString name = receiver->objectName();
+        const char* kind = receiver->metaObject()->className();
+        const QObject* parent = receiver->parent();
+        const char* parentKind = parent ? parent->metaObject()->className() : "-";
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ms = took.elapsed();
+        if (ms >= m_slowMs)
+            std::fprintf(stderr, "slow event: %lld ms, type %d (key %x), to %s \"%s\" (in %s)\n",
+                         static_cast<long long>(ms), type, key, kind, qPrintable(name), parentKind);
+        return result;
+    }
+
+private:
+    int m_slowMs = -1;
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("hd.mp4"));
     if (!makeClip(clip)) {
@@ -104,8 +141,8 @@ int main(int argc, char** argv) {
     Heartbeat beat;
     double worst = 0.0;
     std::printf("longest time the GUI thread did not run its event loop (ms)\n");
-    std::printf("%5s %10s %10s %16s %12s %12s\n", "round", "steps", "play", "steps playing", "stepped to",
-                "should be");
+    std::printf("%5s %10s %10s %16s %10s %12s %12s\n", "round", "steps", "play", "steps playing", "pause",
+                "stepped to", "should be");
     for (int round = 1; round <= kRounds; ++round) {
         window->transport().TransportController(ModuleGlobal::TransportControlSkipToStart);
         runEventLoopFor(2500);
@@ -128,12 +165,15 @@ int main(int argc, char** argv) {
         pressKeys(window, Qt::Key_Right, kPresses);
         runEventLoopFor(500);
         const double stepsPlaying = beat.longestMs();
+
+        beat.reset();
         QTest::keyClick(window, Qt::Key_Space);
         runEventLoopFor(1000);
+        const double pause = beat.longestMs();
 
-        worst = std::max({worst, steps, play, stepsPlaying});
-        std::printf("%5d %10.0f %10.0f %16.0f %12.3f %12.3f\n", round, steps, play, stepsPlaying, steppedTo,
-                    shouldBe);
+        worst = std::max({worst, steps, play, stepsPlaying, pause});
+        std::printf("%5d %10.0f %10.0f %16.0f %10.0f %12.3f %12.3f\n", round, steps, play, stepsPlaying, pause,
+                    steppedTo, shouldBe);
         std::fflush(stdout);
     }
     std::printf("longest of all: %.0f ms (aim: at most 100 ms)\n", worst);

@@ -1,6 +1,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 
 #include "core/global/SystemLog.h"
+#include "mainwindow/frame/VideoFrameView.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -20,24 +20,26 @@ constexpr double kSeekFrameToleranceSec = 0.5;
 QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     : MoviePlayer(parent), m_audio(new QAudioOutput(this)) {
     m_player.setAudioOutput(m_audio);
-    QVideoSink* sink = nullptr;
+    // The pictures of a file with video are decoded whether or not they
+    // are shown (a seek in one blocks as in any video); the sink shows
+    // when they arrive, and hands them to the view when there is one.
+    m_frames = new QVideoSink(this);
+    m_player.setVideoSink(m_frames);
     if (showsVideo) {
-        auto* video = new QVideoWidget;
+        auto* video = new VideoFrameView;
         video->setFocusPolicy(Qt::NoFocus);
-        m_player.setVideoOutput(video);
         m_view = video;
-        sink = video->videoSink();
+        const VideoFrameView::Feed feed = video->feed();
+        // Straight from the decoding thread: the view turns the frame into
+        // its picture off the GUI thread.
+        connect(
+            m_frames, &QVideoSink::videoFrameChanged, m_frames,
+            [feed](const QVideoFrame& frame) { feed.present(frame); }, Qt::DirectConnection);
     } else {
         m_view = new QWidget;
         m_view->setFocusPolicy(Qt::NoFocus);
-        // The pictures of a file with video are decoded all the same (a
-        // seek in one blocks as in any video); a sink of our own shows when
-        // they arrive.
-        m_frames = new QVideoSink(this);
-        m_player.setVideoSink(m_frames);
-        sink = m_frames;
     }
-    connect(sink, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame);
+    connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         m_durationMs = ms;
@@ -105,6 +107,8 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     m_loaded = false;
     m_invalid = false;
     m_wantPlaying = false;
+    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+        video->clear();
     m_player.setSource(QUrl::fromLocalFile(m_file));
     // A new source stands stopped whatever the player did before.
     m_playerState = QMediaPlayer::StoppedState;
@@ -117,6 +121,8 @@ void QtMoviePlayer::close() {
     stopPriming();
     m_player.pause();
     m_player.setSource(QUrl());
+    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+        video->clear();
     m_playerState = QMediaPlayer::StoppedState;
     m_file.clear();
     m_knownDuration = 0.0;
@@ -216,6 +222,7 @@ void QtMoviePlayer::sendWhatWaits() {
     // Stopped at the end of the media already; Qt's pause() would rewind.
     if (m_playerState == wanted || (wanted == QMediaPlayer::PausedState && atEnd()))
         return;
+    const bool wasPlaying = m_playerState == QMediaPlayer::PlayingState;
     m_playerState = wanted;
     if (m_wantPlaying) {
         // A playing player moves on from the place asked for.
@@ -223,6 +230,12 @@ void QtMoviePlayer::sendWhatWaits() {
         m_player.play();
     } else {
         m_player.pause();
+        // A playing video settles into its pause by showing one more
+        // picture, and that picture waits for this thread: a seek sent
+        // before it has come would wait for the pause, which waits for the
+        // picture. So what follows the pause waits for that picture.
+        if (wasPlaying && m_player.hasVideo())
+            startWaitingForFrame(m_player.position() / 1000.0);
     }
 }
 
@@ -252,6 +265,7 @@ void QtMoviePlayer::startWaitingForFrame(double at) {
     m_seekUnderWay = at;
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
+    m_framesAtTarget = 0;
     m_seekOverdueTimer.start();
     m_seekAbandonTimer.start();
 }
@@ -263,9 +277,15 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
     const qint64 startUs = frame.startTime();
     const bool atTarget =
         startUs < 0 || std::fabs(startUs / 1e6 - m_seekUnderWay) <= kSeekFrameToleranceSec;
+    if (atTarget)
+        ++m_framesAtTarget;
+    // A playing player shows the first picture of a seek before it is
+    // playing again; only the next one shows that it has got there (a seek
+    // sent in between waits for the player, which waits for this thread).
+    const bool settled = m_playerState != QMediaPlayer::PlayingState || m_framesAtTarget >= 2;
     // Once the seek is overdue, any picture shows that the player has
     // finished it (a stream whose times start late never comes near).
-    if (atTarget || m_seekOverdue)
+    if ((atTarget && settled) || m_seekOverdue)
         seekLanded();
 }
 

@@ -11,7 +11,7 @@ class QVideoFrame;
 class QVideoSink;
 
 // The real player: a QMediaPlayer with an audio output and, for a player
-// that shows video, a QVideoWidget. Loading is asynchronous, so a seek asked
+// that shows video, a VideoFrameView. Loading is asynchronous, so a seek asked
 // for before the file has loaded is kept and applied once it has, and the
 // caller's known duration stands in until the file's own is known.
 //
@@ -94,8 +94,8 @@ private:
     QMediaPlayer m_player;
     QAudioOutput* m_audio;
     QPointer<QWidget> m_view;
-    // Where a player without a video surface still sees the frames of a
-    // file that has pictures, to know when its seeks land.
+    // Where the player sees the frames of a file that has pictures, to
+    // know when its seeks land, and hands them to its view.
     QVideoSink* m_frames = nullptr;
     QString m_file;
     double m_knownDuration = 0.0;
@@ -112,6 +112,7 @@ private:
     double m_askedPlace = -1.0;
     bool m_seekOverdue = false;
     int m_framesSinceSeek = 0;
+    int m_framesAtTarget = 0;
     QTimer m_seekOverdueTimer;
     QTimer m_seekAbandonTimer;
     // Play or stop as last asked for, and the state last given to the

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -248,8 +247,8 @@ TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast
         GTEST_SKIP() << "ffmpeg is not available";
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
-    auto* video = qobject_cast<QVideoWidget*>(player.view());
-    ASSERT_TRUE(video);
+    QVideoSink* frames = player.mediaPlayer().videoSink();
+    ASSERT_TRUE(frames);
 
     // What the Qt player was told and what it showed, in order. A call
     // made while a seek is under way blocks until its frame has been
@@ -265,7 +264,7 @@ TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast
                          if (state == QMediaPlayer::PlayingState)
                              events << QStringLiteral("play");
                      });
-    QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+    QObject::connect(frames, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
         if (events.size() == 1 && std::fabs(frame.startTime() / 1e6 - 0.4) <= 0.5)
             events << QStringLiteral("frame 0.4");
     });

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+class QVideoFrame;
+
+// Where a player shows its pictures. A decoded frame is turned into a
+// picture of the view's own size on a worker thread, straight from its
+// planes, and only that small picture is drawn here: the GUI thread never
+// converts or scales a whole frame, which for full-HD video took tens of
+// milliseconds a frame and more on a busy machine. A frame that arrives
+// while the one before is still being turned waits, and a newer one takes
+// its place: the view shows the latest picture, never a queue of them.
+class VideoFrameView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoFrameView(QWidget* parent = nullptr);
+    ~VideoFrameView() override;
+
+    // Hands over a decoded frame. Any thread (the player's sink calls it
+    // from its streaming thread); the picture follows on the GUI thread.
+    // A handle that outlives the view, for a caller on another thread.
+    class Feed {
+    public:
+        void present(const QVideoFrame& frame) const;
+        struct State;
+
+    private:
+        friend class VideoFrameView;
+        std::shared_ptr<State> m_state;
+    };
+    Feed feed() const { return m_feed; }
+
+    // No picture (black) until the next frame.
+    void clear();
+    // The picture drawn now, and how many have been drawn (for tests).
+    QImage picture() const { return m_picture; }
+    int picturesShown() const { return m_picturesShown; }
+
+    // A frame as a picture that fits into target keeping its proportions
+    // (never larger than the frame), read straight from its planes; a null
+    // image for a frame of another layout or one that cannot be read. Any
+    // thread.
+    static QImage pictureOf(const QVideoFrame& frame, const QSize& target);
+
+    // Takes a picture made from a frame handed over since the last clear()
+    // (a picture of an older generation is dropped).
+    void showPicture(const QImage& picture, quint64 generation);
+
+signals:
+    // A new picture has been drawn.
+    void pictureShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Feed m_feed;
+    QImage m_picture;
+    int m_picturesShown = 0;
+};
