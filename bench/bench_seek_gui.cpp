@@ -2,8 +2,10 @@
 // steps through a long-GOP video: a 1920x1080 25 fps H.264 clip with a
 // keyframe every 10 s, on the real window and players (GStreamer). Each
 // round presses Right 20 times 40 ms apart, then Space (play), then Right
-// 20 times again while playing, then Space (pause); each is a phase. A 5 ms heartbeat timer
-// measures the longest time the event loop did not run in each phase.
+// 20 times again while playing, then Space (pause), then one step far from
+// the keyframe and at once a change to another track; each is a phase. A
+// 5 ms heartbeat timer measures the longest time the event loop did not
+// run in each phase.
 // Aim: at most 100 ms. Also prints where the steps left the primary player
 // against where they should have (stepping is frame-exact).
 //
@@ -16,6 +18,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "MainWindowBench.h"
 
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
     if (!prepareMainWindowBench())
         return 1;
     Window1::setPlayerFactory({});
-    addBenchTrack(clip, kSeconds);
+    // Two tracks of the same clip, to change tracks while a seek is under way.
+    const qint64 tracks[] = {addBenchTrack(clip, kSeconds), addBenchTrack(clip, kSeconds)};
     Window1* window = Window1::instance();
     window->show();
     auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
@@ -141,8 +145,8 @@ int main(int argc, char** argv) {
     Heartbeat beat;
     double worst = 0.0;
     std::printf("longest time the GUI thread did not run its event loop (ms)\n");
-    std::printf("%5s %10s %10s %16s %10s %12s %12s\n", "round", "steps", "play", "steps playing", "pause",
-                "stepped to", "should be");
+    std::printf("%5s %10s %10s %16s %10s %12s %12s %12s\n", "round", "steps", "play", "steps playing", "pause",
+                "track change", "stepped to", "should be");
     for (int round = 1; round <= kRounds; ++round) {
         window->transport().TransportController(ModuleGlobal::TransportControlSkipToStart);
         runEventLoopFor(2500);
@@ -171,9 +175,17 @@ int main(int argc, char** argv) {
         runEventLoopFor(1000);
         const double pause = beat.longestMs();
 
-        worst = std::max({worst, steps, play, stepsPlaying, pause});
-        std::printf("%5d %10.0f %10.0f %16.0f %10.0f %12.3f %12.3f\n", round, steps, play, stepsPlaying, pause,
-                    steppedTo, shouldBe);
+        // A step far from the keyframe, and at once the other track.
+        window->transport().UpdateMoviePosition(9.5);
+        beat.reset();
+        QTest::keyClick(window, Qt::Key_Right);
+        window->tracks().LoadTrackIntoWindow1(tracks[round % 2], 0.0);
+        runEventLoopFor(1500);
+        const double change = beat.longestMs();
+
+        worst = std::max({worst, steps, play, stepsPlaying, pause, change});
+        std::printf("%5d %10.0f %10.0f %16.0f %10.0f %12.0f %12.3f %12.3f\n", round, steps, play, stepsPlaying,
+                    pause, change, steppedTo, shouldBe);
         std::fflush(stdout);
     }
     std::printf("longest of all: %.0f ms (aim: at most 100 ms)\n", worst);

@@ -5,6 +5,7 @@
 
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
@@ -23,14 +24,21 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     // The pictures of a file with video are decoded whether or not they
     // are shown (a seek in one blocks as in any video); the sink shows
     // when they arrive, and hands them to the view when there is one.
-    m_frames = new QVideoSink(this);
+    //
+    // The sink lives on a thread of its own. Qt's GStreamer renderer hands
+    // each decoded frame to the sink's thread and holds the decoding thread
+    // until that thread has taken it (or 300 ms have passed). On the GUI
+    // thread that made every call that waits for the pipeline (a pause, a
+    // seek, a new source) wait for the GUI thread itself: up to a second.
+    QMetaObject::invokeMethod(
+        frameThreadAnchor(), [this] { m_frames = new QVideoSink; }, Qt::BlockingQueuedConnection);
     m_player.setVideoSink(m_frames);
     if (showsVideo) {
         auto* video = new VideoFrameView;
         video->setFocusPolicy(Qt::NoFocus);
         m_view = video;
         const VideoFrameView::Feed feed = video->feed();
-        // Straight from the decoding thread: the view turns the frame into
+        // Straight from the frames' thread: the view turns the frame into
         // its picture off the GUI thread.
         connect(
             m_frames, &QVideoSink::videoFrameChanged, m_frames,
@@ -42,6 +50,9 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        // The old source's length says nothing of the one waiting.
+        if (m_sourceWaits)
+            return;
         m_durationMs = ms;
         if (m_priming && ms > 0)
             finishPriming(false);
@@ -57,6 +68,12 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
                            QString::number(kSeekAbandonMs) + QStringLiteral(" ms; the player goes on"));
         seekLanded();
     });
+    m_sourceGiveUpTimer.setSingleShot(true);
+    m_sourceGiveUpTimer.setInterval(kSourceWaitMs);
+    connect(&m_sourceGiveUpTimer, &QTimer::timeout, this, [this] {
+        if (m_sourceWaits)
+            giveWaitingSource();
+    });
     m_primingGiveUpTimer.setSingleShot(true);
     m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
     connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
@@ -66,7 +83,25 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     });
 }
 
+QObject* QtMoviePlayer::frameThreadAnchor() {
+    // One thread for the frames of every player, running as long as the
+    // program: a player may go at any time, the thread never has to.
+    static QObject* anchor = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("VideoFrames"));
+        thread->start();
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return anchor;
+}
+
 QtMoviePlayer::~QtMoviePlayer() {
+    // The sink belongs to the frames' thread: it goes there, once the
+    // player no longer uses it.
+    m_player.setVideoSink(nullptr);
+    m_frames->deleteLater();
     // The view belongs to the form once placed; an unplaced one is ours.
     if (m_view && !m_view->parent())
         delete m_view;
@@ -94,10 +129,40 @@ void QtMoviePlayer::stopPriming() {
     m_audio->setMuted(false);
 }
 
+void QtMoviePlayer::changeSource(const QUrl& source, bool seekWasUnderWay) {
+    // A video still working on a seek would stop only once the frame it
+    // decodes towards is done (up to the whole group of pictures): the new
+    // source waits for that frame, or for the give-up time.
+    const bool busy = m_sourceWaits || (seekWasUnderWay && m_player.hasVideo());
+    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+        video->clear();
+    // A new source stands stopped whatever the player did before.
+    m_playerState = QMediaPlayer::StoppedState;
+    m_waitingSource = source;
+    if (busy) {
+        if (!m_sourceWaits)
+            m_sourceGiveUpTimer.start();
+        m_sourceWaits = true;
+        return;
+    }
+    giveWaitingSource();
+}
+
+void QtMoviePlayer::giveWaitingSource() {
+    m_sourceWaits = false;
+    m_sourceGiveUpTimer.stop();
+    if (m_waitingSource.isEmpty())
+        m_player.pause();
+    m_player.setSource(m_waitingSource);
+    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+        video->clear();
+}
+
 bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     const QFileInfo info(file);
     if (!info.isAbsolute() || !info.isFile())
         return false;
+    const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
     forgetSeeks();
     stopPriming();
     m_file = info.absoluteFilePath();
@@ -107,23 +172,16 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     m_loaded = false;
     m_invalid = false;
     m_wantPlaying = false;
-    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
-        video->clear();
-    m_player.setSource(QUrl::fromLocalFile(m_file));
-    // A new source stands stopped whatever the player did before.
-    m_playerState = QMediaPlayer::StoppedState;
+    changeSource(QUrl::fromLocalFile(m_file), seekWasUnderWay);
     emit changed();
     return true;
 }
 
 void QtMoviePlayer::close() {
+    const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
     forgetSeeks();
     stopPriming();
-    m_player.pause();
-    m_player.setSource(QUrl());
-    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
-        video->clear();
-    m_playerState = QMediaPlayer::StoppedState;
+    changeSource(QUrl(), seekWasUnderWay);
     m_file.clear();
     m_knownDuration = 0.0;
     m_durationMs = 0;
@@ -148,6 +206,9 @@ double QtMoviePlayer::position() const {
         return m_pendingSeek;
     if (m_askedPlace >= 0.0)
         return m_askedPlace;
+    // The new source has not reached the player yet: it stands at its start.
+    if (m_sourceWaits)
+        return 0.0;
     return m_player.position() / 1000.0;
 }
 
@@ -271,6 +332,11 @@ void QtMoviePlayer::startWaitingForFrame(double at) {
 }
 
 void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
+    if (m_sourceWaits) {
+        // The old source has shown its frame: it stops at once now.
+        giveWaitingSource();
+        return;
+    }
     if (m_seekUnderWay < 0.0)
         return;
     ++m_framesSinceSeek;
@@ -347,6 +413,12 @@ void QtMoviePlayer::finishPriming(bool atEnd) {
 }
 
 void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
+    if (m_sourceWaits) {
+        // A report of the old source, which has finished its seek.
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+            giveWaitingSource();
+        return;
+    }
     m_status = status;
     switch (status) {
     case QMediaPlayer::LoadedMedia:

@@ -5,6 +5,7 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 class QAudioOutput;
 class QVideoFrame;
@@ -74,8 +75,13 @@ public:
     // How long a file without a known duration is played silently before
     // it counts as loaded all the same.
     static constexpr int kPrimingGiveUpMs = 5000;
+    // How long a new source waits for a video to finish the seek it is
+    // working on before it is given all the same.
+    static constexpr int kSourceWaitMs = 2000;
 
 private:
+    // Lives on the thread where the players' video sinks live.
+    static QObject* frameThreadAnchor();
     void onStatus(QMediaPlayer::MediaStatus status);
     void onFrame(const QVideoFrame& frame);
     void onSeekOverdue();
@@ -85,6 +91,8 @@ private:
     void seekNow(double seconds);
     void startWaitingForFrame(double at);
     void forgetSeeks();
+    void changeSource(const QUrl& source, bool seekWasUnderWay);
+    void giveWaitingSource();
     void loaded();
     void startPriming();
     void finishPriming(bool atEnd);
@@ -95,7 +103,8 @@ private:
     QAudioOutput* m_audio;
     QPointer<QWidget> m_view;
     // Where the player sees the frames of a file that has pictures, to
-    // know when its seeks land, and hands them to its view.
+    // know when its seeks land, and hands them to its view; on the frames'
+    // thread.
     QVideoSink* m_frames = nullptr;
     QString m_file;
     double m_knownDuration = 0.0;
@@ -120,6 +129,11 @@ private:
     bool m_wantPlaying = false;
     QMediaPlayer::PlaybackState m_playerState = QMediaPlayer::StoppedState;
     bool m_loaded = false;
+    // A source (empty: none) kept from the Qt player while it finishes a
+    // seek.
+    bool m_sourceWaits = false;
+    QUrl m_waitingSource;
+    QTimer m_sourceGiveUpTimer;
     // Played silently until its duration is known.
     bool m_priming = false;
     QTimer m_primingGiveUpTimer;

@@ -20,9 +20,9 @@ public:
     explicit VideoFrameView(QWidget* parent = nullptr);
     ~VideoFrameView() override;
 
-    // Hands over a decoded frame. Any thread (the player's sink calls it
-    // from its streaming thread); the picture follows on the GUI thread.
-    // A handle that outlives the view, for a caller on another thread.
+    // A handle that outlives the view, for a caller on another thread:
+    // present() hands over a decoded frame from any thread (the player's
+    // sink, on its own thread); the picture follows on the GUI thread.
     class Feed {
     public:
         void present(const QVideoFrame& frame) const;

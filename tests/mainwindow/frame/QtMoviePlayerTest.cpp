@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <cmath>
@@ -152,6 +153,47 @@ TEST(QtMoviePlayer, AStreamWithoutAnIndexPlaysFromTheStartAndFromAPlaceAskedFor)
         EXPECT_EQ(ended.count(), 0) << "the stream ended after the seek; it stood at " << player.position();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000)) << "the stream never reached its end";
     }
+}
+
+// A new file, or none, while a video works on a seek: the Qt player would
+// stop only once the frame it decodes towards is done, so the file reaches
+// it once that frame has come, and the player answers for the new file
+// meanwhile.
+TEST(QtMoviePlayer, ANewFileDuringASeekReachesThePlayerOnceTheSeekHasLanded) {
+    TempDir dir;
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0);
+    const QString other = makeH264Clip(dir, QStringLiteral("other.mp4"), 2.0);
+    if (clip.isEmpty() || other.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    player.setPosition(4.0);
+    ASSERT_TRUE(player.seekUnderWay());
+    ASSERT_TRUE(player.open(other, 2.0));
+    EXPECT_EQ(player.mediaPlayer().source(), QUrl::fromLocalFile(clip)) << "sent while the seek was under way";
+    EXPECT_EQ(player.file(), other);
+    EXPECT_EQ(player.position(), 0.0);
+    EXPECT_EQ(player.duration(), 2.0);
+    EXPECT_FALSE(player.isLoaded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 30000)) << "the new file never loaded";
+    EXPECT_EQ(player.mediaPlayer().source(), QUrl::fromLocalFile(other));
+    EXPECT_NEAR(player.duration(), 2.0, 0.1);
+    player.setVolume(0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.3; }, 30000)) << "the new file did not play";
+    player.Stop();
+
+    // Closed during a seek: no movie at once, and none in the Qt player
+    // once the seek is done.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState && !player.seekUnderWay(); },
+        30000));
+    player.setPosition(1.5);
+    player.close();
+    EXPECT_FALSE(player.hasMovie());
+    EXPECT_EQ(player.position(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().source().isEmpty(); }, 30000))
+        << "the closed player kept its file";
 }
 
 TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
