@@ -33,20 +33,26 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     QMetaObject::invokeMethod(
         frameThreadAnchor(), [this] { m_frames = new QVideoSink; }, Qt::BlockingQueuedConnection);
     m_player.setVideoSink(m_frames);
+    VideoFrameView::Feed feed;
     if (showsVideo) {
         auto* video = new VideoFrameView;
         video->setFocusPolicy(Qt::NoFocus);
         m_view = video;
-        const VideoFrameView::Feed feed = video->feed();
-        // Straight from the frames' thread: the view turns the frame into
-        // its picture off the GUI thread.
-        connect(
-            m_frames, &QVideoSink::videoFrameChanged, m_frames,
-            [feed](const QVideoFrame& frame) { feed.present(frame); }, Qt::DirectConnection);
+        feed = video->feed();
     } else {
         m_view = new QWidget;
         m_view->setFocusPolicy(Qt::NoFocus);
     }
+    // Straight from the frames' thread: each frame is counted (see
+    // m_framesShown) and, when there is a view, turned into its picture
+    // off the GUI thread. Then the frame comes here, in the same order.
+    connect(
+        m_frames, &QVideoSink::videoFrameChanged, m_frames,
+        [feed, shown = m_framesShown](const QVideoFrame& frame) {
+            shown->fetch_add(1);
+            feed.present(frame);
+        },
+        Qt::DirectConnection);
     connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
@@ -153,6 +159,7 @@ void QtMoviePlayer::giveWaitingSource() {
     m_sourceGiveUpTimer.stop();
     if (m_waitingSource.isEmpty())
         m_player.pause();
+    m_framesBefore = m_framesShown->load();
     m_player.setSource(m_waitingSource);
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
@@ -273,9 +280,10 @@ void QtMoviePlayer::sendWhatWaits() {
         // The player changes its rate with a seek to where it stands.
         m_playerRate = m_rate;
         const double here = m_player.position() / 1000.0;
+        const quint64 before = m_framesShown->load();
         m_player.setPlaybackRate(m_rate);
         if (m_player.hasVideo()) {
-            startWaitingForFrame(here);
+            startWaitingForFrame(here, before);
             return;
         }
     }
@@ -290,13 +298,14 @@ void QtMoviePlayer::sendWhatWaits() {
         m_askedPlace = -1.0;
         m_player.play();
     } else {
+        const quint64 before = m_framesShown->load();
         m_player.pause();
         // A playing video settles into its pause by showing one more
         // picture, and that picture waits for this thread: a seek sent
         // before it has come would wait for the pause, which waits for the
         // picture. So what follows the pause waits for that picture.
         if (wasPlaying && m_player.hasVideo())
-            startWaitingForFrame(m_player.position() / 1000.0);
+            startWaitingForFrame(m_player.position() / 1000.0, before);
     }
 }
 
@@ -316,13 +325,16 @@ void QtMoviePlayer::seekNow(double seconds) {
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
         return;
+    const quint64 before = m_framesShown->load();
     m_player.setPosition(ms);
     // Without pictures a seek lands at once.
     if (hasVideo)
-        startWaitingForFrame(ms / 1000.0);
+        startWaitingForFrame(ms / 1000.0, before);
 }
 
-void QtMoviePlayer::startWaitingForFrame(double at) {
+void QtMoviePlayer::startWaitingForFrame(double at, quint64 framesBefore) {
+    // Frames shown before the call to the player tell nothing of it.
+    m_framesBefore = framesBefore;
     m_seekUnderWay = at;
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
@@ -332,6 +344,11 @@ void QtMoviePlayer::startWaitingForFrame(double at) {
 }
 
 void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
+    // A frame shown before the last seek, pause or source was sent, still
+    // on its way here, tells nothing of it. (The empty frame of a flush
+    // does: after the end of the media it is all a seek shows.)
+    if (++m_framesArrived <= m_framesBefore)
+        return;
     if (m_sourceWaits) {
         // The old source has shown its frame: it stops at once now.
         giveWaitingSource();

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <memory>
 
 class QAudioOutput;
 class QVideoFrame;
@@ -89,7 +91,8 @@ private:
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
-    void startWaitingForFrame(double at);
+    // framesBefore: how many frames had been shown when the call went out.
+    void startWaitingForFrame(double at, quint64 framesBefore);
     void forgetSeeks();
     void changeSource(const QUrl& source, bool seekWasUnderWay);
     void giveWaitingSource();
@@ -122,6 +125,13 @@ private:
     bool m_seekOverdue = false;
     int m_framesSinceSeek = 0;
     int m_framesAtTarget = 0;
+    // Frames the sink has shown (counted on the frames' thread), frames
+    // that have arrived here, in the same order, and how many had been
+    // shown just before the last seek, pause or source went out: a frame
+    // that arrives with a number up to that was decoded before it.
+    std::shared_ptr<std::atomic<quint64>> m_framesShown = std::make_shared<std::atomic<quint64>>(0);
+    quint64 m_framesArrived = 0;
+    quint64 m_framesBefore = 0;
     QTimer m_seekOverdueTimer;
     QTimer m_seekAbandonTimer;
     // Play or stop as last asked for, and the state last given to the
