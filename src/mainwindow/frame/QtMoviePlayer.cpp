@@ -301,9 +301,9 @@ void QtMoviePlayer::sendWhatWaits() {
         const quint64 before = m_framesShown->load();
         m_player.pause();
         // A playing video settles into its pause by showing one more
-        // picture, and that picture waits for this thread: a seek sent
-        // before it has come would wait for the pause, which waits for the
-        // picture. So what follows the pause waits for that picture.
+        // picture, and a seek sent before it has come waits (on this
+        // thread) for the pause to settle. So what follows the pause waits
+        // for that picture.
         if (wasPlaying && m_player.hasVideo())
             startWaitingForFrame(m_player.position() / 1000.0, before);
     }
@@ -364,7 +364,7 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
         ++m_framesAtTarget;
     // A playing player shows the first picture of a seek before it is
     // playing again; only the next one shows that it has got there (a seek
-    // sent in between waits for the player, which waits for this thread).
+    // sent in between would wait, on this thread, for the player).
     const bool settled = m_playerState != QMediaPlayer::PlayingState || m_framesAtTarget >= 2;
     // Once the seek is overdue, any picture shows that the player has
     // finished it (a stream whose times start late never comes near).
