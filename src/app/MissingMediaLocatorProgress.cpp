@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
 #include <atomic>
@@ -28,22 +27,18 @@ QString locate(QWidget* within, const QString& missingFile, double storedDuratio
     window.setAutoReset(false);
     window.setMinimumDuration(kShowAfterMs);
     window.setMinimumWidth(480);
-    QPointer<QProgressDialog> shown(&window);
     // Cancel, the close box and Escape all end the search.
     QObject::connect(&window, &QProgressDialog::canceled, [stop] { stop->store(true); });
     QObject::connect(&window, &QDialog::rejected, [stop] { stop->store(true); });
 
+    // The window outlives the search (it is waited for below); its text is
+    // set on the GUI thread, where it belongs.
+    QProgressDialog* shown = &window;
     QThread* thread = QThread::create([missingFile, storedDuration, stop, found, shown] {
         *found = MissingMedia::MissingMediaLocator(
             missingFile, storedDuration, QString(), stop.get(), [shown](const QString& text) {
-                // The window belongs to the GUI thread; the text goes there.
                 QMetaObject::invokeMethod(
-                    shown.data(),
-                    [shown, text] {
-                        if (shown)
-                            shown->setLabelText(text);
-                    },
-                    Qt::QueuedConnection);
+                    shown, [shown, text] { shown->setLabelText(text); }, Qt::QueuedConnection);
             });
     });
     thread->setObjectName(QStringLiteral("MissingMediaLocator"));

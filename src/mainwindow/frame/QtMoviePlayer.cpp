@@ -140,12 +140,14 @@ void QtMoviePlayer::changeSource(const QUrl& source, bool seekWasUnderWay) {
     // decodes towards is done (up to the whole group of pictures): the new
     // source waits for that frame, or for the give-up time.
     const bool busy = m_sourceWaits || (seekWasUnderWay && m_player.hasVideo());
-    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
-        video->clear();
     // A new source stands stopped whatever the player did before.
     m_playerState = QMediaPlayer::StoppedState;
     m_waitingSource = source;
     if (busy) {
+        // The old picture goes at once; giveWaitingSource() clears again
+        // whatever the old source still shows meanwhile.
+        if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+            video->clear();
         if (!m_sourceWaits)
             m_sourceGiveUpTimer.start();
         m_sourceWaits = true;
