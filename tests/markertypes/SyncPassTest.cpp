@@ -120,12 +120,28 @@ TEST_F(SyncPassTest, ListenerKeepsItsMarkersUnlessTheFileIsWhole) {
     const QByteArray good = R"(<Vardelos major_vers="0" minor_vers="82"><Markers>
         <Marker MarkerTypeName="Hits" TrackName="Intro" Position="1" Label="new"/>
     </Markers></Vardelos>)";
+    // A document type declaration that a declared encoding brings the
+    // reader to, whole and cut off inside it: the reader would report the
+    // cut-off one as not well-formed only after going through all of it.
+    const QString hidden = HostileXml::hiddenDeclarationOfAttributes(2000);
+    const auto hiddenAt = [&](int offset, const char* encoding, int cut) {
+        const QByteArray data = HostileXml::afterDeclaredEncoding(offset, encoding, hidden);
+        return data.left(data.size() - cut);
+    };
     const struct {
         const char* name;
         std::optional<QByteArray> content; // nothing: no file at all
         bool reported;
         const char* why = ""; // in the report
     } cases[] = {
+        {"a declaration from byte 76 on, in a declared encoding", hiddenAt(76, "UTF16", 0), true,
+         "document type declaration"},
+        {"a declaration from byte 78 on, in a declared encoding", hiddenAt(78, "UTF-16", 0), true,
+         "document type declaration"},
+        {"a declaration from byte 76 on, cut off", hiddenAt(76, "UTF16", 20), true, "document type declaration"},
+        {"a declaration from byte 78 on, cut off", hiddenAt(78, "UTF-16", 20), true, "document type declaration"},
+        {"a declaration from byte 80 on, cut off", hiddenAt(80, "UTF-16", 20), true, "document type declaration"},
+        {"a declaration from byte 82 on, cut off", hiddenAt(82, "UTF-16", 20), true, "document type declaration"},
         {"missing file", std::nullopt, false},
         {"empty file", QByteArray(), true},
         {"truncated", good.left(good.size() / 2), true},

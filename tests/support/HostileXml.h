@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringEncoder>
 
 // Pieces of XML files that keep a reader busy, made at test time.
 namespace HostileXml {
@@ -20,6 +21,47 @@ inline QByteArray declarationOfAttributes(const char* element, int count, bool d
     for (int i = 0; i < count; ++i)
         text += " a" + QByteArray::number(i) + (defaults ? " CDATA \"\"" : " CDATA #IMPLIED");
     return text + ">]>\n";
+}
+
+// An ASCII `declaration` that names a UTF-16 encoding, then `rest` in
+// UTF-16LE from twice the declaration's length on, where the reader, once
+// it takes that encoding, goes on. Decoded whole from its first byte in
+// UTF-16, the file shows a comment opened in between instead.
+inline QByteArray afterDeclaration(QByteArray declaration, const QString& rest) {
+    QStringEncoder utf16le(QStringEncoder::Utf16LE);
+    const qsizetype offset = declaration.size() * 2;
+    if (declaration.size() % 2 != 0)
+        declaration += '\0';
+    declaration += utf16le(u"<!--");
+    if (declaration.size() > offset)
+        return {};
+    return declaration + QByteArray(offset - declaration.size(), '\0') + utf16le(rest);
+}
+
+// Such a file whose declaration names `encoding` and is padded with spaces
+// so that the reader goes on at byte `offset`.
+inline QByteArray afterDeclaredEncoding(int offset, const char* encoding, const QString& rest) {
+    QByteArray text = QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\"";
+    while (text.size() + 2 < offset / 2)
+        text += ' ';
+    text += "?>";
+    if (text.size() * 2 != offset)
+        return {}; // the declaration cannot be that short
+    return afterDeclaration(text, rest);
+}
+
+// The rest of such a file: a document type declaration of `count`
+// attributes (up to 140,608; 47,000 of them fit in a preferences file),
+// which closes the comment a look at the whole file sees, and an element.
+inline QString hiddenDeclarationOfAttributes(int count) {
+    constexpr char16_t letters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QString text = QStringLiteral("<!DOCTYPE a [<!-- -->\n<!ATTLIST a");
+    for (int i = 0; i < count; ++i) {
+        const char16_t name[] = {u' ', letters[i % 52], letters[i / 52 % 52], letters[i / 2704 % 52]};
+        text += QStringView(name, 4);
+        text += QStringLiteral(" ID \"\"");
+    }
+    return text + QStringLiteral(">]><a/>");
 }
 
 } // namespace HostileXml

@@ -162,32 +162,101 @@ private:
     Finding mFound = Finding::None;
 };
 
-// The encoding named by the XML declaration at the start of the text, or an
-// empty text when there is none.
-QString declaredEncoding(QStringView start) {
-    if (!start.startsWith(u"<?xml"))
-        return {};
-    const qsizetype end = start.indexOf(u"?>");
-    const QStringView declaration = end < 0 ? start : start.first(end);
-    const qsizetype name = declaration.indexOf(u"encoding");
-    if (name < 0)
-        return {};
-    qsizetype i = name + 8;
+bool isXmlSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The XML declaration at the very start of the text, read as the reader
+// reads it. Its pseudo-attributes are taken in order; the reader switches to
+// the encoding of each in turn, so the last one counts.
+struct Declaration {
+    enum State {
+        None,       // the text does not begin with one
+        Unfinished, // the text ends before it does
+        Unreadable, // not name="value" pairs up to "?>"
+        Read
+    } state = None;
+    // The character just past its "?>".
+    qsizetype end = 0;
+    // The value of its last encoding pseudo-attribute; empty when it has none.
+    QString encoding;
+    bool hasEncoding = false;
+};
+
+Declaration readDeclaration(QStringView text) {
+    Declaration d;
+    constexpr QStringView open = u"<?xml";
+    if (text.size() <= open.size()) {
+        if (open.startsWith(text) && !text.isEmpty())
+            d.state = Declaration::Unfinished;
+        return d;
+    }
+    // "<?xml-stylesheet" and the like are instructions, which change nothing.
+    if (!text.startsWith(open) || !isXmlSpace(text[open.size()]))
+        return d;
+    qsizetype i = open.size();
     const auto skipSpace = [&] {
-        while (i < declaration.size() && declaration[i].isSpace())
+        while (i < text.size() && isXmlSpace(text[i]))
             ++i;
     };
-    skipSpace();
-    if (i >= declaration.size() || declaration[i] != u'=')
-        return {};
-    ++i;
-    skipSpace();
-    if (i >= declaration.size() || (declaration[i] != u'"' && declaration[i] != u'\''))
-        return {};
-    const qsizetype close = declaration.indexOf(declaration[i], i + 1);
-    if (close < 0)
-        return {};
-    return declaration.sliced(i + 1, close - i - 1).toString();
+    for (;;) {
+        skipSpace();
+        if (i >= text.size() - 1) {
+            d.state = Declaration::Unfinished;
+            return d;
+        }
+        if (text[i] == u'?' && text[i + 1] == u'>') {
+            d.state = Declaration::Read;
+            d.end = i + 2;
+            return d;
+        }
+        const qsizetype name = i;
+        while (i < text.size() && !isXmlSpace(text[i]) && !QStringView(u"=\"'?<>").contains(text[i]))
+            ++i;
+        const QStringView key = text.sliced(name, i - name);
+        skipSpace();
+        if (i >= text.size()) {
+            d.state = Declaration::Unfinished;
+            return d;
+        }
+        if (key.isEmpty() || text[i] != u'=') {
+            d.state = Declaration::Unreadable;
+            return d;
+        }
+        ++i;
+        skipSpace();
+        if (i >= text.size()) {
+            d.state = Declaration::Unfinished;
+            return d;
+        }
+        if (text[i] != u'"' && text[i] != u'\'') {
+            d.state = Declaration::Unreadable;
+            return d;
+        }
+        const qsizetype close = text.indexOf(text[i], i + 1);
+        if (close < 0) {
+            d.state = Declaration::Unfinished;
+            return d;
+        }
+        if (key == u"encoding") {
+            d.encoding = text.sliced(i + 1, close - i - 1).toString();
+            d.hasEncoding = true;
+        }
+        i = close + 1;
+    }
+}
+
+// Whether the reader takes the text as the name of an encoding at all.
+bool isEncodingName(QStringView name) {
+    if (name.isEmpty() || !((name[0] >= u'a' && name[0] <= u'z') || (name[0] >= u'A' && name[0] <= u'Z')))
+        return false;
+    for (const QChar c : name) {
+        const bool letterOrDigit =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit && c != u'.' && c != u'_' && c != u'-')
+            return false;
+    }
+    return true;
 }
 
 // Whether each byte below 128 of the encoding is that ASCII character.
@@ -195,69 +264,132 @@ bool isAsciiCompatible(QStringConverter::Encoding e) {
     return e == QStringConverter::Utf8 || e == QStringConverter::Latin1;
 }
 
+// The bytes no declaration can stand in: the reader's piece that holds the
+// declaration must hold all of it.
+constexpr qsizetype kDeclarationRoom = 1024;
+
+// A look at a text decoded whole, from a character on, all at once.
+struct DecodedLook {
+    QString text;
+    std::optional<Scanner<char16_t>> scanner;
+    std::optional<Finding> found;
+
+    void start(QString decoded, qsizetype from, const XmlInputScan::Limits& limits) {
+        text = std::move(decoded);
+        const auto* begin = reinterpret_cast<const char16_t*>(text.utf16());
+        scanner.emplace(begin + std::min(from, text.size()), begin + text.size(), limits);
+    }
+    Finding run() {
+        if (!scanner)
+            return Finding::None;
+        if (!found)
+            found = scanner->runUntil(reinterpret_cast<const char16_t*>(text.utf16()) + text.size());
+        return *found;
+    }
+};
+
 } // namespace
 
+// The reader guesses the encoding from the first bytes (a byte order mark,
+// or the "<" it expects first in a wider encoding; else UTF-8) and decodes
+// its first piece in it. When the XML declaration names an encoding, the
+// reader decodes that same piece again in the named one and goes on at the
+// character it had reached, the one just past the declaration's "?>" in the
+// guessed decoding, or at its next piece when the new decoding of the first
+// is shorter. Both texts are looked at: the one in the guessed encoding as it
+// stands (the one the reader keeps should it not take the declaration), and
+// the one the reader goes on with.
 struct XmlInputScan::Look {
     QByteArrayView data;
     XmlInputScan::Limits limits;
-    // The look at the bytes themselves, which goes along with the reader.
+    bool started = false;
+    // Why the data is refused before any look at its markup.
+    QString declarationProblem;
+    // The reader stops at the declaration: nothing after it is read.
+    bool readerStops = false;
+    // The guessed encoding: in an ASCII-compatible one the look goes over
+    // the bytes themselves, along with the reader; else over the decoding.
     std::optional<Scanner<unsigned char>> bytes;
-    // In any other encoding, the look at the text as the reader will decode
-    // it, all at once; an encoding the reader does not know stops it at the
-    // declaration, and nothing is looked at.
-    QString decoded;
-    std::optional<Scanner<char16_t>> units;
-    bool decodedLooked = false;
+    DecodedLook guessed;
+    // The text in the declared encoding, from where the reader goes on.
+    DecodedLook declared;
     Finding found = Finding::None;
+
+    void start(qsizetype firstPiece);
 };
 
 XmlInputScan::XmlInputScan(QByteArrayView data, const Limits& limits) : mLook(std::make_unique<Look>()) {
     mLook->data = data;
     mLook->limits = limits;
-    // The reader's own guess from the first bytes: a byte order mark, or the
-    // "<" it expects first in a wider encoding; else UTF-8. Then the encoding
-    // the declaration names, read in that guess, takes over.
-    const std::optional<QStringConverter::Encoding> guessed =
-        QStringConverter::encodingForData(data, char16_t('<'));
-    const bool wide = guessed && !isAsciiCompatible(*guessed);
-    constexpr qsizetype kDeclarationRoom = 1024;
-    const QByteArrayView start = data.first(std::min(data.size(), kDeclarationRoom));
-    QString startText = wide ? QStringDecoder(*guessed).decode(start) : QString::fromLatin1(start);
-    if (startText.startsWith(QChar(0xFEFF)))
-        startText.remove(0, 1);
-    else if (startText.startsWith(QLatin1String("\xEF\xBB\xBF")))
-        startText.remove(0, 3);
-    const QString declared = declaredEncoding(startText);
-    const std::optional<QStringConverter::Encoding> named =
-        declared.isEmpty() ? std::nullopt
-                           : QStringConverter::encodingForName(declared.toLatin1().constData());
+}
 
-    if ((declared.isEmpty() && !wide) || (named && isAsciiCompatible(*named))) {
+void XmlInputScan::Look::start(qsizetype firstPiece) {
+    started = true;
+    const QStringConverter::Encoding guess =
+        QStringConverter::encodingForData(data, char16_t('<')).value_or(QStringConverter::Utf8);
+    if (isAsciiCompatible(guess)) {
         const auto* begin = reinterpret_cast<const unsigned char*>(data.data());
-        mLook->bytes.emplace(begin, begin + data.size(), limits);
+        bytes.emplace(begin, begin + data.size(), limits);
+    } else {
+        guessed.start(QStringDecoder(guess).decode(data), 0, limits);
+    }
+
+    const QByteArrayView head = data.first(std::min({firstPiece, kDeclarationRoom, data.size()}));
+    const QString headText = QStringDecoder(guess).decode(head);
+    const Declaration declaration = readDeclaration(headText);
+    if (declaration.state == Declaration::Unfinished) {
+        if (data.size() > head.size())
+            declarationProblem = QStringLiteral("its XML declaration does not end within its first %1 bytes")
+                                     .arg(head.size());
         return;
     }
-    QStringDecoder decoder =
-        declared.isEmpty() ? QStringDecoder(*guessed) : QStringDecoder(declared.toLatin1().constData());
-    if (!decoder.isValid())
+    if (declaration.state == Declaration::Unreadable) {
+        declarationProblem = QStringLiteral("its XML declaration cannot be read");
         return;
-    mLook->decoded = decoder.decode(data);
-    const auto* begin = reinterpret_cast<const char16_t*>(mLook->decoded.utf16());
-    mLook->units.emplace(begin, begin + mLook->decoded.size(), limits);
+    }
+    if (declaration.state != Declaration::Read || !declaration.hasEncoding)
+        return;
+    // A name it does not take, or an encoding it does not know, ends the
+    // reading at the declaration.
+    const QByteArray name = declaration.encoding.toUtf8();
+    QStringDecoder decoder(name.constData());
+    if (!isEncodingName(declaration.encoding) || !decoder.isValid()) {
+        readerStops = true;
+        return;
+    }
+    if (QStringConverter::encodingForName(name.constData()) == guess)
+        return; // the same text again
+    const QString first = QStringDecoder(name.constData()).decode(data.first(firstPiece));
+    const qsizetype firstLength = first.size();
+    declared.start(decoder.decode(data), std::min(declaration.end, firstLength), limits);
 }
 
 XmlInputScan::~XmlInputScan() = default;
 
 QString XmlInputScan::refusalUpTo(qsizetype end) {
     Look& look = *mLook;
-    if (look.bytes) {
-        const auto* begin = reinterpret_cast<const unsigned char*>(look.data.data());
-        look.found = look.bytes->runUntil(begin + std::clamp<qsizetype>(end, 0, look.data.size()));
-    } else if (look.units && !look.decodedLooked) {
-        look.decodedLooked = true;
-        const auto* begin = reinterpret_cast<const char16_t*>(look.decoded.utf16());
-        look.found = look.units->runUntil(begin + look.decoded.size());
+    end = std::clamp<qsizetype>(end, 0, look.data.size());
+    // Like the reader, the look waits for the first four bytes before it
+    // takes the encoding.
+    if (!look.started) {
+        if (end < 4 && end < look.data.size())
+            return {};
+        look.start(end);
     }
+    if (!look.declarationProblem.isEmpty())
+        return look.declarationProblem;
+    if (look.readerStops)
+        return {};
+    if (look.found == Finding::None) {
+        if (look.bytes) {
+            const auto* begin = reinterpret_cast<const unsigned char*>(look.data.data());
+            look.found = look.bytes->runUntil(begin + end);
+        } else {
+            look.found = look.guessed.run();
+        }
+    }
+    if (look.found == Finding::None)
+        look.found = look.declared.run();
     switch (look.found) {
     case Finding::None:
         return {};

@@ -49,9 +49,13 @@ public:
     // read: "; empty when it passes so far. Each call goes on from where the
     // one before stopped. Data that breaks off, or is not well-formed where
     // the look stops, passes: the reader reports it.
+    // The first call's `end` (of four bytes or more) is where the reader's
+    // first piece ends: a declared encoding takes over within that piece, at
+    // a point that depends on its length. An XML declaration that does not
+    // end within it (or within its first kilobyte) is refused.
     QString refusalUpTo(qsizetype end);
 
-    // The whole data at once.
+    // The whole data at once, as a reader given all of it reads it.
     static QString refusal(QByteArrayView data, const Limits& limits);
 
     // The words for a document type declaration, which the reader reports

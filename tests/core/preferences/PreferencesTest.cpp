@@ -299,6 +299,36 @@ TEST_F(Preferences, InitPrefsWritesReadsAndSetsAsideDamagedOrHostileFiles) {
     QFile::remove(damaged);
 }
 
+// A declared encoding takes the reader to a place that a look at the whole
+// file from its first byte does not show: the document type declaration there
+// is refused before the reader gets to it, as a plain one is.
+TEST_F(Preferences, InitPrefsRefusesADeclarationThatADeclaredEncodingBringsTheReaderTo) {
+    const QString location = XmlWritePrefs().pXMLPrefsLocation;
+    const QString damaged = location + ".damaged";
+    const QString hidden = HostileXml::hiddenDeclarationOfAttributes(2000);
+    const struct {
+        int offset;
+        const char* encoding;
+    } cases[] = {{76, "UTF16"}, {78, "UTF-16"}, {80, "UTF-16"}, {82, "UTF-16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        QFile::remove(location);
+        QFile::remove(damaged);
+        const QByteArray data = HostileXml::afterDeclaredEncoding(c.offset, c.encoding, hidden);
+        ASSERT_FALSE(data.isEmpty());
+        writeFile(location, data);
+        messages.pro.clear();
+        EXPECT_FALSE(ModuleGlobal::InitPrefs());
+        expectSamePrefs(prefs(), XmlWritePrefs());
+        ASSERT_EQ(messages.pro.size(), 1);
+        EXPECT_TRUE(messages.pro[0].contains(" was not read: it holds a document type declaration"))
+            << messages.pro[0].toStdString();
+        EXPECT_TRUE(QFileInfo(damaged).isFile());
+        EXPECT_FALSE(QFileInfo(location).exists());
+    }
+    QFile::remove(damaged);
+}
+
 TEST_F(Preferences, AutoBackupFolderFollowsTheLocationSetting) {
     const QString project = touch("Show.vdlop");
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
