@@ -276,10 +276,21 @@ void WindowTrackEditor::PopupMenuFrameRate_Change() {
     const int row = PopupMenuFrameRate->currentIndex();
     if (row >= 0 && row < 4)
         CurrentTrack.tcFrameRate = kFormats[row];
-    // The entry shows the offset at the new format; the offset itself stays
-    // exact, whatever the entry reports while its boxes change.
-    const double offset = CurrentTrack.tcOffset;
-    CurrentTrack.tcOffset = ContainerTimecodeEntry1->SetValueFromSeconds(offset, CurrentTrack.tcFrameRate);
+    // The entries show the offsets at the new format, and what is typed into
+    // them next is read at it; the offsets themselves stay exact, whatever
+    // the entries report while their boxes change. The secondary and
+    // tertiary offsets go along: an entry at another format than the one
+    // shown beside it would store 00:00:02:12 typed at 25 fps as 2.4 s.
+    const struct {
+        ContainerTimecodeEntry* entry;
+        double& offset;
+    } entries[] = {{ContainerTimecodeEntry1, CurrentTrack.tcOffset},
+                   {ContainerTimecodeEntry2, CurrentTrack.trackFileSecondaryOffset},
+                   {ContainerTimecodeEntry3, CurrentTrack.trackFileTertiaryOffset}};
+    for (const auto& e : entries) {
+        const double kept = e.offset;
+        e.offset = e.entry->SetValueFromSeconds(kept, CurrentTrack.tcFrameRate);
+    }
     ModuleGlobal::log(QStringLiteral("POPUP: CurrentTrack.tcFrameRate = ") +
                       QString::number(CurrentTrack.tcFrameRate));
     ModuleGlobal::log(QStringLiteral("POPUP: CurrentTrack.tcOffset = ") +

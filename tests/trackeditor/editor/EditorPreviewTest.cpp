@@ -253,9 +253,10 @@ TEST_F(EditorPreview, SignButtonsCarryTheSignOfTheOffsets) {
 }
 
 TEST_F(EditorPreview, AFrameRateChangeKeepsTheOffsetExact) {
-    WindowTrackEditor* editor = openWithMedia();
+    WindowTrackEditor* editor = openWithMedia(-1.2345, 0.0105);
     Track& t = editor->CurrentTrack;
     t.tcOffset = editor->ContainerTimecodeEntry1->SetValueFromSeconds(10.5, 30);
+    click(editor->OffsetPlusMinusSecondary);
     const struct {
         int row;
         qint64 rate;
@@ -270,7 +271,44 @@ TEST_F(EditorPreview, AFrameRateChangeKeepsTheOffsetExact) {
         const QString text = ModuleGlobal::secondsToHHMMSSFF(10.5, r.rate);
         EXPECT_EQ(editor->ContainerTimecodeEntry1->TextFieldFF->text(),
                   text.mid(text.lastIndexOf(QRegularExpression("[:.]")) + 1));
+        // The secondary and tertiary offsets go along, exact and with their signs.
+        EXPECT_EQ(t.trackFileSecondaryOffset, -1.2345);
+        EXPECT_EQ(t.trackFileTertiaryOffset, 0.0105);
+        EXPECT_EQ(editor->OffsetPlusMinusSecondary->Caption, "-");
+        for (ContainerTimecodeEntry* entry : {editor->ContainerTimecodeEntry2, editor->ContainerTimecodeEntry3}) {
+            EXPECT_EQ(entry->mFrameFormat, r.rate);
+            const double shown = entry == editor->ContainerTimecodeEntry2 ? 1.2345 : 0.0105;
+            const QString slotText = ModuleGlobal::secondsToHHMMSSFF(shown, r.rate);
+            EXPECT_EQ(entry->TextFieldFF->text(), slotText.mid(slotText.lastIndexOf(QRegularExpression("[:.]")) + 1));
+        }
     }
-    // The slot entries keep their own format.
-    EXPECT_EQ(editor->ContainerTimecodeEntry2->mFrameFormat, 30);
+}
+
+// A secondary offset typed on a 25 fps track is read at 25 fps, stored as
+// typed and shown back as typed; so is a tertiary one, whatever format its
+// entry had before the track's format changed.
+TEST_F(EditorPreview, SlotOffsetsAreTypedAndShownAtTheTracksFrameRate) {
+    WindowTrackEditor* editor = openWithMedia();
+    Track& t = editor->CurrentTrack;
+    editor->PopupMenuFrameRate->setCurrentIndex(2);
+    ASSERT_EQ(t.tcFrameRate, 25);
+    ContainerTimecodeEntry* secondary = editor->ContainerTimecodeEntry2;
+    secondary->TextFieldSS->setText(QStringLiteral("02"));
+    secondary->TextFieldFF->setText(QStringLiteral("12"));
+    EXPECT_DOUBLE_EQ(t.trackFileSecondaryOffset, 2.48);
+    click(editor->OffsetPlusMinusTertiary);
+    ContainerTimecodeEntry* tertiary = editor->ContainerTimecodeEntry3;
+    tertiary->TextFieldSS->setText(QStringLiteral("01"));
+    tertiary->TextFieldFF->setText(QStringLiteral("24"));
+    EXPECT_DOUBLE_EQ(t.trackFileTertiaryOffset, -1.96);
+
+    ASSERT_TRUE(editor->PushButton1ActionAfterThread());
+    ASSERT_EQ(env->host.added.size(), 1);
+    WindowTrackEditor* reopened = openEdit(env->host.added.first());
+    EXPECT_DOUBLE_EQ(reopened->CurrentTrack.trackFileSecondaryOffset, 2.48);
+    EXPECT_DOUBLE_EQ(reopened->CurrentTrack.trackFileTertiaryOffset, -1.96);
+    EXPECT_EQ(reopened->ContainerTimecodeEntry2->TextFieldSS->text(), "02");
+    EXPECT_EQ(reopened->ContainerTimecodeEntry2->TextFieldFF->text(), "12");
+    EXPECT_EQ(reopened->ContainerTimecodeEntry3->TextFieldFF->text(), "24");
+    EXPECT_EQ(reopened->OffsetPlusMinusTertiary->Caption, "-");
 }
