@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -222,6 +223,46 @@ TEST_F(EditorMedia, ARedrawThatIsNotSavedTakesItsFolderAlongWhenTheEditorCloses)
     editor->close();
     // The stored track's folder stays; the re-draw's was never stored.
     EXPECT_EQ(foldersIn(env->appFolder()), QStringList{stored});
+}
+
+namespace {
+// What a drop zone draws itself, without the controls that stand on it.
+QImage zoneAlone(IconDragDropFile* zone) {
+    QImage image(zone->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    zone->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+} // namespace
+
+// While Re-draw Waveform runs, drop zone 1 carries the progress notice and
+// its Cancel button: beneath them the zone shows its panel alone, not its
+// arrow and "here to start..." prompt.
+TEST_F(EditorMedia, TheProgressOfARedrawStandsOnTheDropZonesPanelAlone) {
+    const qint64 id = storeProcessedTrack(TestMedia::tone(), QStringLiteral("Song"));
+    WindowTrackEditor* editor = openEdit(id);
+    IconDragDropFile* zone = editor->IconDragDropFile1;
+    ASSERT_FALSE(shown(zone));
+    std::optional<QImage> during;
+    bool noticeShown = false;
+    QObject::connect(editor, &WindowTrackEditor::progressShown, editor, [&] {
+        if (during)
+            return;
+        during = zoneAlone(zone);
+        noticeShown = shown(zone) && shown(editor->UIProgressLabel) && shown(editor->UIProgressCancelBtn);
+    });
+    mouseDown(editor->IconReDrawWaveform);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    ASSERT_TRUE(during.has_value());
+    EXPECT_TRUE(noticeShown);
+    IconDragDropFile panel;
+    panel.resize(zone->size());
+    panel.statusIsHidden = true;
+    EXPECT_TRUE(*during == zoneAlone(&panel));
+    // An empty slot 1 shows its prompt again.
+    click(editor->IconDragDropDelete1);
+    ASSERT_TRUE(shown(zone));
+    EXPECT_FALSE(zoneAlone(zone) == zoneAlone(&panel));
 }
 
 TEST_F(EditorMedia, APrimaryReplacedAfterItsRunEndedLeavesOnlyTheNewRunsFolder) {

@@ -1,9 +1,12 @@
 // The track editor editing a track with three media files, drawn into a PNG
-// for a person to look at. Players are the test players (grey surfaces).
+// for a person to look at, and again while Re-draw Waveform runs (beside it,
+// "_redraw"). Players are the test players (grey surfaces); the run's ffmpeg
+// is a script that waits, so that the progress stays up.
 #include "controls/Appearance.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "model/MediaTools.h"
 #include "model/Track.h"
 #include "trackeditor/WindowTrackEditor.h"
 #include "trackeditor/support/EditorFakes.h"
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,8 +66,27 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&editor))
         std::fprintf(stderr, "the window was not exposed\n");
     QTest::qWait(300);
-    const bool saved = editor.content->grab().save(out, "PNG");
+    bool saved = editor.content->grab().save(out, "PNG");
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(out));
+
+    const QString waiting = media.filePath(QStringLiteral("ffmpeg"));
+    QFile script(waiting);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\nsleep 30\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    MediaTools::setToolPathOverride(QStringLiteral("ffmpeg"), waiting);
+    editor.IconReDrawWaveform_Pressed();
+    if (!QTest::qWaitFor([&editor] { return editor.UIProgress->isVisible(); }, 5000))
+        std::fprintf(stderr, "the progress of the re-draw did not show\n");
+    QTest::qWait(300);
+    const QString redraw = QFileInfo(out).absolutePath() + QLatin1Char('/') + QFileInfo(out).completeBaseName() +
+                           QStringLiteral("_redraw.png");
+    const bool redrawSaved = editor.content->grab().save(redraw, "PNG");
+    std::printf("%s %s\n", redrawSaved ? "wrote" : "could not write", qPrintable(redraw));
+    saved = saved && redrawSaved;
     editor.close();
+    MediaTools::clearToolPathOverrides();
     return saved ? 0 : 1;
 }
