@@ -4,6 +4,7 @@
 #include "controls/KitFont.h"
 #include "controls/KitPaint.h"
 
+#include <QChildEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -94,12 +95,34 @@ void IconDragDropFile::mouseUp(int x, int y) {
     update();
 }
 
+// A control put on the zone is watched, so that the zone is drawn again
+// whole when it shows or hides.
+void IconDragDropFile::childEvent(QChildEvent* event) {
+    if (event->added())
+        event->child()->installEventFilter(this);
+    KitCanvas::childEvent(event);
+}
+
+bool IconDragDropFile::eventFilter(QObject* watched, QEvent* event) {
+    if (watched->parent() == this && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        update();
+    return KitCanvas::eventFilter(watched, event);
+}
+
+bool IconDragDropFile::carriesShownControl() const {
+    for (const QObject* child : children()) {
+        if (child->isWidgetType() && !static_cast<const QWidget*>(child)->isHidden())
+            return true;
+    }
+    return false;
+}
+
 void IconDragDropFile::paint(QPainter& p) {
     const int W = width();
     const int H = height();
     KitPaint::fillRoundRect(p, QRectF(0, 0, W, H), 10, 10,
                             kitColor(ModuleGlobal::cTextColor, panelTransparency()));
-    if (statusIsHidden)
+    if (statusIsHidden || carriesShownControl())
         return;
 
     const QColor c = kitColor(ModuleGlobal::cTextColor);

@@ -10,7 +10,9 @@ class QMimeData;
 // caption lines. It takes a file dropped on it (the owner says which kinds
 // with AcceptFileDrop) and, when clicked, lets the owner open a file dialog.
 // After a drop it stays busy (DropProcessingInProgress) until the owner has
-// processed the file; clicks then raise nothing.
+// processed the file; clicks then raise nothing. Controls the owner puts on
+// it (the progress of that processing) stand on its panel alone: while one
+// of them shows, the icon and captions are not drawn beneath it.
 class IconDragDropFile : public KitCanvas {
     Q_OBJECT
 public:
@@ -50,7 +52,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool carriesShownControl() const;
+
     QStringList m_extensions;
 };

@@ -252,7 +252,6 @@ private:
     void processingFinished(bool succeeded);
     // Stops every job of the current run; its media folder is removed.
     void stopRun();
-    void showProgressZone();
     void hideProgressDisplay();
     void removeRunFolder();
     // The media folders of CurrentTrack's routed files and its own folder.

@@ -149,7 +149,7 @@ void WindowTrackEditor::TimerDrawProgressBeforeThread_Action() {
         updateBusyControls();
         return;
     }
-    showProgressZone();
+    IconDragDropFile1->show();
     UIProgress->show();
     UIProgressLabel->show();
     UIProgressCancelBtn->show();
@@ -210,7 +210,7 @@ void WindowTrackEditor::startProcessing() {
     connect(job, &MediaJob::progress, this, [this, job](int value) {
         if (mProcessing != job)
             return;
-        showProgressZone();
+        IconDragDropFile1->show();
         UIProgress->show();
         UIProgress->setValue(value);
         if (value == 300)
@@ -369,14 +369,6 @@ void WindowTrackEditor::releaseUnusedFolders() {
         removeMediaFolder(mKnownFolders.at(i));
         mKnownFolders.removeAt(i);
     }
-}
-
-// Drop zone 1 carries the progress of a run. It shows only its panel then:
-// its arrow and prompt would stand beneath the notice and the Cancel button.
-void WindowTrackEditor::showProgressZone() {
-    IconDragDropFile1->statusIsHidden = true;
-    IconDragDropFile1->update();
-    IconDragDropFile1->show();
 }
 
 void WindowTrackEditor::hideProgressDisplay() {
