@@ -1,13 +1,15 @@
 // Times the check of a listened sync file (SyncFile::readData) on hostile
 // and large inputs that fit under the size limit: empty Marker elements
 // packed up to the limit, a million nested Marker elements, crowds of
-// attributes on one element, a document type declaration, one very long
+// attributes on one element, a document type declaration (also one that a
+// declared encoding brings the reader to), one very long
 // comment, the most attributes and the longest tokens a file may hold, and
 // the largest file a listener takes (100,000 real markers). A pass runs
 // every two seconds, so each must stay well under a second.
 //   bench_sync_file_read [part of a case's name]
 #include "core/global/XmlInputScan.h"
 #include "markertypes/sync/SyncFile.h"
+#include "support/HostileXml.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000000; ++i)
         declaration += " a" + QByteArray::number(i) + " CDATA #IMPLIED";
     time("a declaration of a million attributes", declaration + ">]>" + wrap(empty));
+    time("a declaration behind a declared encoding",
+         HostileXml::afterDeclaredEncoding(78, "UTF-16", HostileXml::hiddenDeclarationOfAttributes(47000)));
     time("one comment of 31 MB", wrap("<!--" + QByteArray(31 * 1024 * 1024, 'x') + "-->"));
     const QByteArray longest = "<!--" + QByteArray(XmlInputScan::kSyncFile.tokenLength, 'x') + "-->";
     time("the longest comments up to 31 MB", wrap(longest.repeated(31 * 1024 * 1024 / longest.size())));
