@@ -65,11 +65,7 @@ int main(int argc, char** argv) {
                 read ? "read" : "refused");
 
     const QString hidden = HostileXml::hiddenDeclarationOfAttributes(47000);
-    const struct {
-        int offset;
-        const char* encoding;
-    } files[] = {{76, "UTF16"}, {78, "UTF-16"}, {80, "UTF-16"}, {82, "UTF-16"}};
-    for (const auto& f : files) {
+    for (const auto& f : HostileXml::kDeclaredEncodingPlaces) {
         const QByteArray data = HostileXml::afterDeclaredEncoding(f.offset, f.encoding, hidden);
         const double ms = startRead(path, data, read);
         std::printf("declaration from byte %d %18.1f KB %10.1f ms  %s; the reader alone: %.0f ms\n", f.offset,

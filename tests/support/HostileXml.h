@@ -50,6 +50,16 @@ inline QByteArray afterDeclaredEncoding(int offset, const char* encoding, const 
     return afterDeclaration(text, rest);
 }
 
+// Where the reader goes on in such files, and the name of UTF-16 each
+// declaration gives: a declaration that names "UTF-16" is 39 bytes at the
+// least, so the one for byte 76 names it "UTF16", which the reader takes too.
+struct DeclaredEncodingPlace {
+    int offset;
+    const char* encoding;
+};
+inline constexpr DeclaredEncodingPlace kDeclaredEncodingPlaces[] = {
+    {76, "UTF16"}, {78, "UTF-16"}, {80, "UTF-16"}, {82, "UTF-16"}};
+
 // The rest of such a file: a document type declaration of `count`
 // attributes (up to 140,608; 47,000 of them fit in a preferences file),
 // which closes the comment a look at the whole file sees, and an element.

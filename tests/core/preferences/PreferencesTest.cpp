@@ -306,11 +306,7 @@ TEST_F(Preferences, InitPrefsRefusesADeclarationThatADeclaredEncodingBringsTheRe
     const QString location = XmlWritePrefs().pXMLPrefsLocation;
     const QString damaged = location + ".damaged";
     const QString hidden = HostileXml::hiddenDeclarationOfAttributes(2000);
-    const struct {
-        int offset;
-        const char* encoding;
-    } cases[] = {{76, "UTF16"}, {78, "UTF-16"}, {80, "UTF-16"}, {82, "UTF-16"}};
-    for (const auto& c : cases) {
+    for (const auto& c : HostileXml::kDeclaredEncodingPlaces) {
         SCOPED_TRACE(c.offset);
         QFile::remove(location);
         QFile::remove(damaged);
