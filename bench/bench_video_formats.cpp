@@ -32,37 +32,6 @@ constexpr double kSeconds = 30.0;
 constexpr int kWarmUpMs = 3000;
 constexpr int kMeasureMs = 12000;
 
-double cpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-// The longest pause between two beats of a 5 ms timer since the last reset.
-class Heartbeat : public QObject {
-public:
-    Heartbeat() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longestMs = std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6);
-            m_sinceLast.start();
-        });
-        m_sinceLast.start();
-        m_timer.start();
-    }
-    void reset() {
-        m_longestMs = 0.0;
-        m_sinceLast.start();
-    }
-    double longestMs() const { return std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    double m_longestMs = 0.0;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {

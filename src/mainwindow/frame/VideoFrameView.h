@@ -14,7 +14,9 @@ class QVideoFrameFormat;
 // converts or scales a whole frame, which for full-HD video took tens of
 // milliseconds a frame and more on a busy machine. A frame that arrives
 // while the one before is still being turned waits, and a newer one takes
-// its place: the view shows the latest picture, never a queue of them.
+// its place; a GUI thread that is late takes only the newest picture made:
+// the view shows the latest picture, never a queue of them. A view with no
+// size yet turns nothing; it keeps the latest frame for its first size.
 class VideoFrameView : public QWidget {
     Q_OBJECT
 public:
