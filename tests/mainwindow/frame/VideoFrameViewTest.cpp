@@ -7,8 +7,6 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -276,17 +274,17 @@ const LayoutCase kLayouts[] = {
 // An ffmpeg clip of one colour (0xC03010) with the given video codec
 // options; empty when ffmpeg is missing or fails.
 QString makeColourClip(const TempDir& dir, const QString& name, const QStringList& codec) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    const QString out = dir.file(name);
-    QProcess p;
-    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                "color=c=0xC03010:size=320x240:rate=25:duration=2"} +
-                        codec + QStringList{"-y", out});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return out;
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", "color=c=0xC03010:size=320x240:rate=25:duration=2"} + codec);
+}
+
+// The view of a player with video once the player has loaded the clip;
+// null when it has not.
+VideoFrameView* loadedView(QtMoviePlayer& player, const QString& clip) {
+    auto* view = qobject_cast<VideoFrameView*>(player.view());
+    if (!view || !player.open(clip, 2.0) || !QTest::qWaitFor([&] { return player.isLoaded(); }, 30000))
+        return nullptr;
+    return view;
 }
 
 } // namespace
@@ -383,12 +381,10 @@ TEST(VideoFrameViewRealPlayer, ClipsOfEveryDepthAndSamplingAreTurnedOffTheGuiThr
         if (file.isEmpty())
             GTEST_SKIP() << "ffmpeg could not make " << clip.name;
         QtMoviePlayer player(true);
-        auto* view = qobject_cast<VideoFrameView*>(player.view());
-        ASSERT_NE(view, nullptr);
+        VideoFrameView* view = loadedView(player, file);
+        ASSERT_NE(view, nullptr) << "the clip did not load";
         view->resize(160, 120);
         view->show();
-        ASSERT_TRUE(player.open(file, 2.0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 30000)) << "the clip did not load";
         player.Play();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() >= 3; }, 30000)) << "no pictures";
         player.Stop();
@@ -411,10 +407,8 @@ TEST(VideoFrameViewRealPlayer, AViewOfNoSizeYetConvertsNothing) {
     if (clip.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
     QtMoviePlayer player(true);
-    auto* view = qobject_cast<VideoFrameView*>(player.view());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(player.open(clip, 2.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 30000)) << "the clip did not load";
+    VideoFrameView* view = loadedView(player, clip);
+    ASSERT_NE(view, nullptr) << "the clip did not load";
     player.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 0.5; }, 30000)) << "the clip did not play";
     player.Stop();
