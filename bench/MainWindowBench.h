@@ -7,7 +7,9 @@
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QObject>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <ctime>
 
 // The benchmarks' media player: it holds whatever it is given and never plays.
 class StillPlayer : public MoviePlayer {
@@ -112,3 +115,36 @@ inline void runEventLoopFor(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// The CPU time a clock has counted, in seconds: CLOCK_PROCESS_CPUTIME_ID for
+// the whole program, CLOCK_THREAD_CPUTIME_ID for the calling thread.
+inline double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The longest pause between two beats of a 5 ms timer since the last reset.
+class Heartbeat : public QObject {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestMs = std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6);
+            m_sinceLast.start();
+        });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    void reset() {
+        m_longestMs = 0.0;
+        m_sinceLast.start();
+    }
+    double longestMs() const { return std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_longestMs = 0.0;
+};

@@ -49,31 +49,6 @@ bool makeClip(const QString& out) {
                              300000);
 }
 
-// The longest pause between two beats of a 5 ms timer since the last reset.
-class Heartbeat : public QObject {
-public:
-    Heartbeat() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longestMs = std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6);
-            m_sinceLast.start();
-        });
-        m_sinceLast.start();
-        m_timer.start();
-    }
-    void reset() {
-        m_longestMs = 0.0;
-        m_sinceLast.start();
-    }
-    double longestMs() const { return std::max(m_longestMs, m_sinceLast.nsecsElapsed() / 1e6); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    double m_longestMs = 0.0;
-};
-
 // Presses a key a number of times, each from the event loop, a gap apart.
 void pressKeys(QWidget* window, Qt::Key key, int times) {
     for (int i = 0; i < times; ++i) {

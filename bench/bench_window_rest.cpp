@@ -32,12 +32,6 @@ bool runFfmpeg(const QStringList& arguments) {
     return runFfmpegForBench(arguments, 120000);
 }
 
-double cpuSeconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 // Counts the paints of each widget, and the drawings of the video
 // surfaces (windows of their own that draw on request).
 class PaintCounter : public QObject {

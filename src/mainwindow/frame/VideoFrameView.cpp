@@ -1,12 +1,17 @@
 #include "mainwindow/frame/VideoFrameView.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 struct VideoFrameView::Feed::State {
     QMutex mutex;
@@ -14,19 +19,26 @@ struct VideoFrameView::Feed::State {
     VideoFrameView* view = nullptr;
     QVideoFrame waiting;
     bool hasWaiting = false;
-    // The frame last turned, turned again when the view changes size.
+    // The frame last handed over, turned (again) when the view changes size.
     QVideoFrame last;
     bool working = false;
     QSize target;
     // Raised by clear(): pictures of frames from before are dropped.
     quint64 generation = 0;
+    // The newest picture not yet taken by the view, and whether the view
+    // has been told of it: a busy GUI thread takes only the newest, once.
+    QImage ready;
+    quint64 readyGeneration = 0;
+    bool readyPosted = false;
+    std::atomic<int> conversions{0};
+    std::atomic<int> guiThreadConversions{0};
 };
 
 namespace {
 
 using State = VideoFrameView::Feed::State;
 
-// Limited-range YUV to RGB with the matrix of the frame's colour space.
+// YUV to RGB with the matrix and range of the frame's colour space.
 struct YuvMatrix {
     double rv, gu, gv, bu;
     bool fullRange;
@@ -60,46 +72,195 @@ QSize fitted(const QSize& source, const QSize& target) {
     return size.expandedTo(QSize(1, 1));
 }
 
-// Planar and semi-planar 4:2:0 frames, sampled straight into the picture.
-QImage fromYuv420(const QVideoFrame& frame, const QSize& size, QVideoFrameFormat::PixelFormat format) {
-    const int width = frame.width();
-    const int height = frame.height();
-    const uchar* y = frame.bits(0);
-    const int yStride = frame.bytesPerLine(0);
-    const uchar* u = nullptr;
-    const uchar* v = nullptr;
-    int uStride = 0;
-    int vStride = 0;
+// How the samples of a layout are stored: bytes, 16-bit words with the
+// value in their high bits (P010, P016, Y16), or 16-bit words holding
+// 10 bits in their low bits (planar 10-bit). Read on the 8-bit scale.
+enum class Depth { Byte, HighBitsOfWord, TenBitsOfWord };
+
+// Where one component of a pixel lies: in a plane, a number of bytes into
+// each row, a step of bytes from one sample to the next, and sampled every
+// 2^xShift columns and 2^yShift rows.
+struct Channel {
+    int plane = -1;
+    int offset = 0;
     int step = 1;
-    if (format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21) {
-        const uchar* uv = frame.bits(1);
-        uStride = vStride = frame.bytesPerLine(1);
-        u = format == QVideoFrameFormat::Format_NV12 ? uv : uv + 1;
-        v = format == QVideoFrameFormat::Format_NV12 ? uv + 1 : uv;
-        step = 2;
-    } else {
-        const int uPlane = format == QVideoFrameFormat::Format_YV12 ? 2 : 1;
-        const int vPlane = format == QVideoFrameFormat::Format_YV12 ? 1 : 2;
-        u = frame.bits(uPlane);
-        v = frame.bits(vPlane);
-        uStride = frame.bytesPerLine(uPlane);
-        vStride = frame.bytesPerLine(vPlane);
+    int xShift = 0;
+    int yShift = 0;
+};
+
+// The components of a layout: Y, Cb, Cr for YUV (no Cb/Cr for grey), or
+// R, G, B and A for RGB.
+struct Layout {
+    bool yuv = true;
+    Depth depth = Depth::Byte;
+    Channel c[4];
+    // RGB with an alpha that is not yet multiplied in.
+    bool straightAlpha = false;
+};
+
+std::optional<Layout> layoutOf(QVideoFrameFormat::PixelFormat format) {
+    using F = QVideoFrameFormat;
+    Layout l;
+    const auto planar = [&l](int uPlane, int vPlane, int yShift, int step) {
+        l.c[0] = {0, 0, step, 0, 0};
+        l.c[1] = {uPlane, 0, step, 1, yShift};
+        l.c[2] = {vPlane, 0, step, 1, yShift};
+    };
+    const auto semiPlanar = [&l](int step, bool vFirst) {
+        l.c[0] = {0, 0, step, 0, 0};
+        l.c[1] = {1, vFirst ? step : 0, 2 * step, 1, 1};
+        l.c[2] = {1, vFirst ? 0 : step, 2 * step, 1, 1};
+    };
+    const auto packed422 = [&l](int y, int u, int v) {
+        l.c[0] = {0, y, 2, 0, 0};
+        l.c[1] = {0, u, 4, 1, 0};
+        l.c[2] = {0, v, 4, 1, 0};
+    };
+    const auto rgb = [&l](int r, int g, int b, int a) {
+        l.yuv = false;
+        l.c[0] = {0, r, 4, 0, 0};
+        l.c[1] = {0, g, 4, 0, 0};
+        l.c[2] = {0, b, 4, 0, 0};
+        if (a >= 0)
+            l.c[3] = {0, a, 4, 0, 0};
+    };
+    switch (format) {
+    case F::Format_YUV420P:
+        planar(1, 2, 1, 1);
+        break;
+    case F::Format_YV12:
+        planar(2, 1, 1, 1);
+        break;
+    case F::Format_YUV422P:
+        planar(1, 2, 0, 1);
+        break;
+    case F::Format_YUV420P10:
+        planar(1, 2, 1, 2);
+        l.depth = Depth::TenBitsOfWord;
+        break;
+    case F::Format_NV12:
+        semiPlanar(1, false);
+        break;
+    case F::Format_NV21:
+        semiPlanar(1, true);
+        break;
+    case F::Format_P010:
+    case F::Format_P016:
+        semiPlanar(2, false);
+        l.depth = Depth::HighBitsOfWord;
+        break;
+    case F::Format_AYUV:
+    case F::Format_AYUV_Premultiplied:
+        // 4:4:4 (ProRes, and H.264 or VP9 4:4:4) comes packed as A, Y, U, V.
+        l.c[0] = {0, 1, 4, 0, 0};
+        l.c[1] = {0, 2, 4, 0, 0};
+        l.c[2] = {0, 3, 4, 0, 0};
+        break;
+    case F::Format_UYVY:
+        packed422(1, 0, 2);
+        break;
+    case F::Format_YUYV:
+        packed422(0, 1, 3);
+        break;
+    case F::Format_Y8:
+        l.c[0] = {0, 0, 1, 0, 0};
+        break;
+    case F::Format_Y16:
+        l.c[0] = {0, 0, 2, 0, 0};
+        l.depth = Depth::HighBitsOfWord;
+        break;
+    // The names of the 32-bit RGB layouts give the order of their bytes.
+    case F::Format_ARGB8888:
+    case F::Format_ARGB8888_Premultiplied:
+        rgb(1, 2, 3, 0);
+        l.straightAlpha = format == F::Format_ARGB8888;
+        break;
+    case F::Format_XRGB8888:
+        rgb(1, 2, 3, -1);
+        break;
+    case F::Format_BGRA8888:
+    case F::Format_BGRA8888_Premultiplied:
+        rgb(2, 1, 0, 3);
+        l.straightAlpha = format == F::Format_BGRA8888;
+        break;
+    case F::Format_BGRX8888:
+        rgb(2, 1, 0, -1);
+        break;
+    case F::Format_ABGR8888:
+        rgb(3, 2, 1, 0);
+        l.straightAlpha = true;
+        break;
+    case F::Format_XBGR8888:
+        rgb(3, 2, 1, -1);
+        break;
+    case F::Format_RGBA8888:
+        rgb(0, 1, 2, 3);
+        l.straightAlpha = true;
+        break;
+    case F::Format_RGBX8888:
+        rgb(0, 1, 2, -1);
+        break;
+    default:
+        return std::nullopt;
     }
-    if (!y || !u || !v)
-        return {};
-    const YuvMatrix m = matrixOf(frame.surfaceFormat());
+    return l;
+}
+
+inline double sampleAt(const uchar* at, Depth depth) {
+    switch (depth) {
+    case Depth::Byte:
+        return *at;
+    case Depth::HighBitsOfWord:
+        return (at[0] | (at[1] << 8)) / 256.0;
+    case Depth::TenBitsOfWord:
+        return (at[0] | (at[1] << 8)) / 4.0;
+    }
+    return 0.0;
+}
+
+// The planes of a frame of a known layout, sampled straight into a picture
+// of the given size: each picture pixel takes the frame's pixel under its
+// centre.
+QImage sampled(const QVideoFrameFormat& format, const VideoFrameView::Planes& planes, const Layout& layout,
+               const QSize& size) {
+    const int width = format.frameWidth();
+    const int height = format.frameHeight();
+    const int channels = layout.c[3].plane >= 0 ? 4 : (layout.c[1].plane >= 0 ? 3 : 1);
+    // Where each column of the picture reads in each channel's rows.
+    std::vector<int> columns[4];
+    for (int i = 0; i < channels; ++i) {
+        const Channel& c = layout.c[i];
+        if (c.plane >= planes.count || !planes.bits[c.plane])
+            return {};
+        columns[i].resize(size.width());
+        for (int ox = 0; ox < size.width(); ++ox) {
+            const int sx = std::min(width - 1, static_cast<int>((ox + 0.5) * width / size.width()));
+            columns[i][ox] = c.offset + (sx >> c.xShift) * c.step;
+        }
+    }
+    const YuvMatrix m = matrixOf(format);
     QImage picture(size, QImage::Format_RGB32);
     for (int oy = 0; oy < size.height(); ++oy) {
         const int sy = std::min(height - 1, static_cast<int>((oy + 0.5) * height / size.height()));
-        const uchar* yRow = y + static_cast<qsizetype>(sy) * yStride;
-        const uchar* uRow = u + static_cast<qsizetype>(sy / 2) * uStride;
-        const uchar* vRow = v + static_cast<qsizetype>(sy / 2) * vStride;
+        const uchar* rows[4] = {};
+        for (int i = 0; i < channels; ++i) {
+            const Channel& c = layout.c[i];
+            rows[i] = planes.bits[c.plane] + static_cast<qsizetype>(sy >> c.yShift) * planes.bytesPerLine[c.plane];
+        }
         auto* out = reinterpret_cast<QRgb*>(picture.scanLine(oy));
         for (int ox = 0; ox < size.width(); ++ox) {
-            const int sx = std::min(width - 1, static_cast<int>((ox + 0.5) * width / size.width()));
-            double luma = yRow[sx];
-            double cb = uRow[(sx / 2) * step] - 128.0;
-            double cr = vRow[(sx / 2) * step] - 128.0;
+            double s[4] = {0.0, 0.0, 0.0, 255.0};
+            for (int i = 0; i < channels; ++i)
+                s[i] = sampleAt(rows[i] + columns[i][ox], layout.depth);
+            if (!layout.yuv) {
+                // Drawn over the view's black, as a picture with alpha would be.
+                const double a = layout.straightAlpha ? s[3] / 255.0 : 1.0;
+                out[ox] = qRgb(clamp255(s[0] * a), clamp255(s[1] * a), clamp255(s[2] * a));
+                continue;
+            }
+            double luma = s[0];
+            double cb = channels > 1 ? s[1] - 128.0 : 0.0;
+            double cr = channels > 1 ? s[2] - 128.0 : 0.0;
             if (!m.fullRange) {
                 luma = (luma - 16.0) * 255.0 / 219.0;
                 cb *= 255.0 / 224.0;
@@ -112,53 +273,69 @@ QImage fromYuv420(const QVideoFrame& frame, const QSize& size, QVideoFrameFormat
     return picture;
 }
 
+void takeReady(const std::shared_ptr<State>& state);
+
 void turnFrames(const std::shared_ptr<State>& state) {
+    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     for (;;) {
         QVideoFrame frame;
         QSize target;
         quint64 generation = 0;
         {
             QMutexLocker lock(&state->mutex);
-            if (!state->hasWaiting || !state->view) {
+            if (!state->hasWaiting || !state->view || state->target.isEmpty()) {
                 state->working = false;
                 return;
             }
             frame = state->waiting;
             state->waiting = QVideoFrame();
             state->hasWaiting = false;
-            state->last = frame;
             target = state->target;
             generation = state->generation;
         }
+        state->conversions.fetch_add(1);
+        if (onGuiThread)
+            state->guiThreadConversions.fetch_add(1);
         const QImage picture = VideoFrameView::pictureOf(frame, target);
         QMutexLocker lock(&state->mutex);
         VideoFrameView* view = state->view;
         // The view cannot go while the lock is held; once it has gone, what
         // was posted to it is dropped with it.
-        if (view && !picture.isNull()) {
-            QMetaObject::invokeMethod(
-                view, [view, picture, generation] { view->showPicture(picture, generation); }, Qt::QueuedConnection);
-        } else if (view) {
-            // A layout read here knows nothing of: Qt's own conversion, which
-            // belongs on the GUI thread.
-            QMetaObject::invokeMethod(
-                view,
-                [view, frame, target, generation] {
-                    const QImage whole = frame.toImage();
-                    if (!whole.isNull())
-                        view->showPicture(whole.scaled(fitted(whole.size(), target), Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation),
-                                   generation);
-                },
-                Qt::QueuedConnection);
+        if (!view || picture.isNull())
+            continue;
+        state->ready = picture;
+        state->readyGeneration = generation;
+        if (!state->readyPosted) {
+            state->readyPosted = true;
+            QMetaObject::invokeMethod(view, [state] { takeReady(state); }, Qt::QueuedConnection);
         }
     }
+}
+
+void takeReady(const std::shared_ptr<State>& state) {
+    QImage picture;
+    quint64 generation = 0;
+    VideoFrameView* view = nullptr;
+    {
+        QMutexLocker lock(&state->mutex);
+        state->readyPosted = false;
+        picture = state->ready;
+        state->ready = QImage();
+        generation = state->readyGeneration;
+        view = state->view;
+    }
+    if (view && !picture.isNull())
+        view->showPicture(picture, generation);
 }
 
 void offer(const std::shared_ptr<State>& state, const QVideoFrame& frame) {
     {
         QMutexLocker lock(&state->mutex);
         if (!state->view)
+            return;
+        // Kept for the view's first size: until then nothing is turned.
+        state->last = frame;
+        if (state->target.isEmpty())
             return;
         state->waiting = frame;
         state->hasWaiting = true;
@@ -188,6 +365,7 @@ VideoFrameView::~VideoFrameView() {
     m_feed.m_state->waiting = QVideoFrame();
     m_feed.m_state->hasWaiting = false;
     m_feed.m_state->last = QVideoFrame();
+    m_feed.m_state->ready = QImage();
 }
 
 void VideoFrameView::clear() {
@@ -197,6 +375,7 @@ void VideoFrameView::clear() {
         m_feed.m_state->waiting = QVideoFrame();
         m_feed.m_state->hasWaiting = false;
         m_feed.m_state->last = QVideoFrame();
+        m_feed.m_state->ready = QImage();
     }
     m_picture = QImage();
     update();
@@ -212,6 +391,14 @@ void VideoFrameView::showPicture(const QImage& picture, quint64 generation) {
     ++m_picturesShown;
     update();
     emit pictureShown();
+}
+
+int VideoFrameView::conversions() const {
+    return m_feed.m_state->conversions.load();
+}
+
+int VideoFrameView::conversionsOnGuiThread() const {
+    return m_feed.m_state->guiThreadConversions.load();
 }
 
 void VideoFrameView::resizeEvent(QResizeEvent* event) {
@@ -242,26 +429,33 @@ void VideoFrameView::paintEvent(QPaintEvent*) {
 QImage VideoFrameView::pictureOf(const QVideoFrame& source, const QSize& target) {
     QVideoFrame frame = source;
     const QSize size = fitted(frame.size(), target);
-    if (size.isEmpty() || !frame.map(QVideoFrame::ReadOnly))
+    if (size.isEmpty())
         return {};
-    QImage picture;
-    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
-    switch (format) {
-    case QVideoFrameFormat::Format_YUV420P:
-    case QVideoFrameFormat::Format_YV12:
-    case QVideoFrameFormat::Format_NV12:
-    case QVideoFrameFormat::Format_NV21:
-        picture = fromYuv420(frame, size, format);
-        break;
-    default: {
-        const QImage::Format imageFormat = QVideoFrameFormat::imageFormatFromPixelFormat(format);
-        if (imageFormat != QImage::Format_Invalid) {
-            const QImage whole(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), imageFormat);
-            picture = whole.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        }
-        break;
+    if (!layoutOf(frame.pixelFormat())) {
+        // A layout read here knows nothing of (never one the GStreamer sink
+        // hands over): Qt's own conversion, on this same thread.
+        const QImage whole = frame.toImage();
+        return whole.isNull() ? QImage()
+                              : whole.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
     }
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return {};
+    Planes planes;
+    planes.count = std::min(frame.planeCount(), 4);
+    for (int i = 0; i < planes.count; ++i) {
+        planes.bits[i] = frame.bits(i);
+        planes.bytesPerLine[i] = frame.bytesPerLine(i);
     }
+    const QImage picture = pictureOf(frame.surfaceFormat(), planes, target);
     frame.unmap();
     return picture;
+}
+
+QImage VideoFrameView::pictureOf(const QVideoFrameFormat& format, const Planes& planes, const QSize& target) {
+    const QSize size = fitted(format.frameSize(), target);
+    const std::optional<Layout> layout = layoutOf(format.pixelFormat());
+    if (size.isEmpty() || !layout)
+        return {};
+    return sampled(format, planes, *layout, size);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QVideoFrame;
+class QVideoFrameFormat;
 
 // Where a player shows its pictures. A decoded frame is turned into a
 // picture of the view's own size on a worker thread, straight from its
@@ -13,7 +14,9 @@ class QVideoFrame;
 // converts or scales a whole frame, which for full-HD video took tens of
 // milliseconds a frame and more on a busy machine. A frame that arrives
 // while the one before is still being turned waits, and a newer one takes
-// its place: the view shows the latest picture, never a queue of them.
+// its place; a GUI thread that is late takes only the newest picture made:
+// the view shows the latest picture, never a queue of them. A view with no
+// size yet turns nothing; it keeps the latest frame for its first size.
 class VideoFrameView : public QWidget {
     Q_OBJECT
 public:
@@ -39,12 +42,27 @@ public:
     // The picture drawn now, and how many have been drawn (for tests).
     QImage picture() const { return m_picture; }
     int picturesShown() const { return m_picturesShown; }
+    // How many frames have been turned into pictures, and how many of them
+    // on the GUI thread (for tests).
+    int conversions() const;
+    int conversionsOnGuiThread() const;
 
     // A frame as a picture that fits into target keeping its proportions
-    // (never larger than the frame), read straight from its planes; a null
-    // image for a frame of another layout or one that cannot be read. Any
-    // thread.
+    // (never larger than the frame), read straight from its planes (every
+    // layout the GStreamer sink hands over: planar, semi-planar and packed
+    // YUV of 8 to 16 bits, grey, 32-bit RGB), or made by Qt for any other;
+    // a null image for a frame that cannot be read or no target. Any thread.
     static QImage pictureOf(const QVideoFrame& frame, const QSize& target);
+
+    // The planes of a frame, as mapped.
+    struct Planes {
+        int count = 0;
+        const uchar* bits[4] = {};
+        int bytesPerLine[4] = {};
+    };
+    // The same from planes already mapped, in the layout and colours that
+    // format gives; a null image for a layout not read from planes.
+    static QImage pictureOf(const QVideoFrameFormat& format, const Planes& planes, const QSize& target);
 
     // Takes a picture made from a frame handed over since the last clear()
     // (a picture of an older generation is dropped).

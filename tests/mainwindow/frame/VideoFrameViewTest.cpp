@@ -6,10 +6,14 @@
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+#include <array>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,7 +60,258 @@ void expectColour(const QImage& picture, QPoint at, QRgb expected) {
     EXPECT_NEAR(qBlue(seen), qBlue(expected), 6) << "at " << at.x() << "," << at.y();
 }
 
+using Format = QVideoFrameFormat;
+
+// One frame layout, with the 8-bit components of its left and right halves
+// (Y, U, V; or R, G, B, A) and the colours they must show as.
+struct LayoutCase {
+    const char* name;
+    Format::PixelFormat layout;
+    Format::ColorSpace space;
+    Format::ColorRange range;
+    std::array<int, 4> left, right;
+    QRgb leftShown, rightShown;
+};
+
+void putWord(uchar* at, int value) {
+    at[0] = static_cast<uchar>(value & 0xff);
+    at[1] = static_cast<uchar>(value >> 8);
+}
+
+// The start of a row of a plane.
+using RowOf = std::function<uchar*(int plane, int row)>;
+
+// Writes one pixel's components where the layout keeps them; a chroma
+// sample shared by several pixels is written by each of them alike.
+void writePixel(const RowOf& row, Format::PixelFormat layout, int x, int y, const std::array<int, 4>& c) {
+    uchar* luma = row(0, y);
+    switch (layout) {
+    case Format::Format_YUV420P:
+    case Format::Format_YV12:
+    case Format::Format_YUV422P: {
+        const int chromaRow = layout == Format::Format_YUV422P ? y : y / 2;
+        const int u = layout == Format::Format_YV12 ? 2 : 1;
+        luma[x] = c[0];
+        row(u, chromaRow)[x / 2] = c[1];
+        row(3 - u, chromaRow)[x / 2] = c[2];
+        break;
+    }
+    case Format::Format_YUV420P10:
+        putWord(luma + 2 * x, c[0] * 4);
+        putWord(row(1, y / 2) + 2 * (x / 2), c[1] * 4);
+        putWord(row(2, y / 2) + 2 * (x / 2), c[2] * 4);
+        break;
+    case Format::Format_NV12:
+    case Format::Format_NV21: {
+        const bool vFirst = layout == Format::Format_NV21;
+        luma[x] = c[0];
+        row(1, y / 2)[2 * (x / 2) + (vFirst ? 1 : 0)] = c[1];
+        row(1, y / 2)[2 * (x / 2) + (vFirst ? 0 : 1)] = c[2];
+        break;
+    }
+    case Format::Format_P010:
+        // 10 bits in the high bits of each word.
+        putWord(luma + 2 * x, (c[0] * 4) << 6);
+        putWord(row(1, y / 2) + 4 * (x / 2), (c[1] * 4) << 6);
+        putWord(row(1, y / 2) + 4 * (x / 2) + 2, (c[2] * 4) << 6);
+        break;
+    case Format::Format_P016:
+        putWord(luma + 2 * x, c[0] * 257);
+        putWord(row(1, y / 2) + 4 * (x / 2), c[1] * 257);
+        putWord(row(1, y / 2) + 4 * (x / 2) + 2, c[2] * 257);
+        break;
+    case Format::Format_AYUV: {
+        const uchar bytes[] = {255, uchar(c[0]), uchar(c[1]), uchar(c[2])};
+        std::memcpy(luma + 4 * x, bytes, 4);
+        break;
+    }
+    case Format::Format_UYVY:
+    case Format::Format_YUYV: {
+        uchar* pair = luma + 4 * (x / 2);
+        const bool uyvy = layout == Format::Format_UYVY;
+        pair[(uyvy ? 1 : 0) + 2 * (x % 2)] = c[0];
+        pair[uyvy ? 0 : 1] = c[1];
+        pair[uyvy ? 2 : 3] = c[2];
+        break;
+    }
+    case Format::Format_Y8:
+        luma[x] = c[0];
+        break;
+    case Format::Format_Y16:
+        putWord(luma + 2 * x, c[0] * 257);
+        break;
+    default: {
+        // 32-bit RGB: the layout's name spells its byte order.
+        const QString order = Format::pixelFormatToString(layout).left(4);
+        for (int i = 0; i < 4; ++i) {
+            const int component = QStringLiteral("RGB").indexOf(order[i]);
+            luma[4 * x + i] = component >= 0 ? c[component] : c[3];
+        }
+        break;
+    }
+    }
+}
+
+void writeHalves(const LayoutCase& c, const QSize& size, const RowOf& row) {
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            writePixel(row, c.layout, x, y, x < size.width() / 2 ? c.left : c.right);
+}
+
+Format formatOf(const LayoutCase& c, const QSize& size) {
+    Format format(size, c.layout);
+    format.setColorSpace(c.space);
+    format.setColorRange(c.range);
+    return format;
+}
+
+// A frame of the case's layout whose halves have the case's two colours.
+QVideoFrame frameOf(const LayoutCase& c, const QSize& size) {
+    QVideoFrame frame(formatOf(c, size));
+    EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    if (c.layout == Format::Format_Jpeg) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int x = 0; x < size.width(); ++x) {
+            const auto& rgb = x < size.width() / 2 ? c.left : c.right;
+            for (int y = 0; y < size.height(); ++y)
+                image.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 100);
+        EXPECT_LE(jpeg.size(), frame.mappedBytes(0));
+        std::memcpy(frame.bits(0), jpeg.constData(), std::min<qsizetype>(jpeg.size(), frame.mappedBytes(0)));
+    } else {
+        writeHalves(c, size, [&frame](int plane, int r) { return frame.bits(plane) + r * frame.bytesPerLine(plane); });
+    }
+    frame.unmap();
+    return frame;
+}
+
+// Qt 6.4 lays out the frames it makes itself in YUV422P and YUV420P10
+// wrongly (their chroma planes lie past the memory it takes), so these
+// are made here as planes. The sink's own frames are right (the real-player
+// test below shows a 4:2:2 clip in its colours).
+bool qtMakesWrongly(Format::PixelFormat layout) {
+    return layout == Format::Format_YUV422P || layout == Format::Format_YUV420P10;
+}
+
+struct OwnPlanes {
+    std::vector<uchar> data[3];
+    VideoFrameView::Planes planes;
+};
+
+OwnPlanes planesOf(const LayoutCase& c, const QSize& size) {
+    const int bytes = c.layout == Format::Format_YUV420P10 ? 2 : 1;
+    const int chromaRows = c.layout == Format::Format_YUV422P ? size.height() : size.height() / 2;
+    const int strides[] = {size.width() * bytes, size.width() / 2 * bytes, size.width() / 2 * bytes};
+    const int rows[] = {size.height(), chromaRows, chromaRows};
+    OwnPlanes own;
+    own.planes.count = 3;
+    for (int i = 0; i < 3; ++i) {
+        own.data[i].resize(strides[i] * rows[i]);
+        own.planes.bits[i] = own.data[i].data();
+        own.planes.bytesPerLine[i] = strides[i];
+    }
+    writeHalves(c, size, [&](int plane, int r) { return own.data[plane].data() + r * strides[plane]; });
+    return own;
+}
+
+constexpr auto BT601 = Format::ColorSpace_BT601;
+constexpr auto BT709 = Format::ColorSpace_BT709;
+constexpr auto BT2020 = Format::ColorSpace_BT2020;
+constexpr auto Limited = Format::ColorRange_Video;
+constexpr auto Full = Format::ColorRange_Full;
+constexpr std::array<int, 4> kRed601{81, 90, 240, 0};
+constexpr std::array<int, 4> kBlue601{41, 240, 110, 0};
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+// Two colours whose components all differ, so that any byte read from the
+// wrong place shows.
+constexpr std::array<int, 4> kOrange{200, 100, 50, 255};
+constexpr std::array<int, 4> kSky{30, 160, 220, 255};
+const QRgb kOrangeShown = qRgb(200, 100, 50);
+const QRgb kSkyShown = qRgb(30, 160, 220);
+
+const LayoutCase kLayouts[] = {
+    {"YUV420P", Format::Format_YUV420P, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"YV12", Format::Format_YV12, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"NV12", Format::Format_NV12, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"NV21", Format::Format_NV21, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    // ProRes 422 and H.264 4:2:2.
+    {"YUV422P", Format::Format_YUV422P, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"YUV422P BT.709", Format::Format_YUV422P, BT709, Limited, {63, 102, 240, 0}, {32, 240, 118, 0}, kRed, kBlue},
+    // 10-bit H.264, HEVC and VP9.
+    {"P010", Format::Format_P010, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"P010 BT.2020", Format::Format_P010, BT2020, Limited, {74, 97, 240, 0}, {29, 240, 119, 0}, kRed, kBlue},
+    {"P016", Format::Format_P016, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"YUV420P10", Format::Format_YUV420P10, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    // 4:4:4 (ProRes 4444, H.264 and VP9 4:4:4).
+    {"AYUV", Format::Format_AYUV, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"AYUV full range", Format::Format_AYUV, BT601, Full, {76, 85, 255, 0}, {29, 255, 107, 0}, kRed, kBlue},
+    {"UYVY", Format::Format_UYVY, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"YUYV", Format::Format_YUYV, BT601, Limited, kRed601, kBlue601, kRed, kBlue},
+    {"Y8", Format::Format_Y8, BT601, Full, {200, 0, 0, 0}, {40, 0, 0, 0}, qRgb(200, 200, 200), qRgb(40, 40, 40)},
+    {"Y16", Format::Format_Y16, BT601, Limited, {235, 0, 0, 0}, {16, 0, 0, 0}, qRgb(255, 255, 255), qRgb(0, 0, 0)},
+    {"ARGB8888", Format::Format_ARGB8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"XRGB8888", Format::Format_XRGB8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"BGRA8888", Format::Format_BGRA8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"BGRX8888", Format::Format_BGRX8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"ABGR8888", Format::Format_ABGR8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"XBGR8888", Format::Format_XBGR8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"RGBA8888", Format::Format_RGBA8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    {"RGBX8888", Format::Format_RGBX8888, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+    // Alpha: drawn over the view's black.
+    {"RGBA8888 half transparent", Format::Format_RGBA8888, BT601, Full, {200, 100, 50, 128}, kSky,
+     qRgb(100, 50, 25), kSkyShown},
+    {"BGRA8888 premultiplied", Format::Format_BGRA8888_Premultiplied, BT601, Full, {100, 50, 25, 128}, kSky,
+     qRgb(100, 50, 25), kSkyShown},
+    // A layout read by Qt's own conversion.
+    {"Jpeg", Format::Format_Jpeg, BT601, Full, kOrange, kSky, kOrangeShown, kSkyShown},
+};
+
+// An ffmpeg clip of one colour (0xC03010) with the given video codec
+// options; empty when ffmpeg is missing or fails.
+QString makeColourClip(const TempDir& dir, const QString& name, const QStringList& codec) {
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", "color=c=0xC03010:size=320x240:rate=25:duration=2"} + codec);
+}
+
+// The view of a player with video once the player has loaded the clip;
+// null when it has not.
+VideoFrameView* loadedView(QtMoviePlayer& player, const QString& clip) {
+    auto* view = qobject_cast<VideoFrameView*>(player.view());
+    if (!view || !player.open(clip, 2.0) || !QTest::qWaitFor([&] { return player.isLoaded(); }, 30000))
+        return nullptr;
+    return view;
+}
+
 } // namespace
+
+TEST(VideoFrameView, EveryLayoutBecomesAPictureOfTheViewsSizeOnItsWorker) {
+    VideoFrameView view;
+    view.resize(32, 32);
+    view.show();
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        const QSize size(64, 32);
+        QImage picture;
+        if (qtMakesWrongly(c.layout)) {
+            const OwnPlanes own = planesOf(c, size);
+            picture = VideoFrameView::pictureOf(formatOf(c, size), own.planes, view.size());
+        } else {
+            const int shown = view.picturesShown();
+            view.feed().present(frameOf(c, size));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() > shown; }, 10000)) << "no picture";
+            picture = view.picture();
+        }
+        ASSERT_EQ(picture.size(), QSize(32, 16)) << "the view's size, in the frame's proportions";
+        expectColour(picture, {4, 8}, c.leftShown);
+        expectColour(picture, {28, 8}, c.rightShown);
+    }
+    EXPECT_EQ(view.conversionsOnGuiThread(), 0);
+}
 
 TEST(VideoFrameView, AFrameBecomesAPictureOfTheViewsSizeInItsOwnColours) {
     const Yuv red{81, 90, 240};
@@ -104,4 +359,64 @@ TEST(VideoFrameView, ThePlayersFramesReachTheViewAtItsSize) {
     player.close();
     EXPECT_TRUE(view->picture().isNull());
     delete view;
+}
+
+// What the GStreamer sink hands over for clips of the formats shows come in
+// (4:2:2 as YUV422P, ProRes as AYUV, 10-bit as P010) is turned into a
+// picture off the GUI thread, in the clip's colours.
+TEST(VideoFrameViewRealPlayer, ClipsOfEveryDepthAndSamplingAreTurnedOffTheGuiThread) {
+    pinGStreamerBackend();
+    TempDir dir;
+    const struct {
+        const char* name;
+        QStringList codec;
+    } clips[] = {
+        {"h264-422.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv422p"}},
+        {"h264-10bit.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}},
+        {"prores-422.mov", {"-c:v", "prores_ks", "-profile:v", "2"}},
+    };
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        const QString file = makeColourClip(dir, QString::fromLatin1(clip.name), clip.codec);
+        if (file.isEmpty())
+            GTEST_SKIP() << "ffmpeg could not make " << clip.name;
+        QtMoviePlayer player(true);
+        VideoFrameView* view = loadedView(player, file);
+        ASSERT_NE(view, nullptr) << "the clip did not load";
+        view->resize(160, 120);
+        view->show();
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() >= 3; }, 30000)) << "no pictures";
+        player.Stop();
+        EXPECT_GT(view->conversions(), 0);
+        EXPECT_EQ(view->conversionsOnGuiThread(), 0);
+        const QImage picture = view->picture();
+        const QRgb seen = picture.pixel(picture.width() / 2, picture.height() / 2);
+        EXPECT_NEAR(qRed(seen), 0xC0, 10);
+        EXPECT_NEAR(qGreen(seen), 0x30, 10);
+        EXPECT_NEAR(qBlue(seen), 0x10, 10);
+    }
+}
+
+// A view that has no size yet turns nothing; its first size shows the
+// latest frame.
+TEST(VideoFrameViewRealPlayer, AViewOfNoSizeYetConvertsNothing) {
+    pinGStreamerBackend();
+    TempDir dir;
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    VideoFrameView* view = loadedView(player, clip);
+    ASSERT_NE(view, nullptr) << "the clip did not load";
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 0.5; }, 30000)) << "the clip did not play";
+    player.Stop();
+    EXPECT_EQ(view->conversions(), 0);
+    EXPECT_EQ(view->picturesShown(), 0);
+
+    view->resize(160, 90);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() > 0; }, 30000)) << "the frame kept was not shown";
+    EXPECT_FALSE(view->picture().isNull());
 }
