@@ -13,6 +13,7 @@
 #include "model/ToolRun.h"
 #include "model/TrackFromFile.h"
 #include "model/WaveformPicture.h"
+#include "model/WorkingFolderLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -307,6 +308,11 @@ bool Track::FFMPEG_DestinationSetter() {
             continue;
         if (!app.mkdir(name))
             break;
+        // The folder is this program's while it holds the folder's lock: the
+        // quit of another program beside this one leaves it alone. A lock
+        // that cannot be taken means another program is removing it.
+        if (!WorkingFolderLock::claim(app.filePath(name)))
+            continue;
         zMediaStorageFolder = app.filePath(name);
         SystemLog::notice(QDir::toNativeSeparators(zMediaStorageFolder));
         return true;

@@ -1,0 +1,66 @@
+#include "model/WorkingFolderLock.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <map>
+#include <memory>
+
+namespace WorkingFolderLock {
+namespace {
+
+QString lockPath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral(".vardelos-in-use.lock"));
+}
+
+QString key(const QString& folder) {
+    return QDir(folder).absolutePath();
+}
+
+// This program's locks, held until the folder goes or the program quits.
+std::map<QString, std::unique_ptr<QLockFile>>& held() {
+    static std::map<QString, std::unique_ptr<QLockFile>> locks;
+    return locks;
+}
+
+std::unique_ptr<QLockFile> newLock(const QString& folder) {
+    auto lock = std::make_unique<QLockFile>(lockPath(folder));
+    // Held as long as the program uses the folder, however long; only a lock
+    // whose program has ended is stale.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+} // namespace
+
+bool claim(const QString& folder) {
+    if (held().count(key(folder)))
+        return true;
+    std::unique_ptr<QLockFile> lock = newLock(folder);
+    if (!lock->tryLock(0))
+        return false;
+    held()[key(folder)] = std::move(lock);
+    return true;
+}
+
+void release(const QString& folder) {
+    held().erase(key(folder));
+}
+
+void releaseAll() {
+    held().clear();
+}
+
+bool heldByAnotherProgram(const QString& folder) {
+    if (held().count(key(folder)) || !QFile::exists(lockPath(folder)))
+        return false;
+    std::unique_ptr<QLockFile> probe = newLock(folder);
+    if (probe->tryLock(0)) {
+        probe->unlock();
+        return false;
+    }
+    // Held by a program that runs, or a lock that cannot be read: either
+    // way not ours to take away.
+    return true;
+}
+
+} // namespace WorkingFolderLock
