@@ -306,13 +306,15 @@ bool Track::FFMPEG_DestinationSetter() {
         QDir app(appFolder);
         if (app.exists(name))
             continue;
-        if (!app.mkdir(name))
-            break;
-        // The folder is this program's while it holds the folder's lock: the
-        // quit of another program beside this one leaves it alone. A lock
-        // that cannot be taken means another program is removing it.
+        // The folder is this program's while it holds the folder's lock,
+        // taken before the folder is made: the quit of another program
+        // beside this one leaves it alone.
         if (!WorkingFolderLock::claim(app.filePath(name)))
             continue;
+        if (!app.mkdir(name)) {
+            WorkingFolderLock::release(app.filePath(name));
+            break;
+        }
         zMediaStorageFolder = app.filePath(name);
         SystemLog::notice(QDir::toNativeSeparators(zMediaStorageFolder));
         return true;

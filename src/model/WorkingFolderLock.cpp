@@ -1,6 +1,7 @@
 #include "model/WorkingFolderLock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <map>
 #include <memory>
@@ -8,18 +9,25 @@
 namespace WorkingFolderLock {
 namespace {
 
+// Beside the folder, not in it: the lock can be taken before the folder is
+// made (no other program's clean-up can come between), and the folder
+// holds only its media.
 QString lockPath(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral(".vardelos-in-use.lock"));
+    const QFileInfo info(QDir(folder).absolutePath());
+    return info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock"));
 }
 
 QString key(const QString& folder) {
     return QDir(folder).absolutePath();
 }
 
-// This program's locks, held until the folder goes or the program quits.
+// This program's locks, held until the folder goes or the quit clean-up
+// lets go of them. Never destroyed: a program that ends without its
+// clean-up leaves locks that count for nothing once it has ended, and no
+// unlock at exit meets a folder that has gone meanwhile.
 std::map<QString, std::unique_ptr<QLockFile>>& held() {
-    static std::map<QString, std::unique_ptr<QLockFile>> locks;
-    return locks;
+    static auto* locks = new std::map<QString, std::unique_ptr<QLockFile>>;
+    return *locks;
 }
 
 std::unique_ptr<QLockFile> newLock(const QString& folder) {

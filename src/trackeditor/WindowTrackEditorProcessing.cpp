@@ -253,6 +253,7 @@ void WindowTrackEditor::processingFinished(bool succeeded) {
         job->applyTo(CurrentTrack);
         // A run that made nothing leaves no empty folder behind.
         if (QDir(mRunFolder).isEmpty() && QDir().rmdir(mRunFolder)) {
+            WorkingFolderLock::release(mRunFolder);
             CurrentTrack.zMediaStorageFolder.clear();
         } else {
             CurrentTrack.zMediaStorageFolder = mRunFolder;
