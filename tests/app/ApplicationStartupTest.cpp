@@ -307,6 +307,8 @@ TEST_F(ProgramStartTest, ANameThatIsNotUtf8IsRefusedAndOpensNoOtherFile) {
         EXPECT_EQ(program->state(), QProcess::Running) << howItEnded(*program);
         program->kill();
         ASSERT_TRUE(program->waitForFinished(kStartMs));
+        // The socket a killed program leaves would pass for the next one's.
+        QFile::remove(socket());
     }
 }
 
