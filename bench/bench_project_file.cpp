@@ -1,6 +1,7 @@
 // Times the project file's load and save against plain SQLite online backups
 // of the same data: a 50-track, 100,000-marker project (about 10 MB), best of
-// five runs each; then the load of the same project stored in UTF-16.
+// five runs each; the check before an open; then the load of the same
+// project stored in UTF-16.
 //   bench_project_file [tracks] [markers]
 #include "BenchProject.h"
 
@@ -134,6 +135,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The check before an open: the schema, then every row the load would
+    // copy, on a read-only connection of its own; against SQLite's own
+    // quick_check of the whole file, the other way to meet a damaged page.
+    const double check = bestOf([] {}, [&] { return ModuleDatabase::projectFileProblem(project).isEmpty(); });
+    const double quickCheck = bestOf([] {},
+                                     [&] {
+                                         auto file = ModuleDatabase::openProjectFileReadOnly(project);
+                                         Statement st = file->prepare(QStringLiteral("PRAGMA quick_check"));
+                                         return st.step() && st.text(0) == QLatin1String("ok");
+                                     });
+
     // The same project in UTF-16, read row by row on the file's own connection.
     const QString utf16 = dir.filePath(QStringLiteral("Bench-utf16.vdlop"));
     if (!writeUtf16Copy(project, utf16))
@@ -154,6 +166,8 @@ int main(int argc, char** argv) {
     std::printf("load %.1f ms, plain backup into memory %.1f ms\n", load, plainLoad);
     std::printf("load/backup %.2fx (at most 2x), save/backup %.2fx (at most 1.2x)\n", load / plainLoad,
                 save / plainSave);
+    std::printf("open check %.1f ms (%.0f%% of the load), PRAGMA quick_check %.1f ms\n", check,
+                100.0 * check / load, quickCheck);
     std::printf("UTF-16 file: load %.1f ms, %.2fx the plain backup of the UTF-8 file\n", loadUtf16,
                 loadUtf16 / plainLoad);
     return 0;

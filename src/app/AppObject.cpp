@@ -13,6 +13,7 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "core/undo/ModuleUndoStack.h"
 #include "mainwindow/frame/Window1.h"
+#include "model/WorkingFolderLock.h"
 
 #include <QApplication>
 #include <QFile>
@@ -256,8 +257,7 @@ bool AppObject::projectFileOpens(const QString& file) {
     if (problem.isEmpty())
         return true;
     SystemLog::warning(QStringLiteral("Not opened: ") + file + QStringLiteral(": ") + problem);
-    ModuleGlobal::MessageBoxPro(QStringLiteral("Cannot open \"") + file + QStringLiteral("\": ") + problem +
-                                QLatin1Char('.'));
+    ModuleGlobal::MessageBoxPro(ModuleDatabase::cannotOpenMessage(file, problem));
     return false;
 }
 
@@ -398,6 +398,8 @@ void AppObject::CleanupApplicationSupport(const QString& folder) {
     const QString root = folder.isEmpty() ? XmlWritePrefs::applicationDataFolder() : folder;
     if (root.isEmpty())
         return;
+    // This program's folders go now; another program's stay while it runs.
+    WorkingFolderLock::releaseAll();
     std::error_code ec;
     QList<fs::directory_entry> entries;
     for (fs::directory_iterator it(toPath(root), ec), end; !ec && it != end; it.increment(ec))
@@ -410,6 +412,10 @@ void AppObject::CleanupApplicationSupport(const QString& folder) {
         std::error_code statusError;
         if (entry.symlink_status(statusError).type() != fs::file_type::directory)
             continue;
+        if (WorkingFolderLock::heldByAnotherProgram(path)) {
+            SystemLog::info(QStringLiteral("Kept: another program that runs uses it"));
+            continue;
+        }
         if (DeleteEntireFolder(path, false) == 0)
             SystemLog::info(QStringLiteral("Deleted"));
     }

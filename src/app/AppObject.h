@@ -81,7 +81,8 @@ public:
     void afterModalWindows(std::function<void()> action);
 
     // Deletes every folder directly inside the application's data folder
-    // (folder empty: the real one); files and symbolic links there stay.
+    // (folder empty: the real one); files and symbolic links there stay, and
+    // so do the folders another program that still runs holds the lock of.
     static void CleanupApplicationSupport(const QString& folder = QString());
     // Deletes a folder with everything in it, never following a symbolic
     // link. 0 on success, else the first error code (errno) met.

@@ -8,8 +8,11 @@
 #include "controls/Appearance.h"
 #include "controls/IDialogs.h"
 #include "controls/WidgetUserMessages.h"
+#include "core/database/ModuleDatabase.h"
 #include "core/global/MediaEnvironment.h"
+#include "core/global/ModuleGlobal.h"
 #include "core/global/Services.h"
+#include "core/global/SystemLog.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,8 +20,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 void ApplicationStartup::prepareEnvironment() {
     prepareMediaEnvironment();
@@ -121,15 +126,46 @@ void bringFrontWindowForward() {
     window->activateWindow();
 }
 
+// A file name as given, made absolute in this program's working folder,
+// byte for byte: a name that is text is also cleaned as QFileInfo does.
+QByteArray absoluteFileName(const QByteArray& given) {
+    QByteArray name = given;
+    if (!name.startsWith('/')) {
+        char folder[PATH_MAX + 1];
+        if (::getcwd(folder, sizeof folder))
+            name = QByteArray(folder) + '/' + name;
+    }
+    const QString text = QFile::decodeName(name);
+    if (QFile::encodeName(text) != name)
+        return name;
+    return QFile::encodeName(QFileInfo(text).absoluteFilePath());
+}
+
+// Opens a project named by its bytes. The program names files by text; a
+// name whose bytes are no text in the system's encoding would become
+// another name (each such byte a replacement character), which may be
+// another file. Such a name is refused, saying why.
+void openNamedFile(const QByteArray& name) {
+    const QString path = QFile::decodeName(name);
+    if (QFile::encodeName(path) != name) {
+        SystemLog::warning(QStringLiteral("Not opened, its name is not UTF-8: ") + path);
+        ModuleGlobal::MessageBoxPro(ModuleDatabase::cannotOpenMessage(
+            path, QStringLiteral("its name is not valid UTF-8 text, so it cannot be opened exactly as named; "
+                                 "rename the file to open it")));
+        return;
+    }
+    AppObject::instance().Event_OpenDocument(path);
+}
+
 // A project handed over while a modal window is up (a save question, the
 // preferences) waits until it is closed: the open closes the main window,
 // which must not go from under a dialog it owns.
-void openHandedOver(const QString& file) {
+void openHandedOver(const QByteArray& file) {
     if (QApplication::activeModalWidget()) {
         QTimer::singleShot(250, qApp, [file] { openHandedOver(file); });
         return;
     }
-    AppObject::instance().Event_OpenDocument(file);
+    openNamedFile(file);
 }
 
 // Told on standard error, and in a message box when there is a screen to
@@ -144,18 +180,25 @@ void tellUser(const QString& text) {
     box.exec();
 }
 
-QString quoted(const QString& path) {
-    return QLatin1Char('"') + path + QLatin1Char('"');
+QString quoted(const QByteArray& path) {
+    return QLatin1Char('"') + QFile::decodeName(path) + QLatin1Char('"');
 }
 
 } // namespace
 
+QByteArrayList ApplicationStartup::rawArguments(int argc, char** argv) {
+    QByteArrayList arguments;
+    for (int i = 0; i < argc && argv[i]; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
+}
+
 std::optional<int> ApplicationStartup::handToRunningProgram(DocumentHandOver& handOver,
-                                                            const QStringList& arguments) {
+                                                            const QByteArrayList& arguments) {
     DocumentHandOver::Request request;
     if (arguments.size() > 1) {
         request.kind = DocumentHandOver::Kind::Open;
-        request.path = QFileInfo(arguments.at(1)).absoluteFilePath();
+        request.path = absoluteFileName(arguments.at(1));
     }
     const bool open = request.kind == DocumentHandOver::Kind::Open;
     switch (handOver.deliver(request)) {
@@ -186,7 +229,7 @@ std::optional<int> ApplicationStartup::handToRunningProgram(DocumentHandOver& ha
     return 1;
 }
 
-void ApplicationStartup::start(const QStringList& arguments, DocumentHandOver* handOver) {
+void ApplicationStartup::start(const QByteArrayList& arguments, DocumentHandOver* handOver) {
     AppObject& application = AppObject::instance();
     application.Event_Open();
     mStartWindow.showStartWindow();
@@ -211,7 +254,7 @@ void ApplicationStartup::start(const QStringList& arguments, DocumentHandOver* h
     }
     // A project file given as the argument opens as a project.
     if (arguments.size() > 1) {
-        const QString file = QFileInfo(arguments.at(1)).absoluteFilePath();
-        QTimer::singleShot(0, qApp, [file] { AppObject::instance().Event_OpenDocument(file); });
+        const QByteArray file = absoluteFileName(arguments.at(1));
+        QTimer::singleShot(0, qApp, [file] { openNamedFile(file); });
     }
 }

@@ -7,7 +7,7 @@
 #include "app/Window2.h"
 #include "app/WindowSplash.h"
 
-#include <QStringList>
+#include <QByteArrayList>
 #include <optional>
 
 class QApplication;
@@ -40,18 +40,24 @@ public:
     ApplicationStartup(const ApplicationStartup&) = delete;
     ApplicationStartup& operator=(const ApplicationStartup&) = delete;
 
+    // The program's arguments as the bytes it was given (after the
+    // QApplication took its own options out): a file name need not be text
+    // in the system's encoding, and QCoreApplication::arguments() would
+    // turn the bytes it cannot decode into another name.
+    static QByteArrayList rawArguments(int argc, char** argv);
+
     // Opens the start window; a first argument names a project to open.
     // With the user's hand-over channel (claimed by handToRunningProgram),
     // later starts are served here from then on: their projects open, and a
     // start without one brings the front window forward.
-    void start(const QStringList& arguments, DocumentHandOver* handOver = nullptr);
+    void start(const QByteArrayList& arguments, DocumentHandOver* handOver = nullptr);
 
     // One program per user: while one runs, a start hands it its project (or
     // asks it to come to the front) and ends. Returns this start's exit code
     // when it ends here; nothing when it is the user's program and goes on.
     // A running program that does not answer gets a message, never a second
     // program beside it.
-    static std::optional<int> handToRunningProgram(DocumentHandOver& handOver, const QStringList& arguments);
+    static std::optional<int> handToRunningProgram(DocumentHandOver& handOver, const QByteArrayList& arguments);
 
     StartWindowHost& startWindow() { return mStartWindow; }
     Window1Host& mainWindow() { return mMainWindow; }

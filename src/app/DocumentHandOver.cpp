@@ -81,8 +81,11 @@ DocumentHandOver::~DocumentHandOver() {
 }
 
 QString DocumentHandOver::defaultSocketPath() {
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+    // The runtime folder only when it is the user's own and closed to
+    // everyone else, as it should be: anyone who can enter it could take
+    // the lock or put a socket of theirs at our name.
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && privateFolder(runtime) && QFileInfo(runtime).isWritable())
         return QDir(runtime).filePath(QStringLiteral("vardelos.socket"));
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("vardelos-%1").arg(::getuid()));
     ::mkdir(QFile::encodeName(own).constData(), S_IRWXU);
@@ -134,7 +137,7 @@ DocumentHandOver::Outcome DocumentHandOver::send(const Request& request, const Q
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(qMax<qint64>(1, reach.remainingTime()))))
         return Outcome::Unreachable;
-    const QByteArray payload = request.kind == Kind::Open ? QFile::encodeName(request.path) : QByteArray();
+    const QByteArray payload = request.kind == Kind::Open ? request.path : QByteArray();
     socket.write(frame(char(request.kind), payload));
     const QDeadlineTimer answer(answerMs);
     while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState && !answer.hasExpired())
@@ -189,7 +192,12 @@ bool DocumentHandOver::listen(std::function<void(const Request&)> handle, const 
     }
     // We hold the lock: a socket file here was left by a program that ended.
     QLocalServer::removeServer(socketPath);
-    return mServer->listen(socketPath);
+    if (mServer->listen(socketPath))
+        return true;
+    // Nobody could reach this program: holding the lock would only make
+    // every later start wait for an answer that never comes, then give up.
+    mLock.reset();
+    return false;
 }
 
 bool DocumentHandOver::isListening() const {
@@ -230,10 +238,10 @@ void DocumentHandOver::readFrom(QLocalSocket* socket) {
         taken = payload.isEmpty();
     } else if (kind == char(Kind::Open)) {
         request.kind = Kind::Open;
-        request.path = QFile::decodeName(payload);
+        request.path = payload;
         // Only an absolute path: the sender made it absolute in its own
         // working folder, which this program does not share.
-        taken = !payload.contains('\0') && QDir::isAbsolutePath(request.path);
+        taken = !payload.contains('\0') && payload.startsWith('/');
     }
     socket->setProperty(kDone, true);
     socket->write(frame(taken ? kTaken : kRefused));

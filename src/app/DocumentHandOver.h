@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
@@ -18,7 +19,8 @@ class QLockFile;
 //
 // A request is one frame: "VDLH", a kind byte, the payload's length as four
 // bytes (big-endian) and the payload, a path's bytes as the file system
-// spells them, so any path arrives as it was sent. The answer is a frame of
+// spells them, so any path arrives as it was sent, even one whose bytes are
+// no text in the system's encoding. The answer is a frame of
 // its own with an empty payload: taken or refused.
 class DocumentHandOver : public QObject {
     Q_OBJECT
@@ -26,7 +28,9 @@ public:
     enum class Kind : char { BringToFront = 'F', Open = 'O' };
     struct Request {
         Kind kind = Kind::BringToFront;
-        QString path; // absolute; only for Open
+        // Absolute, as the file system's bytes (a name need not be text);
+        // only for Open.
+        QByteArray path;
     };
 
     enum class Outcome {
@@ -41,9 +45,10 @@ public:
     explicit DocumentHandOver(QObject* parent = nullptr);
     ~DocumentHandOver() override;
 
-    // The user's socket: in the user's runtime folder when there is one, else
-    // in a folder of the user's own in the temporary folder. Empty when
-    // neither is usable. The lock is beside it.
+    // The user's socket: in the user's runtime folder when there is one that
+    // is the user's own and private (mode 0700), else in a folder of the
+    // user's own in the temporary folder. Empty when neither is usable. The
+    // lock is beside it.
     static QString defaultSocketPath();
 
     // Takes the user's lock, or hands the request to the program that holds
@@ -56,7 +61,8 @@ public:
 
     // Listens on the socket (taking the lock first when this object does not
     // hold it); every request goes to handle, once, after it was answered.
-    // False when another program holds the lock or the socket cannot be made.
+    // False when another program holds the lock or the socket cannot be made
+    // (then the lock is let go: later starts run by themselves).
     bool listen(std::function<void(const Request&)> handle, const QString& socketPath = defaultSocketPath());
     bool isListening() const;
     // Stops taking requests: the program is ending. Connections whose

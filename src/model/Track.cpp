@@ -13,6 +13,7 @@
 #include "model/ToolRun.h"
 #include "model/TrackFromFile.h"
 #include "model/WaveformPicture.h"
+#include "model/WorkingFolderLock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -305,8 +306,15 @@ bool Track::FFMPEG_DestinationSetter() {
         QDir app(appFolder);
         if (app.exists(name))
             continue;
-        if (!app.mkdir(name))
+        // The folder is this program's while it holds the folder's lock,
+        // taken before the folder is made: the quit of another program
+        // beside this one leaves it alone.
+        if (!WorkingFolderLock::claim(app.filePath(name)))
+            continue;
+        if (!app.mkdir(name)) {
+            WorkingFolderLock::release(app.filePath(name));
             break;
+        }
         zMediaStorageFolder = app.filePath(name);
         SystemLog::notice(QDir::toNativeSeparators(zMediaStorageFolder));
         return true;

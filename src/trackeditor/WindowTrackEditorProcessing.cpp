@@ -18,6 +18,7 @@
 #include "model/MediaTools.h"
 #include "model/RoutedAudioFile.h"
 #include "model/TrackMediaProcessing.h"
+#include "model/WorkingFolderLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,12 +37,15 @@ constexpr ModuleGlobal::TrackAudioSettings kAllSettings[] = {
     ModuleGlobal::TrackAudioSettingRightSolo};
 
 // Removes a media folder: only one directly inside the application's
-// folder, and never through a link.
+// folder, never through a link, and never one another program still uses.
 void removeMediaFolder(const QString& path) {
     const QFileInfo folder(path);
     const QString app = QDir(MediaTools::applicationFolder()).absolutePath();
-    if (folder.isDir() && !folder.isSymLink() && QDir(folder.absolutePath()).absolutePath() == app)
+    if (folder.isDir() && !folder.isSymLink() && QDir(folder.absolutePath()).absolutePath() == app &&
+        !WorkingFolderLock::heldByAnotherProgram(path)) {
+        WorkingFolderLock::release(path);
         QDir(path).removeRecursively();
+    }
 }
 
 // The folders that the routed files of the project's tracks are in; none
@@ -249,6 +253,7 @@ void WindowTrackEditor::processingFinished(bool succeeded) {
         job->applyTo(CurrentTrack);
         // A run that made nothing leaves no empty folder behind.
         if (QDir(mRunFolder).isEmpty() && QDir().rmdir(mRunFolder)) {
+            WorkingFolderLock::release(mRunFolder);
             CurrentTrack.zMediaStorageFolder.clear();
         } else {
             CurrentTrack.zMediaStorageFolder = mRunFolder;

@@ -11,6 +11,7 @@
 #include "mainwindow/support/FakeMoviePlayer.h"
 #include "model/missingmedia/MediaIndexSearch.h"
 #include "trackeditor/TrackEditor.h"
+#include "support/DamagedProject.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -149,8 +150,21 @@ QList<Unopenable> makeUnopenableFiles(const QString& folder) {
                                 "CREATE TABLE CUES (ID INTEGER PRIMARY KEY, NOTE text);"
                                 "INSERT INTO CUES VALUES (1, 'Go');"
                                 "CREATE VIEW MARKERS AS SELECT * FROM CUES;"));
+    // A project with thousands of markers whose MARKERS root page a failing
+    // disk zeroed: its schema reads, its markers do not.
+    const QString damaged = dir.filePath(QStringLiteral("Damaged.vdlop"));
+    runSqlOnFile(damaged,
+                 QStringLiteral("CREATE TABLE TRACK_LIST (ID INTEGER PRIMARY KEY, TRACK_NAME text);"
+                                "INSERT INTO TRACK_LIST VALUES (1, 'Song');"
+                                "CREATE TABLE MARKERS (ID INTEGER PRIMARY KEY, TRACK_LIST_INDEX_LOOKUP numeric, "
+                                "POSITION numeric, NOTE text);"
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                "INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, POSITION, NOTE) "
+                                "SELECT 1, i * 0.5, 'Cue ' || i FROM n;"));
+    zeroRootPage(damaged, QStringLiteral("MARKERS"));
     return {
         {dir.filePath(QStringLiteral("Shwo.vdlop")), QStringLiteral("there is no such file")},
+        {damaged, QStringLiteral("it cannot be read as a project (database disk image is malformed)")},
         {shows, QStringLiteral("it is a folder, not a project file")},
         {notes, QStringLiteral("it cannot be read as a project (file is not a database)")},
         {addresses, QStringLiteral("it is not a project: it holds none of a project's tables")},

@@ -19,7 +19,7 @@ struct Unopenable {
 };
 // Made on disk in folder, as a user meets them: a mistyped path, a folder,
 // a text file, another program's SQLite database, a database with a view
-// in place of a project's table.
+// in place of a project's table, a project with a damaged page.
 QList<Unopenable> makeUnopenableFiles(const QString& folder);
 // Runs statements on a database file (made when missing), as a user with the
 // sqlite3 tool would.

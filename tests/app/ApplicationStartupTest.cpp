@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QXmlStreamReader>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,46 @@ protected:
         process.start(program, arguments);
         EXPECT_TRUE(process.waitForStarted(kStartMs));
         return process;
+    }
+
+    // Starts the program with its first argument given as bytes: QProcess
+    // hands arguments over as text, which cannot carry a file name whose
+    // bytes are not UTF-8. The child replaces itself with the program.
+    QProcess& startProgramWithBytes(const QByteArray& argument) {
+        processes.push_back(std::make_unique<QProcess>());
+        QProcess& process = *processes.back();
+        auto strings = std::make_shared<std::vector<QByteArray>>();
+        strings->push_back(QFile::encodeName(program));
+        strings->push_back(argument);
+        const QStringList variables = environment.toStringList();
+        for (const QString& variable : variables)
+            strings->push_back(QFile::encodeName(variable));
+        // Made before the fork: the child only calls setsid and execve.
+        auto pointers = std::make_shared<std::vector<char*>>();
+        for (QByteArray& s : *strings)
+            pointers->push_back(s.data());
+        pointers->insert(pointers->begin() + 2, nullptr);
+        pointers->push_back(nullptr);
+        process.setChildProcessModifier([strings, pointers] {
+            ::setsid();
+            char** arguments = pointers->data();
+            ::execve(arguments[0], arguments, arguments + 3);
+        });
+        process.start(program, {});
+        EXPECT_TRUE(process.waitForStarted(kStartMs));
+        return process;
+    }
+
+    // Whether the program has written the text on its standard error.
+    bool says(QProcess& process, const QByteArray& text) {
+        QByteArray& told = errorOutput[&process];
+        return QTest::qWaitFor(
+            [&] {
+                told += process.readAllStandardError();
+                return told.contains(text) || process.state() == QProcess::NotRunning;
+            },
+            kStartMs) &&
+               told.contains(text);
     }
 
     QString socket() const { return QDir(runtime).filePath(QStringLiteral("vardelos.socket")); }
@@ -151,6 +192,7 @@ protected:
     QString data;
     QProcessEnvironment environment;
     std::vector<std::unique_ptr<QProcess>> processes;
+    std::map<QProcess*, QByteArray> errorOutput;
 };
 
 TEST_F(ProgramStartTest, ASecondStartWithoutAProjectBringsTheProgramForwardAndLeavesItsFoldersAlone) {
@@ -238,6 +280,36 @@ TEST_F(ProgramStartTest, ABusyProgramGetsTheProjectWhenItIsFreeAndNoSecondProgra
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
     EXPECT_TRUE(opens(path)) << "the program did not open the project once it was free";
     EXPECT_EQ(first.state(), QProcess::Running) << howItEnded(first);
+}
+
+// A name in Latin-1 bytes ("caf\xe9.vdlop"), with the file its bytes would
+// turn into as text ("caf\uFFFD.vdlop") beside it: given at the start or
+// handed over by a second start, it is refused with a message, and the
+// other file is never opened.
+TEST_F(ProgramStartTest, ANameThatIsNotUtf8IsRefusedAndOpensNoOtherFile) {
+    const QString lookalike = project(QStringLiteral("caf\uFFFD.vdlop"));
+    const QByteArray latin1 = QFile::encodeName(QFileInfo(lookalike).absolutePath()) + "/caf\xe9.vdlop";
+    ASSERT_EQ(::link(QFile::encodeName(lookalike).constData(), latin1.constData()), 0);
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "given at the start");
+        QProcess* program = nullptr;
+        if (handedOver) {
+            program = &startProgram({});
+            ASSERT_TRUE(listening(*program)) << "the first start never listened";
+            QProcess& second = startProgramWithBytes(latin1);
+            EXPECT_TRUE(ends(second)) << "the second start kept running beside the first";
+            EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        } else {
+            program = &startProgramWithBytes(latin1);
+        }
+        EXPECT_TRUE(says(*program, "its name is not UTF-8")) << howItEnded(*program);
+        EXPECT_FALSE(recentProjects().contains(lookalike)) << "another file was opened";
+        EXPECT_EQ(program->state(), QProcess::Running) << howItEnded(*program);
+        program->kill();
+        ASSERT_TRUE(program->waitForFinished(kStartMs));
+        // The socket a killed program leaves would pass for the next one's.
+        QFile::remove(socket());
+    }
 }
 
 TEST_F(ProgramStartTest, TwoStartsAtOnceMakeOneProgram) {

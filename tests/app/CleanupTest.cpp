@@ -2,12 +2,20 @@
 #include "app/AppObject.h"
 #include "core/global/Services.h"
 #include "core/global/SystemLog.h"
+#include "model/MediaTools.h"
+#include "model/Track.h"
+#include "model/WorkingFolderLock.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
+#include <iostream>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +71,100 @@ TEST(Cleanup, DeletesTheFoldersKeepsTheFilesAndFollowsNoLink) {
     EXPECT_TRUE(log.startingWith(QStringLiteral("Deleting folder "))
                     .contains(QStringLiteral("Deleting folder ") + app.file(QStringLiteral("output1.png"))));
     EXPECT_EQ(log.lines.count(QStringLiteral("Deleted")), 2);
+}
+
+// ---- two programs of one user side by side ----
+
+constexpr auto kHolderFolder = "VARDELOS_TEST_WORKING_FOLDER_ROOT";
+
+// Not a test of its own: another program beside this one. Started by the
+// test below as a process of its own, it makes a track's media folder in
+// the application folder it is given, as the program does for routed
+// audio, says which, and keeps running until its standard input closes.
+TEST(WorkingFolderHolder, MakesAMediaFolderAndRunsOn) {
+    if (qEnvironmentVariableIsEmpty(kHolderFolder))
+        GTEST_SKIP() << "started by TwoProgramsOfOneUser only";
+    MediaTools::setApplicationFolderOverride(qEnvironmentVariable(kHolderFolder));
+    Track track;
+    track.trackFilePrimary = QStringLiteral("/media/Intro.mov");
+    ASSERT_TRUE(track.FFMPEG_DestinationSetter());
+    QFile audio(QDir(track.zMediaStorageFolder).filePath(QStringLiteral("AudioLeftMono.wav")));
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    audio.write("routed audio");
+    audio.close();
+    std::cout << "\nFOLDER " << QFile::encodeName(track.zMediaStorageFolder).toStdString() << std::endl;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+}
+
+class TwoProgramsOfOneUser : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& program : others) {
+            program->kill();
+            program->waitForFinished(60000);
+        }
+    }
+    // Another program that makes a media folder in the application folder:
+    // the folder, once it is made.
+    QString folderOfAnotherProgram() {
+        others.push_back(std::make_unique<QProcess>());
+        QProcess& other = *others.back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kHolderFolder), app.path());
+        other.setProcessEnvironment(environment);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=WorkingFolderHolder.MakesAMediaFolderAndRunsOn")});
+        QByteArray output;
+        const auto folderLine = [&] {
+            output += other.readAllStandardOutput();
+            return output.indexOf("\nFOLDER ") >= 0 && output.indexOf('\n', output.indexOf("\nFOLDER ") + 1) > 0;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return folderLine() || other.state() == QProcess::NotRunning; }, 60000));
+        if (!folderLine())
+            return QString();
+        const qsizetype start = output.indexOf("\nFOLDER ") + 8;
+        return QFile::decodeName(output.mid(start, output.indexOf('\n', start) - start));
+    }
+    TempDir app;
+    std::vector<std::unique_ptr<QProcess>> others;
+};
+
+TEST_F(TwoProgramsOfOneUser, TheQuitCleanUpLeavesTheFoldersOfAProgramThatRunsAndOnlyThose) {
+    const QString running = folderOfAnotherProgram();
+    ASSERT_FALSE(running.isEmpty());
+    // A program that made its folder and then crashed.
+    const QString crashed = folderOfAnotherProgram();
+    ASSERT_FALSE(crashed.isEmpty());
+    others.back()->kill();
+    ASSERT_TRUE(others.back()->waitForFinished(60000));
+    // This program's own folder, and one of an older version without a lock.
+    MediaTools::setApplicationFolderOverride(app.path());
+    Track track;
+    track.trackFilePrimary = QStringLiteral("/media/Outro.wav");
+    ASSERT_TRUE(track.FFMPEG_DestinationSetter());
+    MediaTools::setApplicationFolderOverride(QString());
+    const QString own = track.zMediaStorageFolder;
+    writeFile(QDir(own).filePath(QStringLiteral("AudioStereo.wav")));
+    const QString unlocked = app.file(QStringLiteral("1712345678_1_Intro_mov"));
+    writeFile(QDir(unlocked).filePath(QStringLiteral("AudioStereo.wav")));
+    EXPECT_TRUE(WorkingFolderLock::heldByAnotherProgram(running));
+    EXPECT_FALSE(WorkingFolderLock::heldByAnotherProgram(crashed)) << "a crashed program holds nothing";
+    EXPECT_FALSE(WorkingFolderLock::heldByAnotherProgram(own));
+
+    AppObject::CleanupApplicationSupport(app.path());
+
+    EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath(QStringLiteral("AudioLeftMono.wav"))))
+        << "the quit deleted the routed audio of a program that still runs";
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(unlocked));
+    // Once that program has ended, the next clean-up takes its folder too.
+    others.front()->closeWriteChannel();
+    ASSERT_TRUE(others.front()->waitForFinished(60000));
+    AppObject::CleanupApplicationSupport(app.path());
+    EXPECT_FALSE(QFileInfo::exists(running));
 }
 
 TEST(Cleanup, AnEmptyOrMissingFolderDeletesAndLogsNothing) {

@@ -4,6 +4,7 @@
 #include "app/DocumentHandOver.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -19,8 +20,12 @@ using Request = DocumentHandOver::Request;
 
 constexpr int kBoundMs = 60000;
 
-Request openRequest(const QString& path) {
+Request openRequest(const QByteArray& path) {
     return Request{Kind::Open, path};
+}
+
+Request openRequest(const QString& path) {
+    return openRequest(QFile::encodeName(path));
 }
 
 // A sender on a thread of its own, as a later start in a process of its own.
@@ -46,10 +51,10 @@ public:
     explicit Listener(const QString& socket) {
         listening = channel.listen([this](const Request& request) { handled.push_back(request); }, socket);
     }
-    QStringList paths() const {
-        QStringList found;
+    QByteArrayList paths() const {
+        QByteArrayList found;
         for (const Request& request : handled)
-            found << (request.kind == Kind::Open ? request.path : QStringLiteral("<front>"));
+            found << (request.kind == Kind::Open ? request.path : QByteArray("<front>"));
         return found;
     }
     DocumentHandOver channel;
@@ -69,15 +74,19 @@ protected:
 TEST_F(DocumentHandOverTest, AnyPathArrivesByteForByte) {
     Listener listener(socket);
     ASSERT_TRUE(listener.listening);
-    const QStringList paths{
-        dir.filePath(QStringLiteral("Show One.vdlop")),
-        dir.filePath(QStringLiteral("Two\nLines.vdlop")),
-        dir.filePath(QStringLiteral("  blanks before and after.vdlop  ")),
-        dir.filePath(QStringLiteral("Öl und Ωmega, 日本.vdlop")),
-        dir.filePath(QStringLiteral("\r\t\\\"quoted\".vdlop")),
-        QStringLiteral("/") + QString(4000, QLatin1Char('x')),
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArrayList paths{
+        folder + "Show One.vdlop",
+        folder + "Two\nLines.vdlop",
+        folder + "  blanks before and after.vdlop  ",
+        folder + QStringLiteral("Öl und Ωmega, 日本.vdlop").toUtf8(),
+        folder + "\r\t\\\"quoted\".vdlop",
+        // Latin-1 bytes, no UTF-8 text: they arrive as they are, not as
+        // another name.
+        folder + "caf\xe9 \xff.vdlop",
+        "/" + QByteArray(4000, 'x'),
     };
-    for (const QString& path : paths) {
+    for (const QByteArray& path : paths) {
         DocumentHandOver sender;
         EXPECT_EQ(served(sendFrom(sender, openRequest(path), socket)), Outcome::Taken) << path.toStdString();
     }
@@ -91,7 +100,7 @@ TEST_F(DocumentHandOverTest, ARequestToBringTheProgramForwardCarriesNoPath) {
     DocumentHandOver sender;
     EXPECT_EQ(served(sendFrom(sender, Request{}, socket)), Outcome::Taken);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.handled.empty(); }, kBoundMs));
-    EXPECT_EQ(listener.paths(), QStringList{QStringLiteral("<front>")});
+    EXPECT_EQ(listener.paths(), QByteArrayList{"<front>"});
 }
 
 TEST_F(DocumentHandOverTest, WhatIsNoAbsolutePathOrNoRequestIsRefused) {
@@ -111,7 +120,7 @@ TEST_F(DocumentHandOverTest, WhatIsNoAbsolutePathOrNoRequestIsRefused) {
     DocumentHandOver sender;
     EXPECT_EQ(served(sendFrom(sender, Request{}, socket)), Outcome::Taken);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !listener.handled.empty(); }, kBoundMs));
-    EXPECT_EQ(listener.paths(), QStringList{QStringLiteral("<front>")});
+    EXPECT_EQ(listener.paths(), QByteArrayList{"<front>"});
 }
 
 TEST_F(DocumentHandOverTest, WithNoProgramTheStartClaimsEvenOverALeftoverSocketFile) {
@@ -127,7 +136,7 @@ TEST_F(DocumentHandOverTest, WithNoProgramTheStartClaimsEvenOverALeftoverSocketF
     EXPECT_EQ(served(sendFrom(later, openRequest(QStringLiteral("/tmp/y.vdlop")), socket)), Outcome::Taken);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !handled.empty(); }, kBoundMs));
     ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(handled.front().path, QStringLiteral("/tmp/y.vdlop"));
+    EXPECT_EQ(handled.front().path, QByteArray("/tmp/y.vdlop"));
 }
 
 TEST_F(DocumentHandOverTest, ASecondListenerLeavesTheSocketToTheFirst) {
@@ -160,7 +169,7 @@ TEST_F(DocumentHandOverTest, ARequestToABusyProgramIsServedOnceWhenItIsFree) {
     DocumentHandOver later;
     EXPECT_EQ(served(sendFrom(later, Request{}, socket)), Outcome::Taken);
     EXPECT_TRUE(QTest::qWaitFor([&] { return listener.handled.size() >= 2; }, kBoundMs));
-    EXPECT_EQ(listener.paths(), (QStringList{path, QStringLiteral("<front>")}));
+    EXPECT_EQ(listener.paths(), (QByteArrayList{QFile::encodeName(path), "<front>"}));
 }
 
 // Two starts at nearly the same time with no program: one claims, the other
@@ -177,7 +186,7 @@ TEST_F(DocumentHandOverTest, TwoStartsAtOnceMakeOneProgram) {
     EXPECT_EQ(served(std::move(aClaimed ? fromB : fromA)), Outcome::Taken);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !handled.empty(); }, kBoundMs));
     ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(handled.front().path, aClaimed ? QStringLiteral("/tmp/b.vdlop") : QStringLiteral("/tmp/a.vdlop"));
+    EXPECT_EQ(handled.front().path, aClaimed ? QByteArray("/tmp/b.vdlop") : QByteArray("/tmp/a.vdlop"));
 }
 
 // A program that ends stops listening first: a start that comes meanwhile
@@ -190,4 +199,46 @@ TEST_F(DocumentHandOverTest, AStartWhileTheProgramEndsBecomesTheProgram) {
     std::future<Outcome> result = sendFrom(later, Request{}, socket);
     program.reset();
     EXPECT_EQ(served(std::move(result)), Outcome::Claimed);
+}
+
+// Anyone who can enter the runtime folder could take the user's lock or put
+// a socket of theirs at its name: only the user's own private folder serves.
+TEST_F(DocumentHandOverTest, TheRuntimeFolderServesOnlyWhenItIsPrivate) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const struct {
+        QFile::Permissions permissions;
+        bool used;
+    } cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, true},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+             QFile::ReadOther | QFile::ExeOther,
+         false},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteGroup | QFile::ReadGroup |
+             QFile::ExeGroup,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.permissions));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), c.permissions));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        const QString socketPath = DocumentHandOver::defaultSocketPath();
+        EXPECT_EQ(socketPath.startsWith(dir.path() + QLatin1Char('/')), c.used) << socketPath.toStdString();
+        EXPECT_FALSE(socketPath.isEmpty()) << "a private folder of the user's own serves instead";
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A program that cannot listen (here: a socket name longer than a local
+// socket's address can hold, while its lock file beside it can be made)
+// lets go of the lock: a later start runs by itself instead of waiting for
+// an answer that never comes.
+TEST_F(DocumentHandOverTest, AProgramThatCannotListenLeavesTheLockToTheNextStart) {
+    const QString folder = dir.filePath(QString(120, QLatin1Char('f')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString unreachable = QDir(folder).filePath(QStringLiteral("s"));
+    DocumentHandOver program;
+    EXPECT_FALSE(program.listen([](const Request&) {}, unreachable));
+    DocumentHandOver later;
+    EXPECT_EQ(later.deliver(Request{}, unreachable, 500, 500), Outcome::Claimed);
 }

@@ -248,7 +248,9 @@ TEST_F(ProjectOpsTest, AFailedLoadReturnsToTheStartWindowWithNoProjectFile) {
     messages.clear();
     EXPECT_FALSE(AppObject::instance().fileOpenMenu(path));
     flushDeletes();
-    EXPECT_EQ(messages.pro, QStringList{QStringLiteral("Error: UNIQUE constraint failed: MARKERS.ID")});
+    EXPECT_EQ(messages.pro, QStringList{QStringLiteral("Cannot open \"") + path +
+                                        QStringLiteral("\": it cannot be read as a project (UNIQUE constraint "
+                                                       "failed: MARKERS.ID).")});
     EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
     EXPECT_FALSE(App().AllowSave);
     EXPECT_FALSE(App().SaveNeeded);

@@ -123,10 +123,14 @@ ProjectFileCheck checkProjectFile(Db& db, const QString& schemaName = QStringLit
 std::unique_ptr<Db> openProjectFileReadOnly(const QString& path);
 // Why the file at path cannot be loaded as a project, in words for the user
 // ("there is no such file", "it is a folder, not a project file", ...);
-// empty when the load can open it. Refuses what the load refuses, reading
-// only the file's schema on a connection of its own: the working database
-// is not touched.
+// empty when the load can open it. Refuses what the load refuses, on a
+// connection of its own: the file's schema, then every row the load would
+// copy (a damaged page is met only there). The working database is not
+// touched.
 QString projectFileProblem(const QString& path);
+// The one message that tells the user a file cannot be opened, naming it:
+// "Cannot open "<path>": <problem>."
+QString cannotOpenMessage(const QString& path, const QString& problem);
 // Copies the project file globalDbFile into the working tables. Returns
 // false when the file could not be read; the caller abandons the open.
 bool dbaLoadFromFile();

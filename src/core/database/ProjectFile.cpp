@@ -17,9 +17,12 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace ModuleDatabase {
 namespace {
@@ -53,6 +56,60 @@ QString readOnlyUri(const QString& path) {
            QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
            QStringLiteral("?mode=ro");
 }
+
+// The longest path SQLite opens: its file layer refuses a path that leaves
+// fewer than 8 bytes of its limit for the name of a journal beside it.
+qsizetype longestSqlitePath() {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs ? vfs->mxPathname - 8 : 504;
+}
+
+// Whether SQLite can open a file at `path`: its full path, and the path
+// through the folder's real location (SQLite follows links), fit its limit.
+bool sqliteTakesPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString realFolder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QFile::encodeName(info.absoluteFilePath()).size() <= longestSqlitePath() &&
+           (realFolder.isEmpty() ||
+            QFile::encodeName(realFolder + QLatin1Char('/') + info.fileName()).size() <= longestSqlitePath());
+}
+
+// Copies the whole of one open file into another. False on a read or write error.
+bool copyAll(QFile& from, QFileDevice& to) {
+    for (;;) {
+        const QByteArray chunk = from.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (to.write(chunk) != chunk.size())
+            return false;
+    }
+    return from.error() == QFileDevice::NoError && to.flush();
+}
+
+// A file to read with SQLite: the file itself, or, when its path is longer
+// than SQLite takes, a copy of it in the temporary folder that lives as long
+// as this object. A project deep in folders opens all the same.
+class SqliteReadable {
+public:
+    explicit SqliteReadable(const QString& path) : mPath(path) {
+        if (sqliteTakesPath(path))
+            return;
+        QFile original(path);
+        mCopy = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("vardelos-open.XXXXXX")));
+        if (!original.open(QIODevice::ReadOnly))
+            throw DbError(original.errorString());
+        if (!mCopy->open() || !copyAll(original, *mCopy))
+            throw DbError(QStringLiteral("its path is too long for SQLite, and a copy to read could not be made in ") +
+                          QDir::tempPath() + QStringLiteral(": ") + mCopy->errorString());
+        mCopy->close();
+        mPath = mCopy->fileName();
+    }
+    const QString& path() const { return mPath; }
+
+private:
+    QString mPath;
+    std::unique_ptr<QTemporaryFile> mCopy;
+};
 
 // A connection that reads a file from outside trusts nothing in its schema
 // and refuses the SQL features that could damage a database.
@@ -94,7 +151,8 @@ QString textEncoding(Db& db) {
 // on a connection of its own, row by row, SQLite converting its text.
 class ProjectSource {
 public:
-    ProjectSource(Db& working, const QString& path) : mWorking(working) {
+    ProjectSource(Db& working, const QString& file) : mWorking(working), mReadable(file) {
+        const QString& path = mReadable.path();
         try {
             attach(path);
         } catch (const DbError&) {
@@ -149,6 +207,7 @@ private:
     }
 
     Db& mWorking;
+    SqliteReadable mReadable;
     bool mAttached = false;
     std::unique_ptr<Db> mOwn;
 };
@@ -161,44 +220,76 @@ struct TableCopy {
     QStringList knownColumns; // the same columns as the schema spells them
 };
 
+// Whether working out the copies tells the user and the log what it finds
+// (the load), or only works it out (the check before an open).
+enum class Planning { Reported, Quiet };
+
 // The known tables among the file's tables and their known columns. An
 // unknown table or column is left out with a warning.
-QList<TableCopy> plannedCopies(const ProjectSource& source, const QStringList& fileTables) {
+QList<TableCopy> plannedCopies(Db& db, const QString& schemaName, const QStringList& fileTables,
+                               Planning planning = Planning::Reported) {
+    const bool reported = planning == Planning::Reported;
     QList<TableCopy> copies;
     for (const QString& name : fileTables) {
-        SystemLog::info(QStringLiteral("table name to load = ") + name);
+        if (reported)
+            SystemLog::info(QStringLiteral("table name to load = ") + name);
         if (const Schema::Table* known = Schema::findTable(name))
             copies.append({name, known, {}, {}});
-        else
+        else if (reported)
             SystemLog::warning(QStringLiteral("The project file has a table this version does not know and "
                                               "leaves out: ") +
                                name);
     }
     for (TableCopy& copy : copies) {
-        Statement info =
-            source.db().prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"));
-        info.bindAll({copy.fileName, source.schemaName()});
+        Statement info = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"));
+        info.bindAll({copy.fileName, schemaName});
         bool anyColumn = false;
         while (info.step()) {
             anyColumn = true;
             const QString name = info.text(0);
-            SystemLog::info(QStringLiteral("arrayListOfColumns = ") + name);
-            SystemLog::info(QStringLiteral("arrayListOfColumnTypes = ") +
-                            QString::number(typeCode(info.text(1))));
+            if (reported) {
+                SystemLog::info(QStringLiteral("arrayListOfColumns = ") + name);
+                SystemLog::info(QStringLiteral("arrayListOfColumnTypes = ") +
+                                QString::number(typeCode(info.text(1))));
+            }
             const QString known = Schema::canonicalColumn(*copy.table, name);
-            if (known.isEmpty())
-                SystemLog::warning(
-                    QStringLiteral("The project file's table ") + copy.fileName +
-                    QStringLiteral(" has a column this version does not know and leaves out: ") + name);
-            else if (!copy.knownColumns.contains(known)) {
+            if (known.isEmpty()) {
+                if (reported)
+                    SystemLog::warning(
+                        QStringLiteral("The project file's table ") + copy.fileName +
+                        QStringLiteral(" has a column this version does not know and leaves out: ") + name);
+            } else if (!copy.knownColumns.contains(known)) {
                 copy.knownColumns << known;
                 copy.fileColumns << name;
             }
         }
-        if (!anyColumn)
+        if (!anyColumn && reported)
             ModuleGlobal::MessageBoxPro(QStringLiteral("This table has no columns."));
     }
     return copies;
+}
+
+// The SELECT that reads the columns a copy takes from the file's table.
+QString selectOfCopy(const TableCopy& copy, const QString& schemaName) {
+    QStringList sourceNames;
+    for (const QString& c : copy.fileColumns)
+        sourceNames << quoted(c);
+    return QStringLiteral("SELECT ") + sourceNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           quoted(schemaName) + QLatin1Char('.') + quoted(copy.fileName);
+}
+
+// Reads every row the load would copy, each value of every column it takes
+// (a value that does not fit its page is read from its overflow pages):
+// SQLite meets any damage to those pages here, as the copy would. Throws
+// DbError.
+void readEveryCopiedRow(Db& db, const QString& schemaName, const QList<TableCopy>& copies) {
+    for (const TableCopy& copy : copies) {
+        if (copy.knownColumns.isEmpty())
+            continue;
+        Statement select = db.prepare(selectOfCopy(copy, schemaName));
+        while (select.step()) {
+        }
+    }
 }
 
 // Copies the rows of a file's table on its own connection into the working
@@ -206,14 +297,10 @@ QList<TableCopy> plannedCopies(const ProjectSource& source, const QStringList& f
 // affinity then applies as on any insert, as it does for INSERT ... SELECT.
 // The number of rows copied.
 int copyRowByRow(Db& working, Db& file, const TableCopy& copy) {
-    QStringList sourceNames;
     QStringList marks;
-    for (const QString& c : copy.fileColumns) {
-        sourceNames << quoted(c);
+    for (qsizetype i = 0; i < copy.fileColumns.size(); ++i)
         marks << QStringLiteral("?");
-    }
-    Statement select = file.prepare(QStringLiteral("SELECT ") + sourceNames.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" FROM main.") + quoted(copy.fileName));
+    Statement select = file.prepare(selectOfCopy(copy, QStringLiteral("main")));
     Statement insert =
         working.prepare(QStringLiteral("INSERT INTO main.") + copy.table->name + QStringLiteral(" (") +
                         copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
@@ -243,13 +330,9 @@ void copyTable(Db& working, const ProjectSource& source, const TableCopy& copy) 
         return;
     int rows = 0;
     if (source.attached()) {
-        QStringList sourceNames;
-        for (const QString& c : copy.fileColumns)
-            sourceNames << quoted(c);
         working.execute(QStringLiteral("INSERT INTO main.") + copy.table->name + QStringLiteral(" (") +
-                        copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                        sourceNames.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                        QLatin1String(kSource) + QLatin1Char('.') + quoted(copy.fileName));
+                        copy.knownColumns.join(QStringLiteral(", ")) + QStringLiteral(") ") +
+                        selectOfCopy(copy, source.schemaName()));
         rows = working.changes();
     } else {
         rows = copyRowByRow(working, source.db(), copy);
@@ -261,6 +344,11 @@ void copyTable(Db& working, const ProjectSource& source, const TableCopy& copy) 
             SystemLog::hot(QStringLiteral("DB Row Loaded"));
         }
     }
+}
+
+// Why a file SQLite could not read is no project to open, in the user's words.
+QString unreadableAsProject(const QString& sqliteMessage) {
+    return QStringLiteral("it cannot be read as a project (") + sqliteMessage + QLatin1Char(')');
 }
 
 // The file a write to `path` is meant for: a symbolic link (or a chain of
@@ -356,7 +444,17 @@ QString projectFileProblem(const QString& path) {
     // refuses is refused here, and the working database is not touched.
     ProjectFileCheck check;
     try {
-        check = checkProjectFile(*openProjectFileReadOnly(path));
+        const SqliteReadable readable(path);
+        const std::unique_ptr<Db> file = openProjectFileReadOnly(readable.path());
+        // One snapshot of the file, as the load reads it.
+        file->execute(QStringLiteral("BEGIN"));
+        check = checkProjectFile(*file);
+        // A damaged page holds a table's rows, not its schema: only reading
+        // every row the load would copy finds it, and refuses the file
+        // before anything is asked or closed.
+        if (check.loadable())
+            readEveryCopiedRow(*file, QStringLiteral("main"),
+                               plannedCopies(*file, QStringLiteral("main"), check.tables, Planning::Quiet));
     } catch (const DbError& e) {
         check.verdict = ProjectFileCheck::Verdict::Unreadable;
         check.detail = e.message();
@@ -372,7 +470,11 @@ QString projectFileProblem(const QString& path) {
     case ProjectFileCheck::Verdict::Unreadable:
         break;
     }
-    return QStringLiteral("it cannot be read as a project (") + check.detail + QLatin1Char(')');
+    return unreadableAsProject(check.detail);
+}
+
+QString cannotOpenMessage(const QString& path, const QString& problem) {
+    return QStringLiteral("Cannot open \"") + path + QStringLiteral("\": ") + problem + QLatin1Char('.');
 }
 
 bool dbaLoadFromFile() {
@@ -402,7 +504,7 @@ bool dbaLoadFromFile() {
         // The first read of the schema tells whether this is a database at all.
         check = checkProjectFile(source->db(), source->schemaName());
         if (check.loadable())
-            copies = plannedCopies(*source, check.tables);
+            copies = plannedCopies(source->db(), source->schemaName(), check.tables);
     } catch (const DbError& e) {
         check.verdict = ProjectFileCheck::Verdict::Unreadable;
         check.detail = e.message();
@@ -418,7 +520,10 @@ bool dbaLoadFromFile() {
             copyTable(db, *source, copy);
         tx->commit();
     } catch (const DbError& e) {
-        ModuleGlobal::MessageBoxPro(QStringLiteral("Error: ") + e.message());
+        // One message for the file, whichever table the failure met: the
+        // working tables go back to what they were as one.
+        SystemLog::warning(QStringLiteral("The project file could not be loaded: ") + e.message());
+        ModuleGlobal::MessageBoxPro(cannotOpenMessage(path, unreadableAsProject(e.message())));
         return false;
     }
     ModuleGlobal::AutoBackupChangesToSave = true;
@@ -462,8 +567,20 @@ bool writeDatabaseFile(const QString& targetPath, DatabaseFileKind kind) {
         return fail(temp.errorString());
     const QString tempPath = temp.fileName();
     temp.close();
+    // SQLite writes where it can open the file: beside the target, or, when
+    // that path is too long for it, in the temporary folder, from where the
+    // complete file is copied beside the target.
+    std::unique_ptr<QTemporaryFile> scratch;
+    if (!sqliteTakesPath(tempPath)) {
+        scratch = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("vardelos-save.XXXXXX")));
+        if (!scratch->open())
+            return fail(QStringLiteral("the path is too long for SQLite, and no file to write first could be made in ") +
+                        QDir::tempPath() + QStringLiteral(": ") + scratch->errorString());
+        scratch->close();
+    }
     try {
-        std::unique_ptr<Db> destination = Db::open(tempPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        std::unique_ptr<Db> destination =
+            Db::open(scratch ? scratch->fileName() : tempPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         // The temporary file replaces the target only once complete, and is
         // thrown away otherwise: a rollback journal beside it would guard nothing.
         destination->execute(QStringLiteral("PRAGMA journal_mode = OFF"));
@@ -481,6 +598,16 @@ bool writeDatabaseFile(const QString& targetPath, DatabaseFileKind kind) {
             destination->execute(QStringLiteral("DELETE FROM ") + QLatin1String(Schema::UNDO_MARKERS));
     } catch (const DbError& e) {
         return fail(e.message());
+    }
+    if (scratch) {
+        QFile written(scratch->fileName());
+        QFile beside(tempPath);
+        if (!written.open(QIODevice::ReadOnly) || !beside.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !copyAll(written, beside))
+            return fail(beside.error() != QFileDevice::NoError ? beside.errorString() : written.errorString());
+        // On the disk before it replaces the target, as SQLite's own write is.
+        if (::fsync(beside.handle()) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (target.exists())
         QFile::setPermissions(tempPath, QFile::permissions(target.absoluteFilePath()));

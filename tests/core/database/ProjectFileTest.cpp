@@ -3,6 +3,7 @@
 #include "core/database/Sqlite.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "core/undo/ModuleUndoStack.h"
+#include "support/DamagedProject.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 
@@ -543,18 +544,19 @@ TEST_F(ProjectFile, LoadRefusesFilesItCannotTrustOrRead) {
         const char* name;
         const char* sql;
         const char* message;
+        bool copyFailed; // the message is SQLite's, in the one message naming the file
     };
     const Case cases[] = {
         // A row the working table cannot hold fails the whole load.
         {"bad-id.vdlop",
          "CREATE TABLE TRACK_LIST (ID text, TRACK_NAME text);"
          "INSERT INTO TRACK_LIST VALUES ('1', 'fine'), ('two', 'not an ID');",
-         "Error: datatype mismatch"},
+         "datatype mismatch", true},
         {"duplicate-id.vdlop",
          "CREATE TABLE MARKERS (ID numeric, NOTE text); INSERT INTO MARKERS VALUES (1, 'a'), (1, 'b');",
-         "Error: UNIQUE constraint failed: MARKERS.ID"},
+         "UNIQUE constraint failed: MARKERS.ID", true},
         // A known name that is not an ordinary table.
-        {"virtual.vdlop", "CREATE VIRTUAL TABLE MARKERS USING fts5(NOTE);", "Unable to open file."},
+        {"virtual.vdlop", "CREATE VIRTUAL TABLE MARKERS USING fts5(NOTE);", "Unable to open file.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -563,7 +565,11 @@ TEST_F(ProjectFile, LoadRefusesFilesItCannotTrustOrRead) {
         makeDatabaseFile(path, QString::fromLatin1(c.sql));
         ModuleGlobal::globalDbFile = path;
         EXPECT_FALSE(dbaLoadFromFile());
-        EXPECT_EQ(messages.pro, QStringList{QString::fromLatin1(c.message)});
+        const QString message = QString::fromLatin1(c.message);
+        EXPECT_EQ(messages.pro, QStringList{c.copyFailed ? cannotOpenMessage(path, QStringLiteral("it cannot be read as "
+                                                                                               "a project (") +
+                                                                                    message + QLatin1Char(')'))
+                                                         : message});
         EXPECT_EQ(dumpWorkingDatabase(), before);
         expectCleanWorkingConnection();
     }
@@ -910,6 +916,102 @@ TEST_F(ProjectFile, TheOpenCheckRefusesWhatTheLoadRefusesAndTouchesNothing) {
         ModuleGlobal::globalDbFile = c.path;
         EXPECT_EQ(dbaLoadFromFile(), c.reason.isEmpty());
         EXPECT_EQ(dumpWorkingDatabase(), before);
+    }
+}
+
+TEST_F(ProjectFile, ATableWithADamagedPageIsRefusedByTheCheckAndItsLoadReportsOnceNamingTheFile) {
+    // Thousands of markers and marker types: each table spans pages, and its
+    // root page leads to the others.
+    const auto fill = [] {
+        fillSampleProject();
+        myDB()->execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO MARKERS (TRACK_LIST_INDEX_LOOKUP, MARKER_TYPE_INDEX_LOOKUP, POSITION, NOTE) "
+            "SELECT 5, 3, i * 0.5, 'Cue ' || i FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+            "INSERT INTO MARKER_TYPES (SORTING_NUMBER, MARKER_TYPE_NAME) SELECT 100 + i, 'Type ' || i FROM n;"));
+    };
+    fill();
+    const QStringList before = dumpWorkingDatabase();
+    int index = 0;
+    for (const char* table : {"MARKERS", "MARKER_TYPES", "TRACK_LIST"}) {
+        SCOPED_TRACE(table);
+        const QString path = dir.file(QStringLiteral("Damaged %1.vdlop").arg(index++));
+        ModuleGlobal::globalDbFile = path;
+        ASSERT_TRUE(dbaBackupToFile(false));
+        zeroRootPage(path, QString::fromLatin1(table));
+        const QByteArray bytes = fileBytes(path);
+        messages.clear();
+        const QString reason = QStringLiteral("it cannot be read as a project (database disk image is malformed)");
+        EXPECT_EQ(projectFileProblem(path), reason);
+        EXPECT_TRUE(messages.all().isEmpty()) << "the check itself shows nothing";
+        // Loaded all the same (the file went bad after the check): one
+        // message that names the file, and the working tables as they were.
+        EXPECT_FALSE(dbaLoadFromFile());
+        EXPECT_EQ(messages.all(), QStringList{cannotOpenMessage(path, reason)});
+        EXPECT_EQ(dumpWorkingDatabase(), before);
+        expectCleanWorkingConnection();
+        // What a failed open does next reads and empties every working table
+        // without an error.
+        messages.clear();
+        RemoveAllRowsAllTables();
+        EXPECT_EQ(dbaReturnRowCount("MARKERS", "", ""), 0);
+        EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+        EXPECT_EQ(fileBytes(path), bytes);
+        ASSERT_TRUE(dba_InitDB());
+        dbaCreateTables();
+        fill();
+    }
+}
+
+// SQLite opens no path longer than 504 bytes. A project deeper in folders
+// saves, backs up, passes the check and loads all the same, also when only
+// the real folder behind a short link is that deep.
+TEST_F(ProjectFile, AProjectWithAPathLongerThanSqliteTakesSavesAndLoads) {
+    fillSampleProject();
+    const QStringList before = dumpWorkingDatabase();
+    int index = 0;
+    for (const int length : {480, 504, 505, 506, 700, 1500}) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes%2").arg(length).arg(throughLink ? " behind a link" : "").toStdString());
+            // Folders of at most 200 bytes each, down to a file name that makes
+            // the path exactly `length` bytes long.
+            QString folder = dir.file(QStringLiteral("deep%1").arg(index++));
+            const QString name = QStringLiteral("Show.vdlop");
+            while (QFile::encodeName(folder).size() + 1 + name.size() + 200 < length)
+                folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
+            const qsizetype rest = length - (QFile::encodeName(folder).size() + 1 + name.size()) - 1;
+            if (rest > 0)
+                folder += QLatin1Char('/') + QString(rest, QLatin1Char('e'));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QString path = folder + QLatin1Char('/') + name;
+            ASSERT_EQ(QFile::encodeName(path).size(), length);
+            if (throughLink) {
+                const QString link = dir.file(QStringLiteral("link%1").arg(index));
+                ASSERT_TRUE(QFile::link(folder, link));
+                path = link + QLatin1Char('/') + name;
+            }
+            messages.clear();
+            ModuleGlobal::globalDbFile = path;
+            ASSERT_TRUE(dbaBackupToFile(false)) << messages.all().join("; ").toStdString();
+            const QByteArray saved = fileBytes(path);
+            ASSERT_FALSE(saved.isEmpty());
+            // Saved again over itself, keeping its permissions.
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            ASSERT_TRUE(dbaBackupToFile(false)) << messages.all().join("; ").toStdString();
+            EXPECT_EQ(QFile::permissions(path) & QFile::Permissions(0x7077), QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name}) << "nothing left beside it";
+            // A backup in a "Backups" folder beside it.
+            ModuleGlobal::mPreferences->pAutoBackupLocation = QStringLiteral("'Backups' Subfolder");
+            ASSERT_TRUE(dbaBackupToFile(true)) << messages.all().join("; ").toStdString();
+            EXPECT_EQ(QDir(folder + QStringLiteral("/Backups")).entryList(QDir::Files).size(), 1);
+            EXPECT_EQ(projectFileProblem(path), QString());
+            ASSERT_TRUE(dba_InitDB());
+            dbaCreateTables();
+            ASSERT_TRUE(dbaLoadFromFile()) << messages.all().join("; ").toStdString();
+            EXPECT_EQ(dumpWorkingDatabase(), before);
+            EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join("; ").toStdString();
+        }
     }
 }
 
