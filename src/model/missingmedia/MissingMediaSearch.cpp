@@ -1,7 +1,6 @@
 #include "model/missingmedia/MissingMediaSearch.h"
 
 #include "core/global/ModuleGlobal.h"
-#include "core/global/SystemLog.h"
 #include "model/missingmedia/MissingMedia.h"
 #include "model/missingmedia/MissingMediaSearchWorker.h"
 
@@ -33,12 +32,7 @@ void MissingMediaSearch::start(const QString& folder) {
 
     // Everything below runs here, on the GUI thread (queued connections).
     connect(worker, &MissingMediaSearchWorker::progress, this, &MissingMediaSearch::progress);
-    connect(worker, &MissingMediaSearchWorker::logLine, this, [](const QString& line, bool warning) {
-        if (warning)
-            SystemLog::warning(line);
-        else
-            SystemLog::notice(line);
-    });
+    connect(worker, &MissingMediaSearchWorker::logLine, this, &MissingMediaSearchWorker::writeLogLine);
     connect(worker, &MissingMediaSearchWorker::found, this,
             [this](qint64 trackId, int slot, const QString& path) {
                 if (MissingMedia::applyFound({trackId, slot, path}))

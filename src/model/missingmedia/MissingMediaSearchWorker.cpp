@@ -1,5 +1,7 @@
 #include "model/missingmedia/MissingMediaSearchWorker.h"
 
+#include "core/global/SystemLog.h"
+
 #include <QElapsedTimer>
 
 namespace {
@@ -21,6 +23,13 @@ MissingMediaSearchWorker::~MissingMediaSearchWorker() {
 
 int MissingMediaSearchWorker::running() {
     return gRunning.load();
+}
+
+void MissingMediaSearchWorker::writeLogLine(const QString& line, bool warning) {
+    if (warning)
+        SystemLog::warning(line);
+    else
+        SystemLog::notice(line);
 }
 
 void MissingMediaSearchWorker::run() {

@@ -17,6 +17,8 @@ public:
     ~MissingMediaSearchWorker() override;
     // Workers whose run has not ended yet, on any thread.
     static int running();
+    // Where a logLine goes on the GUI thread: the program's log.
+    static void writeLogLine(const QString& line, bool warning);
 
 public slots:
     void run();
