@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <signal.h>
 
 #ifdef VARDELOS_TEST_XCB
 #include <xcb/xcb.h>
@@ -63,7 +64,9 @@ protected:
         // itself after a minute).
         QFile helper(dir.filePath(QStringLiteral("bin/plocate")));
         ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
-        helper.write("#!/bin/sh\nn=0\nwhile [ ! -e '" + QFile::encodeName(releaseFile) +
+        startedFile = dir.filePath(QStringLiteral("started"));
+        helper.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(startedFile) + "'\nn=0\nwhile [ ! -e '" +
+                     QFile::encodeName(releaseFile) +
                      "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\nexit 0\n");
         helper.close();
         ASSERT_TRUE(helper.setPermissions(helper.permissions() | QFileDevice::ExeOwner));
@@ -131,6 +134,15 @@ protected:
         return window && window->state().LoadedTrack ? window->state().LoadedTrack->dbIndexID : 0;
     }
 
+    // The helper has been stopped (or has ended).
+    bool helperGone() const {
+        QFile file(startedFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toLongLong());
+        return pid > 0 && ::kill(pid, 0) != 0;
+    }
+
     void letSearchGo() {
         if (releaseFile.isEmpty() || QFile::exists(releaseFile))
             return;
@@ -143,13 +155,14 @@ protected:
     // that something should have ended still ends. True when the load came
     // back before the search was let go.
     bool loadMovedTrack(const std::function<void()>& duringWait) {
+        QFile::remove(startedFile);
         bool ran = false;
         bool letGo = false;
         QDeadlineTimer patience;
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!ran && MissingMediaSearchWorker::running() > 0) {
+            if (!ran && QFile::exists(startedFile)) {
                 ran = true;
                 duringWait();
                 patience = QDeadlineTimer(20000);
@@ -170,6 +183,9 @@ protected:
     int loads = 0;
     QStringList log;
     QString releaseFile;
+    // Made by the helper as it starts (it holds its process ID): the load
+    // waits for it.
+    QString startedFile;
     QByteArray savedPath;
 };
 
@@ -240,11 +256,16 @@ TEST_F(TrackLoadWaitTest, AWindowThatMustBeAnsweredEndsTheSearchAndIsNeverCovere
                         QMessageBox::Ok, window);
         message = &box;
         QTimer::singleShot(0, &box, [&] {
-            searchEndedUnderIt = QTest::qWaitFor(
-                [] { return MissingMediaSearchWorker::running() == 0; }, 20000);
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
-                    progressShownOverIt = true;
+            auto progressShown = [] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
+                        return true;
+                return false;
+            };
+            // Either the search ends, or its window comes up over the message.
+            QTest::qWaitFor([&] { return helperGone() || progressShown(); }, 20000);
+            searchEndedUnderIt = helperGone();
+            progressShownOverIt = progressShown();
             // The message takes a click.
             QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
         });
