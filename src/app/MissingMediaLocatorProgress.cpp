@@ -107,16 +107,10 @@ public:
     QString run(const QString& name, double storedDuration) {
         MissingMediaScan::Request request = MissingMediaScan::requestFor({}, QString());
         request.wanted.append({0, MissingMedia::Primary, name, storedDuration});
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("MissingMediaLocator"));
-        auto* worker = new MissingMediaSearchWorker(std::move(request), mStop);
-        worker->moveToThread(thread);
-        connect(thread, &QThread::started, worker, &MissingMediaSearchWorker::run);
-        connect(worker, &MissingMediaSearchWorker::done, thread, &QThread::quit);
         // A search that was ended goes on for a moment by itself (its next
         // entry, or the stop of a running helper) and cleans up after itself.
-        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        auto* worker =
+            MissingMediaSearchWorker::onOwnThread(std::move(request), mStop, QStringLiteral("MissingMediaLocator"));
         // Queued to this wait: whatever comes after it has gone reaches no one.
         connect(worker, &MissingMediaSearchWorker::progress, mWindow, &QProgressDialog::setLabelText);
         connect(worker, &MissingMediaSearchWorker::logLine, this, &MissingMediaSearchWorker::writeLogLine);
@@ -128,7 +122,7 @@ public:
         });
 
         qApp->installEventFilter(this);
-        thread->start();
+        worker->thread()->start();
         // The window's own timer shows it once the search has run a moment.
         mWindow->setValue(0);
         mLoop.exec();

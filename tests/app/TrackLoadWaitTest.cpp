@@ -90,12 +90,8 @@ protected:
         DatabaseRow row;
         row.setTextColumn(QStringLiteral("TRACK_NAME"), name);
         row.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), sortingNumber);
-        row.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 30);
-        row.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
         row.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), primary);
         row.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), 60.0);
-        row.setIntegerColumn(QStringLiteral("TRACK_AUDIO_SETTING"), 0);
-        row.setIntegerColumn(QStringLiteral("LTC_STRIPE"), 0);
         EXPECT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), row));
         return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
     }

@@ -20,15 +20,9 @@ void MissingMediaSearch::start(const QString& folder) {
         return;
     mRunning = true;
     mStop->store(false);
-    auto* thread = new QThread;
-    thread->setObjectName(QStringLiteral("MissingMediaSearch"));
-    auto* worker = new MissingMediaSearchWorker(
-        MissingMediaScan::requestFor(MissingMedia::MissingTrackList(), folder), mStop);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &MissingMediaSearchWorker::run);
-    connect(worker, &MissingMediaSearchWorker::done, thread, &QThread::quit);
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    auto* worker = MissingMediaSearchWorker::onOwnThread(
+        MissingMediaScan::requestFor(MissingMedia::MissingTrackList(), folder), mStop,
+        QStringLiteral("MissingMediaSearch"));
 
     // Everything below runs here, on the GUI thread (queued connections).
     connect(worker, &MissingMediaSearchWorker::progress, this, &MissingMediaSearch::progress);
@@ -45,7 +39,7 @@ void MissingMediaSearch::start(const QString& folder) {
         mRunning = false;
         emit finished(stopped);
     });
-    thread->start();
+    worker->thread()->start();
 }
 
 void MissingMediaSearch::cancel() {
