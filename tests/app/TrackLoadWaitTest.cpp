@@ -9,6 +9,7 @@
 
 #include "app/AppObject.h"
 #include "app/MissingMediaLocatorProgress.h"
+#include "app/WindowMissingMedia.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
@@ -239,6 +240,44 @@ TEST_F(TrackLoadWaitTest, AQuitACloseOrAnotherProjectEndsTheSearchAndTheLoadTouc
         questions.messageRequests.clear();
         QFile::remove(releaseFile);
     }
+}
+
+TEST_F(TrackLoadWaitTest, QuitInTheMissingMediaLocatorEndsTheLoadBeforeItsSearchCanCoverTheQuestion) {
+    openProjectOfThree();
+    // The load's scan with its real locator window, where Ctrl+Q is pressed.
+    Window1::hooks().MissingMediaSearch01 = [](QWidget* within) {
+        return WindowMissingMedia::MissingMediaSearch01(within);
+    };
+    questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+    bool pressed = false;
+    bool letGo = false;
+    const QDeadlineTimer patience(30000);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!pressed && modal && modal->inherits("WindowMissingMedia")) {
+            pressed = true;
+            QApplication::setActiveWindow(modal);
+            if (QTest::qWaitForWindowActive(modal))
+                QTest::keyClick(modal, Qt::Key_Q, Qt::ControlModifier);
+        } else if (!letGo && patience.hasExpired()) {
+            letGo = true;
+            letSearchGo();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+        }
+    });
+    poll.start();
+    window->tracks().LoadTrackIntoWindow1(a, 0.0);
+    poll.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(letGo) << "the load waited for its search after the quit";
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(questions.messageRequests.size(), 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(TrackLoadWaitTest, AWindowThatMustBeAnsweredEndsTheSearchAndIsNeverCovered) {
