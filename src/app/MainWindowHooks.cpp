@@ -52,10 +52,14 @@ void install() {
 
 void installSecondaryMenuBars() {
     SecondaryMenuBar::setInstaller([](QWidget* window, SecondaryMenuBar::Kind kind) {
-        // A window without a bar of its own shows none on Linux, where no
-        // global bar stands in for it: it carries the default bar's items.
+        // A window without a bar of its own has no global bar on Linux to
+        // stand in for it: it shows the default bar's File menu along its
+        // top edge (its form makes room), and the items' shortcuts work
+        // wherever its focus is.
         if (kind == SecondaryMenuBar::Kind::ApplicationDefault) {
-            MainMenuBarSplash::instance().installAsActions(window);
+            MainMenuBarSplash& bar = MainMenuBarSplash::instance();
+            bar.installAsActions(window);
+            SecondaryMenuBar::showAlongTop(window, bar.createMenuBarWidget(window));
             return;
         }
         MenuBar& bar = kind == SecondaryMenuBar::Kind::OnlyCopyPaste

@@ -1,57 +1,241 @@
 #include "app/MissingMediaLocatorProgress.h"
 
+#include "app/MainMenuBar.h"
 #include "model/missingmedia/MissingMedia.h"
+#include "model/missingmedia/MissingMediaSearchWorker.h"
 
-#include <QDir>
+#include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
+#include <QWindow>
 #include <atomic>
 #include <memory>
 
 namespace MissingMediaLocatorProgress {
 
+namespace {
+
+int gShowAfterMs = kShowAfterMs;
+
+// What a hand does: the mouse, the keyboard, a pen, a touch screen, a drop.
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The program's Quit key (the platform's own Quit key is not the same on
+// every platform).
+bool isQuitKey(const QKeyEvent* key) {
+    const QAction* quit = MainMenuBar::instance().item(QStringLiteral("FileQuit"));
+    return quit && !quit->shortcut().isEmpty() && QKeySequence(key->keyCombination()) == quit->shortcut();
+}
+
+// The top-level widget an event goes to, whether it is sent to a widget or
+// first to the widget's native window.
+QWidget* topLevelOf(QObject* receiver) {
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget->window();
+    if (auto* window = qobject_cast<QWindow*>(receiver)) {
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        for (QWidget* top : tops)
+            if (top->windowHandle() == window)
+                return top;
+    }
+    return nullptr;
+}
+
+// One wait of a track load for its search. An event filter on the whole
+// application, installed before the search starts, holds back every input
+// event meant for a window other than the search's own, so that the moment
+// before the window shows (when Qt's own modality does not yet apply) is
+// as closed as the rest.
+class LocateWait : public QObject {
+public:
+    LocateWait(QWidget* within, const QString& name)
+        : mWithin(within), mStop(std::make_shared<std::atomic<bool>>(false)),
+          // Deleted here, or with the window it stands within should that go first.
+          mWindow(new QProgressDialog(QStringLiteral("Searching for \"%1\"...").arg(name),
+                                      QStringLiteral("Cancel"), 0, 0, within)) {
+        mWindow->setWindowTitle(QStringLiteral("Missing Media"));
+        mWindow->setWindowModality(Qt::ApplicationModal);
+        mWindow->setAutoClose(false);
+        mWindow->setAutoReset(false);
+        mWindow->setMinimumDuration(gShowAfterMs);
+        mWindow->setMinimumWidth(480);
+        // Cancel, the close box and Escape all end the search.
+        connect(mWindow, &QProgressDialog::canceled, this, &LocateWait::end);
+        connect(mWindow, &QDialog::rejected, this, &LocateWait::end);
+    }
+
+    ~LocateWait() override {
+        qApp->removeEventFilter(this);
+        delete mWindow;
+    }
+
+    QString run(const QString& name, double storedDuration) {
+        MissingMediaScan::Request request = MissingMediaScan::requestFor({}, QString());
+        request.wanted.append({0, MissingMedia::Primary, name, storedDuration});
+        // A search that was ended goes on for a moment by itself (its next
+        // entry, or the stop of a running helper) and cleans up after itself.
+        auto* worker =
+            MissingMediaSearchWorker::onOwnThread(std::move(request), mStop, QStringLiteral("MissingMediaLocator"));
+        // Queued to this wait: whatever comes after it has gone reaches no one.
+        connect(worker, &MissingMediaSearchWorker::progress, mWindow, &QProgressDialog::setLabelText);
+        connect(worker, &MissingMediaSearchWorker::logLine, this, &MissingMediaSearchWorker::writeLogLine);
+        connect(worker, &MissingMediaSearchWorker::found, this,
+                [this](qint64, int, const QString& path) { mFound = path; });
+        connect(worker, &MissingMediaSearchWorker::done, this, [this] {
+            mFinished = true;
+            mLoop.quit();
+        });
+
+        qApp->installEventFilter(this);
+        worker->thread()->start();
+        // The window's own timer shows it once the search has run a moment.
+        mWindow->setValue(0);
+        mLoop.exec();
+        qApp->removeEventFilter(this);
+        // A loop left from outside (the program quits) ends the search too.
+        if (!mFinished)
+            mStop->store(true);
+        if (mWindow)
+            mWindow->hide();
+        return mStop->load() ? QString() : mFound;
+    }
+
+    // Ends the search with nothing found, at once: its window goes and the
+    // load goes on without waiting for the worker.
+    void end() {
+        mStop->store(true);
+        // Hides the window for good: its timer does not show it later.
+        if (mWindow)
+            mWindow->cancel();
+        mLoop.quit();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show) {
+            noteShownWindow(receiver);
+            return false;
+        }
+        if (type == QEvent::Close)
+            return holdBackClose(receiver, event);
+        if (!isUserInput(type) || mayTakeInput(topLevelOf(receiver)))
+            return false;
+        if (type == QEvent::ShortcutOverride) {
+            // The Quit key keeps its shortcut: the quit closes the window the
+            // search runs within, which ends the search.
+            if (isQuitKey(static_cast<QKeyEvent*>(event)))
+                return false;
+            // Taken here, so that no shortcut of the window fires; the key
+            // press that follows is held back as well.
+            event->accept();
+        }
+        return true;
+    }
+
+private:
+    // The search's window, a window that came up to be answered during the
+    // wait, and what either opened (a menu, a list of choices).
+    bool mayTakeInput(QWidget* top) const {
+        while (top && (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) &&
+               top->parentWidget())
+            top = top->parentWidget()->window();
+        if (!top)
+            return false;
+        if (mWindow && top == mWindow)
+            return true;
+        for (const QPointer<QWidget>& answer : mAnswers)
+            if (answer == top)
+                return true;
+        return false;
+    }
+
+    void noteShownWindow(QObject* receiver) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget || !widget->isWindow() || widget == mWindow || !widget->isModal())
+            return;
+        // A question or message that came up meanwhile must be answered: it
+        // takes input, and the search ends so that its window cannot stand
+        // over it.
+        mAnswers << widget;
+        end();
+    }
+
+    bool holdBackClose(QObject* receiver, QEvent* event) {
+        QWidget* top = topLevelOf(receiver);
+        if (!top || mayTakeInput(top))
+            return false;
+        if (top == mWithin) {
+            // A quit, or a project closed or opened: the window's own close
+            // handling goes on (its save question), the search ends first.
+            end();
+            return false;
+        }
+        if (!event->spontaneous())
+            return false;
+        // The close box of another window ends the search; the window stays,
+        // as the load may have been started from it.
+        end();
+        event->ignore();
+        return true;
+    }
+
+    QPointer<QWidget> mWithin;
+    std::shared_ptr<std::atomic<bool>> mStop;
+    QPointer<QProgressDialog> mWindow;
+    QEventLoop mLoop;
+    QList<QPointer<QWidget>> mAnswers;
+    QString mFound;
+    bool mFinished = false;
+};
+
+} // namespace
+
 QString locate(QWidget* within, const QString& missingFile, double storedDuration) {
     const QString name = QFileInfo(missingFile).fileName();
     if (name.isEmpty())
         return {};
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto found = std::make_shared<QString>();
+    LocateWait wait(within, name);
+    return wait.run(name, storedDuration);
+}
 
-    QProgressDialog window(QStringLiteral("Searching for \"%1\"...").arg(name), QStringLiteral("Cancel"), 0, 0,
-                           within);
-    window.setWindowTitle(QStringLiteral("Missing Media"));
-    window.setWindowModality(Qt::ApplicationModal);
-    window.setAutoClose(false);
-    window.setAutoReset(false);
-    window.setMinimumDuration(kShowAfterMs);
-    window.setMinimumWidth(480);
-    // Cancel, the close box and Escape all end the search.
-    QObject::connect(&window, &QProgressDialog::canceled, [stop] { stop->store(true); });
-    QObject::connect(&window, &QDialog::rejected, [stop] { stop->store(true); });
-
-    // The window outlives the search (it is waited for below); its text is
-    // set on the GUI thread, where it belongs.
-    QProgressDialog* shown = &window;
-    QThread* thread = QThread::create([missingFile, storedDuration, stop, found, shown] {
-        *found = MissingMedia::MissingMediaLocator(
-            missingFile, storedDuration, QString(), stop.get(), [shown](const QString& text) {
-                QMetaObject::invokeMethod(
-                    shown, [shown, text] { shown->setLabelText(text); }, Qt::QueuedConnection);
-            });
-    });
-    thread->setObjectName(QStringLiteral("MissingMediaLocator"));
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    // The window's own timer shows it once the search has run a moment.
-    window.setValue(0);
-    loop.exec();
-    thread->wait();
-    delete thread;
-    window.hide();
-    return stop->load() ? QString() : *found;
+void setShowAfterMs(int ms) {
+    gShowAfterMs = ms > 0 ? ms : kShowAfterMs;
 }
 
 } // namespace MissingMediaLocatorProgress

@@ -6,15 +6,23 @@ class QWidget;
 
 // The search for one moved media file while a track loads: the machine's
 // index (or, without one, a walk of the home folder) and a probe of every
-// candidate, on a worker thread. The load waits for the result, but the
-// program keeps answering: after a moment a modal window says what the
-// search is doing and offers Cancel, which ends it with nothing found.
+// candidate, on a worker thread. The load waits for the result while the
+// program keeps painting, but from the first moment of the wait no click,
+// key, wheel or drop reaches any other window of the program: nothing can
+// start a second load inside the first. After a moment a modal window says
+// what the search is doing and offers Cancel, which ends it with nothing
+// found. The Quit key still quits, and a close of the window the search
+// runs within (a quit, a project closed or opened) ends the search at once;
+// so does any modal window that comes up meanwhile (a save question): the
+// search's window never stands over a window that must be answered.
 namespace MissingMediaLocatorProgress {
 
-// The found file, or an empty path (none, or cancelled).
+// The found file, or an empty path (none, or the search was ended).
 QString locate(QWidget* within, const QString& missingFile, double storedDuration);
 
 // How long the search runs before its window shows.
 inline constexpr int kShowAfterMs = 400;
+// Tests hold the window back for longer (0 restores kShowAfterMs).
+void setShowAfterMs(int ms);
 
 } // namespace MissingMediaLocatorProgress

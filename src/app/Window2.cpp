@@ -32,6 +32,7 @@ Window2::Window2() {
     mButton->setGeometry(40, 355, 80, 20);
     mButton->setAutoDefault(false);
     connect(mButton, &QPushButton::clicked, this, &Window2::PushButton1_Action);
+    SecondaryMenuBar::makeRoomForBar(this);
 }
 
 QStringList Window2::readTestFile(const QString& path) {

@@ -110,6 +110,7 @@ WindowMissingMedia::WindowMissingMedia(QWidget* parent) : QDialog(parent) {
     // the first show included; before that its width is not yet known.
     Listbox1->viewport()->installEventFilter(this);
     layoutColumns();
+    SecondaryMenuBar::makeRoomForBar(this);
 }
 
 bool WindowMissingMedia::eventFilter(QObject* watched, QEvent* event) {
@@ -164,9 +165,10 @@ void WindowMissingMedia::layoutColumns() {
 
 void WindowMissingMedia::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    // The list grows with the window; "Search in Folder..." keeps to the
-    // bottom-right corner, "Done" to the top-left.
-    Listbox1->setGeometry(20, 20, width() - 40, height() - 72);
+    // The list grows with the window below the File menu's bar; "Search in
+    // Folder..." keeps to the bottom-right corner, "Done" to the top-left.
+    const int top = SecondaryMenuBar::barHeight(this);
+    Listbox1->setGeometry(20, top + 20, width() - 40, height() - top - 72);
     PushButton1->move(width() - 300, height() - 40);
     // The search's line and Cancel sit with "Search in Folder...".
     SearchCancel->move(width() - 400, height() - 40);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QMenuBar;
 class QWidget;
 
 // The menu bars of the dialogs and editor windows. The bars themselves
@@ -26,5 +27,16 @@ enum class Kind {
 void setInstaller(std::function<void(QWidget* window, Kind kind)> installer);
 // Called by a window when its form is laid out, before its other settings.
 void install(QWidget* window, Kind kind);
+
+// For the installer: shows the bar along the top edge of a window that has
+// no QMainWindow to hold it, always in the window (never a desktop's global
+// bar) and as wide as the window.
+void showAlongTop(QWidget* window, QMenuBar* bar);
+// The height of the bar shown along the window's top edge; 0 without one.
+int barHeight(const QWidget* window);
+// For a form laid out at fixed places: moves it down below the bar and
+// makes the window that much taller (a fixed size too). Called once the
+// form is built; nothing without a bar.
+void makeRoomForBar(QWidget* window);
 
 } // namespace SecondaryMenuBar

@@ -122,6 +122,7 @@ Window3::Window3(QWidget* parent) : QDialog(parent) {
             &Window3::IconGenericButtonDone_Pressed);
     connect(IconGenericButtonDefault, &IconGenericButton::Pressed, this,
             &Window3::IconGenericButtonDefault_Pressed);
+    SecondaryMenuBar::makeRoomForBar(this);
     Event_Open();
 }
 

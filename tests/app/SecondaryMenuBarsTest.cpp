@@ -1,7 +1,8 @@
 // The dialogs' and editors' menu bars as the windows carry them: which bar
 // each window takes, its items' shortcuts on the window, which items the
 // rules enable there, Quit from the marker-type settings window, and Quit
-// and Open from the windows that carry the application's default bar.
+// and Open from the windows that carry the application's default bar, and
+// New Project and Open Recent from the File menu those windows show.
 #include "AppFixture.h"
 
 #include "app/AppObject.h"
@@ -25,6 +26,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -256,3 +259,117 @@ INSTANTIATE_TEST_SUITE_P(WindowsWithoutABarOfTheirOwn, DefaultBarItems,
                          [](const ::testing::TestParamInfo<DefaultBarCase>& info) {
                              return std::string(info.param.window) + (info.param.quit ? "_Quit" : "_Open");
                          });
+
+namespace {
+
+// A window without a bar of its own, and the File menu's item chosen in it.
+struct FileMenuCase {
+    const char* window;
+    const char* item;
+};
+
+void PrintTo(const FileMenuCase& c, std::ostream* os) {
+    *os << c.window << ' ' << c.item;
+}
+
+// What a user sees of the File menu in the window, and the item chosen in
+// it with the keyboard: Alt+F opens the menu, the item is clicked.
+struct FileMenuSeen {
+    bool bar = false;
+    bool alongTop = false;
+    bool formBelow = true;
+    bool itemShown = false;
+};
+
+void chooseFromFileMenu(QWidget* window, const QString& itemName, FileMenuSeen& seen) {
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        ADD_FAILURE() << "the window is not in front";
+    auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    seen.bar = bar && bar->isVisible();
+    if (!seen.bar)
+        return;
+    seen.alongTop = bar->geometry() == QRect(0, 0, window->width(), bar->height()) && bar->height() > 0;
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != bar && child->isVisible() && child->geometry().intersects(bar->geometry()))
+            seen.formBelow = false;
+    QMenu* file = MainMenuBarSplash::instance().menu(QStringLiteral("FileMenu"));
+    QAction* item = MainMenuBarSplash::instance().item(itemName);
+    if (!file || !item)
+        return;
+    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    if (!QTest::qWaitFor([file] { return file->isVisible(); }, 5000))
+        return;
+    seen.itemShown = item->isVisible() && item->isEnabled() && file->actions().contains(item);
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+}
+
+class DefaultBarFileMenu : public SecondaryMenuBarsTest, public ::testing::WithParamInterface<FileMenuCase> {};
+
+TEST_P(DefaultBarFileMenu, NewProjectAndOpenRecentAreChosenFromTheFileMenuTheWindowShows) {
+    const FileMenuCase c = GetParam();
+    Window1* main = openProject();
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(startWindow.isStartWindowOpen());
+    const QString which = QString::fromLatin1(c.window);
+    const QString item = QString::fromLatin1(c.item);
+    FileMenuSeen seen;
+    if (which == QLatin1String("Window2")) {
+        // The debug log is no modal window.
+        auto* debugLog = new Window2();
+        debugLog->show();
+        chooseFromFileMenu(debugLog, item, seen);
+    } else {
+        QTimer::singleShot(0, qApp, [&] {
+            QWidget* modal = nullptr;
+            QTest::qWaitFor(
+                [&] {
+                    modal = QApplication::activeModalWidget();
+                    return modal && modal->inherits(c.window);
+                },
+                10000);
+            if (!modal || !modal->inherits(c.window)) {
+                ADD_FAILURE() << "no " << c.window << " came up";
+                return;
+            }
+            chooseFromFileMenu(modal, item, seen);
+            // A window left up fails the test and is ended here.
+            QPointer<QWidget> left = modal;
+            QTimer::singleShot(2000, qApp, [left] {
+                if (auto* dialog = qobject_cast<QDialog*>(left.data()); dialog && dialog->isVisible())
+                    dialog->done(QDialog::Rejected);
+            });
+        });
+        if (which == QLatin1String("WindowExportMaster")) {
+            Window1::hooks().openExportWindow(main);
+        } else if (which == QLatin1String("Window3")) {
+            Window1::hooks().openKeyboardShortcutsDialog();
+        } else {
+            WindowMissingMedia locator(main);
+            locator.exec();
+        }
+    }
+    EXPECT_TRUE(seen.bar) << "the window shows no bar";
+    EXPECT_TRUE(seen.alongTop);
+    EXPECT_TRUE(seen.formBelow) << "the bar covers part of the window's form";
+    EXPECT_TRUE(seen.itemShown);
+    // The item closed the modal window and showed the start window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return startWindow.isStartWindowOpen(); }, 5000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(quits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsWithoutABarOfTheirOwn, DefaultBarFileMenu,
+                         ::testing::Values(FileMenuCase{"WindowExportMaster", "FileNewProject"},
+                                           FileMenuCase{"WindowExportMaster", "FileOpenRecent"},
+                                           FileMenuCase{"Window3", "FileNewProject"},
+                                           FileMenuCase{"Window3", "FileOpenRecent"},
+                                           FileMenuCase{"WindowMissingMedia", "FileNewProject"},
+                                           FileMenuCase{"WindowMissingMedia", "FileOpenRecent"},
+                                           FileMenuCase{"Window2", "FileNewProject"},
+                                           FileMenuCase{"Window2", "FileOpenRecent"}),
+                         [](const ::testing::TestParamInfo<FileMenuCase>& info) {
+                             return std::string(info.param.window) + "_" + info.param.item;
+                         });
+
+} // namespace

@@ -107,6 +107,7 @@ WindowExportMaster::WindowExportMaster(QWidget* parent) : QDialog(parent) {
     setFixedSize(kWidth, kHeight);
     setSizeGripEnabled(false);
     Layout();
+    SecondaryMenuBar::makeRoomForBar(this);
     connectHandlers();
     Event_Open();
 }

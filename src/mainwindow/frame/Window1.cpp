@@ -413,6 +413,27 @@ bool Window1::closeMainWindow() {
     return m_closed;
 }
 
+void Window1::holdDeletion() {
+    ++m_deletionHeld;
+}
+
+void Window1::releaseDeletion() {
+    if (--m_deletionHeld > 0 || !m_deletionPending)
+        return;
+    m_deletionPending = false;
+    // Posted as deleteLater posts it: carried out once the code that
+    // released it has returned to the event loop.
+    QCoreApplication::postEvent(this, new QDeferredDeleteEvent());
+}
+
+bool Window1::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && m_deletionHeld > 0) {
+        m_deletionPending = true;
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
 bool Window1::_FileNewProject_Action() {
     if (!App().SaveNeeded) {
         closeMainWindow();

@@ -77,6 +77,14 @@ public:
     // Closes the window through its close handling; false when the close
     // was cancelled and the window stays open.
     bool closeMainWindow();
+    // False once the window has closed (it may still wait to be deleted).
+    bool isOpen() const { return !m_closed; }
+    // While held (a track load on the stack), a closed window is not
+    // deleted: the load may have waited through the close and must find
+    // the window still there to see that and stop. The last release lets
+    // a pending deletion go on.
+    void holdDeletion();
+    void releaseDeletion();
 
     // ---- menu commands (IMenuHandler) ----
     bool hasMenuHandler(const QString& itemName) const override;
@@ -167,6 +175,7 @@ public:
     void openTrackEditor() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -193,4 +202,6 @@ private:
     QTimer m_resizeEnd;
     bool m_shown = false;
     bool m_closed = false;
+    int m_deletionHeld = 0;
+    bool m_deletionPending = false;
 };

@@ -58,6 +58,18 @@ const struct {
     int frameFormat;
 } kFrameRateItems[] = {{"24 fps", 24}, {"25 fps", 25}, {"30 fps", 30}, {"1/100 seconds", 1000}};
 
+// Holds the window's deletion for as long as a load runs.
+class DeletionHold {
+public:
+    explicit DeletionHold(Window1& window) : mWindow(window) { mWindow.holdDeletion(); }
+    ~DeletionHold() { mWindow.releaseDeletion(); }
+    DeletionHold(const DeletionHold&) = delete;
+    DeletionHold& operator=(const DeletionHold&) = delete;
+
+private:
+    Window1& mWindow;
+};
+
 void moveBy(QWidget* widget, int dx, int dWidth) {
     const QRect r = widget->geometry();
     widget->setGeometry(r.x() + dx, r.y(), r.width() + dWidth, r.height());
@@ -173,10 +185,16 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
                            QStringLiteral(" to load"));
         return;
     }
+    // The load waits twice (the locator window, the search for a moved
+    // file); a close of the window meanwhile must not delete it under the
+    // load, which then stops without touching the closed project.
+    const DeletionHold hold(w);
     // Files found in the locator window are in the rows before this load
     // reads its row.
     if (MissingMediaSearch01())
         ModuleGlobal::log(QStringLiteral("Missing media check done"));
+    if (!w.isOpen() || App().Quitting)
+        return;
 
     auto track = std::make_shared<Track>();
     if (!track->LoadRecordFromDB(trackId)) {
@@ -200,14 +218,15 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
     f.RateCtrlSlider->setVisible(!normalSpeedOnly);
 
     giveSilenceToPlayers();
-    loadSlot(MissingMedia::Primary);
+    if (!loadSlot(MissingMedia::Primary, track))
+        return;
 
     f.VolumeSlider->setValue(static_cast<int>(std::trunc(gMasterVolume)));
     repairRoutedAudio();
     w.transport().UpdateAudioFromSetting();
 
-    loadSlot(MissingMedia::Secondary);
-    loadSlot(MissingMedia::Tertiary);
+    if (!loadSlot(MissingMedia::Secondary, track) || !loadSlot(MissingMedia::Tertiary, track))
+        return;
 
     w.transport().TransportController(TransportControlPause);
     if (startSeconds > 0.0 && startSeconds < w.transport().lengthOfClip())
@@ -263,44 +282,53 @@ void Window1Tracks::giveSilenceToPlayers() {
             player->close();
 }
 
-void Window1Tracks::loadSlot(int slotNumber) {
+bool Window1Tracks::loadIsCurrent(const std::shared_ptr<Track>& track) const {
+    return w.isOpen() && !App().Quitting && w.state().LoadedTrack == track;
+}
+
+bool Window1Tracks::loadSlot(int slotNumber, const std::shared_ptr<Track>& track) {
     Window1Form& f = w.form();
-    Track& track = *w.state().LoadedTrack;
     const auto slot = static_cast<MissingMedia::Slot>(slotNumber);
     MoviePlayer* const players[] = {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
     MoviePlayer* player = players[slotNumber];
     const bool primary = slot == MissingMedia::Primary;
-    QString& file = MissingMedia::slotFile(track, slot);
-    const double measured = MissingMedia::slotDuration(track, slot);
+    const QString stored = MissingMedia::slotFile(*track, slot);
+    const double measured = MissingMedia::slotDuration(*track, slot);
 
-    if (file.isEmpty()) {
+    if (stored.isEmpty()) {
         MoviePlayerVisability(player, false);
-        return;
+        return true;
     }
-    if (MissingMedia::slotIsMissing(track, slot)) {
+    if (MissingMedia::slotIsMissing(*track, slot)) {
         // A moved file with the same name and duration takes the slot.
         const Window1Hooks& hooks = Window1::hooks();
         const QString found =
-            hooks.MissingMediaLocator ? hooks.MissingMediaLocator(file, measured) : QString();
+            hooks.MissingMediaLocator ? hooks.MissingMediaLocator(stored, measured) : QString();
+        // The search waited: the window may have closed, the program be
+        // quitting, or another load have taken the window. This load then
+        // ends here and writes nothing.
+        if (!loadIsCurrent(track))
+            return false;
         if (!found.isEmpty()) {
-            file = found;
-            track.UpdateDBRecord();
+            MissingMedia::slotFile(*track, slot) = found;
+            track->UpdateDBRecord();
         }
     }
-    if (!MissingMedia::slotIsMissing(track, slot)) {
+    if (!MissingMedia::slotIsMissing(*track, slot)) {
         // A file that does not open as a movie leaves the player without one.
-        if (!player->open(file, measured))
+        if (!player->open(MissingMedia::slotFile(*track, slot), measured))
             player->close();
         MoviePlayerVisability(player, !primary);
         if (primary) {
             f.canvasTimelineScrollbar->show();
             SystemLog::info(QStringLiteral("PRIMARY TRACK IS FOUND"));
         }
-        return;
+        return true;
     }
     if (primary)
         SystemLog::info(QStringLiteral("PRIMARY TRACK NOT FOUND"));
     MoviePlayerVisability(player, false);
+    return true;
 }
 
 void Window1Tracks::repairRoutedAudio() {

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QRect>
 #include <QStringList>
+#include <memory>
 
 class MoviePlayer;
 class QMenu;
 class QPainter;
+class Track;
 class TrackDropQueue;
 class Window1;
 
@@ -112,8 +114,11 @@ signals:
 
 private:
     // One media slot of the load: the file into its player, a moved file
-    // searched for first.
-    void loadSlot(int slot);
+    // searched for first. False when the load must end: during the search
+    // the window closed, the program began to quit or another load took
+    // the window.
+    bool loadSlot(int slot, const std::shared_ptr<Track>& track);
+    bool loadIsCurrent(const std::shared_ptr<Track>& track) const;
     void repairRoutedAudio();
     // Every player gets the silent placeholder.
     void giveSilenceToPlayers();

@@ -1,7 +1,6 @@
 #include "model/missingmedia/MissingMediaSearch.h"
 
 #include "core/global/ModuleGlobal.h"
-#include "core/global/SystemLog.h"
 #include "model/missingmedia/MissingMedia.h"
 #include "model/missingmedia/MissingMediaSearchWorker.h"
 
@@ -21,24 +20,13 @@ void MissingMediaSearch::start(const QString& folder) {
         return;
     mRunning = true;
     mStop->store(false);
-    auto* thread = new QThread;
-    thread->setObjectName(QStringLiteral("MissingMediaSearch"));
-    auto* worker = new MissingMediaSearchWorker(
-        MissingMediaScan::requestFor(MissingMedia::MissingTrackList(), folder), mStop);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &MissingMediaSearchWorker::run);
-    connect(worker, &MissingMediaSearchWorker::done, thread, &QThread::quit);
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    auto* worker = MissingMediaSearchWorker::onOwnThread(
+        MissingMediaScan::requestFor(MissingMedia::MissingTrackList(), folder), mStop,
+        QStringLiteral("MissingMediaSearch"));
 
     // Everything below runs here, on the GUI thread (queued connections).
     connect(worker, &MissingMediaSearchWorker::progress, this, &MissingMediaSearch::progress);
-    connect(worker, &MissingMediaSearchWorker::logLine, this, [](const QString& line, bool warning) {
-        if (warning)
-            SystemLog::warning(line);
-        else
-            SystemLog::notice(line);
-    });
+    connect(worker, &MissingMediaSearchWorker::logLine, this, &MissingMediaSearchWorker::writeLogLine);
     connect(worker, &MissingMediaSearchWorker::found, this,
             [this](qint64 trackId, int slot, const QString& path) {
                 if (MissingMedia::applyFound({trackId, slot, path}))
@@ -51,7 +39,7 @@ void MissingMediaSearch::start(const QString& folder) {
         mRunning = false;
         emit finished(stopped);
     });
-    thread->start();
+    worker->thread()->start();
 }
 
 void MissingMediaSearch::cancel() {

@@ -1,6 +1,9 @@
 #include "model/missingmedia/MissingMediaSearchWorker.h"
 
+#include "core/global/SystemLog.h"
+
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 std::atomic<int> gRunning{0};
@@ -21,6 +24,27 @@ MissingMediaSearchWorker::~MissingMediaSearchWorker() {
 
 int MissingMediaSearchWorker::running() {
     return gRunning.load();
+}
+
+void MissingMediaSearchWorker::writeLogLine(const QString& line, bool warning) {
+    if (warning)
+        SystemLog::warning(line);
+    else
+        SystemLog::notice(line);
+}
+
+MissingMediaSearchWorker* MissingMediaSearchWorker::onOwnThread(MissingMediaScan::Request request,
+                                                               std::shared_ptr<std::atomic<bool>> stop,
+                                                               const QString& threadName) {
+    auto* thread = new QThread;
+    thread->setObjectName(threadName);
+    auto* worker = new MissingMediaSearchWorker(std::move(request), std::move(stop));
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &MissingMediaSearchWorker::run);
+    connect(worker, &MissingMediaSearchWorker::done, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    return worker;
 }
 
 void MissingMediaSearchWorker::run() {

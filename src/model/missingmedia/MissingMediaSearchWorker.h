@@ -17,6 +17,13 @@ public:
     ~MissingMediaSearchWorker() override;
     // Workers whose run has not ended yet, on any thread.
     static int running();
+    // Where a logLine goes on the GUI thread: the program's log.
+    static void writeLogLine(const QString& line, bool warning);
+    // A worker on a thread of its own, not started yet (connect to its
+    // signals first, then start worker->thread()). Once the run is done the
+    // thread ends and both clean up after themselves, whoever still waits.
+    static MissingMediaSearchWorker* onOwnThread(MissingMediaScan::Request request,
+                                                 std::shared_ptr<std::atomic<bool>> stop, const QString& threadName);
 
 public slots:
     void run();

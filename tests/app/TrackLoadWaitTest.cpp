@@ -1,0 +1,472 @@
+// A track load that waits for the search of its moved primary file, in the
+// whole program (the application object, the real main window and the
+// program's own search and its window): nothing a user does reaches the
+// program's other windows during the wait, and a quit, a close of the main
+// window or another project opened over it ends the search at once and the
+// load without touching the closed project. The search is a locate helper
+// on PATH that answers (with nothing) only when the test lets it.
+#include "AppFixture.h"
+
+#include "app/AppObject.h"
+#include "app/MissingMediaLocatorProgress.h"
+#include "app/WindowMissingMedia.h"
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/timeline/UITrackProgressLabels.h"
+#include "mainwindow/tracks/Window1Tracks.h"
+#include "mainwindow/tracks/lbSourceList.h"
+#include "model/Track.h"
+#include "model/missingmedia/MediaIndexSearch.h"
+#include "model/missingmedia/MissingMediaSearchWorker.h"
+#include "XWindows.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStyleHints>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <signal.h>
+
+#ifdef VARDELOS_TEST_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+class TrackLoadWaitTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Each load asks for the scan first; the locator window it may show is
+        // not what these tests look at.
+        Window1::hooks().MissingMediaSearch01 = [this](QWidget*) {
+            ++loads;
+            return true;
+        };
+        const QDir dir(home->path());
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("bin")));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("media")));
+        releaseFile = dir.filePath(QStringLiteral("release"));
+        // The machine's index, as a locate that answers once let go (and by
+        // itself after a minute).
+        QFile helper(dir.filePath(QStringLiteral("bin/plocate")));
+        ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
+        startedFile = dir.filePath(QStringLiteral("started"));
+        helper.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(startedFile) + "'\nn=0\nwhile [ ! -e '" +
+                     QFile::encodeName(releaseFile) +
+                     "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\nexit 0\n");
+        helper.close();
+        ASSERT_TRUE(helper.setPermissions(helper.permissions() | QFileDevice::ExeOwner));
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))) + ':' + savedPath);
+        MediaIndexSearch::setHelpersDisabled(false);
+        SystemLog::setSink([this](const QString& line) { log << line; });
+    }
+
+    void TearDown() override {
+        letSearchGo();
+        EXPECT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 60000));
+        SystemLog::setSink(nullptr);
+        MissingMediaLocatorProgress::setShowAfterMs(0);
+        if (!savedPath.isEmpty())
+            qputenv("PATH", savedPath);
+        AppFixture::TearDown();
+    }
+
+    qint64 addTrack(const QString& name, qint64 sortingNumber, const QString& primary) {
+        DatabaseRow row;
+        row.setTextColumn(QStringLiteral("TRACK_NAME"), name);
+        row.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), sortingNumber);
+        row.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), primary);
+        row.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), 60.0);
+        EXPECT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), row));
+        return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+    }
+    QString presentFile(const QString& name) const {
+        const QString path = QDir(home->path()).filePath(QStringLiteral("media/") + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("media");
+        return path;
+    }
+    QString movedFile(const QString& name) const {
+        return QDir(home->path()).filePath(QStringLiteral("moved-away/") + name);
+    }
+
+    // B first with its file in place, A with its file moved away, C in place:
+    // the window opens on B.
+    void openProjectOfThree() {
+        b = addTrack(QStringLiteral("Track B"), 1, presentFile(QStringLiteral("b.wav")));
+        a = addTrack(QStringLiteral("Track A"), 2, movedFile(QStringLiteral("a.wav")));
+        c = addTrack(QStringLiteral("Track C"), 3, presentFile(QStringLiteral("c.wav")));
+        ModuleGlobal::globalDbFile = QDir(home->path()).filePath(QStringLiteral("Show.vdlop"));
+        App().AllowSave = true;
+        mainWindow.showMainWindow();
+        window = Window1::existing();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(loadedTrack(), b);
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
+        // An unsaved change: a close asks its question.
+        App().SaveNeeded = true;
+        loads = 0;
+        log.clear();
+    }
+
+    qint64 loadedTrack() const {
+        return window && window->state().LoadedTrack ? window->state().LoadedTrack->dbIndexID : 0;
+    }
+
+    // The helper has been stopped (or has ended).
+    bool helperGone() const {
+        QFile file(startedFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const pid_t pid = static_cast<pid_t>(file.readAll().trimmed().toLongLong());
+        return pid > 0 && ::kill(pid, 0) != 0;
+    }
+
+    void letSearchGo() {
+        if (releaseFile.isEmpty() || QFile::exists(releaseFile))
+            return;
+        QFile file(releaseFile);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    // Loads A. `duringWait` runs once the load waits for its search; the
+    // search is let go only after that and a further 20 s, so that a wait
+    // that something should have ended still ends. True when the load came
+    // back before the search was let go.
+    bool loadMovedTrack(const std::function<void()>& duringWait) {
+        QFile::remove(startedFile);
+        bool ran = false;
+        bool letGo = false;
+        QDeadlineTimer patience;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!ran && QFile::exists(startedFile)) {
+                ran = true;
+                duringWait();
+                patience = QDeadlineTimer(20000);
+            } else if (ran && !letGo && patience.hasExpired()) {
+                letGo = true;
+                letSearchGo();
+            }
+        });
+        poll.start();
+        window->tracks().LoadTrackIntoWindow1(a, 0.0);
+        poll.stop();
+        EXPECT_TRUE(ran) << "the load did not wait for a search";
+        return !letGo;
+    }
+
+    QPointer<Window1> window;
+    qint64 a = 0, b = 0, c = 0;
+    int loads = 0;
+    QStringList log;
+    QString releaseFile;
+    // Made by the helper as it starts (it holds its process ID): the load
+    // waits for it.
+    QString startedFile;
+    QByteArray savedPath;
+};
+
+TEST_F(TrackLoadWaitTest, AQuitACloseOrAnotherProjectEndsTheSearchAndTheLoadTouchesNothing) {
+    const QString other = writeProject(QStringLiteral("Other.vdlop"), 3);
+    const struct {
+        const char* what;
+        std::function<void(Window1*)> leave;
+        int quits;
+    } cases[] = {
+        {"the Quit key", [](Window1* w) { QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier); }, 1},
+        {"the main window closed", [](Window1* w) { w->close(); }, 0},
+        {"another project handed over",
+         [other](Window1*) { AppObject::instance().Event_OpenDocument(other); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openProjectOfThree();
+        if (HasFatalFailure())
+            return;
+        quits = 0;
+        App().Quitting = false;
+        // "Don't Save".
+        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+        log.clear();
+        Window1* closing = window;
+        EXPECT_TRUE(loadMovedTrack([&] { c.leave(closing); }))
+            << "the load waited for the search after the window had closed";
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(questions.messageRequests.size(), 1);
+        // The helper was stopped, not waited for.
+        EXPECT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 10000));
+        EXPECT_TRUE(log.filter(QStringLiteral("to update")).isEmpty()) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
+        // The closed window goes once the load is over.
+        flushDeletes();
+        EXPECT_TRUE(window.isNull());
+        if (QString(c.what) == QLatin1String("another project handed over")) {
+            // The project opened over the search is whole and shown.
+            EXPECT_EQ(ModuleGlobal::globalDbFile, other);
+            EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 1);
+            EXPECT_EQ(rows(QStringLiteral("MARKERS")), 3);
+            ASSERT_NE(Window1::existing(), nullptr);
+            EXPECT_TRUE(Window1::existing()->windowTitle().contains(QStringLiteral("Other.vdlop")));
+        } else {
+            EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 0) << "the closed project was written to";
+        }
+        // The next case starts from an empty project without a window.
+        App().Quitting = true;
+        delete Window1::existing();
+        flushDeletes();
+        App() = AppState();
+        ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
+        ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
+        questions.messageRequests.clear();
+        QFile::remove(releaseFile);
+    }
+}
+
+TEST_F(TrackLoadWaitTest, QuitInTheMissingMediaLocatorEndsTheLoadBeforeItsSearchCanCoverTheQuestion) {
+    openProjectOfThree();
+    // The load's scan with its real locator window, where Ctrl+Q is pressed.
+    Window1::hooks().MissingMediaSearch01 = [](QWidget* within) {
+        return WindowMissingMedia::MissingMediaSearch01(within);
+    };
+    questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+    bool pressed = false;
+    bool letGo = false;
+    const QDeadlineTimer patience(30000);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!pressed && modal && modal->inherits("WindowMissingMedia")) {
+            pressed = true;
+            QApplication::setActiveWindow(modal);
+            if (QTest::qWaitForWindowActive(modal))
+                QTest::keyClick(modal, Qt::Key_Q, Qt::ControlModifier);
+        } else if (!letGo && patience.hasExpired()) {
+            letGo = true;
+            letSearchGo();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+        }
+    });
+    poll.start();
+    window->tracks().LoadTrackIntoWindow1(a, 0.0);
+    poll.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(letGo) << "the load waited for its search after the quit";
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(questions.messageRequests.size(), 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(TrackLoadWaitTest, AWindowThatMustBeAnsweredEndsTheSearchAndIsNeverCovered) {
+    openProjectOfThree();
+    // A message that comes up at once, before the search's window would show.
+    bool searchEndedUnderIt = false;
+    bool progressShownOverIt = false;
+    QPointer<QMessageBox> message;
+    EXPECT_TRUE(loadMovedTrack([&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Vardelos"), QStringLiteral("Answer me"),
+                        QMessageBox::Ok, window);
+        message = &box;
+        QTimer::singleShot(0, &box, [&] {
+            auto progressShown = [] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (qobject_cast<QProgressDialog*>(top) && top->isVisible())
+                        return true;
+                return false;
+            };
+            // Either the search ends, or its window comes up over the message.
+            QTest::qWaitFor([&] { return helperGone() || progressShown(); }, 20000);
+            searchEndedUnderIt = helperGone();
+            progressShownOverIt = progressShown();
+            // The message takes a click.
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        box.exec();
+    }));
+    EXPECT_TRUE(searchEndedUnderIt);
+    EXPECT_FALSE(progressShownOverIt);
+    EXPECT_TRUE(message.isNull());
+    // The window is still open: the load went on, with the file not found.
+    EXPECT_EQ(loadedTrack(), a);
+    EXPECT_TRUE(log.contains(QStringLiteral("PRIMARY TRACK NOT FOUND")));
+}
+
+TEST_F(TrackLoadWaitTest, InputToTheMainWindowDuringTheWaitIsHeldBack) {
+    // The search's window held back far beyond the test: the input comes
+    // while no modal window guards the main window.
+    MissingMediaLocatorProgress::setShowAfterMs(600000);
+    openProjectOfThree();
+    lbSourceList* list = window->form().lbSources;
+    const QPoint rowB = list->visualRect(list->model()->index(0, 0)).center();
+    const struct {
+        const char* what;
+        std::function<void()> input;
+    } cases[] = {
+        {"a click on another row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowB); }},
+        {"the next-track key", [&] { QTest::keyClick(list, Qt::Key_Greater, Qt::ShiftModifier); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loads = 0;
+        log.clear();
+        // Let go once the input has been handled.
+        loadMovedTrack([&] {
+            c.input();
+            letSearchGo();
+        });
+        EXPECT_EQ(loads, 1) << "a second load ran inside the first";
+        EXPECT_EQ(loadedTrack(), a);
+        EXPECT_EQ(window->state().mCurrentTrack_DB_IndexID, a);
+        EXPECT_EQ(window->form().UITrackProgressLabels1->TrackLabel, QStringLiteral("Track A"));
+        EXPECT_TRUE(window->titleText().contains(QStringLiteral("Track A"))) << window->titleText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 30000));
+        QFile::remove(releaseFile);
+        window->tracks().LoadTrackIntoWindow1(b, 0.0);
+    }
+}
+
+// The same with a hand's click and key, as the X server delivers them
+// (xdotool under xvfb-run): the click that starts the load and the input
+// that follows it come one after the other, before the search's window
+// could show.
+class TrackLoadWaitRealInput : public TrackLoadWaitTest {
+protected:
+    void SetUp() override {
+        TrackLoadWaitTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server";
+        xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            GTEST_SKIP() << "needs xdotool";
+#ifndef VARDELOS_TEST_XCB
+        GTEST_SKIP() << "built without xcb";
+#endif
+    }
+    QString xdotool;
+};
+
+#ifdef VARDELOS_TEST_XCB
+// Counts the button and key releases the X server sends the program: once
+// the last one has been read, everything before it has been handled.
+class ReleaseCounter : public QAbstractNativeEventFilter {
+public:
+    ReleaseCounter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~ReleaseCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int kind = event->response_type & ~0x80;
+        // Qt takes the pointer (and may take the keys) through XInput 2,
+        // whose events come as generic events: 3 is a key release, 5 a
+        // button release there.
+        if (kind == XCB_GE_GENERIC) {
+            const int inputKind = reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type;
+            if (inputKind == 3 || inputKind == 5)
+                ++releases;
+        } else if (kind == XCB_BUTTON_RELEASE || kind == XCB_KEY_RELEASE) {
+            ++releases;
+        }
+        return false;
+    }
+    int releases = 0;
+};
+#endif
+
+TEST_F(TrackLoadWaitRealInput, AClickOrKeyDuringTheWaitStartsNoSecondLoad) {
+#ifdef VARDELOS_TEST_XCB
+    MissingMediaLocatorProgress::setShowAfterMs(600000);
+    openProjectOfThree();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->raise();
+    lbSourceList* list = window->form().lbSources;
+    auto rowAt = [list](int row) {
+        const QPoint at = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(row, 0)).center());
+        return QStringList{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+    };
+    const QStringList clickA = rowAt(1) + QStringList{QStringLiteral("click"), QStringLiteral("1")};
+    const struct {
+        const char* what;
+        QStringList then;
+    } cases[] = {
+        {"a click on another row", rowAt(0) + QStringList{QStringLiteral("click"), QStringLiteral("1")}},
+        {"the next-track key", {QStringLiteral("key"), QStringLiteral("greater")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loads = 0;
+        log.clear();
+        ReleaseCounter counter;
+        QProcess hand;
+        // The search is let go once both releases have been read (and so
+        // handled, or held back).
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (hand.state() == QProcess::NotRunning && counter.releases >= 2)
+                letSearchGo();
+        });
+        poll.start();
+        hand.start(xdotool, clickA + c.then);
+        ASSERT_TRUE(hand.waitForStarted(30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(releaseFile); }, 60000))
+            << counter.releases << " releases read";
+        ASSERT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 60000));
+        poll.stop();
+        EXPECT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().constData();
+        EXPECT_EQ(loads, 1) << "a second load ran inside the first";
+        EXPECT_EQ(loadedTrack(), a);
+        EXPECT_EQ(window->state().mCurrentTrack_DB_IndexID, a);
+        EXPECT_EQ(window->form().UITrackProgressLabels1->TrackLabel, QStringLiteral("Track A"));
+        EXPECT_TRUE(window->titleText().contains(QStringLiteral("Track A"))) << window->titleText().toStdString();
+        QFile::remove(releaseFile);
+        window->tracks().LoadTrackIntoWindow1(b, 0.0);
+        // The next hand's click must not be taken as a double-click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    }
+#endif
+}
+
+TEST_F(TrackLoadWaitRealInput, TheWindowManagersCloseEndsTheSearch) {
+#ifdef VARDELOS_TEST_XCB
+    XWindows x;
+    ASSERT_TRUE(x.isOpen());
+    openProjectOfThree();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+    const quint32 id = static_cast<quint32>(window->winId());
+    EXPECT_TRUE(loadMovedTrack([&] { x.requestClose(id); })) << "the load waited for the search after the close";
+    EXPECT_EQ(questions.messageRequests.size(), 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 0);
+#endif
+}
+
+} // namespace
