@@ -306,7 +306,10 @@ TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast
                          if (state == QMediaPlayer::PlayingState)
                              events << QStringLiteral("play");
                      });
-    QObject::connect(frames, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+    // The sink lives on the frames' thread: the player as context brings
+    // each frame here, after the player's own handling of it, so the list
+    // is only ever touched on this thread.
+    QObject::connect(frames, &QVideoSink::videoFrameChanged, &player, [&](const QVideoFrame& frame) {
         if (events.size() == 1 && std::fabs(frame.startTime() / 1e6 - 0.4) <= 0.5)
             events << QStringLiteral("frame 0.4");
     });
