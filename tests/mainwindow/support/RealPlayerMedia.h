@@ -15,21 +15,23 @@ inline void pinGStreamerBackend() {
 
 // An H.264 clip at 25 fps with a tone, made with ffmpeg into the folder;
 // its only keyframe is its first frame, so that every seek decodes from the
-// start as in a long-GOP camera file. Empty when ffmpeg is missing or fails.
-inline QString makeH264Clip(const TempDir& dir, const QString& name, double seconds) {
+// start as in a long-GOP camera file. A larger size makes its seeks slower;
+// encoder options may be added. Empty when ffmpeg is missing or fails.
+inline QString makeH264Clip(const TempDir& dir, const QString& name, double seconds,
+                            const QString& size = QStringLiteral("320x240"), const QStringList& options = {}) {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty())
         return {};
     const QString out = dir.file(name);
     const QString length = QString::number(seconds);
     QProcess p;
-    p.start(ffmpeg, {"-hide_banner",
+    p.start(ffmpeg, QStringList{"-hide_banner",
                      "-loglevel",
                      "error",
                      "-f",
                      "lavfi",
                      "-i",
-                     "testsrc=size=320x240:rate=25:duration=" + length,
+                     "testsrc=size=" + size + ":rate=25:duration=" + length,
                      "-f",
                      "lavfi",
                      "-i",
@@ -46,9 +48,8 @@ inline QString makeH264Clip(const TempDir& dir, const QString& name, double seco
                      "yuv420p",
                      "-c:a",
                      "aac",
-                     "-shortest",
-                     "-y",
-                     out});
+                     "-shortest"} +
+                        options + QStringList{"-y", out});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return out;
