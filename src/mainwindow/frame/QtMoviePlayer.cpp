@@ -546,7 +546,7 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
             return;
         }
         if (m_reopenings > 0) {
-            giveUp(tr("the file could not be opened again"));
+            recover(tr("the file could not be opened again"));
             return;
         }
         m_invalid = true;
@@ -588,13 +588,11 @@ void QtMoviePlayer::onError(QMediaPlayer::Error error, const QString& text) {
     if (error == QMediaPlayer::NoError || m_sourceWaits || m_file.isEmpty() || m_invalid)
         return;
     SystemLog::warning(QStringLiteral("The player of ") + m_file + QStringLiteral(" reported an error: ") + text);
-    if (m_loaded) {
+    // A file opened again after an error that fails while it loads is
+    // tried again, up to the limit. A file that never loaded is not
+    // playable; its status says so.
+    if (m_loaded || m_reopenings > 0)
         recover(text);
-    } else if (m_reopenings > 0 && !m_reopenPending) {
-        // Opened again after an error, the file does not load.
-        giveUp(text);
-    }
-    // A file that never loaded is not playable; its status says so.
 }
 
 void QtMoviePlayer::recover(const QString& why) {
