@@ -2,7 +2,11 @@
 // after its primary one, through the main window's transport on the real
 // players (GStreamer), and prints for each offset medium how late its
 // late-start timer fired and how far out of step it then runs against the
-// primary player. Aim: within one frame at 25 fps (40 ms).
+// primary player. Then, with the secondary at +3 s and the tertiary at
+// -2 s, it seeks while playing (three steps forward, and a jump as a drag
+// of the progress bar does) and prints, per player and kind of seek, how
+// far each runs from primary + offset once playing again (min, median,
+// max). Aim: within one frame at 25 fps (40 ms).
 //
 // Run by hand, for example:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_offset_start
@@ -13,6 +17,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
 #include "MainWindowBench.h"
 
 #include <QApplication>
@@ -26,8 +31,9 @@
 
 namespace {
 
-constexpr double kSeconds = 8.0;
+constexpr double kSeconds = 20.0;
 constexpr int kRounds = 5;
+constexpr int kSeekRounds = 10;
 // How long a round plays before the players are compared: past both late
 // starts, with time for the late players to settle.
 constexpr int kPlayMs = 4000;
@@ -40,6 +46,9 @@ struct OffsetMedium {
     MoviePlayer* player = nullptr;
     QList<double> timerLateMs;
     QList<double> stepErrorMs;
+    // After seeks while playing: three steps, and jumps.
+    QList<double> afterStepsMs;
+    QList<double> afterJumpsMs;
 };
 
 bool makeClip(const QString& ffmpeg, const QString& out) {
@@ -50,13 +59,23 @@ bool makeClip(const QString& ffmpeg, const QString& out) {
                      "-f",
                      "lavfi",
                      "-i",
-                     QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(kSeconds),
+                     QStringLiteral("testsrc=size=1280x720:rate=25:duration=%1").arg(kSeconds),
                      "-f",
                      "lavfi",
                      "-i",
                      QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds),
                      "-c:v",
                      "libx264",
+                     "-preset",
+                     "veryfast",
+                     // A keyframe every 10 s, as in a camera file: seeks
+                     // decode up to ten seconds of pictures.
+                     "-g",
+                     "250",
+                     "-keyint_min",
+                     "250",
+                     "-sc_threshold",
+                     "0",
                      "-pix_fmt",
                      "yuv420p",
                      "-c:a",
@@ -90,6 +109,8 @@ bool loaded(MoviePlayer* player) {
 }
 
 QString figures(QList<double> values) {
+    if (values.isEmpty())
+        return QStringLiteral("none");
     std::sort(values.begin(), values.end());
     double sum = 0.0;
     for (double v : values)
@@ -149,8 +170,9 @@ int main(int argc, char** argv) {
     QTest::qWait(1000); // the track load's own timers
 
     QElapsedTimer clock;
+    QList<QMetaObject::Connection> timing;
     for (OffsetMedium& m : media)
-        QObject::connect(m.timer, &ModeTimer::Action,
+        timing << QObject::connect(m.timer, &ModeTimer::Action,
                          [&clock, &m] { m.timerLateMs << clock.nsecsElapsed() / 1e6 + m.offset * 1000.0; });
 
     for (int round = 0; round < kRounds; ++round) {
@@ -165,12 +187,64 @@ int main(int argc, char** argv) {
         window->transport().TransportController(ModuleGlobal::TransportControlPause);
     }
 
+    // Seeks while playing, with the offsets of a typical show: a medium
+    // that runs ahead of the primary one and one that begins later.
+    for (const QMetaObject::Connection& c : std::as_const(timing))
+        QObject::disconnect(c);
+    media[0].offset = 3.0;
+    media[1].offset = -2.0;
+    window->state().LoadedTrack->trackFileSecondaryOffset = media[0].offset;
+    window->state().LoadedTrack->trackFileTertiaryOffset = media[1].offset;
+    Window1State& s = window->state();
+    const auto settledAndPast = [&](double from) {
+        return QTest::qWaitFor(
+            [&] {
+                for (MoviePlayer* p : {f.MoviePlayerPrimary, media[0].player, media[1].player})
+                    if (!p->isSettled())
+                        return false;
+                return f.MoviePlayerPrimary->position() > from + 0.5;
+            },
+            20000);
+    };
+    int lost = 0;
+    const auto compare = [&](bool steps) {
+        // Past the place, and past the late start of a medium that begins
+        // after it.
+        double from = s.mPlayheadPositionInSeconds;
+        for (const OffsetMedium& m : media)
+            from = std::max(from, -m.offset);
+        if (!settledAndPast(from)) {
+            ++lost;
+            return;
+        }
+        const double at = f.MoviePlayerPrimary->position();
+        for (OffsetMedium& m : media)
+            (steps ? m.afterStepsMs : m.afterJumpsMs) << (m.player->position() - (at + m.offset)) * 1000.0;
+    };
+    for (int round = 0; round < kSeekRounds; ++round) {
+        window->transport().UpdateMoviePosition(3.0 + round * 0.37);
+        window->transport().TransportController(ModuleGlobal::TransportControlPlay);
+        compare(false);
+        for (int press = 0; press < 3; ++press)
+            window->transport().TransportController(ModuleGlobal::TransportControlSkipForwards1);
+        compare(true);
+        window->transport().UpdateMoviePosition(round % 2 == 0 ? 1.0 : 12.0 + round * 0.21);
+        compare(false);
+        window->transport().TransportController(ModuleGlobal::TransportControlPause);
+    }
+
     std::printf("%d rounds, play from 0, compared after %d ms (ms; positive = late timer / ahead)\n", kRounds,
                 kPlayMs);
     for (const OffsetMedium& m : media) {
-        std::printf("%-9s offset %5.1f s  timer fired late by: %s\n", m.name, m.offset,
-                    qPrintable(figures(m.timerLateMs)));
-        std::printf("%-9s                out of step by:      %s\n", "", qPrintable(figures(m.stepErrorMs)));
+        std::printf("%-9s timer fired late by: %s\n", m.name, qPrintable(figures(m.timerLateMs)));
+        std::printf("%-9s out of step by:      %s\n", "", qPrintable(figures(m.stepErrorMs)));
+    }
+    std::printf("%d rounds of seeks while playing, offsets +3 s and -2 s, compared 0.5 s after the players run "
+                "again and past their late starts (ms; positive = ahead)%s\n",
+                kSeekRounds, lost ? qPrintable(QStringLiteral(", %1 comparisons lost: players did not settle").arg(lost)) : "");
+    for (const OffsetMedium& m : media) {
+        std::printf("%-9s offset %4.1f s  after 3 steps:     %s\n", m.name, m.offset, qPrintable(figures(m.afterStepsMs)));
+        std::printf("%-9s                after play/jumps: %s\n", "", qPrintable(figures(m.afterJumpsMs)));
     }
     delete window;
     return 0;
