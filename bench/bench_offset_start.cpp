@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,41 +49,6 @@ struct OffsetMedium {
     QList<double> afterStepsMs;
     QList<double> afterJumpsMs;
 };
-
-bool makeClip(const QString& ffmpeg, const QString& out) {
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner",
-                     "-loglevel",
-                     "error",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("testsrc=size=1280x720:rate=25:duration=%1").arg(kSeconds),
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds),
-                     "-c:v",
-                     "libx264",
-                     "-preset",
-                     "veryfast",
-                     // A keyframe every 10 s, as in a camera file: seeks
-                     // decode up to ten seconds of pictures.
-                     "-g",
-                     "250",
-                     "-keyint_min",
-                     "250",
-                     "-sc_threshold",
-                     "0",
-                     "-pix_fmt",
-                     "yuv420p",
-                     "-c:a",
-                     "aac",
-                     "-shortest",
-                     "-y",
-                     out});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 void addTrack(const QString& primary, const OffsetMedium& secondary, const OffsetMedium& tertiary) {
     DatabaseRow track;
@@ -128,7 +92,6 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     QTemporaryDir folder;
     OffsetMedium media[2];
     media[0].name = "secondary";
@@ -138,8 +101,9 @@ int main(int argc, char** argv) {
     media[1].offset = -2.5;
     media[1].file = folder.filePath(QStringLiteral("third.mp4"));
     const QString primary = folder.filePath(QStringLiteral("primary.mp4"));
-    if (ffmpeg.isEmpty() || !makeClip(ffmpeg, primary) || !makeClip(ffmpeg, media[0].file) ||
-        !makeClip(ffmpeg, media[1].file)) {
+    const QString size = QStringLiteral("1280x720");
+    if (!makeLongGopClipForBench(primary, size, kSeconds) || !makeLongGopClipForBench(media[0].file, size, kSeconds) ||
+        !makeLongGopClipForBench(media[1].file, size, kSeconds)) {
         std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
     }

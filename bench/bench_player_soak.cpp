@@ -33,15 +33,6 @@ namespace {
 constexpr double kSeconds = 60.0;
 constexpr int kFreezeMs = 8000;
 
-bool makeClip(const QString& out, const QString& size) {
-    const QString length = QString::number(kSeconds);
-    return runFfmpegForBench({"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=" + length, "-f",
-                              "lavfi", "-i", "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-preset",
-                              "veryfast", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt",
-                              "yuv420p", "-c:a", "aac", "-shortest", out},
-                             600000);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,8 +44,9 @@ int main(int argc, char** argv) {
     const QString clip = folder.filePath(QStringLiteral("hd.mp4"));
     const QString second = folder.filePath(QStringLiteral("second.mp4"));
     const QString third = folder.filePath(QStringLiteral("third.mp4"));
-    if (!makeClip(clip, QStringLiteral("1920x1080")) || !makeClip(second, QStringLiteral("640x360")) ||
-        !makeClip(third, QStringLiteral("640x360"))) {
+    if (!makeLongGopClipForBench(clip, QStringLiteral("1920x1080"), kSeconds) ||
+        !makeLongGopClipForBench(second, QStringLiteral("640x360"), kSeconds) ||
+        !makeLongGopClipForBench(third, QStringLiteral("640x360"), kSeconds)) {
         std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
     }
