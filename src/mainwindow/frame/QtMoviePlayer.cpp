@@ -103,8 +103,12 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     m_primingGiveUpTimer.setSingleShot(true);
     m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
     connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
-        SystemLog::warning(QStringLiteral("The player found no duration in ") + m_file +
-                           QStringLiteral("; seeks in it may end the media"));
+        if (m_reopened)
+            SystemLog::warning(QStringLiteral("The player was not told that ") + m_file +
+                               QStringLiteral(" can seek after opening it again; it goes on all the same"));
+        else
+            SystemLog::warning(QStringLiteral("The player found no duration in ") + m_file +
+                               QStringLiteral("; seeks in it may end the media"));
         finishPriming(false);
     });
 }
