@@ -2,7 +2,11 @@
 // after its primary one, through the main window's transport on the real
 // players (GStreamer), and prints for each offset medium how late its
 // late-start timer fired and how far out of step it then runs against the
-// primary player. Aim: within one frame at 25 fps (40 ms).
+// primary player. Then, with the secondary at +3 s and the tertiary at
+// -2 s, it seeks while playing (three steps forward, and a jump as a drag
+// of the progress bar does) and prints, per player and kind of seek, how
+// far each runs from primary + offset once playing again (min, median,
+// max). Aim: within one frame at 25 fps (40 ms).
 //
 // Run by hand, for example:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_offset_start
@@ -13,11 +17,11 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
 #include "MainWindowBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,8 +30,9 @@
 
 namespace {
 
-constexpr double kSeconds = 8.0;
+constexpr double kSeconds = 20.0;
 constexpr int kRounds = 5;
+constexpr int kSeekRounds = 10;
 // How long a round plays before the players are compared: past both late
 // starts, with time for the late players to settle.
 constexpr int kPlayMs = 4000;
@@ -40,32 +45,10 @@ struct OffsetMedium {
     MoviePlayer* player = nullptr;
     QList<double> timerLateMs;
     QList<double> stepErrorMs;
+    // After seeks while playing: three steps, and jumps.
+    QList<double> afterStepsMs;
+    QList<double> afterJumpsMs;
 };
-
-bool makeClip(const QString& ffmpeg, const QString& out) {
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner",
-                     "-loglevel",
-                     "error",
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(kSeconds),
-                     "-f",
-                     "lavfi",
-                     "-i",
-                     QStringLiteral("sine=frequency=440:duration=%1").arg(kSeconds),
-                     "-c:v",
-                     "libx264",
-                     "-pix_fmt",
-                     "yuv420p",
-                     "-c:a",
-                     "aac",
-                     "-shortest",
-                     "-y",
-                     out});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 void addTrack(const QString& primary, const OffsetMedium& secondary, const OffsetMedium& tertiary) {
     DatabaseRow track;
@@ -90,6 +73,8 @@ bool loaded(MoviePlayer* player) {
 }
 
 QString figures(QList<double> values) {
+    if (values.isEmpty())
+        return QStringLiteral("none");
     std::sort(values.begin(), values.end());
     double sum = 0.0;
     for (double v : values)
@@ -107,7 +92,6 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     QTemporaryDir folder;
     OffsetMedium media[2];
     media[0].name = "secondary";
@@ -117,8 +101,9 @@ int main(int argc, char** argv) {
     media[1].offset = -2.5;
     media[1].file = folder.filePath(QStringLiteral("third.mp4"));
     const QString primary = folder.filePath(QStringLiteral("primary.mp4"));
-    if (ffmpeg.isEmpty() || !makeClip(ffmpeg, primary) || !makeClip(ffmpeg, media[0].file) ||
-        !makeClip(ffmpeg, media[1].file)) {
+    const QString size = QStringLiteral("1280x720");
+    if (!makeLongGopClipForBench(primary, size, kSeconds) || !makeLongGopClipForBench(media[0].file, size, kSeconds) ||
+        !makeLongGopClipForBench(media[1].file, size, kSeconds)) {
         std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
     }
@@ -149,8 +134,9 @@ int main(int argc, char** argv) {
     QTest::qWait(1000); // the track load's own timers
 
     QElapsedTimer clock;
+    QList<QMetaObject::Connection> timing;
     for (OffsetMedium& m : media)
-        QObject::connect(m.timer, &ModeTimer::Action,
+        timing << QObject::connect(m.timer, &ModeTimer::Action,
                          [&clock, &m] { m.timerLateMs << clock.nsecsElapsed() / 1e6 + m.offset * 1000.0; });
 
     for (int round = 0; round < kRounds; ++round) {
@@ -165,12 +151,64 @@ int main(int argc, char** argv) {
         window->transport().TransportController(ModuleGlobal::TransportControlPause);
     }
 
+    // Seeks while playing, with the offsets of a typical show: a medium
+    // that runs ahead of the primary one and one that begins later.
+    for (const QMetaObject::Connection& c : std::as_const(timing))
+        QObject::disconnect(c);
+    media[0].offset = 3.0;
+    media[1].offset = -2.0;
+    window->state().LoadedTrack->trackFileSecondaryOffset = media[0].offset;
+    window->state().LoadedTrack->trackFileTertiaryOffset = media[1].offset;
+    Window1State& s = window->state();
+    const auto settledAndPast = [&](double from) {
+        return QTest::qWaitFor(
+            [&] {
+                for (MoviePlayer* p : {f.MoviePlayerPrimary, media[0].player, media[1].player})
+                    if (!p->isSettled())
+                        return false;
+                return f.MoviePlayerPrimary->position() > from + 0.5;
+            },
+            20000);
+    };
+    int lost = 0;
+    const auto compare = [&](bool steps) {
+        // Past the place, and past the late start of a medium that begins
+        // after it.
+        double from = s.mPlayheadPositionInSeconds;
+        for (const OffsetMedium& m : media)
+            from = std::max(from, -m.offset);
+        if (!settledAndPast(from)) {
+            ++lost;
+            return;
+        }
+        const double at = f.MoviePlayerPrimary->position();
+        for (OffsetMedium& m : media)
+            (steps ? m.afterStepsMs : m.afterJumpsMs) << (m.player->position() - (at + m.offset)) * 1000.0;
+    };
+    for (int round = 0; round < kSeekRounds; ++round) {
+        window->transport().UpdateMoviePosition(3.0 + round * 0.37);
+        window->transport().TransportController(ModuleGlobal::TransportControlPlay);
+        compare(false);
+        for (int press = 0; press < 3; ++press)
+            window->transport().TransportController(ModuleGlobal::TransportControlSkipForwards1);
+        compare(true);
+        window->transport().UpdateMoviePosition(round % 2 == 0 ? 1.0 : 12.0 + round * 0.21);
+        compare(false);
+        window->transport().TransportController(ModuleGlobal::TransportControlPause);
+    }
+
     std::printf("%d rounds, play from 0, compared after %d ms (ms; positive = late timer / ahead)\n", kRounds,
                 kPlayMs);
     for (const OffsetMedium& m : media) {
-        std::printf("%-9s offset %5.1f s  timer fired late by: %s\n", m.name, m.offset,
-                    qPrintable(figures(m.timerLateMs)));
-        std::printf("%-9s                out of step by:      %s\n", "", qPrintable(figures(m.stepErrorMs)));
+        std::printf("%-9s timer fired late by: %s\n", m.name, qPrintable(figures(m.timerLateMs)));
+        std::printf("%-9s out of step by:      %s\n", "", qPrintable(figures(m.stepErrorMs)));
+    }
+    std::printf("%d rounds of seeks while playing, offsets +3 s and -2 s, compared 0.5 s after the players run "
+                "again and past their late starts (ms; positive = ahead)%s\n",
+                kSeekRounds, lost ? qPrintable(QStringLiteral(", %1 comparisons lost: players did not settle").arg(lost)) : "");
+    for (const OffsetMedium& m : media) {
+        std::printf("%-9s offset %4.1f s  after 3 steps:     %s\n", m.name, m.offset, qPrintable(figures(m.afterStepsMs)));
+        std::printf("%-9s                after play/jumps: %s\n", "", qPrintable(figures(m.afterJumpsMs)));
     }
     delete window;
     return 0;

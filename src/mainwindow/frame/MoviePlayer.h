@@ -37,6 +37,10 @@ public:
     virtual int volume() const = 0;
     virtual void setRate(double rate) = 0;
     virtual double rate() const = 0;
+    // Everything asked of the player has reached it: its file has loaded
+    // and no seek, pause or rate waits or is under way. Players started
+    // together from settled players run in step.
+    virtual bool isSettled() const { return true; }
 
 signals:
     // The media has played to its end.
@@ -45,6 +49,9 @@ signals:
     // position or changed its movie or duration. Whoever polls the player
     // can rest until then.
     void changed();
+    // The player could not go on with its file, not even by opening it
+    // again; message says so for the user.
+    void failed(const QString& message);
 };
 
 // Which of the window's four players a factory makes.

@@ -55,12 +55,32 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         Qt::DirectConnection);
     connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
+    m_seekableWaitTimer.setSingleShot(true);
+    m_seekableWaitTimer.setInterval(kSeekableWaitMs);
+    connect(&m_seekableWaitTimer, &QTimer::timeout, this, [this] {
+        m_cannotSeek = true;
+        stopWaitingForSeekable();
+    });
+    connect(&m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (!seekable)
+            return;
+        m_cannotSeek = false;
+        if (m_priming && m_reopened) {
+            finishPriming(false);
+            return;
+        }
+        stopWaitingForSeekable();
+    });
+    m_recoveredTimer.setSingleShot(true);
+    m_recoveredTimer.setInterval(kRecoveryWindowMs);
+    connect(&m_recoveredTimer, &QTimer::timeout, this, [this] { m_reopenings = 0; });
     connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         // The old source's length says nothing of the one waiting.
         if (m_sourceWaits)
             return;
         m_durationMs = ms;
-        if (m_priming && ms > 0)
+        if (m_priming && ms > 0 && !m_reopened)
             finishPriming(false);
         emit changed();
     });
@@ -83,8 +103,12 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     m_primingGiveUpTimer.setSingleShot(true);
     m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
     connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
-        SystemLog::warning(QStringLiteral("The player found no duration in ") + m_file +
-                           QStringLiteral("; seeks in it may end the media"));
+        if (m_reopened)
+            SystemLog::warning(QStringLiteral("The player was not told that ") + m_file +
+                               QStringLiteral(" can seek after opening it again; it goes on all the same"));
+        else
+            SystemLog::warning(QStringLiteral("The player found no duration in ") + m_file +
+                               QStringLiteral("; seeks in it may end the media"));
         finishPriming(false);
     });
 }
@@ -181,6 +205,7 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     m_loaded = false;
     m_invalid = false;
     m_wantPlaying = false;
+    forgetErrors();
     changeSource(QUrl::fromLocalFile(m_file), seekWasUnderWay);
     emit changed();
     return true;
@@ -190,6 +215,7 @@ void QtMoviePlayer::close() {
     const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
     forgetSeeks();
     stopPriming();
+    forgetErrors();
     changeSource(QUrl(), seekWasUnderWay);
     m_file.clear();
     m_knownDuration = 0.0;
@@ -271,11 +297,24 @@ void QtMoviePlayer::setRate(double rate) {
 }
 
 void QtMoviePlayer::sendWhatWaits() {
-    if (!m_loaded || m_seekUnderWay >= 0.0 || !hasMovie())
+    if (!m_loaded || m_seekUnderWay >= 0.0 || !hasMovie() || m_reopenPending || m_waitsForSeekable)
         return;
+    // A pause goes before the seek and the rate asked with it. A seek sent
+    // to a playing video lands playing: it would show the frames after its
+    // place, and hold on one of those, before the pause took hold.
+    if (!m_wantPlaying && m_playerState == QMediaPlayer::PlayingState && !atEnd()) {
+        pauseNow();
+        if (m_seekUnderWay >= 0.0)
+            return;
+    }
+    // Qt's stopped player (as one just loaded) shows no picture for a seek
+    // and only keeps a rate: it is paused first.
+    if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) && m_player.playbackState() == QMediaPlayer::StoppedState &&
+        !atEnd())
+        pauseNow();
     if (m_pendingSeek >= 0.0) {
         seekNow(m_pendingSeek);
-        if (m_seekUnderWay >= 0.0)
+        if (m_seekUnderWay >= 0.0 || m_waitsForSeekable)
             return;
     }
     if (m_rate != m_playerRate) {
@@ -283,8 +322,12 @@ void QtMoviePlayer::sendWhatWaits() {
         m_playerRate = m_rate;
         const double here = m_player.position() / 1000.0;
         const quint64 before = m_framesShown->load();
+        const double rateBefore = m_player.playbackRate();
         m_player.setPlaybackRate(m_rate);
-        if (m_player.hasVideo()) {
+        // A player that has the rate already does nothing, and one stopped
+        // at the end only keeps it: no frame would come.
+        if (m_player.hasVideo() && m_player.playbackRate() != rateBefore &&
+            m_player.playbackState() != QMediaPlayer::StoppedState) {
             startWaitingForFrame(here, before);
             return;
         }
@@ -293,26 +336,54 @@ void QtMoviePlayer::sendWhatWaits() {
     // Stopped at the end of the media already; Qt's pause() would rewind.
     if (m_playerState == wanted || (wanted == QMediaPlayer::PausedState && atEnd()))
         return;
-    const bool wasPlaying = m_playerState == QMediaPlayer::PlayingState;
-    m_playerState = wanted;
     if (m_wantPlaying) {
+        m_playerState = wanted;
         // A playing player moves on from the place asked for.
         m_askedPlace = -1.0;
         m_player.play();
     } else {
-        const quint64 before = m_framesShown->load();
-        m_player.pause();
-        // A playing video settles into its pause by showing one more
-        // picture, and a seek sent before it has come waits (on this
-        // thread) for the pause to settle. So what follows the pause waits
-        // for that picture.
-        if (wasPlaying && m_player.hasVideo())
-            startWaitingForFrame(m_player.position() / 1000.0, before);
+        pauseNow();
     }
+}
+
+void QtMoviePlayer::pauseNow() {
+    const bool wasPlaying = m_playerState == QMediaPlayer::PlayingState;
+    m_playerState = QMediaPlayer::PausedState;
+    const quint64 before = m_framesShown->load();
+    m_player.pause();
+    // A playing video settles into its pause by showing one more picture,
+    // and a seek sent before it has come waits (on this thread) for the
+    // pause to settle. So what follows the pause waits for that picture.
+    if (wasPlaying && m_player.hasVideo())
+        startWaitingForFrame(m_player.position() / 1000.0, before);
+}
+
+bool QtMoviePlayer::isSettled() const {
+    if (!hasMovie())
+        return true;
+    if (!m_loaded || m_sourceWaits || m_reopenPending || m_waitsForSeekable || m_pendingSeek >= 0.0 ||
+        m_seekUnderWay >= 0.0 || m_rate != m_playerRate)
+        return false;
+    const QMediaPlayer::PlaybackState wanted = m_wantPlaying ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
+    return m_playerState == wanted || atEnd();
 }
 
 void QtMoviePlayer::seekNow(double seconds) {
     m_pendingSeek = -1.0;
+    if (!m_player.isSeekable()) {
+        // Qt's player ignores a seek while it does not call the media
+        // seekable, which it may do for a moment around a load. The seek
+        // waits for that moment; in media that cannot seek it is dropped:
+        // nothing comes to wait for, and the player reads where it stands.
+        if (!m_cannotSeek) {
+            m_pendingSeek = seconds;
+            m_waitsForSeekable = true;
+            m_seekableWaitTimer.start();
+            return;
+        }
+        m_askedPlace = -1.0;
+        return;
+    }
     qint64 ms = std::llround(seconds * 1000.0);
     const qint64 here = m_player.position();
     const bool hasVideo = m_player.hasVideo();
@@ -398,8 +469,21 @@ void QtMoviePlayer::seekLanded() {
     QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
 }
 
+void QtMoviePlayer::stopWaitingForSeekable() {
+    if (!m_waitsForSeekable)
+        return;
+    m_waitsForSeekable = false;
+    m_seekableWaitTimer.stop();
+    sendWhatWaits();
+    emit changed();
+}
+
 void QtMoviePlayer::loaded() {
     m_loaded = true;
+    // An opening again counts as recovered once it has played on a while
+    // without another error.
+    if (m_reopenings > 0)
+        m_recoveredTimer.start();
     // A seek made while the player reports the load is lost; what waits is
     // sent once the report has been handled.
     QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
@@ -417,6 +501,7 @@ void QtMoviePlayer::startPriming() {
 
 void QtMoviePlayer::finishPriming(bool atEnd) {
     stopPriming();
+    m_reopened = false;
     if (atEnd) {
         m_playerState = QMediaPlayer::StoppedState;
     } else {
@@ -438,18 +523,36 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
             giveWaitingSource();
         return;
     }
+    // Reports of the broken stream, which is about to be opened again.
+    if (m_reopenPending)
+        return;
     m_status = status;
     switch (status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
         if (!m_loaded && !m_priming) {
-            if (m_player.duration() > 0 || m_durationMs > 0)
+            // A file opened again after an error is told seekable only once
+            // it plays: it is played silently until then, as a file without
+            // a duration is, and then taken to its place.
+            if (m_reopened)
+                startPriming();
+            else if (m_player.duration() > 0 || m_durationMs > 0)
                 loaded();
             else
                 startPriming();
         }
         break;
     case QMediaPlayer::InvalidMedia:
+        // A file that has loaded and then turns invalid has had an error
+        // in its stream (reported just before): it is opened again.
+        if (m_loaded || m_reopenPending) {
+            recover(tr("the stream stopped"));
+            return;
+        }
+        if (m_reopenings > 0) {
+            recover(tr("the file could not be opened again"));
+            return;
+        }
         m_invalid = true;
         stopPriming();
         seekLanded();
@@ -473,3 +576,89 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
     }
     emit changed();
 }
+
+void QtMoviePlayer::forgetErrors() {
+    m_reopened = false;
+    m_cannotSeek = false;
+    m_waitsForSeekable = false;
+    m_seekableWaitTimer.stop();
+    m_reopenPending = false;
+    m_reopenings = 0;
+    m_recoveredTimer.stop();
+}
+
+void QtMoviePlayer::onError(QMediaPlayer::Error error, const QString& text) {
+    // A report of a source that is no longer ours, or of none.
+    if (error == QMediaPlayer::NoError || m_sourceWaits || m_file.isEmpty() || m_invalid)
+        return;
+    SystemLog::warning(QStringLiteral("The player of ") + m_file + QStringLiteral(" reported an error: ") + text);
+    // A file opened again after an error that fails while it loads is
+    // tried again, up to the limit. A file that never loaded is not
+    // playable; its status says so.
+    if (m_loaded || m_reopenings > 0)
+        recover(text);
+}
+
+void QtMoviePlayer::recover(const QString& why) {
+    if (m_reopenPending)
+        return;
+    if (m_reopenings >= kMaxRecoveries) {
+        giveUp(why);
+        return;
+    }
+    // The place asked for, or where the stream stood, is where it goes on.
+    const double at = position();
+    forgetSeeks();
+    m_pendingSeek = at;
+    m_askedPlace = at;
+    // Nothing more goes to the broken stream; it is opened again once the
+    // player's report has been handled.
+    m_reopenPending = true;
+    m_loaded = false;
+    QTimer::singleShot(0, this, &QtMoviePlayer::reopen);
+}
+
+void QtMoviePlayer::reopen() {
+    // Opened, closed or given up meanwhile.
+    if (!m_reopenPending)
+        return;
+    m_reopenPending = false;
+    ++m_reopenings;
+    m_recoveredTimer.stop();
+    m_cannotSeek = false;
+    m_waitsForSeekable = false;
+    m_seekableWaitTimer.stop();
+    SystemLog::warning(QStringLiteral("The player opens ") + m_file + QStringLiteral(" again at ") +
+                       QString::number(m_pendingSeek, 'f', 3) + QStringLiteral(" s, ") +
+                       (m_wantPlaying ? QStringLiteral("playing") : QStringLiteral("paused")) +
+                       QStringLiteral(" at rate ") + QString::number(m_rate));
+    stopPriming();
+    m_status = QMediaPlayer::NoMedia;
+    m_playerState = QMediaPlayer::StoppedState;
+    // The broken stream goes; the new one starts at the normal rate and is
+    // given the rate asked for once it has loaded, as a new file is.
+    m_player.setSource(QUrl());
+    m_player.setPlaybackRate(1.0);
+    m_playerRate = 1.0;
+    m_reopened = true;
+    m_loaded = false;
+    m_framesBefore = m_framesShown->load();
+    m_player.setSource(QUrl::fromLocalFile(m_file));
+    emit changed();
+}
+
+void QtMoviePlayer::giveUp(const QString& why) {
+    const bool wasPlaying = m_wantPlaying;
+    forgetErrors();
+    forgetSeeks();
+    stopPriming();
+    m_invalid = true;
+    m_wantPlaying = false;
+    SystemLog::error(QStringLiteral("The player gave up on ") + m_file + QStringLiteral(": ") + why);
+    emit changed();
+    emit failed(tr("The media file \"%1\" could not be played on: %2")
+                    .arg(QFileInfo(m_file).fileName(), why));
+    if (wasPlaying)
+        emit Stopped();
+}
+

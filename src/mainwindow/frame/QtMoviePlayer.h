@@ -37,6 +37,21 @@ class QVideoSink;
 // ends the media at once. Such a file is played silently from the start
 // until its duration is known, then taken back to where it was asked to
 // be; only then does it count as loaded.
+//
+// Qt's player ignores a seek while it does not call the media seekable. A
+// seek then waits a moment (the player may tell just after a load); in
+// media that cannot seek the seek is dropped, not waited for, and the
+// player reads where it stands.
+//
+// Qt's GStreamer renderer can stop a stream that is fine: a pause or a
+// seek wakes the decoder's wait for the sink's thread while that thread is
+// still handing the frame over, and the decoder takes the provisional
+// answer, an error ("Internal data stream error"); the Qt player then
+// reports an error and invalid media and stands still for good. So when
+// the Qt player reports an error in a file that has loaded, the error is
+// logged and the file opened again at the place asked for, playing or
+// paused and at the rate it had. Only when that fails too does the player
+// give up and report failed().
 class QtMoviePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -58,6 +73,7 @@ public:
     int volume() const override { return m_volume; }
     void setRate(double rate) override;
     double rate() const override { return m_rate; }
+    bool isSettled() const override;
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }
@@ -80,6 +96,13 @@ public:
     // How long a new source waits for a video to finish the seek it is
     // working on before it is given all the same.
     static constexpr int kSourceWaitMs = 2000;
+    // Errors within this time after an opening again count as that opening
+    // failing; this many such openings in a row and the player gives up.
+    static constexpr int kRecoveryWindowMs = 10000;
+    static constexpr int kMaxRecoveries = 3;
+    // How long a seek waits for Qt's player to call the media seekable
+    // before the media counts as one that cannot seek.
+    static constexpr int kSeekableWaitMs = 500;
 
 private:
     // Lives on the thread where the players' video sinks live.
@@ -87,6 +110,13 @@ private:
     void onStatus(QMediaPlayer::MediaStatus status);
     void onFrame(const QVideoFrame& frame);
     void onSeekOverdue();
+    void onError(QMediaPlayer::Error error, const QString& text);
+    void recover(const QString& why);
+    void reopen();
+    void giveUp(const QString& why);
+    void forgetErrors();
+    void pauseNow();
+    void stopWaitingForSeekable();
     void seekLanded();
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
@@ -148,6 +178,18 @@ private:
     bool m_priming = false;
     QTimer m_primingGiveUpTimer;
     bool m_invalid = false;
+    // An error was reported and the file is about to be opened again;
+    // openings again since the last one that played on for a while.
+    bool m_reopenPending = false;
+    int m_reopenings = 0;
+    QTimer m_recoveredTimer;
+    // A seek waits for Qt's player to call the media seekable; the media
+    // has been found to be one that cannot seek.
+    bool m_waitsForSeekable = false;
+    bool m_cannotSeek = false;
+    // Opened again after an error, and not yet told seekable.
+    bool m_reopened = false;
+    QTimer m_seekableWaitTimer;
     int m_volume = 255;
     // The rate asked for, and the one the player has.
     double m_rate = 1.0;

@@ -17,6 +17,7 @@
 #include "controls/ModifierKeyShift.h"
 #include "controls/PopupEntryWindow.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -40,6 +41,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 using namespace ModuleGlobal;
@@ -49,6 +51,10 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
     return {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
 }
 
+// How long players may take to settle before they start together all the
+// same: longer than a player waits for a seek's picture.
+constexpr int kStartTogetherGiveUpMs = 6000;
+
 // The key under which the marker list files a marker's position and the
 // follower looks the playhead up: seconds with one decimal.
 QString positionKey(double seconds) {
@@ -56,13 +62,21 @@ QString positionKey(double seconds) {
 }
 } // namespace
 
-Window1Transport::Window1Transport(Window1& window) : QObject(&window), w(window) {}
+Window1Transport::Window1Transport(Window1& window) : QObject(&window), w(window) {
+    m_startPoll.setInterval(5);
+    connect(&m_startPoll, &QTimer::timeout, this, &Window1Transport::startWhenSettled);
+}
 
 void Window1Transport::connectForm() {
     Window1Form& f = w.form();
     using T = Window1Transport;
     connect(f.MoviePlayerPrimary, &MoviePlayer::Stopped, this, &T::MoviePlayerPrimary_Stop);
     connect(f.MoviePlayerPrimary, &MoviePlayer::changed, this, &T::wakePlayheadFeeds);
+    // A player that could not recover from an error says so once; the
+    // message waits for the player's own handling to end.
+    for (MoviePlayer* p : allPlayers(f))
+        connect(p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
+                Qt::QueuedConnection);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);
@@ -121,6 +135,8 @@ void Window1Transport::connectForm() {
 
 void Window1Transport::releaseForm() {
     w.form().lbMarkerTypes1->removeEventFilter(this);
+    m_startWaits = false;
+    m_startPoll.stop();
 }
 
 bool Window1Transport::eventFilter(QObject* watched, QEvent* event) {
@@ -161,24 +177,22 @@ void Window1Transport::TransportController(TransportControls command) {
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
         s.mIsPlaying = true;
-        f.MoviePlayerPrimaryLeft->Play();
-        f.MoviePlayerPrimary->Play();
-        TransportControllerOffsets(TransportControlPlay);
+        startPlayersTogether();
         playPause->DrawPlaySymbol = false;
         playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
         f.TimerTimelineScrollPosition->setRunMode(ModeTimer::Multiple);
         f.TimerTransportAutoScroll->setRunMode(ModeTimer::Multiple);
         w.markers().DeSelectAllMarkers();
-        // The rate goes to the players once they run; an empty one gets none.
-        for (MoviePlayer* p : allPlayers(f))
-            if (p->hasMovie())
-                SetPlaybackRate(p, s.mRate);
         break;
     }
     case TransportControlPause: {
         s.mIsPlaying = false;
         stopAllPlayers();
+        // The players stand on the frame the clock shows (it rounds to the
+        // nearest frame), so the picture, the clock and a marker added now
+        // agree.
+        s.mPlayheadPositionInSeconds = RoundToFrame(s.mPlayheadPositionInSeconds, frameFormat());
         const double t = s.mPlayheadPositionInSeconds;
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
@@ -328,8 +342,34 @@ void Window1Transport::TransportControllerOffsets(TransportControls command) {
     Window1State& s = w.state();
     f.TimerTransportOffsetSecondary->setRunMode(ModeTimer::Off);
     f.TimerTransportOffsetTertiary->setRunMode(ModeTimer::Off);
+    // A start that waits for the players to settle is cancelled as well.
+    m_startWaits = false;
+    m_startPoll.stop();
     if (command != TransportControlPlay || !s.LoadedTrack)
         return;
+    placeOffsetPlayers();
+    startOffsetPlayers();
+}
+
+void Window1Transport::placeOffsetPlayers() {
+    Window1Form& f = w.form();
+    Window1State& s = w.state();
+    for (const auto& [player, offset] : {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
+                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
+        const double at = s.mPlayheadPositionInSeconds + offset;
+        if (at < 0.0) {
+            // The medium begins after the playhead: it waits at its start.
+            player->Stop();
+            player->setPosition(0.0);
+        } else {
+            player->setPosition(at);
+        }
+    }
+}
+
+void Window1Transport::startOffsetPlayers() {
+    Window1Form& f = w.form();
+    Window1State& s = w.state();
     const struct {
         MoviePlayer* player;
         double offset;
@@ -341,28 +381,70 @@ void Window1Transport::TransportControllerOffsets(TransportControls command) {
     for (const auto& m : media) {
         const double at = s.mPlayheadPositionInSeconds + m.offset;
         if (at < 0.0) {
-            // The medium begins after the playhead: it waits at its start
-            // and starts when the playhead gets there.
-            m.player->Stop();
-            m.player->setPosition(0.0);
+            // The medium starts when the playhead gets to its beginning.
             m.timer->setPeriod(static_cast<int>(std::trunc(-at * 1000.0)));
             m.timer->setRunMode(ModeTimer::Single);
         } else {
-            m.player->setPosition(at);
             m.player->Play();
         }
     }
 }
 
+void Window1Transport::startPlayersTogether() {
+    Window1Form& f = w.form();
+    Window1State& s = w.state();
+    TransportControllerOffsets(TransportControlPause);
+    placeOffsetPlayers();
+    // A change of rate is a seek of its own in a player: it is given while
+    // the players stand, so that they start together at that rate too. An
+    // empty player gets none.
+    for (MoviePlayer* p : allPlayers(f))
+        if (p->hasMovie())
+            SetPlaybackRate(p, s.mRate);
+    m_startWaits = true;
+    m_startDeadline.setRemainingTime(kStartTogetherGiveUpMs);
+    startWhenSettled();
+}
+
+void Window1Transport::startWhenSettled() {
+    if (!m_startWaits)
+        return;
+    if (!w.state().LoadedTrack || !w.state().mIsPlaying) {
+        m_startWaits = false;
+        m_startPoll.stop();
+        return;
+    }
+    Window1Form& f = w.form();
+    const QList<MoviePlayer*> players = allPlayers(f);
+    const bool settled = std::all_of(players.begin(), players.end(), [](const MoviePlayer* p) { return p->isSettled(); });
+    if (!settled && !m_startDeadline.hasExpired()) {
+        m_startPoll.start();
+        return;
+    }
+    if (!settled)
+        SystemLog::warning(QStringLiteral("The players did not reach their places in ") +
+                           QString::number(kStartTogetherGiveUpMs) + QStringLiteral(" ms; they start all the same"));
+    m_startWaits = false;
+    m_startPoll.stop();
+    f.MoviePlayerPrimaryLeft->Play();
+    f.MoviePlayerPrimary->Play();
+    startOffsetPlayers();
+}
+
 void Window1Transport::UpdateMoviePosition(double seconds) {
     Window1Form& f = w.form();
     Window1State& s = w.state();
+    // While playing, the players stand for the seek and start together
+    // from the new place once every one has got there.
+    const bool restart = s.LoadedTrack && s.mIsPlaying;
+    if (restart)
+        stopAllPlayers();
     f.MoviePlayerPrimary->setPosition(seconds);
     f.MoviePlayerPrimaryLeft->setPosition(seconds);
     s.mPlayheadPositionInSeconds = seconds;
     if (s.LoadedTrack) {
-        if (s.mIsPlaying) {
-            TransportControllerOffsets(TransportControlPlay);
+        if (restart) {
+            startPlayersTogether();
         } else {
             f.MoviePlayerSecondary->setPosition(seconds + s.LoadedTrack->trackFileSecondaryOffset);
             f.MoviePlayerTertiary->setPosition(seconds + s.LoadedTrack->trackFileTertiaryOffset);

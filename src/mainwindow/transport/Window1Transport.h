@@ -2,8 +2,10 @@
 
 #include "core/global/Enumerations.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class MoviePlayer;
 class QPainter;
@@ -37,8 +39,9 @@ public:
     // Moves the playhead by seconds plus frames, "Forwards" or back; with
     // Alt held it also moves the selected markers by the same amount.
     void TransportTenFrameSkip(const QString& direction, qint64 seconds, qint64 frames);
-    // Cancels pending late starts; for play (0) starts the two offset
-    // players at the playhead plus their offsets, at once or late.
+    // Cancels pending late starts (and a start that waits for the players
+    // to settle); for play (0) starts the two offset players at the
+    // playhead plus their offsets, at once or late.
     void TransportControllerOffsets(ModuleGlobal::TransportControls command);
     // Seeks every player and the playhead to a time of the primary medium.
     void UpdateMoviePosition(double seconds);
@@ -160,10 +163,25 @@ private:
     void setStepValues(qint64 back, qint64 forward);
     // Stops the four players: primary, primary-left, secondary, tertiary.
     void stopAllPlayers();
+    // Play, and a seek while playing: the offset players are placed, every
+    // player is given the rate, and all start together once each has
+    // settled (a player's seek takes its own time, and a player that ran
+    // on meanwhile would run out of step with the others).
+    void startPlayersTogether();
+    void startWhenSettled();
+    // The offset players at the playhead plus their offsets (at 0 while
+    // their medium has not begun), and their start, at once or late.
+    void placeOffsetPlayers();
+    void startOffsetPlayers();
     // The go-to-time and new-offset entries: the text confirmed with
     // Return, Enter or Tab, or nothing when the popup was closed otherwise.
     bool askForTime(const QString& caption, QString& entered);
     // The loaded track's frame format (30 without a track).
     qint64 frameFormat() const;
     Window1& w;
+    // While players settle before starting together: the poll, and when
+    // they start all the same.
+    bool m_startWaits = false;
+    QTimer m_startPoll;
+    QDeadlineTimer m_startDeadline;
 };

@@ -1,13 +1,15 @@
 // The real player over QMediaPlayer (GStreamer), on a one-second tone and
 // short H.264 clips made with ffmpeg at test time: loading, a seek asked for
 // before the file has loaded, stop keeping the position, the end of the
-// media and playing again from there, quick seeks while paused, and play
-// while a seek is under way.
+// media and playing again from there, quick seeks while paused, play
+// while a seek is under way, media that cannot seek, and the recovery from
+// an error in the stream.
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -306,7 +308,10 @@ TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast
                          if (state == QMediaPlayer::PlayingState)
                              events << QStringLiteral("play");
                      });
-    QObject::connect(frames, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+    // The sink lives on the frames' thread: the player as context brings
+    // each frame here, after the player's own handling of it, so the list
+    // is only ever touched on this thread.
+    QObject::connect(frames, &QVideoSink::videoFrameChanged, &player, [&](const QVideoFrame& frame) {
         if (events.size() == 1 && std::fabs(frame.startTime() / 1e6 - 0.4) <= 0.5)
             events << QStringLiteral("frame 0.4");
     });
@@ -326,4 +331,117 @@ TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 4.05; }, 10000)) << "playback did not run on";
     EXPECT_LT(player.position(), 5.9);
     player.Stop();
+}
+
+// Qt's player ignores a seek in media that cannot seek: the player neither
+// waits for it (holding play and stop) nor reads the place asked for.
+TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
+    TempDir dir;
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    // Kinds of file without an index that GStreamer may or may not seek in.
+    const struct {
+        const char* name;
+        QStringList format;
+    } kinds[] = {{"clip.mp4", {"-movflags", "frag_keyframe+empty_moov"}},
+                 {"clip.flv", {"-f", "flv"}},
+                 {"clip.mkv", {"-f", "matroska", "-live", "1"}}};
+    int tried = 0;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString out = dir.file(QString::fromLatin1(k.name));
+        QProcess p;
+        p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                    "testsrc=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p"} +
+                            k.format + QStringList{"-y", out});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            continue;
+        QtMoviePlayer player(true);
+        if (!openPaused(player, out) || player.mediaPlayer().isSeekable())
+            continue;
+        ++tried;
+        ASSERT_FALSE(player.seekUnderWay());
+        const double here = player.position();
+        player.setPosition(here + 2.0);
+        // Well before a seek's picture would be given up for.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000))
+            << "a seek the player ignores is waited for";
+        EXPECT_FALSE(player.seekUnderWay());
+        EXPECT_NEAR(player.position(), here, 0.05) << "the player reads a place it never went to";
+        player.Play();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PlayingState; }, 10000));
+        player.Stop();
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "GStreamer seeks in every kind of file tried";
+}
+
+// When a stream stops on an error, Qt's GStreamer player reports the error
+// (qtdemux's "Internal data stream error" comes as a format error) and then
+// the media as invalid, and the player stands still for good. Those two
+// reports are given to the real player here, as the backend gives them.
+TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) {
+    TempDir dir;
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 8.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
+    const auto breakStream = [&] {
+        emit qt.errorOccurred(QMediaPlayer::FormatError, QStringLiteral("Internal data stream error."));
+        emit qt.mediaStatusChanged(QMediaPlayer::InvalidMedia);
+    };
+
+    // Playing at 2x.
+    player.setPosition(1.0);
+    player.setRate(2.0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > 1.5; }, 20000))
+        << "the clip did not play";
+    breakStream();
+    const double at = player.position();
+    EXPECT_TRUE(player.hasMovie());
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return player.isLoaded() && player.isSettled() &&
+                   player.mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
+        },
+        20000))
+        << "the player did not play again";
+    EXPECT_GE(player.position(), at - 0.05);
+    EXPECT_LT(player.position(), at + 1.5) << "it went on from " << at;
+    EXPECT_EQ(player.mediaPlayer().playbackRate(), 2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > at + 0.5; }, 20000)) << "it did not play on";
+
+    // Paused.
+    player.Stop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.isSettled() && player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; },
+        20000));
+    const double pausedAt = player.position();
+    breakStream();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return player.isLoaded() && player.isSettled() &&
+                   player.mediaPlayer().playbackState() == QMediaPlayer::PausedState;
+        },
+        20000))
+        << "the player did not stand paused again";
+    EXPECT_NEAR(player.position(), pausedAt, 0.05);
+    EXPECT_NEAR(player.mediaPlayer().position() / 1000.0, pausedAt, 0.05);
+    EXPECT_EQ(failed.count(), 0);
+
+    // The file has gone: opening it again fails, and the user is told.
+    ASSERT_TRUE(QFile::rename(clip, clip + QStringLiteral(".gone")));
+    breakStream();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 20000)) << "the failure was not reported";
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("clip.mp4")));
+    EXPECT_FALSE(player.hasMovie());
+    EXPECT_FALSE(player.isPlaying());
 }

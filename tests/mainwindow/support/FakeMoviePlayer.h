@@ -29,6 +29,7 @@ public:
     int volume() const override { return mVolume; }
     void setRate(double rate) override;
     double rate() const override { return mRate; }
+    bool isSettled() const override { return settled; }
 
     // Moves the clock; at the end of the media it stops and says so.
     void advance(double seconds);
@@ -45,6 +46,8 @@ public:
     bool mPlaying = false;
     int mVolume = 255;
     double mRate = 1.0;
+    // False: a seek or pause of the player is still under way.
+    bool settled = true;
     QStringList calls;
 
 private:

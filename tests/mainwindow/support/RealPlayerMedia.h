@@ -29,11 +29,15 @@ inline QString makeWithFfmpeg(const TempDir& dir, const QString& name, const QSt
 
 // An H.264 clip at 25 fps with a tone, made with ffmpeg into the folder;
 // its only keyframe is its first frame, so that every seek decodes from the
-// start as in a long-GOP camera file. Empty when ffmpeg is missing or fails.
-inline QString makeH264Clip(const TempDir& dir, const QString& name, double seconds) {
+// start as in a long-GOP camera file. A larger size makes its seeks slower;
+// encoder options may be added. Empty when ffmpeg is missing or fails.
+inline QString makeH264Clip(const TempDir& dir, const QString& name, double seconds,
+                            const QString& size = QStringLiteral("320x240"), const QStringList& options = {}) {
     const QString length = QString::number(seconds);
     return makeWithFfmpeg(dir, name,
-                          {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=" + length, "-f", "lavfi", "-i",
-                           "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-g", "250", "-keyint_min",
-                           "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+                          QStringList{"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=" + length,
+                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=" + length, "-c:v", "libx264",
+                                      "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+                                      "-c:a", "aac", "-shortest"} +
+                              options);
 }

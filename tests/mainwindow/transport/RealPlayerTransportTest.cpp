@@ -1,6 +1,8 @@
-// The transport on the real players (GStreamer) with an H.264 clip made at
+// The transport on the real players (GStreamer) with H.264 clips made at
 // test time: playing again after the end of the media starts from the
-// playhead, not from the start of the clip.
+// playhead, not from the start of the clip; seeks while playing leave the
+// offset players in step; standing still, the picture is the frame the
+// clock shows.
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
@@ -8,11 +10,27 @@
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
 
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ModuleGlobal;
+
+namespace {
+QtMoviePlayer* real(MoviePlayer* player) {
+    return qobject_cast<QtMoviePlayer*>(player);
+}
+
+// Playing at the place asked for, nothing under way.
+bool runs(const QtMoviePlayer* player) {
+    return player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
+}
+} // namespace
 
 class RealPlayerTransport : public Window1Fixture {
 protected:
@@ -20,6 +38,18 @@ protected:
         pinGStreamerBackend();
         Window1Fixture::SetUp();
         Window1::setPlayerFactory({});
+    }
+    // Opens the window on a track with the clip and waits for its load.
+    Window1* openOn(const QString& clip, double seconds) {
+        addTrack(QStringLiteral("Clip"), 1, clip, seconds, 25);
+        Window1* w = openWindow();
+        QtMoviePlayer* primary = real(w->form().MoviePlayerPrimary);
+        EXPECT_TRUE(primary);
+        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return primary->isLoaded(); }, 20000)) << "the clip did not load";
+        // The track load's own timers end by showing the timeline.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->form().canvasTimeline1->isVisible(); }, 20000))
+            << "the track load did not finish";
+        return w;
     }
     TempDir media;
 };
@@ -60,4 +90,125 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     EXPECT_GE(primary->position(), end - 1.0);
     EXPECT_LT(primary->position(), end - 0.2);
     w->transport().TransportController(TransportControlPause);
+}
+
+// A secondary medium at +3 s and a tertiary one at -2 s. The secondary is a
+// larger picture, so its seeks take longer than the primary's: a player that
+// went on playing when its own seek landed ran out of step by the difference.
+TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
+    constexpr double kSeconds = 16.0;
+    const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kSeconds);
+    const QString secondClip = makeH264Clip(media, QStringLiteral("second.mp4"), kSeconds, QStringLiteral("1280x720"));
+    const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), kSeconds);
+    if (primaryClip.isEmpty() || secondClip.isEmpty() || thirdClip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    Window1* w = openOn(primaryClip, kSeconds);
+    Window1Form& f = w->form();
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = real(f.MoviePlayerPrimary);
+    QtMoviePlayer* second = real(f.MoviePlayerSecondary);
+    QtMoviePlayer* third = real(f.MoviePlayerTertiary);
+    ASSERT_TRUE(primary && second && third);
+    s.LoadedTrack->trackFileSecondaryOffset = 3.0;
+    s.LoadedTrack->trackFileTertiaryOffset = -2.0;
+    ASSERT_TRUE(second->open(secondClip, kSeconds));
+    ASSERT_TRUE(third->open(thirdClip, kSeconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded() && third->isLoaded(); }, 20000))
+        << "the offset media did not load";
+    w->transport().UpdateMoviePosition(3.0);
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(primary) && runs(second) && runs(third); }, 30000))
+        << "the players did not start";
+
+    const struct {
+        const char* what;
+        std::function<void()> seek;
+    } cases[] = {
+        {"three steps forward",
+         [&] {
+             for (int press = 0; press < 3; ++press)
+                 w->transport().TransportController(TransportControlSkipForwards1);
+         }},
+        {"a jump to 9 s", [&] { w->transport().UpdateMoviePosition(9.0); }},
+        {"a jump back to 4 s", [&] { w->transport().UpdateMoviePosition(4.0); }},
+        {"a jump to 1 s", [&] { w->transport().UpdateMoviePosition(1.0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.seek();
+        const double from = s.mPlayheadPositionInSeconds;
+        ASSERT_TRUE(s.mIsPlaying);
+        // Playing on from the new place, a while after every player runs.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return runs(primary) && runs(second) && runs(third) && primary->position() > from + 0.6; }, 30000))
+            << "the players did not play on from " << from;
+        const double p = primary->position();
+        const double p2 = second->position();
+        const double p3 = third->position();
+        EXPECT_NEAR(p2 - p, 3.0, 0.04) << "primary at " << p;
+        EXPECT_NEAR(p3 - p, -2.0, 0.04) << "primary at " << p;
+    }
+    w->transport().TransportController(TransportControlPause);
+}
+
+// The clock shows the nearest frame; the picture, standing still, is that
+// frame, after a plain pause and after a jump made while a seek of a pause
+// was still under way. The clip has no B-frames: with them the file's edit
+// list puts the pictures' own times a reordering delay after the place the
+// player reads.
+TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
+    constexpr double kSeconds = 8.0;
+    const QString clip =
+        makeH264Clip(media, QStringLiteral("clip.mp4"), kSeconds, QStringLiteral("320x240"), {"-bf", "0"});
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    Window1* w = openOn(clip, kSeconds);
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = real(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    QVideoSink* frames = primary->mediaPlayer().videoSink();
+    ASSERT_TRUE(frames);
+    // The start of the last picture, brought to this thread after the
+    // player's own handling of it.
+    qint64 shownUs = -1;
+    QObject::connect(frames, &QVideoSink::videoFrameChanged, primary,
+                     [&](const QVideoFrame& frame) { shownUs = frame.isValid() ? frame.startTime() : -1; });
+    const auto standsOn = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return primary->isSettled() && primary->mediaPlayer().playbackState() == QMediaPlayer::PausedState &&
+                       s.mPlayheadPositionInSeconds == primary->position();
+            },
+            20000))
+            << "the player did not come to stand";
+        const qint64 clockFrame = std::llround(s.mPlayheadPositionInSeconds * 25.0);
+        ASSERT_GE(shownUs, 0) << "no picture";
+        EXPECT_EQ(std::llround(shownUs / 40000.0), clockFrame)
+            << "picture at " << shownUs << " us, clock at " << s.mPlayheadPositionInSeconds << " s";
+    };
+
+    // Pauses after playing for different times, so they fall at different
+    // places within a frame.
+    double from = 0.5;
+    for (int pause = 0; pause < 5; ++pause) {
+        w->transport().UpdateMoviePosition(from);
+        w->transport().TransportController(TransportControlPlay);
+        const double until = from + 0.3 + 0.013 * pause;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > until; }, 20000))
+            << "the clip did not play";
+        w->transport().TransportController(TransportControlPause);
+        standsOn("a pause");
+        from = s.mPlayheadPositionInSeconds + 0.2;
+    }
+
+    // A seek while playing, the pause, and a jump before the seek has
+    // landed: the player stands on the frame of the jump.
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(primary); }, 20000)) << "the clip did not play";
+    w->transport().UpdateMoviePosition(6.0);
+    w->transport().TransportController(TransportControlPause);
+    w->transport().UpdateMoviePosition(1.52);
+    standsOn("a jump after a seek while playing and a pause");
+    EXPECT_DOUBLE_EQ(s.mPlayheadPositionInSeconds, 1.52);
 }

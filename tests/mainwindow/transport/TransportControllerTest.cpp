@@ -45,18 +45,19 @@ TEST_F(TransportFixture, WithoutATrackNoCommandChangesAnything) {
     EXPECT_TRUE(log.isEmpty());
 }
 
-TEST_F(TransportFixture, PlayStartsThePlayersInTheirOrderAndGivesTheRateLast) {
+// Every player is placed and given the rate (a seek of its own in a real
+// player) before any starts; then all start together, in their order.
+TEST_F(TransportFixture, PlayPlacesThePlayersGivesTheRateAndStartsThemInTheirOrder) {
     Window1* w = openWithTrack(offsetTrack());
     primaryLeft()->open("/media/silence.wav", 60.0);
     state().mPlayheadPositionInSeconds = 10.0;
     state().mRate = 1.5;
     clearLogs();
     w->transport().TransportController(TransportControlPlay);
-    EXPECT_EQ(log,
-              QStringList({"primary:setPosition(10)", "primaryLeft:setPosition(10)", "primaryLeft:Play",
-                           "primary:Play", "secondary:setPosition(13)", "secondary:Play",
-                           "tertiary:setPosition(2)", "tertiary:Play", "primary:setRate(1.5)",
-                           "primaryLeft:setRate(1.5)", "secondary:setRate(1.5)", "tertiary:setRate(1.5)"}));
+    EXPECT_EQ(log, QStringList({"primary:setPosition(10)", "primaryLeft:setPosition(10)", "secondary:setPosition(13)",
+                                "tertiary:setPosition(2)", "primary:setRate(1.5)", "primaryLeft:setRate(1.5)",
+                                "secondary:setRate(1.5)", "tertiary:setRate(1.5)", "primaryLeft:Play", "primary:Play",
+                                "secondary:Play", "tertiary:Play"}));
     EXPECT_TRUE(state().mIsPlaying);
     EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
     EXPECT_EQ(form().TimerTimelineScrollPosition->runMode(), ModeTimer::Multiple);
@@ -64,6 +65,39 @@ TEST_F(TransportFixture, PlayStartsThePlayersInTheirOrderAndGivesTheRateLast) {
     EXPECT_EQ(state().TimerTransportAutoScrollPersenstantIndex, -1);
     for (FakeMoviePlayer* p : {primary(), primaryLeft(), secondary(), tertiary()})
         EXPECT_TRUE(p->isPlaying());
+}
+
+// A real player's seek lands after its own time: players that started as
+// each got there would run out of step. They start together once every one
+// has settled; a seek while playing stops them first.
+TEST_F(TransportFixture, PlayersStartTogetherOnceEveryOneHasSettled) {
+    Window1* w = openWithTrack(offsetTrack());
+    primaryLeft()->open("/media/silence.wav", 60.0);
+    state().mPlayheadPositionInSeconds = 10.0;
+    secondary()->settled = false;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_TRUE(state().mIsPlaying);
+    EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
+    EXPECT_FALSE(log.filter(":Play").size()) << log.join(", ").toStdString();
+    clearLogs();
+    secondary()->settled = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
+    EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
+
+    // A seek while playing: stopped, placed, started together again.
+    tertiary()->settled = false;
+    clearLogs();
+    w->transport().UpdateMoviePosition(20.0);
+    EXPECT_EQ(log, QStringList({"primary:Stop", "primaryLeft:Stop", "secondary:Stop", "tertiary:Stop",
+                                "primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:setPosition(23)",
+                                "tertiary:setPosition(12)", "primary:setRate(1)", "primaryLeft:setRate(1)",
+                                "secondary:setRate(1)", "tertiary:setRate(1)"}));
+    EXPECT_TRUE(state().mIsPlaying);
+    clearLogs();
+    tertiary()->settled = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
+    EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
 }
 
 TEST_F(TransportFixture, APlayerWithoutAMovieGetsNoRate) {

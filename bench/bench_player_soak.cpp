@@ -1,0 +1,158 @@
+// Soaks the real players (GStreamer) through the main window's transport:
+// hundreds of cycles of play, pause, seeks while playing and rate changes
+// at 1x, 1.5x and 2x on a 1920x1080 25 fps H.264 clip with a keyframe every
+// 10 s, with a secondary medium at +3 s and a tertiary one at -2 s. A cycle
+// freezes when the clock does not run on after a play or a seek while
+// playing, or the players do not come to stand after a pause, within 8 s.
+// Prints the cycles, the freezes, the errors the players reported (each one
+// recovered from unless a failure is counted) and the failures.
+// Aim: no freeze.
+//
+// Run by hand, for example (the first argument is the number of cycles):
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 300
+#include "core/global/ModuleGlobal.h"
+#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
+#include "MainWindowBench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 60.0;
+constexpr int kFreezeMs = 8000;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinGStreamerForBench();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const int cycles = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 300;
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(QStringLiteral("hd.mp4"));
+    const QString second = folder.filePath(QStringLiteral("second.mp4"));
+    const QString third = folder.filePath(QStringLiteral("third.mp4"));
+    if (!makeLongGopClipForBench(clip, QStringLiteral("1920x1080"), kSeconds) ||
+        !makeLongGopClipForBench(second, QStringLiteral("640x360"), kSeconds) ||
+        !makeLongGopClipForBench(third, QStringLiteral("640x360"), kSeconds)) {
+        std::fprintf(stderr, "ffmpeg could not make the clips\n");
+        return 1;
+    }
+    if (!prepareMainWindowBench())
+        return 1;
+    Window1::setPlayerFactory({});
+    addBenchTrack(clip, kSeconds);
+    Window1* window = Window1::instance();
+    window->show();
+    Window1Form& f = window->form();
+    Window1State& s = window->state();
+    Window1Transport& transport = window->transport();
+    auto* primary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerPrimary);
+    auto* secondary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerSecondary);
+    auto* tertiary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerTertiary);
+    if (!primary || !secondary || !tertiary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 60000) ||
+        !QTest::qWaitFor([&] { return f.canvasTimeline1->isVisible(); }, 30000)) {
+        std::fprintf(stderr, "the player did not load the clip\n");
+        return 1;
+    }
+    s.LoadedTrack->trackFileSecondaryOffset = 3.0;
+    s.LoadedTrack->trackFileTertiaryOffset = -2.0;
+    secondary->open(second, kSeconds);
+    tertiary->open(third, kSeconds);
+    if (!QTest::qWaitFor([&] { return secondary->isLoaded() && tertiary->isLoaded(); }, 60000)) {
+        std::fprintf(stderr, "the offset players did not load their clips\n");
+        return 1;
+    }
+    const QList<QtMoviePlayer*> players{primary, secondary, tertiary};
+    int errors = 0;
+    int failures = 0;
+    for (QtMoviePlayer* p : players) {
+        QObject::connect(&p->mediaPlayer(), &QMediaPlayer::errorOccurred, [&](QMediaPlayer::Error, const QString& text) {
+            ++errors;
+            std::fprintf(stderr, "player error: %s\n", qPrintable(text));
+        });
+        QObject::connect(p, &MoviePlayer::failed, [&] { ++failures; });
+    }
+
+    QRandomGenerator random(26);
+    int freezes = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const auto freeze = [&](int cycle, const char* what) {
+        ++freezes;
+        std::printf("freeze in cycle %d: %s (clock %.3f s, primary %s, seek under way %d)\n", cycle, what,
+                    s.mPlayheadPositionInSeconds, primary->isPlaying() ? "playing" : "paused",
+                    primary->seekUnderWay() ? 1 : 0);
+        std::fflush(stdout);
+    };
+    // The clock runs on past a place: the player plays.
+    const auto runsPast = [&](double from) {
+        return QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + 0.2; }, kFreezeMs);
+    };
+    const auto stands = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                for (QtMoviePlayer* p : players)
+                    if (!p->isSettled())
+                        return false;
+                return primary->mediaPlayer().playbackState() != QMediaPlayer::PlayingState;
+            },
+            kFreezeMs);
+    };
+    const int rates[] = {100, 150, 200};
+    int seeksWhilePlaying = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        // A new rate while paused, and now and then while playing.
+        f.RateCtrlSlider->setValue(rates[cycle % 3]);
+        const double start = ModuleGlobal::RoundToFrame(random.bounded(40.0), 25);
+        transport.UpdateMoviePosition(start);
+        transport.TransportController(ModuleGlobal::TransportControlPlay);
+        if (!runsPast(start)) {
+            freeze(cycle, "play");
+            transport.TransportController(ModuleGlobal::TransportControlPause);
+            continue;
+        }
+        runEventLoopFor(static_cast<int>(random.bounded(200, 900)));
+        if (cycle % 2 == 1) {
+            // A seek while playing, as a drag of the progress bar or steps.
+            const double to = cycle % 4 == 1 ? ModuleGlobal::RoundToFrame(random.bounded(50.0), 25) : -1.0;
+            if (to >= 0.0) {
+                transport.UpdateMoviePosition(to);
+            } else {
+                for (int press = 0; press < 3; ++press)
+                    transport.TransportController(ModuleGlobal::TransportControlSkipForwards1);
+            }
+            ++seeksWhilePlaying;
+            if (cycle % 5 == 3)
+                f.RateCtrlSlider->setValue(rates[(cycle + 1) % 3]);
+            if (!runsPast(s.mPlayheadPositionInSeconds)) {
+                freeze(cycle, "a seek while playing");
+                transport.TransportController(ModuleGlobal::TransportControlPause);
+                continue;
+            }
+            // A pause soon after the seek.
+            runEventLoopFor(static_cast<int>(random.bounded(0, 400)));
+        }
+        transport.TransportController(ModuleGlobal::TransportControlPause);
+        if (!stands())
+            freeze(cycle, "pause");
+    }
+    std::printf("%d cycles (%d with a seek while playing) at 1x, 1.5x and 2x in %.0f s\n", cycles,
+                seeksWhilePlaying, clock.elapsed() / 1000.0);
+    std::printf("freezes %d, player errors %d, failures %d\n", freezes, errors, failures);
+    std::printf("freezes against the goal of 0: %d\n", freezes);
+    delete window;
+    return freezes == 0 ? 0 : 1;
+}
