@@ -77,6 +77,10 @@ QSlider* slider(int minimum, int maximum, int value, int lineStep, int pageStep,
     s->setTickPosition(ticks);
     // The value is reported while the thumb moves, not only at release.
     s->setTracking(true);
+    // A click leaves the keyboard where it was: the window's keys (the
+    // arrows step the playhead) must not turn into slider steps once the
+    // mouse has moved a slider. Tab still reaches it.
+    s->setFocusPolicy(Qt::TabFocus);
     s->setAutoFillBackground(false);
     return s;
 }
