@@ -219,8 +219,8 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
     IconTransportFrameBwd1->ButtonColor = 0x324E6B;
     place(QStringLiteral("IconTransportFrameBwd1"), IconTransportFrameBwd1, bar, 1037, 832, 30, 30,
           Bottom | Right, true, 6);
+    // Nothing plays before a track is loaded: the button offers play.
     IconTransportPlayPause1 = new IconTransportPlayPause;
-    IconTransportPlayPause1->DrawPlaySymbol = false;
     place(QStringLiteral("IconTransportPlayPause1"), IconTransportPlayPause1, bar, 1072, 832, 30, 30,
           Bottom | Right, true, 7);
     UITrackProgressLabels1 = new UITrackProgressLabels;
