@@ -58,6 +58,7 @@ public:
     int volume() const override { return m_volume; }
     void setRate(double rate) override;
     double rate() const override { return m_rate; }
+    void setAudioTrack(int track) override;
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }
@@ -101,6 +102,9 @@ private:
     void finishPriming(bool atEnd);
     void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
+    // Gives the Qt player the audio track asked for once it knows the
+    // file's tracks and no seek is under way.
+    void applyAudioTrack();
 
     QMediaPlayer m_player;
     QAudioOutput* m_audio;
@@ -152,4 +156,6 @@ private:
     // The rate asked for, and the one the player has.
     double m_rate = 1.0;
     double m_playerRate = 1.0;
+    // The audio track asked for; -1 for the Qt player's own choice.
+    int m_audioTrack = -1;
 };

@@ -29,6 +29,7 @@ public:
     int volume() const override { return mVolume; }
     void setRate(double rate) override;
     double rate() const override { return mRate; }
+    void setAudioTrack(int track) override;
 
     // Moves the clock; at the end of the media it stops and says so.
     void advance(double seconds);
@@ -45,6 +46,7 @@ public:
     bool mPlaying = false;
     int mVolume = 255;
     double mRate = 1.0;
+    int audioTrack = -1;
     QStringList calls;
 
 private:
