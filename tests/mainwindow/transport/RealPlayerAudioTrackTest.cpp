@@ -141,17 +141,13 @@ TEST(RealPlayerAudioTrack, ThePlayerPlaysTheStreamTheWaveformIsMadeOf) {
     }
 }
 
-class RealPlayerAudioTrackWindow : public Window1Fixture {
-protected:
-    void SetUp() override {
-        pinGStreamerBackend();
-        Window1Fixture::SetUp();
-        Window1::setPlayerFactory({});
-    }
-    TempDir media;
-};
+using RealPlayerAudioTrackWindow = Window1Fixture;
 
 TEST_F(RealPlayerAudioTrackWindow, EveryPlayerOfTheOriginalFilesPlaysTheChosenStreamWhenTheProjectOpens) {
+    // The window's own players.
+    pinGStreamerBackend();
+    Window1::setPlayerFactory({});
+    TempDir media;
     const QString film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
     if (film.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
