@@ -24,6 +24,7 @@ void DurationProbe::begin() {
                     return;
                 }
                 mDuration = probe.duration;
+                mSilentFilm = probe.silentFilmSeconds();
                 complete(true);
             });
 }

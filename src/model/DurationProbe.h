@@ -15,6 +15,9 @@ public:
     double duration() const { return mDuration; }
     // ffprobe read the file and found no sound and no film in it.
     bool heldNoMedia() const { return mHeldNoMedia; }
+    // A film without sound: its duration (MediaTools::MediaProbe::
+    // silentFilmSeconds); 0 for anything else.
+    double silentFilmSeconds() const { return mSilentFilm; }
 
 protected:
     void begin() override;
@@ -23,4 +26,5 @@ private:
     QString mFile;
     double mDuration = 0.0;
     bool mHeldNoMedia = false;
+    double mSilentFilm = 0.0;
 };

@@ -100,13 +100,14 @@ void MediaJob::probeDuration(const QString& mediaFile, std::function<void(double
             });
 }
 
-void MediaJob::probeAudioStream(const QString& mediaFile, std::function<void(int)> then) {
+void MediaJob::probeAudioStream(const QString& mediaFile,
+                                std::function<void(const MediaTools::MediaProbe&)> then) {
     if (!MediaTools::isAcceptablePath(mediaFile)) {
-        then(-1);
+        then(MediaTools::MediaProbe());
         return;
     }
     runTool(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(mediaFile), QString(),
             [then = std::move(then)](const ToolResult& r) {
-                then(r.succeeded() ? MediaTools::parseMediaProbe(r.standardOutput).audioStream : -1);
+                then(r.succeeded() ? MediaTools::parseMediaProbe(r.standardOutput) : MediaTools::MediaProbe());
             });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MediaTools.h"
 #include "model/ToolRun.h"
 
 #include <QObject>
@@ -56,10 +57,11 @@ protected:
     // a failed run fails the job instead.
     void probeDuration(const QString& mediaFile, std::function<void(double)> then);
     // Asks ffprobe which audio stream of `mediaFile` ffmpeg takes for a
-    // conversion (MediaTools::MediaProbe::audioStream) and calls then() with
-    // its index; -1 when the probe failed, so that the run that follows lets
+    // conversion (MediaTools::MediaProbe::audioStream), or whether it is a
+    // film without sound, and calls then() with the answer; an empty one
+    // (stream -1) when the probe failed, so that the run that follows lets
     // ffmpeg choose by the same rule and reports its own failure.
-    void probeAudioStream(const QString& mediaFile, std::function<void(int)> then);
+    void probeAudioStream(const QString& mediaFile, std::function<void(const MediaTools::MediaProbe&)> then);
 
 private:
     QPointer<ToolRun> mRun;

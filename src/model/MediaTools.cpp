@@ -39,6 +39,16 @@ QStringList inputArguments(const QString& mediaFile) {
     return {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-i"), mediaFile};
 }
 
+// The sound of a run: the file, or, for a film without sound, silence of its
+// length from ffmpeg's own source instead (the file is then not read).
+QStringList soundInputArguments(const QString& mediaFile, double silenceSeconds) {
+    if (!(silenceSeconds > 0.0))
+        return inputArguments(mediaFile);
+    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-t"),
+            QString::number(silenceSeconds, 'f', 6), QStringLiteral("-i"),
+            QStringLiteral("anullsrc=r=48000:cl=stereo")};
+}
+
 } // namespace
 
 QString toolPath(const QString& toolName) {
@@ -187,8 +197,10 @@ QStringList audioStreamArguments(int audioStream) {
 }
 
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
-                                 const QString& destination, int audioStream) {
-    QStringList args = inputArguments(source) + audioStreamArguments(audioStream);
+                                 const QString& destination, int audioStream, double silenceSeconds) {
+    QStringList args = soundInputArguments(source, silenceSeconds);
+    if (!(silenceSeconds > 0.0))
+        args += audioStreamArguments(audioStream);
     args << QStringLiteral("-f") << QStringLiteral("wav") << QStringLiteral("-ab") << QStringLiteral("192000");
     const QString routing = routingFilter(setting);
     if (!routing.isEmpty())
@@ -210,21 +222,22 @@ QStringList waveformArguments(const QString& mediaFile, int width, const QString
                        pictureFile};
 }
 
-QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile, int audioStream) {
+QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile, int audioStream,
+                                     double silenceSeconds) {
     // The stream the routed files are made of, so that the picture shows
     // what is heard: without a known index, ffmpeg's own choice of one
     // audio stream (nothing else goes into the file). 16-bit samples; RF64
     // past 4 GB.
-    QStringList streams = audioStreamArguments(audioStream);
+    QStringList streams = silenceSeconds > 0.0 ? QStringList() : audioStreamArguments(audioStream);
     if (streams.isEmpty())
         streams = {QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-dn")};
-    return inputArguments(mediaFile) + streams +
+    return soundInputArguments(mediaFile, silenceSeconds) + streams +
            QStringList{QStringLiteral("-f"),   QStringLiteral("wav"), QStringLiteral("-rf64"),
                        QStringLiteral("auto"), QStringLiteral("-y"),  samplesFile};
 }
 
 QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
-                                        const QString& samplesFile, int audioStream) {
+                                        const QString& samplesFile, int audioStream, double silenceSeconds) {
     const bool samples = !samplesFile.isEmpty();
     const qsizetype branches = outputs.size() + (samples ? 1 : 0);
     // The audio stream, decoded once, split into one branch per file.
@@ -232,7 +245,10 @@ QStringList combinedProcessingArguments(const QString& source, const QList<Route
     // only copy channels, so the order changes no sample) and into large
     // frames (fewer, larger writes; the last frame is not padded) before the
     // split, so neither happens once per file.
-    const QString input = audioStream >= 0 ? QStringLiteral("[0:%1]").arg(audioStream) : QStringLiteral("[0:a:0]");
+    const bool silence = silenceSeconds > 0.0;
+    const QString input = silence          ? QStringLiteral("[0:a]")
+                          : audioStream >= 0 ? QStringLiteral("[0:%1]").arg(audioStream)
+                                             : QStringLiteral("[0:a:0]");
     QString graph = input + QStringLiteral("aformat=sample_fmts=s16,asetnsamples=n=16384:p=0,asplit=%1").arg(branches);
     for (qsizetype i = 0; i < branches; ++i)
         graph += QStringLiteral("[s%1]").arg(i);
@@ -240,7 +256,7 @@ QStringList combinedProcessingArguments(const QString& source, const QList<Route
         const QString routing = routingFilter(outputs[i].setting);
         graph += QStringLiteral(";[s%1]%2[o%1]").arg(i).arg(routing.isEmpty() ? QStringLiteral("anull") : routing);
     }
-    QStringList args = inputArguments(source);
+    QStringList args = soundInputArguments(source, silenceSeconds);
     // How far the decoding is, on standard output (see parseProgressTime).
     args << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats");
     args << QStringLiteral("-filter_complex") << graph;
@@ -341,6 +357,7 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
             if (index >= 0 && score > bestAudioScore) {
                 bestAudioScore = score;
                 probe.audioStream = index;
+                probe.audioTrack = probe.audioStreams - 1;
             }
             if (index >= 0 && probe.firstAudioStream < 0)
                 probe.firstAudioStream = index;

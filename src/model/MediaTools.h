@@ -75,8 +75,11 @@ QStringList mediaProbeArguments(const QString& mediaFile);
 // the file; for -1 (not known) nothing, and ffmpeg chooses by its own rules,
 // which audioStream of MediaProbe mirrors.
 QStringList audioStreamArguments(int audioStream);
+// silenceSeconds above 0: the source is a film without sound, and silence
+// of that length (stereo, 48 kHz, made by ffmpeg; the source is not read)
+// stands for its sound; audioStream is then of no account.
 QStringList routedAudioArguments(const QString& source, ModuleGlobal::TrackAudioSettings setting,
-                                 const QString& destination, int audioStream = -1);
+                                 const QString& destination, int audioStream = -1, double silenceSeconds = 0.0);
 // ffmpeg's own drawing of the waveform picture: what WaveformDrawing
 // reproduces, kept as the reference its tests compare against.
 QStringList waveformArguments(const QString& mediaFile, int width, const QString& pictureFile);
@@ -87,17 +90,18 @@ struct RoutedOutput {
 };
 // The decoded samples of a file's audio stream (as audioStreamArguments
 // chooses it) as a 16-bit WAV: what the waveform picture is drawn from
-// (WaveformDrawing).
+// (WaveformDrawing). silenceSeconds as for routedAudioArguments.
 QStringList waveformSamplesArguments(const QString& mediaFile, const QString& samplesFile,
-                                     int audioStream = -1);
+                                     int audioStream = -1, double silenceSeconds = 0.0);
 // One ffmpeg run that decodes one audio stream of the source once (the
 // stream of that index; for -1 the first audio stream) and
 // writes every routed file (each as its own run with routedAudioArguments
 // would) and, when samplesFile is not empty, the samples for the waveform
 // (as waveformSamplesArguments would). It reports its progress on
-// standard output.
+// standard output. silenceSeconds as for routedAudioArguments.
 QStringList combinedProcessingArguments(const QString& source, const QList<RoutedOutput>& outputs,
-                                        const QString& samplesFile, int audioStream = -1);
+                                        const QString& samplesFile, int audioStream = -1,
+                                        double silenceSeconds = 0.0);
 // The decoded time in microseconds in a combined run's output so far; -1
 // before the first report.
 qint64 parseProgressTime(const QByteArray& output);
@@ -123,6 +127,12 @@ struct MediaProbe {
     // the first), and of the first audio stream; -1 when there is none.
     int audioStream = -1;
     int firstAudioStream = -1;
+    // The place of audioStream among the file's audio streams (0: the
+    // first), as a player numbers its audio tracks; -1 without one.
+    int audioTrack = -1;
+    // A film without sound: the length of the silence that stands for its
+    // sound in the routed files and the waveform; 0 for anything else.
+    double silentFilmSeconds() const { return audioStreams == 0 && holdsAudioOrVideo ? duration : 0.0; }
 };
 // The answer of a run with mediaProbeArguments; an unreadable answer holds
 // no media.

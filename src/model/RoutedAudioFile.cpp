@@ -33,7 +33,8 @@ void RoutedAudioFile::begin() {
     const QString partial = mPartial;
     QFile::remove(partial);
     connect(this, &MediaJob::finished, this, [partial] { QFile::remove(partial); });
-    runTool(QStringLiteral("ffmpeg"), MediaTools::routedAudioArguments(mSource, mSetting, partial, mAudioStream), partial,
+    runTool(QStringLiteral("ffmpeg"), MediaTools::routedAudioArguments(mSource, mSetting, partial, mAudioStream, mSilence),
+            partial,
             [this, name, destination, partial](const ToolResult& r) {
                 if (!r.succeeded()) {
                     QFile::remove(partial);

@@ -19,6 +19,9 @@ public:
     // Before start(): the index of the source's audio stream to take (-1,
     // the default: ffmpeg's own choice).
     void setAudioStream(int audioStream) { mAudioStream = audioStream; }
+    // Before start(): the source is a film without sound of this length
+    // (MediaTools::MediaProbe::silentFilmSeconds); the file is silence.
+    void setSilence(double seconds) { mSilence = seconds; }
     // The routed file; set only once the job has succeeded.
     const QString& outputPath() const { return mOutput; }
     const QString& mediaFolder() const { return mFolder; }
@@ -34,6 +37,7 @@ private:
     ModuleGlobal::TrackAudioSettings mSetting;
     QString mFolder;
     int mAudioStream = -1;
+    double mSilence = 0.0;
     QString mOutput;
     QString mPartial;
 };

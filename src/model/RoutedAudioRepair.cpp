@@ -26,12 +26,13 @@ void RoutedAudioRepair::cancel() {
 void RoutedAudioRepair::begin() {
     mProject = currentProject();
     // The same stream as the track editor's processing took.
-    probeAudioStream(mPrimary, [this](int audioStream) { makeFile(audioStream); });
+    probeAudioStream(mPrimary, [this](const MediaTools::MediaProbe& probe) { makeFile(probe); });
 }
 
-void RoutedAudioRepair::makeFile(int audioStream) {
+void RoutedAudioRepair::makeFile(const MediaTools::MediaProbe& probe) {
     auto* job = new RoutedAudioFile(mPrimary, mSetting, mFolder, this);
-    job->setAudioStream(audioStream);
+    job->setAudioStream(probe.audioStream);
+    job->setSilence(probe.silentFilmSeconds());
     mCurrent = job;
     connect(job, &MediaJob::finished, this, [this, job](bool ok) {
         job->deleteLater();

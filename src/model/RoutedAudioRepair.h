@@ -28,7 +28,7 @@ protected:
     void begin() override;
 
 private:
-    void makeFile(int audioStream);
+    void makeFile(const MediaTools::MediaProbe& probe);
 
     qint64 mTrackId;
     QString mPrimary;

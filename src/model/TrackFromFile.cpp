@@ -52,18 +52,36 @@ void TrackFromFile::begin() {
         mTrack.tcFrameRate = ModuleGlobal::mPreferences ? ModuleGlobal::mPreferences->pTrackDefaultFrameRate : 30;
         mTrack.trackName = ModuleGlobal::StripFileExtension(mTrack.trackFilePrimary);
         mProbed = true;
-        if (waveform->isFinished())
+        if (const double silence = probe->silentFilmSeconds(); silence > 0.0) {
+            // A film without sound: the decoding finds no sound to draw,
+            // and the picture is that of silence of the film's length.
+            waveform->disconnect(this);
+            if (!waveform->isFinished())
+                waveform->cancel();
+            waveform->deleteLater();
+            auto* flat = new WaveformPicture(mTrack.trackFilePrimary, false, this);
+            flat->setSilence(silence);
+            flat->setKnownDuration(silence);
+            mWaveform = flat;
+            takeWaveformWhenDone(flat);
+            flat->start();
+        } else if (waveform->isFinished()) {
             takeWaveform(waveform);
-        else
+        } else {
             waveform->provideDuration(probe->duration());
+        }
     });
+    takeWaveformWhenDone(waveform);
+    probe->start();
+    waveform->start();
+}
+
+void TrackFromFile::takeWaveformWhenDone(WaveformPicture* waveform) {
     connect(waveform, &MediaJob::finished, this, [this, waveform] {
         if (isFinished() || !mProbed)
             return;
         takeWaveform(waveform);
     });
-    probe->start();
-    waveform->start();
 }
 
 void TrackFromFile::takeWaveform(WaveformPicture* waveform) {

@@ -30,6 +30,7 @@ protected:
 
 private:
     void takeWaveform(class WaveformPicture* waveform);
+    void takeWaveformWhenDone(class WaveformPicture* waveform);
     void store();
 
     Track mTrack;

@@ -70,10 +70,12 @@ void TrackMediaProcessing::begin() {
             return;
         const ToolResult& r = probe->result();
         const MediaTools::MediaProbe found = MediaTools::parseMediaProbe(r.standardOutput);
-        mProbeUsable = r.succeeded() && found.audioStream >= 0;
+        // A film without sound is made silence of its length, as any sound.
+        mProbeUsable = r.succeeded() && (found.audioStream >= 0 || found.silentFilmSeconds() > 0.0);
         if (r.succeeded()) {
             mAudioStream = found.audioStream;
             mFirstAudioStream = found.firstAudioStream;
+            mSilence = found.silentFilmSeconds();
             mStreamKnown = true;
         }
         mDuration = found.duration;
@@ -101,15 +103,18 @@ void TrackMediaProcessing::startStepByStep() {
         nextStep();
         return;
     }
-    probeAudioStream(mPrimary, [this](int audioStream) {
-        mAudioStream = audioStream;
+    probeAudioStream(mPrimary, [this](const MediaTools::MediaProbe& probe) {
+        mAudioStream = probe.audioStream;
+        mSilence = probe.silentFilmSeconds();
         mStreamKnown = true;
         nextStep();
     });
 }
 
 bool TrackMediaProcessing::runTookChosenStream() const {
-    return (mRunStream >= 0 ? mRunStream : mFirstAudioStream) == mAudioStream;
+    if (mRunSilence != mSilence)
+        return false;
+    return mSilence > 0.0 || (mRunStream >= 0 ? mRunStream : mFirstAudioStream) == mAudioStream;
 }
 
 void TrackMediaProcessing::restartCombined() {
@@ -136,6 +141,7 @@ void TrackMediaProcessing::runCombined() {
     // Until the probe has told which stream ffmpeg chooses, the first one:
     // the only one of nearly every file.
     mRunStream = mStreamKnown ? mAudioStream : -1;
+    mRunSilence = mStreamKnown ? mSilence : 0.0;
     const bool audioType = MediaTools::isAudioFileType(mPrimary);
     mSamplesFile.clear();
     if (audioType) {
@@ -185,7 +191,7 @@ void TrackMediaProcessing::runCombined() {
             showProgress(stepProgress(mCombinedSettings[i]));
     };
     runTool(QStringLiteral("ffmpeg"),
-            MediaTools::combinedProcessingArguments(mPrimary, outputs, mSamplesFile, mRunStream),
+            MediaTools::combinedProcessingArguments(mPrimary, outputs, mSamplesFile, mRunStream, mRunSilence),
             mSamplesFile.isEmpty() ? mPartials.last() : mSamplesFile,
             [this](const ToolResult& r) {
                 if (std::exchange(mRestartRun, false)) {
@@ -202,6 +208,12 @@ void TrackMediaProcessing::runCombined() {
 
 void TrackMediaProcessing::afterCombined() {
     const ToolResult& r = mRunResult;
+    // A run begun on the first audio stream of a film that has none fails
+    // at once: the silence that stands for its sound is made instead.
+    if (mProbeUsable && !r.succeeded() && !r.timedOut && mSilence > 0.0 && !runTookChosenStream()) {
+        restartCombined();
+        return;
+    }
     if (!mProbeUsable || !r.succeeded()) {
         removePartials();
         mPictureFolder.reset();
@@ -307,14 +319,19 @@ void TrackMediaProcessing::nextStep() {
     if (mStep == 0) {
         auto* routed = new RoutedAudioFile(mPrimary, ModuleGlobal::TrackAudioSettingNativeStereo, mFolder, this);
         routed->setAudioStream(mAudioStream);
+        routed->setSilence(mSilence);
         job = routed;
     } else if (mStep >= 1 && mStep <= 4) {
         auto* routed = new RoutedAudioFile(mSource, kRoutedSteps[mStep - 1], mFolder, this);
         routed->setAudioStream(sourceStream);
+        if (mSource == mPrimary)
+            routed->setSilence(mSilence);
         job = routed;
     } else if (mStep == 5) {
         auto* waveform = new WaveformPicture(mSource, false, this);
         waveform->setAudioStream(sourceStream);
+        if (mSource == mPrimary)
+            waveform->setSilence(mSilence);
         job = waveform;
     } else {
         finishSteps();

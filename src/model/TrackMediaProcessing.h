@@ -31,7 +31,8 @@ class Track;
 // step. Every path takes the one audio stream that ffmpeg chooses for a
 // conversion (the probe tells which), as the routed file's repair at a
 // track load does: a run begun on the first stream of a file whose chosen
-// stream is another starts again on that one.
+// stream is another starts again on that one. A film without sound gets
+// silence of its length in every routed file, and so a flat picture.
 class TrackMediaProcessing : public MediaJob {
     Q_OBJECT
 public:
@@ -93,6 +94,10 @@ private:
     bool mStreamKnown = false;
     int mFirstAudioStream = -1;
     int mRunStream = -1;
+    // For a film without sound: the length of the silence that stands for
+    // its sound (0 for any other file), and what the running run makes.
+    double mSilence = 0.0;
+    double mRunSilence = 0.0;
     bool mRestartRun = false;
     bool mRunDone = false;
     ToolResult mRunResult;

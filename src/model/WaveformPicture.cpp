@@ -81,7 +81,8 @@ void WaveformPicture::decode() {
     mSamplesFile = mWorkFolder->filePath(QStringLiteral("samples.wav"));
     // The drawing holds the folder while it reads; nothing else keeps it.
     connect(this, &MediaJob::finished, this, [this] { mWorkFolder.reset(); });
-    runTool(QStringLiteral("ffmpeg"), MediaTools::waveformSamplesArguments(mFile, mSamplesFile, mAudioStream), mSamplesFile,
+    runTool(QStringLiteral("ffmpeg"), MediaTools::waveformSamplesArguments(mFile, mSamplesFile, mAudioStream, mSilence),
+            mSamplesFile,
             [this](const ToolResult& r) {
                 if (!r.succeeded()) {
                     mWorkFolder.reset();

@@ -26,6 +26,9 @@ public:
     // Before start(): the index of the file's audio stream to draw (-1, the
     // default: the one ffmpeg chooses, as for the routed files).
     void setAudioStream(int audioStream) { mAudioStream = audioStream; }
+    // Before start(): the file is a film without sound of this length
+    // (MediaTools::MediaProbe::silentFilmSeconds): its picture is flat.
+    void setSilence(double seconds) { mSilence = seconds; }
     // Before start(): the decoding starts at once and the drawing waits for
     // provideDuration() (a duration of 0 or less: ffprobe is asked after
     // the decoding).
@@ -57,6 +60,7 @@ private:
     QString mFile;
     bool mPlaceholder;
     int mAudioStream = -1;
+    double mSilence = 0.0;
     double mKnownDuration = 0.0;
     bool mAwaitDuration = false;
     bool mDurationGiven = false;

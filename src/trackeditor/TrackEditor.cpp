@@ -2,6 +2,7 @@
 
 #include "controls/SecondaryMenuBar.h"
 #include "core/global/Services.h"
+#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/Window1TrackEditorHost.h"
@@ -50,7 +51,9 @@ MoviePlayer* makePlayer(MoviePlayerRole role) {
     if (gFactory)
         return gFactory(role);
     // The routed-audio player is never seen: it has no video surface.
-    return new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
+    auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
+    AudioTrackChooser::attach(player);
+    return player;
 }
 
 void setFileChooser(IMediaFileChooser* chooser) {

@@ -449,6 +449,76 @@ TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
     }
 }
 
+TEST_F(RealMedia, AFilmWithoutSoundIsATrackWithSilenceAndAFlatWaveform) {
+    const QString film = temp.file("silent.mp4");
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v", "mpeg4", film}));
+    DurationProbe probe(film);
+    probe.start();
+    ASSERT_TRUE(probe.waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(probe.succeeded()) << probe.errorText().toStdString();
+    EXPECT_NEAR(probe.duration(), 1.0, 0.05);
+    EXPECT_NEAR(probe.silentFilmSeconds(), probe.duration(), 1e-9);
+
+    // Every routed file holds silence of the film's length.
+    const auto checkSilence = [&](const QString& file, int channels) {
+        SCOPED_TRACE(file.toStdString());
+        const Wav wav = readWav(file);
+        ASSERT_EQ(wav.channels, channels);
+        ASSERT_GT(wav.sampleRate, 0);
+        EXPECT_NEAR(static_cast<double>(wav.samples[0].size()) / wav.sampleRate, probe.duration(), 0.05);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ(peakOf(wav.samples[c]), 0) << "channel " << c;
+    };
+    // A flat picture 30 pixels a second wide: ink only on the two channels'
+    // middle lines.
+    const auto checkFlat = [&](const TrackPicture& picture) {
+        ASSERT_TRUE(picture.exists());
+        const QImage image = picture.image();
+        EXPECT_EQ(image.size(), QSize(30, 300));
+        for (int y = 0; y < image.height(); ++y) {
+            if (std::abs(y - 75) <= 1 || std::abs(y - 225) <= 1)
+                continue;
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << "ink at " << x << ", " << y;
+        }
+    };
+
+    // The track editor's processing, in one run and step by step: no
+    // error, and the same files as for any film.
+    for (const bool stepByStep : {false, true}) {
+        SCOPED_TRACE(stepByStep ? "step by step" : "single run");
+        Track t;
+        ASSERT_NO_FATAL_FAILURE(process(t, film, stepByStep));
+        checkSilence(t.trackAudioStereo, 2);
+        checkSilence(t.trackAudioLeftMono, 1);
+        checkSilence(t.trackAudioRightMono, 1);
+        checkSilence(t.trackAudioLeft, 2);
+        checkSilence(t.trackAudioRight, 2);
+        checkFlat(t.trackImagePrimary);
+    }
+
+    // A film dropped on the track list: a track of its length with the flat
+    // picture, and nothing to report.
+    std::unique_ptr<TrackFromFile> drop(Track::CreateNewtrackFromFile(film));
+    ASSERT_TRUE(drop->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(drop->succeeded()) << drop->errorText().toStdString();
+    EXPECT_TRUE(drop->errors().isEmpty()) << drop->errorText().toStdString();
+    Track stored;
+    ASSERT_TRUE(stored.LoadRecordFromDB(drop->track().dbIndexID));
+    EXPECT_NEAR(stored.trackFilePrimaryProbeDuration, 1.0, 0.05);
+    checkFlat(stored.trackImagePrimary);
+
+    // The routed file made again at a track load.
+    stored.trackAudioSetting = ModuleGlobal::TrackAudioSettingLeftMono;
+    ASSERT_TRUE(stored.UpdateDBRecord());
+    std::unique_ptr<RoutedAudioRepair> repair(stored.MissingSpecialAudioFixer());
+    ASSERT_NE(repair, nullptr);
+    ASSERT_TRUE(repair->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(repair->succeeded()) << repair->errorText().toStdString();
+    ASSERT_TRUE(repair->applyTo(stored));
+    checkSilence(stored.trackAudioLeftMono, 1);
+}
+
 // A Matroska file with two audio streams: a two-channel 440 Hz tone and a
 // six-channel 1000 Hz tone, each marked as a default stream or not.
 QString twoStreamFile(const QString& path, int secondChannels, bool firstDefault, bool secondDefault) {

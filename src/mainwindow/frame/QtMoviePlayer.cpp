@@ -5,6 +5,7 @@
 
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaMetaData>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -100,6 +101,10 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         if (m_sourceWaits)
             giveWaitingSource();
     });
+    // The tracks are known once the file has loaded; a track asked for
+    // while a seek works waits for its landing (which reports a change).
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::applyAudioTrack);
+    connect(this, &MoviePlayer::changed, this, &QtMoviePlayer::applyAudioTrack);
     m_primingGiveUpTimer.setSingleShot(true);
     m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
     connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
@@ -198,6 +203,8 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
     forgetSeeks();
     stopPriming();
+    if (info.absoluteFilePath() != m_file)
+        m_audioTrack = -1;
     m_file = info.absoluteFilePath();
     m_knownDuration = knownDurationSec;
     m_durationMs = 0;
@@ -294,6 +301,27 @@ void QtMoviePlayer::setVolume(int volume) {
 void QtMoviePlayer::setRate(double rate) {
     m_rate = rate;
     sendWhatWaits();
+}
+
+void QtMoviePlayer::setAudioTrack(int track) {
+    m_audioTrack = track;
+    applyAudioTrack();
+}
+
+void QtMoviePlayer::applyAudioTrack() {
+    // On GStreamer the Qt player numbers the audio tracks in the order of
+    // the file's audio streams. Paused, it flushes to the new track at the
+    // next play; playing, at once.
+    // Only while the file stands loaded: a change of track while GStreamer
+    // still prerolls it can deadlock the pause that follows.
+    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+    if (m_audioTrack < 0 || m_sourceWaits || m_seekUnderWay >= 0.0 || !hasMovie() ||
+        (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia) ||
+        m_audioTrack >= m_player.audioTracks().size() || m_player.activeAudioTrack() == m_audioTrack)
+        return;
+    SystemLog::info(QStringLiteral("The player plays audio track ") + QString::number(m_audioTrack) +
+                    QStringLiteral(" of ") + m_file);
+    m_player.setActiveAudioTrack(m_audioTrack);
 }
 
 void QtMoviePlayer::sendWhatWaits() {

@@ -74,6 +74,7 @@ public:
     void setRate(double rate) override;
     double rate() const override { return m_rate; }
     bool isSettled() const override;
+    void setAudioTrack(int track) override;
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }
@@ -131,6 +132,9 @@ private:
     void finishPriming(bool atEnd);
     void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
+    // Gives the Qt player the audio track asked for once it knows the
+    // file's tracks and no seek is under way.
+    void applyAudioTrack();
 
     QMediaPlayer m_player;
     QAudioOutput* m_audio;
@@ -194,4 +198,6 @@ private:
     // The rate asked for, and the one the player has.
     double m_rate = 1.0;
     double m_playerRate = 1.0;
+    // The audio track asked for; -1 for the Qt player's own choice.
+    int m_audioTrack = -1;
 };

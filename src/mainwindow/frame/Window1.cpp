@@ -8,6 +8,7 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/IWindow1Application.h"
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/PassThread.h"
@@ -58,7 +59,9 @@ bool basicAutoSavePass() {
 }
 
 MoviePlayer* realPlayer(MoviePlayerRole role) {
-    return new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
+    auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
+    AudioTrackChooser::attach(player);
+    return player;
 }
 
 // The window's content: the form is built for 1500 x 876.

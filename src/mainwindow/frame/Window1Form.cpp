@@ -77,6 +77,10 @@ QSlider* slider(int minimum, int maximum, int value, int lineStep, int pageStep,
     s->setTickPosition(ticks);
     // The value is reported while the thumb moves, not only at release.
     s->setTracking(true);
+    // A click leaves the keyboard where it was: the window's keys (the
+    // arrows step the playhead) must not turn into slider steps once the
+    // mouse has moved a slider. Tab still reaches it.
+    s->setFocusPolicy(Qt::TabFocus);
     s->setAutoFillBackground(false);
     return s;
 }
@@ -215,8 +219,8 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
     IconTransportFrameBwd1->ButtonColor = 0x324E6B;
     place(QStringLiteral("IconTransportFrameBwd1"), IconTransportFrameBwd1, bar, 1037, 832, 30, 30,
           Bottom | Right, true, 6);
+    // Nothing plays before a track is loaded: the button offers play.
     IconTransportPlayPause1 = new IconTransportPlayPause;
-    IconTransportPlayPause1->DrawPlaySymbol = false;
     place(QStringLiteral("IconTransportPlayPause1"), IconTransportPlayPause1, bar, 1072, 832, 30, 30,
           Bottom | Right, true, 7);
     UITrackProgressLabels1 = new UITrackProgressLabels;

@@ -317,9 +317,9 @@ TEST_F(Window1Fixture, FormHasItsInitialPropertiesAfterTheOpenHandlers) {
     EXPECT_EQ(f.RateCtrlSlider->singleStep(), 75);
     EXPECT_EQ(f.RateCtrlSlider->tickPosition(), QSlider::TicksAbove);
 
-    // Transport buttons: no pressed look, step sets by no modifier, pause
-    // symbol as built.
-    EXPECT_FALSE(f.IconTransportPlayPause1->DrawPlaySymbol);
+    // Transport buttons: no pressed look, step sets by no modifier, and,
+    // with nothing playing, the play symbol.
+    EXPECT_TRUE(f.IconTransportPlayPause1->DrawPlaySymbol);
     EXPECT_EQ(f.IconTransportFrameBwd1->mValue, 4);
     EXPECT_EQ(f.IconTransportFrameFwd1->mValue, 5);
     EXPECT_EQ(f.IconTransportFrameFwd1->ButtonColor, 0x324E6B);

@@ -12,6 +12,7 @@
 #include "model/Track.h"
 
 #include <QApplication>
+#include <QSlider>
 #include <QTest>
 #include <functional>
 
@@ -226,6 +227,33 @@ TEST_F(Window1KeyboardTest, ShiftStepFollowsTheForwardButton) {
     window->Event_KeyDown(29);
     EXPECT_DOUBLE_EQ(playhead(), byButton);
     window->transport().TimerKeyShift_KeyUp();
+}
+
+TEST_F(Window1KeyboardTest, ArrowsStepThePlayheadAfterTheMouseHasUsedASlider) {
+    openMiddleTrack();
+    QApplication::setActiveWindow(window);
+    Window1Form& f = window->form();
+    for (QSlider* slider : {f.RateCtrlSlider, f.VolumeSlider}) {
+        SCOPED_TRACE(slider->objectName().toStdString());
+        reset();
+        window->setFocus();
+        ASSERT_TRUE(slider->isVisible());
+        // A click beside the thumb moves the slider a page.
+        const int before = slider->value();
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, pageUpPoint(slider));
+        ASSERT_NE(slider->value(), before) << "the click reached the slider";
+        const int clicked = slider->value();
+        const double rate = window->state().mRate;
+        // The keys come as the platform delivers them: to the window's focus.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        EXPECT_LT(playhead(), 30.0) << "Left steps the playhead back";
+        const double afterLeft = playhead();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        EXPECT_GT(playhead(), afterLeft) << "Right steps it forward";
+        EXPECT_EQ(slider->value(), clicked);
+        EXPECT_EQ(window->state().mRate, rate);
+        EXPECT_FALSE(slider->hasFocus());
+    }
 }
 
 TEST_F(Window1KeyboardTest, KeysThatFocusedListsDoNotTakeReachTheWindow) {

@@ -4,6 +4,9 @@
 #include "core/global/ModuleGlobal.h"
 
 #include <QCoreApplication>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 bool RecordingApplication::fileSaveAs(bool quick) {
@@ -83,4 +86,23 @@ qint64 Window1Fixture::addTrack(const QString& name, qint64 sortingNumber, const
 FakeMoviePlayer* Window1Fixture::player(MoviePlayerRole role) const {
     const int i = static_cast<int>(role);
     return i < players.size() ? players[i].data() : nullptr;
+}
+
+QPoint pageUpPoint(const QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.upsideDown = slider->invertedAppearance();
+    QStyle* style = slider->style();
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect thumb = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    return QPoint((thumb.right() + groove.right()) / 2, groove.center().y());
 }

@@ -11,6 +11,12 @@
 #include <QQueue>
 #include <QStringList>
 
+class QSlider;
+
+// A point on a slider's groove between its thumb and its upper end: a click
+// there moves the slider a page up, as a hand's click beside the thumb does.
+QPoint pageUpPoint(const QSlider* slider);
+
 // The application object as the main window sees it, recording each call.
 // A save succeeds when saveSucceeds is set, and then clears the unsaved
 // changes and gives the project a file, as the real save does.

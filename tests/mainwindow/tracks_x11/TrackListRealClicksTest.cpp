@@ -1,6 +1,8 @@
-// Double-clicks on the track list made by the X server itself (xdotool), so
-// that the events arrive exactly as a hand's clicks do. Runs under xvfb-run;
+// Double-clicks on the track list, and a click on a slider followed by a
+// key, made by the X server itself (xdotool), so that the events arrive
+// exactly as a hand's do. Runs under xvfb-run;
 // skipped when there is no X server or no xdotool.
+#include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/tracks/TracksFixture.h"
 #include "mainwindow/tracks/lbSourceList.h"
 #include "mainwindow/transport/Window1Transport.h"
@@ -8,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QStyleHints>
 #include <QTest>
@@ -60,19 +63,23 @@ protected:
         const QPoint at = list->viewport()->mapToGlobal(cell.center());
         ReleaseCounter counter;
         list->viewport()->installEventFilter(&counter);
+        ASSERT_NO_FATAL_FAILURE(hand({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                      QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                      QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.releases >= 2; }, 30000))
+            << "only " << counter.releases << " of the two clicks reached the list";
+    }
+
+    // Runs xdotool with the event loop running meanwhile.
+    void hand(const QStringList& arguments) {
         QProcess hand;
-        hand.start(xdotool, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                             QStringLiteral("--delay"), QString::number(delayMs), QStringLiteral("1")});
+        hand.start(xdotool, arguments);
         ASSERT_TRUE(hand.waitForStarted(30000)) << "xdotool did not start";
-        // Keep the event loop running while the clicks happen.
-        const QDeadlineTimer clicked(60000);
-        while (hand.state() != QProcess::NotRunning && !clicked.hasExpired())
+        const QDeadlineTimer done(60000);
+        while (hand.state() != QProcess::NotRunning && !done.hasExpired())
             QTest::qWait(10);
         ASSERT_EQ(hand.state(), QProcess::NotRunning) << "xdotool did not end";
         ASSERT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().constData();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.releases >= 2; }, 30000))
-            << "only " << counter.releases << " of the two clicks reached the list";
     }
 
     static constexpr int kInterval = 1000;
@@ -116,4 +123,31 @@ TEST_F(TrackListRealClicks, TwoClicksSlowerThanTheDesktopsIntervalOnlyLoadTheRow
     doubleClickRow(0, kInterval + 1000);
     EXPECT_EQ(window->state().mCurrentTrack_DB_IndexID, a);
     EXPECT_TRUE(opener.openings.isEmpty());
+}
+
+TEST_F(TrackListRealClicks, AfterTheMouseHasUsedASliderTheArrowsStepThePlayhead) {
+    addMediaTrack("A", 1, mediaFile("a.mov"));
+    openWindow();
+    window->raise();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, 30000)) << "the window is not active";
+    Window1Form& f = window->form();
+    for (QSlider* slider : {f.RateCtrlSlider, f.VolumeSlider}) {
+        SCOPED_TRACE(slider->objectName().toStdString());
+        ASSERT_TRUE(slider->isVisible());
+        window->transport().UpdateMoviePosition(30.0);
+        // A click beside the thumb moves the slider a page.
+        const int before = slider->value();
+        const QPoint at = slider->mapToGlobal(pageUpPoint(slider));
+        ASSERT_NO_FATAL_FAILURE(hand({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                     QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slider->value() != before; }, 30000)) << "the click missed";
+        const int clicked = slider->value();
+        const double playhead = window->state().mPlayheadPositionInSeconds;
+        ASSERT_NO_FATAL_FAILURE(hand({QStringLiteral("key"), QStringLiteral("Left")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->state().mPlayheadPositionInSeconds < playhead; }, 30000))
+            << "Left did not step the playhead back";
+        EXPECT_EQ(slider->value(), clicked) << "Left moved the slider";
+        EXPECT_FALSE(slider->hasFocus());
+    }
 }
