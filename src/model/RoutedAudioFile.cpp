@@ -24,6 +24,18 @@ void RoutedAudioFile::begin() {
         complete(false);
         return;
     }
+    if (!mProbeSound) {
+        write();
+        return;
+    }
+    probeAudioStream(mSource, [this](const MediaTools::MediaProbe& probe) {
+        mAudioStream = probe.audioStream;
+        mSilence = probe.silentFilmSeconds();
+        write();
+    });
+}
+
+void RoutedAudioFile::write() {
     const QString name = MediaTools::routedFileName(mSetting);
     const QString destination = QDir(mFolder).filePath(name);
     // A hidden working name of this job alone; it never outlives the job.

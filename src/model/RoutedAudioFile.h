@@ -22,6 +22,10 @@ public:
     // Before start(): the source is a film without sound of this length
     // (MediaTools::MediaProbe::silentFilmSeconds); the file is silence.
     void setSilence(double seconds) { mSilence = seconds; }
+    // Before start(): ffprobe is asked first which audio stream ffmpeg
+    // takes, or whether the source is a film without sound, and the file is
+    // made of that answer (as setAudioStream and setSilence would make it).
+    void probeSoundFirst() { mProbeSound = true; }
     // The routed file; set only once the job has succeeded.
     const QString& outputPath() const { return mOutput; }
     const QString& mediaFolder() const { return mFolder; }
@@ -33,11 +37,14 @@ protected:
     void begin() override;
 
 private:
+    void write();
+
     QString mSource;
     ModuleGlobal::TrackAudioSettings mSetting;
     QString mFolder;
     int mAudioStream = -1;
     double mSilence = 0.0;
+    bool mProbeSound = false;
     QString mOutput;
     QString mPartial;
 };

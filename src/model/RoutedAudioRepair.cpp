@@ -25,14 +25,9 @@ void RoutedAudioRepair::cancel() {
 
 void RoutedAudioRepair::begin() {
     mProject = currentProject();
-    // The same stream as the track editor's processing took.
-    probeAudioStream(mPrimary, [this](const MediaTools::MediaProbe& probe) { makeFile(probe); });
-}
-
-void RoutedAudioRepair::makeFile(const MediaTools::MediaProbe& probe) {
     auto* job = new RoutedAudioFile(mPrimary, mSetting, mFolder, this);
-    job->setAudioStream(probe.audioStream);
-    job->setSilence(probe.silentFilmSeconds());
+    // The same stream as the track editor's processing took.
+    job->probeSoundFirst();
     mCurrent = job;
     connect(job, &MediaJob::finished, this, [this, job](bool ok) {
         job->deleteLater();

@@ -28,8 +28,6 @@ protected:
     void begin() override;
 
 private:
-    void makeFile(const MediaTools::MediaProbe& probe);
-
     qint64 mTrackId;
     QString mPrimary;
     ModuleGlobal::TrackAudioSettings mSetting;

@@ -334,6 +334,10 @@ RoutedAudioFile* Track::FFMPEG_CreateAudioFiles(const QString& source, ModuleGlo
 
 WaveformPicture* Track::FFMPEG_CreateWaveform(const QString& mediaFile, bool placeholder, QObject* parent) {
     auto* job = new WaveformPicture(mediaFile, placeholder, parent);
+    // Drawn of the stream the routed files are made of, or flat for a film
+    // without sound; a placeholder needs the duration alone.
+    if (!placeholder)
+        job->probeSoundFirst();
     job->start();
     return job;
 }

@@ -14,6 +14,18 @@ WaveformPicture::WaveformPicture(const QString& mediaFile, bool placeholder, QOb
     : MediaJob(parent), mFile(mediaFile), mPlaceholder(placeholder) {}
 
 void WaveformPicture::begin() {
+    if (std::exchange(mProbeSound, false)) {
+        probeAudioStream(mFile, [this](const MediaTools::MediaProbe& probe) {
+            mAudioStream = probe.audioStream;
+            mSilence = probe.silentFilmSeconds();
+            // The same duration as ffprobe's own question would give; after
+            // a failed probe that question is asked and reports the failure.
+            if (probe.duration > 0.0)
+                mKnownDuration = probe.duration;
+            begin();
+        });
+        return;
+    }
     if (mAwaitDuration) {
         // The decoding starts at once; the drawing waits for the duration.
         if (requireAcceptablePath(mFile))

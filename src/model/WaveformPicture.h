@@ -29,6 +29,11 @@ public:
     // Before start(): the file is a film without sound of this length
     // (MediaTools::MediaProbe::silentFilmSeconds): its picture is flat.
     void setSilence(double seconds) { mSilence = seconds; }
+    // Before start(): ffprobe is asked first which audio stream ffmpeg
+    // takes, or whether the file is a film without sound, and the picture
+    // is drawn of that answer (as setAudioStream and setSilence would make
+    // it), at the duration it tells.
+    void probeSoundFirst() { mProbeSound = true; }
     // Before start(): the decoding starts at once and the drawing waits for
     // provideDuration() (a duration of 0 or less: ffprobe is asked after
     // the decoding).
@@ -61,6 +66,7 @@ private:
     bool mPlaceholder;
     int mAudioStream = -1;
     double mSilence = 0.0;
+    bool mProbeSound = false;
     double mKnownDuration = 0.0;
     bool mAwaitDuration = false;
     bool mDurationGiven = false;

@@ -434,6 +434,8 @@ void WindowTrackEditor::repairRoutedFile(ModuleGlobal::TrackAudioSettings settin
         }
     }
     auto* job = new RoutedAudioFile(primary, setting, folder, this);
+    // The stream the processing took, or silence for a film without sound.
+    job->probeSoundFirst();
     mRepair = job;
     connect(job, &MediaJob::finished, this, [this, job, primary, setting, folder](bool ok) {
         job->deleteLater();

@@ -517,6 +517,12 @@ TEST_F(RealMedia, AFilmWithoutSoundIsATrackWithSilenceAndAFlatWaveform) {
     ASSERT_TRUE(repair->succeeded()) << repair->errorText().toStdString();
     ASSERT_TRUE(repair->applyTo(stored));
     checkSilence(stored.trackAudioLeftMono, 1);
+
+    // The picture made again for the film when it was found after a move.
+    std::unique_ptr<WaveformPicture> redrawn(Track::FFMPEG_CreateWaveform(film, false));
+    ASSERT_TRUE(redrawn->waitForFinished(kJobWaitMs));
+    ASSERT_TRUE(redrawn->succeeded()) << redrawn->errorText().toStdString();
+    checkFlat(redrawn->picture());
 }
 
 // A Matroska file with two audio streams: a two-channel 440 Hz tone and a

@@ -581,6 +581,26 @@ TEST_F(EditorMedia, EditingRoutingOffsetAndFrameRateRerunsOnlyTheMissingFile) {
     EXPECT_TRUE(messages.pro.isEmpty()) << messages.pro.join("\n").toStdString();
 }
 
+TEST_F(EditorMedia, AFilmWithoutSoundGetsItsMissingRoutedFileMadeAsSilence) {
+    TempDir temp;
+    const QString film = temp.file(QStringLiteral("silent.mp4"));
+    ASSERT_TRUE(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v",
+                                      "mpeg4", film}));
+    const qint64 id = storeProcessedTrack(film, QStringLiteral("Film"));
+    const QString leftSolo = trackRow(id).stringColumn("TRACK_AUDIO_PRIMARY_LEFT");
+    ASSERT_TRUE(QFile::remove(leftSolo));
+
+    WindowTrackEditor* editor = openEdit(id);
+    mouseDown(editor->IconSoloPrimaryLeft);
+    EXPECT_EQ(editor->CurrentTrack.trackAudioSetting, ModuleGlobal::TrackAudioSettingLeftSolo);
+    ASSERT_TRUE(waitUntilIdle(editor));
+    // Silence of the film's length, as the processing made it, and no error.
+    EXPECT_TRUE(messages.pro.isEmpty()) << messages.pro.join("\n").toStdString();
+    ASSERT_TRUE(QFileInfo(editor->CurrentTrack.trackAudioLeft).isFile());
+    EXPECT_NEAR(Track::GetDuration(editor->CurrentTrack.trackAudioLeft), 1.0, 0.05);
+    EXPECT_EQ(player(MoviePlayerRole::PrimaryLeft)->file(), editor->CurrentTrack.trackAudioLeft);
+}
+
 TEST_F(EditorMedia, AMovedPrimaryFileIsFoundAndMissingOnesAreMarked) {
     const double duration = Track::GetDuration(TestMedia::tone());
     ASSERT_GT(duration, 0.0);
