@@ -341,19 +341,26 @@ TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
     if (ffmpeg.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
     // Kinds of file without an index that GStreamer may or may not seek in.
+    // An MPEG-2 elementary stream plays, but Qt 6.4's GStreamer player never
+    // calls it seekable nor learns its length: it loads after the silent
+    // play that waits for a length gives up, so the clip outlasts that.
+    // Intra frames only: with the encoder's groups of pictures GStreamer
+    // ends such a stream after a few seconds.
+    const QStringList h264{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
     const struct {
         const char* name;
         QStringList format;
-    } kinds[] = {{"clip.mp4", {"-movflags", "frag_keyframe+empty_moov"}},
-                 {"clip.flv", {"-f", "flv"}},
-                 {"clip.mkv", {"-f", "matroska", "-live", "1"}}};
+    } kinds[] = {{"clip.m2v", {"-c:v", "mpeg2video", "-g", "1", "-f", "mpeg2video"}},
+                 {"clip.mp4", h264 + QStringList{"-movflags", "frag_keyframe+empty_moov"}},
+                 {"clip.flv", h264 + QStringList{"-f", "flv"}},
+                 {"clip.mkv", h264 + QStringList{"-f", "matroska", "-live", "1"}}};
     int tried = 0;
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
         const QString out = dir.file(QString::fromLatin1(k.name));
         QProcess p;
         p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    "testsrc=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p"} +
+                                    "testsrc=size=320x240:rate=25:duration=20"} +
                             k.format + QStringList{"-y", out});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             continue;
@@ -361,6 +368,8 @@ TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
         if (!openPaused(player, out) || player.mediaPlayer().isSeekable())
             continue;
         ++tried;
+        // The seek back to the start after the silent play is dropped too.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000));
         ASSERT_FALSE(player.seekUnderWay());
         const double here = player.position();
         player.setPosition(here + 2.0);
