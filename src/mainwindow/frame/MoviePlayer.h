@@ -45,7 +45,8 @@ public:
     // the file's audio streams (0: the first; MediaTools::MediaProbe::
     // audioTrack); -1, and a place the file does not have, leave the
     // player's own choice. It holds for that file, also when it is opened
-    // again; another file starts with the player's own choice.
+    // again; another file starts with the player's own choice. It is
+    // heard from the next start of play on.
     virtual void setAudioTrack(int track) = 0;
 
 signals:

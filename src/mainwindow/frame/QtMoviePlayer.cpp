@@ -101,10 +101,6 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         if (m_sourceWaits)
             giveWaitingSource();
     });
-    // The tracks are known once the file has loaded; a track asked for
-    // while a seek works waits for its landing (which reports a change).
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::applyAudioTrack);
-    connect(this, &MoviePlayer::changed, this, &QtMoviePlayer::applyAudioTrack);
     m_primingGiveUpTimer.setSingleShot(true);
     m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
     connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
@@ -304,24 +300,27 @@ void QtMoviePlayer::setRate(double rate) {
 }
 
 void QtMoviePlayer::setAudioTrack(int track) {
+    // Given to the Qt player with the next play (see applyAudioTrack()).
     m_audioTrack = track;
-    applyAudioTrack();
 }
 
-void QtMoviePlayer::applyAudioTrack() {
+bool QtMoviePlayer::applyAudioTrack() {
     // On GStreamer the Qt player numbers the audio tracks in the order of
-    // the file's audio streams. Paused, it flushes to the new track at the
-    // next play; playing, at once.
-    // Only while the file stands loaded: a change of track while GStreamer
-    // still prerolls it can deadlock the pause that follows.
+    // the file's audio streams. A change of track flushes the pipeline at
+    // its next change of state, and a flush of a paused pipeline after such
+    // a change (the flushing pause of a stopped player, a seek) can
+    // deadlock GStreamer, holding this thread for good. A change made just
+    // before play() is flushed as the pipeline starts playing, which is safe:
+    // so the track goes to the player only there.
     const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
-    if (m_audioTrack < 0 || m_sourceWaits || m_seekUnderWay >= 0.0 || !hasMovie() ||
+    if (m_audioTrack < 0 || !hasMovie() ||
         (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia) ||
         m_audioTrack >= m_player.audioTracks().size() || m_player.activeAudioTrack() == m_audioTrack)
-        return;
+        return false;
     SystemLog::info(QStringLiteral("The player plays audio track ") + QString::number(m_audioTrack) +
                     QStringLiteral(" of ") + m_file);
     m_player.setActiveAudioTrack(m_audioTrack);
+    return true;
 }
 
 void QtMoviePlayer::sendWhatWaits() {
@@ -368,7 +367,14 @@ void QtMoviePlayer::sendWhatWaits() {
         m_playerState = wanted;
         // A playing player moves on from the place asked for.
         m_askedPlace = -1.0;
+        const bool newTrack = applyAudioTrack();
+        const double here = m_player.position() / 1000.0;
+        const quint64 before = m_framesShown->load();
         m_player.play();
+        // The new track's flush is a seek to where the player stands:
+        // nothing more is sent until its pictures come.
+        if (newTrack && m_player.hasVideo())
+            startWaitingForFrame(here, before);
     } else {
         pauseNow();
     }

@@ -75,6 +75,8 @@ public:
     double rate() const override { return m_rate; }
     bool isSettled() const override;
     void setAudioTrack(int track) override;
+    // The audio track asked for (-1: the player's own choice).
+    int audioTrack() const { return m_audioTrack; }
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }
@@ -132,9 +134,9 @@ private:
     void finishPriming(bool atEnd);
     void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
-    // Gives the Qt player the audio track asked for once it knows the
-    // file's tracks and no seek is under way.
-    void applyAudioTrack();
+    // Gives the Qt player the audio track asked for, just before a play();
+    // true when the track changed.
+    bool applyAudioTrack();
 
     QMediaPlayer m_player;
     QAudioOutput* m_audio;

@@ -5,11 +5,13 @@
 // 1000 Hz stream second, each at its own bit rate, which Qt's player
 // reports of its tracks and so tells which stream a track is.
 #include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/Window1Fixture.h"
+#include "mainwindow/transport/Window1Transport.h"
 #include "model/MediaTools.h"
 
 #include <QFileInfo>
@@ -84,6 +86,15 @@ bool waitLoaded(const QtMoviePlayer& player) {
     return QTest::qWaitFor([&] { return player.isLoaded(); }, 20000);
 }
 
+// Plays from where the player stands until it is past `seconds` further on
+// and settled there (the file's ffprobe answer has come by then).
+void playFor(QtMoviePlayer& player, double seconds) {
+    const double from = player.position();
+    player.Play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > from + seconds; }, 20000))
+        << "it did not play";
+}
+
 } // namespace
 
 TEST(RealPlayerAudioTrack, ThePlayerPlaysTheStreamTheWaveformIsMadeOf) {
@@ -117,13 +128,16 @@ TEST(RealPlayerAudioTrack, ThePlayerPlaysTheStreamTheWaveformIsMadeOf) {
         player.setVolume(0);
         ASSERT_TRUE(player.open(file));
         ASSERT_TRUE(waitLoaded(player));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().activeAudioTrack() == 1; }, 20000))
-            << "the chosen stream never became the player's audio track";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.audioTrack() == 1; }, 20000)) << "no track was chosen";
+        // The track is given with the start of play; a seek and a pause
+        // follow, as a user makes them, and the player goes on.
+        playFor(player, 0.5);
+        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 1) << "the chosen stream is not the player's audio track";
         EXPECT_EQ(activeBitRate(player), chosenRate) << "the track played is the chosen stream";
-
-        // Playing keeps it (the player flushes to it at the first play).
-        player.Play();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.position() > 0.5; }, 20000)) << "it did not play";
+        player.Stop();
+        player.setPosition(0.2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek after the play hung";
+        playFor(player, 0.4);
         EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 1);
         player.Stop();
 
@@ -132,12 +146,14 @@ TEST(RealPlayerAudioTrack, ThePlayerPlaysTheStreamTheWaveformIsMadeOf) {
         ASSERT_FALSE(plainClip.isEmpty());
         ASSERT_TRUE(player.open(plainClip));
         ASSERT_TRUE(waitLoaded(player));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().activeAudioTrack() == 0; }, 20000))
-            << "the file with one stream does not play it";
+        playFor(player, 0.2);
+        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 0) << "the file with one stream does not play it";
         ASSERT_TRUE(player.open(file));
         ASSERT_TRUE(waitLoaded(player));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().activeAudioTrack() == 1; }, 20000))
-            << "the file opened again plays the first stream";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.audioTrack() == 1; }, 20000)) << "no track was chosen";
+        playFor(player, 0.2);
+        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 1) << "the file opened again plays the first stream";
+        player.Stop();
     }
 }
 
@@ -158,12 +174,33 @@ TEST_F(RealPlayerAudioTrackWindow, EveryPlayerOfTheOriginalFilesPlaysTheChosenSt
         {film, film, id}));
     Window1* w = openWindow();
     Window1Form& f = w->form();
+    QList<QtMoviePlayer*> players;
     for (MoviePlayer* p : {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary}) {
         SCOPED_TRACE(p->objectName().toStdString());
         auto* player = qobject_cast<QtMoviePlayer*>(p);
         ASSERT_TRUE(player);
+        players << player;
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return player->file() == film && player->mediaPlayer().activeAudioTrack() == 1; }, 30000))
-            << "it plays audio track " << player->mediaPlayer().activeAudioTrack() << " of " << player->file().toStdString();
+            [&] { return player->file() == film && player->isSettled() && player->audioTrack() == 1; }, 30000))
+            << "no track was chosen for " << player->file().toStdString();
+    }
+    // Heard once the transport plays; a pause and a seek after it go on.
+    w->transport().TransportController(ModuleGlobal::TransportControlPlay);
+    for (QtMoviePlayer* player : players) {
+        SCOPED_TRACE(player->objectName().toStdString());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
+            },
+            30000))
+            << "it does not play";
+        EXPECT_EQ(player->mediaPlayer().activeAudioTrack(), 1);
+    }
+    w->transport().TransportController(ModuleGlobal::TransportControlPause);
+    w->transport().UpdateMoviePosition(1.0);
+    for (QtMoviePlayer* player : players) {
+        SCOPED_TRACE(player->objectName().toStdString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isSettled(); }, 30000)) << "the seek after the play hung";
+        EXPECT_EQ(player->mediaPlayer().activeAudioTrack(), 1);
     }
 }
