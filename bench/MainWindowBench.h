@@ -50,7 +50,6 @@ public:
     int volume() const override { return m_volume; }
     void setRate(double rate) override { m_rate = rate; }
     double rate() const override { return m_rate; }
-    void setAudioTrack(int) override {}
 
 private:
     QPointer<QWidget> m_view;

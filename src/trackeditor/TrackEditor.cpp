@@ -52,7 +52,9 @@ MoviePlayer* makePlayer(MoviePlayerRole role) {
         return gFactory(role);
     // The routed-audio player is never seen: it has no video surface.
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    AudioTrackChooser::attach(player);
+    // The player whose sound may be heard finds the audio stream to hear.
+    if (role == MoviePlayerRole::Primary)
+        AudioTrackChooser::attach(player);
     return player;
 }
 

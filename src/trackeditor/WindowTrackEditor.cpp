@@ -14,6 +14,7 @@
 #include "core/filetypes/FileTypes1.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
@@ -189,6 +190,9 @@ void WindowTrackEditor::CreateControls() {
     };
     MoviePlayer1 = makePlayer(MoviePlayerRole::Primary, QRect(32, 103, 265, 150));
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
+    if (AudioTrackChooser* chooser = AudioTrackChooser::of(MoviePlayer1))
+        connect(chooser, &AudioTrackChooser::chosenStreamFileChanged, this,
+                &WindowTrackEditor::chosenStreamChanged, Qt::QueuedConnection);
     MoviePlayer2 = makePlayer(MoviePlayerRole::Secondary, QRect(32, 267, 265, 150));
     MoviePlayer2->setObjectName(QStringLiteral("MoviePlayer2"));
     MoviePlayer3 = makePlayer(MoviePlayerRole::Tertiary, QRect(32, 430, 265, 150));

@@ -190,6 +190,9 @@ public:
     void AudioSettingInterpreter();
     void UpdateAudioFromSetting();
     void UpdateAudioVolume();
+    // MoviePlayer1 is heard: native stereo, and the primary file's chosen
+    // audio stream is the one its player plays (AudioTrackChooser).
+    bool primaryIsHeard() const;
 
     // ---- offsets and frame rate ----
     void ContainerTimecodeEntry1_TimecodeChanged(double seconds);
@@ -216,6 +219,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The primary file's chosen audio stream as a file of its own (empty:
+    // its player plays it), and what a change of it does.
+    QString chosenStreamFile() const;
+    void chosenStreamChanged();
     // What the media of the track were before a change that a processing
     // run has yet to confirm.
     struct MediaSnapshot {

@@ -8,6 +8,7 @@
 #include "controls/IconMute.h"
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
+#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
@@ -210,23 +211,49 @@ void WindowTrackEditor::AudioSettingInterpreter() {
         repairRoutedFile(CurrentTrack.trackAudioSetting);
 }
 
+QString WindowTrackEditor::chosenStreamFile() const {
+    const AudioTrackChooser* chooser = AudioTrackChooser::of(MoviePlayer1);
+    return chooser ? chooser->chosenStreamFile() : QString();
+}
+
+bool WindowTrackEditor::primaryIsHeard() const {
+    if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
+        return false;
+    // The chosen stream of a file with several, when MoviePlayer1 does not
+    // play it by itself, is heard from MoviePlayer1Left.
+    const QString chosen = chosenStreamFile();
+    return chosen.isEmpty() || !MoviePlayer1Left->hasMovie() || MoviePlayer1Left->file() != chosen;
+}
+
+void WindowTrackEditor::chosenStreamChanged() {
+    // A routed setting plays its own file.
+    if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
+        return;
+    UpdateAudioFromSetting();
+    if (MoviePlayer1->isPlaying() && !chosenStreamFile().isEmpty())
+        MoviePlayer1Left->Play();
+}
+
 void WindowTrackEditor::UpdateAudioFromSetting() {
     const ModuleGlobal::TrackAudioSettings setting = CurrentTrack.trackAudioSetting;
-    if (setting != ModuleGlobal::TrackAudioSettingNativeStereo && MediaTools::isValidSetting(setting)) {
-        const QString& file = CurrentTrack.routedAudioFile(setting);
-        // Opening the file the player already holds would only reload it.
+    // Opening the file the player already holds would only reload it.
+    const auto give = [this](const QString& file) {
         if (!file.isEmpty() && (MoviePlayer1Left->file() != file || !MoviePlayer1Left->hasMovie()))
             MoviePlayer1Left->open(file);
-    }
+    };
+    if (setting != ModuleGlobal::TrackAudioSettingNativeStereo && MediaTools::isValidSetting(setting))
+        give(CurrentTrack.routedAudioFile(setting));
+    else if (setting == ModuleGlobal::TrackAudioSettingNativeStereo)
+        give(chosenStreamFile());
     MoviePlayer1Left->setPosition(MoviePlayer1->position());
     UpdateAudioVolume();
 }
 
 void WindowTrackEditor::UpdateAudioVolume() {
     const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-    const bool native = CurrentTrack.trackAudioSetting == ModuleGlobal::TrackAudioSettingNativeStereo;
-    MoviePlayer1->setVolume(native ? master : 0);
-    MoviePlayer1Left->setVolume(native ? 0 : master);
+    const bool primary = primaryIsHeard();
+    MoviePlayer1->setVolume(primary ? master : 0);
+    MoviePlayer1Left->setVolume(primary ? 0 : master);
     MoviePlayer2->setVolume(0);
     MoviePlayer3->setVolume(0);
 }

@@ -41,13 +41,6 @@ public:
     // and no seek, pause or rate waits or is under way. Players started
     // together from settled players run in step.
     virtual bool isSettled() const { return true; }
-    // Which audio stream of the file open now is heard, by its place among
-    // the file's audio streams (0: the first; MediaTools::MediaProbe::
-    // audioTrack); -1, and a place the file does not have, leave the
-    // player's own choice. It holds for that file, also when it is opened
-    // again; another file starts with the player's own choice. It is
-    // heard from the next start of play on.
-    virtual void setAudioTrack(int track) = 0;
 
 signals:
     // The media has played to its end.

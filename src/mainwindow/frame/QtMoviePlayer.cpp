@@ -199,8 +199,6 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
     forgetSeeks();
     stopPriming();
-    if (info.absoluteFilePath() != m_file)
-        m_audioTrack = -1;
     m_file = info.absoluteFilePath();
     m_knownDuration = knownDurationSec;
     m_durationMs = 0;
@@ -299,30 +297,6 @@ void QtMoviePlayer::setRate(double rate) {
     sendWhatWaits();
 }
 
-void QtMoviePlayer::setAudioTrack(int track) {
-    // Given to the Qt player with the next play (see applyAudioTrack()).
-    m_audioTrack = track;
-}
-
-bool QtMoviePlayer::applyAudioTrack() {
-    // On GStreamer the Qt player numbers the audio tracks in the order of
-    // the file's audio streams. A change of track flushes the pipeline at
-    // its next change of state, and a flush of a paused pipeline after such
-    // a change (the flushing pause of a stopped player, a seek) can
-    // deadlock GStreamer, holding this thread for good. A change made just
-    // before play() is flushed as the pipeline starts playing, which is safe:
-    // so the track goes to the player only there.
-    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
-    if (m_audioTrack < 0 || !hasMovie() ||
-        (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia) ||
-        m_audioTrack >= m_player.audioTracks().size() || m_player.activeAudioTrack() == m_audioTrack)
-        return false;
-    SystemLog::info(QStringLiteral("The player plays audio track ") + QString::number(m_audioTrack) +
-                    QStringLiteral(" of ") + m_file);
-    m_player.setActiveAudioTrack(m_audioTrack);
-    return true;
-}
-
 void QtMoviePlayer::sendWhatWaits() {
     if (!m_loaded || m_seekUnderWay >= 0.0 || !hasMovie() || m_reopenPending || m_waitsForSeekable)
         return;
@@ -367,14 +341,7 @@ void QtMoviePlayer::sendWhatWaits() {
         m_playerState = wanted;
         // A playing player moves on from the place asked for.
         m_askedPlace = -1.0;
-        const bool newTrack = applyAudioTrack();
-        const double here = m_player.position() / 1000.0;
-        const quint64 before = m_framesShown->load();
         m_player.play();
-        // The new track's flush is a seek to where the player stands:
-        // nothing more is sent until its pictures come.
-        if (newTrack && m_player.hasVideo())
-            startWaitingForFrame(here, before);
     } else {
         pauseNow();
     }

@@ -52,6 +52,11 @@ class QVideoSink;
 // logged and the file opened again at the place asked for, playing or
 // paused and at the rate it had. Only when that fails too does the player
 // give up and report failed().
+//
+// The player never switches the audio track of Qt's player, which plays the
+// first audio stream of a file: on GStreamer the switch is flushed with the
+// next play, pause or seek, and that flush can deadlock the pipeline and
+// hold the calling thread for good (see AudioTrackChooser).
 class QtMoviePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -74,9 +79,6 @@ public:
     void setRate(double rate) override;
     double rate() const override { return m_rate; }
     bool isSettled() const override;
-    void setAudioTrack(int track) override;
-    // The audio track asked for (-1: the player's own choice).
-    int audioTrack() const { return m_audioTrack; }
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }
@@ -134,9 +136,6 @@ private:
     void finishPriming(bool atEnd);
     void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
-    // Gives the Qt player the audio track asked for, just before a play();
-    // true when the track changed.
-    bool applyAudioTrack();
 
     QMediaPlayer m_player;
     QAudioOutput* m_audio;
@@ -200,6 +199,4 @@ private:
     // The rate asked for, and the one the player has.
     double m_rate = 1.0;
     double m_playerRate = 1.0;
-    // The audio track asked for; -1 for the Qt player's own choice.
-    int m_audioTrack = -1;
 };

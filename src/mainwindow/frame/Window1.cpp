@@ -60,7 +60,9 @@ bool basicAutoSavePass() {
 
 MoviePlayer* realPlayer(MoviePlayerRole role) {
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    AudioTrackChooser::attach(player);
+    // The player whose sound may be heard finds the audio stream to hear.
+    if (role == MoviePlayerRole::Primary)
+        AudioTrackChooser::attach(player);
     return player;
 }
 

@@ -17,10 +17,11 @@
 #include "controls/ModifierKeyShift.h"
 #include "controls/PopupEntryWindow.h"
 #include "core/database/ModuleDatabase.h"
-#include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
 #include "mainwindow/frame/ModeTimer.h"
@@ -72,6 +73,12 @@ void Window1Transport::connectForm() {
     using T = Window1Transport;
     connect(f.MoviePlayerPrimary, &MoviePlayer::Stopped, this, &T::MoviePlayerPrimary_Stop);
     connect(f.MoviePlayerPrimary, &MoviePlayer::changed, this, &T::wakePlayheadFeeds);
+    // Queued: a track load opens the primary file and then gives the
+    // routed-audio player what is heard itself; what changes meanwhile is
+    // taken up once the load has ended.
+    if (AudioTrackChooser* chooser = AudioTrackChooser::of(f.MoviePlayerPrimary))
+        connect(chooser, &AudioTrackChooser::chosenStreamFileChanged, this, &T::chosenStreamChanged,
+                Qt::QueuedConnection);
     // A player that could not recover from an error says so once; the
     // message waits for the player's own handling to end.
     for (MoviePlayer* p : allPlayers(f))
@@ -476,21 +483,55 @@ void Window1Transport::CreateMarkersToTrig() {
 
 // ---- audio and rate ----
 
+QString Window1Transport::chosenStreamFile() const {
+    const AudioTrackChooser* chooser = AudioTrackChooser::of(w.form().MoviePlayerPrimary);
+    return chooser ? chooser->chosenStreamFile() : QString();
+}
+
+bool Window1Transport::primaryIsHeard() const {
+    const Track* track = w.state().LoadedTrack.get();
+    if (track && track->trackAudioSetting != TrackAudioSettingNativeStereo)
+        return false;
+    // The chosen stream of a file with several, when the primary player
+    // does not play it by itself, is heard from the primary-left player.
+    const QString chosen = chosenStreamFile();
+    const MoviePlayer* left = w.form().MoviePlayerPrimaryLeft;
+    return chosen.isEmpty() || !left->hasMovie() || left->file() != chosen;
+}
+
+void Window1Transport::chosenStreamChanged() {
+    const Track* track = w.state().LoadedTrack.get();
+    // A routed setting plays its own file.
+    if (!track || track->trackAudioSetting != TrackAudioSettingNativeStereo)
+        return;
+    UpdateAudioFromSetting();
+    // Playing, the players start together again with the stream that is
+    // heard now.
+    if (w.state().mIsPlaying && !chosenStreamFile().isEmpty())
+        UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
+}
+
 void Window1Transport::UpdateAudioFromSetting() {
     Window1Form& f = w.form();
     const Track* track = w.state().LoadedTrack.get();
     if (!track)
         return;
     const TrackAudioSettings setting = track->trackAudioSetting;
-    // Native stereo, and a routed file that is not there (yet), load
-    // nothing: the player keeps what it holds (after a track load, the
-    // silent placeholder).
+    // A routed file that is not there (yet) loads nothing: the player keeps
+    // what it holds (after a track load, the silent placeholder). Native
+    // stereo loads the chosen stream of a file with several when the
+    // primary player does not play it by itself.
     if (setting >= TrackAudioSettingLeftMono && setting <= TrackAudioSettingRightSolo) {
         const QString& file = track->routedAudioFile(setting);
         if (!file.isEmpty() && QFileInfo::exists(file))
             f.MoviePlayerPrimaryLeft->open(file, track->trackFilePrimaryProbeDuration);
         if (setting == TrackAudioSettingLeftSolo)
             log(QStringLiteral("Left solo audio: ") + file);
+    } else if (setting == TrackAudioSettingNativeStereo) {
+        const QString chosen = chosenStreamFile();
+        MoviePlayer* left = f.MoviePlayerPrimaryLeft;
+        if (!chosen.isEmpty() && (left->file() != chosen || !left->hasMovie()))
+            left->open(chosen, track->trackFilePrimaryProbeDuration);
     }
     f.MoviePlayerPrimaryLeft->setPosition(w.state().mPlayheadPositionInSeconds);
     UpdateAudioVolume();
@@ -499,11 +540,10 @@ void Window1Transport::UpdateAudioFromSetting() {
 void Window1Transport::UpdateAudioVolume() {
     Window1Form& f = w.form();
     const int volume = static_cast<int>(std::trunc(gMasterVolume));
-    const Track* track = w.state().LoadedTrack.get();
     // The setting decides who is heard, not whether a routed file loaded.
-    const bool native = !track || track->trackAudioSetting == TrackAudioSettingNativeStereo;
-    f.MoviePlayerPrimary->setVolume(native ? volume : 0);
-    f.MoviePlayerPrimaryLeft->setVolume(native ? 0 : volume);
+    const bool primary = primaryIsHeard();
+    f.MoviePlayerPrimary->setVolume(primary ? volume : 0);
+    f.MoviePlayerPrimaryLeft->setVolume(primary ? 0 : volume);
     f.MoviePlayerSecondary->setVolume(0);
     f.MoviePlayerTertiary->setVolume(0);
 }

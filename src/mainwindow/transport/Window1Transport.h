@@ -55,6 +55,9 @@ public:
     void UpdateAudioFromSetting();
     // The master volume to the one audible player, 0 to the others.
     void UpdateAudioVolume();
+    // The primary player is heard: native stereo, and the primary file's
+    // chosen audio stream is the one its player plays (AudioTrackChooser).
+    bool primaryIsHeard() const;
     static void SetPlaybackRate(MoviePlayer* player, double rate);
 
     // ---- clock and time entry ----
@@ -157,6 +160,10 @@ protected:
 
 private:
     void connectUnnumberedObjects();
+    // The primary file's chosen audio stream as a file of its own (empty:
+    // its player plays it), and what a change of it does.
+    QString chosenStreamFile() const;
+    void chosenStreamChanged();
     // The light and dark mode tests: a new project in the look asked for,
     // which only a system in light mode can show.
     void modeTest(bool forceDark);

@@ -20,8 +20,6 @@ bool FakeMoviePlayer::open(const QString& file, double knownDurationSec) {
         QThread::msleep(static_cast<unsigned long>(openTakesMs));
     if (!openSucceeds)
         return false;
-    if (file != m_file)
-        audioTrack = -1;
     m_file = file;
     mDuration = knownDurationSec;
     mPosition = 0.0;
@@ -66,11 +64,6 @@ void FakeMoviePlayer::setVolume(int volume) {
 void FakeMoviePlayer::setRate(double rate) {
     calls << QStringLiteral("setRate(%1)").arg(rate);
     mRate = rate;
-}
-
-void FakeMoviePlayer::setAudioTrack(int track) {
-    calls << QStringLiteral("setAudioTrack(%1)").arg(track);
-    audioTrack = track;
 }
 
 void FakeMoviePlayer::advance(double seconds) {

@@ -30,7 +30,6 @@ public:
     void setRate(double rate) override;
     double rate() const override { return mRate; }
     bool isSettled() const override { return settled; }
-    void setAudioTrack(int track) override;
 
     // Moves the clock; at the end of the media it stops and says so.
     void advance(double seconds);
@@ -49,7 +48,6 @@ public:
     double mRate = 1.0;
     // False: a seek or pause of the player is still under way.
     bool settled = true;
-    int audioTrack = -1;
     QStringList calls;
 
 private:

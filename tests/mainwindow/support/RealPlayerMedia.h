@@ -2,6 +2,10 @@
 
 #include "support/TempDir.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -40,4 +44,42 @@ inline QString makeH264Clip(const TempDir& dir, const QString& name, double seco
                                       "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
                                       "-c:a", "aac", "-shortest"} +
                               options);
+}
+
+// A file with two AAC streams of 3 s, with an H.264 picture or without (sound
+// alone): a mono 440 Hz stream first, a stereo 1000 Hz stream second; the
+// stereo one is the default stream when stereoIsDefault, else the mono one.
+// Empty when ffmpeg is missing or fails.
+inline QString makeTwoStreamFile(const TempDir& dir, const QString& name, bool withPicture,
+                                 bool stereoIsDefault = true) {
+    QStringList args;
+    if (withPicture)
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=160x120:rate=25:duration=3";
+    const QString first = withPicture ? "1" : "0";
+    const QString second = withPicture ? "2" : "1";
+    args << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=3"
+         << "-f" << "lavfi" << "-i" << "sine=frequency=1000:duration=3"
+         << "-filter_complex" << "[" + second + ":a]pan=stereo|c0=c0|c1=c0[stereo]";
+    if (withPicture)
+        args << "-map" << "0:v" << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p";
+    args << "-map" << first + ":a" << "-map" << "[stereo]" << "-c:a" << "aac";
+    args << "-disposition:a:0" << (stereoIsDefault ? "0" : "default");
+    args << "-disposition:a:1" << (stereoIsDefault ? "default" : "0");
+    return makeWithFfmpeg(dir, name, args);
+}
+
+// The channels of each audio stream of a file, in order (ffprobe).
+inline QList<int> audioChannels(const QString& file) {
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty())
+        return {};
+    QProcess p;
+    p.start(ffprobe, {"-v", "quiet", "-select_streams", "a", "-show_entries", "stream=channels", "-of", "json", file});
+    if (!p.waitForFinished(60000))
+        return {};
+    QList<int> channels;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue& s : root.value("streams").toArray())
+        channels << s.toObject().value("channels").toInt();
+    return channels;
 }

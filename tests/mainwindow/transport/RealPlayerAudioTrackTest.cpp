@@ -1,9 +1,11 @@
-// The audio stream the real players (GStreamer) play of a file with two:
-// the one the routed files and the waveform are made of (ffmpeg's choice),
-// not the first, which Qt's player takes by itself. Files made with ffmpeg
-// at test time: a non-default mono 440 Hz stream first, a default stereo
-// 1000 Hz stream second, each at its own bit rate, which Qt's player
-// reports of its tracks and so tells which stream a track is.
+// The audio stream heard of a file with two, on the real players
+// (GStreamer): the one the routed files and the waveform are made of
+// (ffmpeg's choice), not the first, which Qt's player takes by itself. Qt's
+// player never switches its track (a switch can deadlock GStreamer); the
+// chosen stream is written to a WAV file of its own and the window plays
+// that in its routed-audio player. Files made with ffmpeg at test time: a
+// mono 440 Hz stream and a stereo 1000 Hz stream, either of them the
+// default one, so that the channels of a written stream tell which it is.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/AudioTrackChooser.h"
@@ -11,15 +13,13 @@
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/Window1Fixture.h"
+#include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/MediaTools.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMediaMetaData>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,59 +35,11 @@ QString runTool(const QString& tool, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// With a picture (an H.264 film) or without (sound alone); empty when
-// ffmpeg is missing or fails.
-QString makeTwoStreamFile(const TempDir& dir, const QString& name, bool withPicture) {
-    const QString out = dir.file(name);
-    QStringList args{"-hide_banner", "-loglevel", "error"};
-    if (withPicture)
-        args << "-f" << "lavfi" << "-i" << "testsrc=size=160x120:rate=25:duration=3";
-    const QString first = withPicture ? "1" : "0";
-    const QString second = withPicture ? "2" : "1";
-    args << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=3"
-         << "-f" << "lavfi" << "-i" << "sine=frequency=1000:duration=3"
-         << "-filter_complex" << "[" + second + ":a]pan=stereo|c0=c0|c1=c0[stereo]";
-    if (withPicture)
-        args << "-map" << "0:v" << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p";
-    args << "-map" << first + ":a" << "-map" << "[stereo]" << "-c:a" << "aac" << "-b:a:0" << "64k" << "-b:a:1"
-         << "160k" << "-disposition:a:0" << "0" << "-disposition:a:1" << "default" << "-y" << out;
-    runTool(QStringLiteral("ffmpeg"), args);
-    return QFileInfo::exists(out) ? out : QString();
-}
-
-MediaTools::MediaProbe probe(const QString& file) {
-    return MediaTools::parseMediaProbe(
-        runTool(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(file)).toUtf8());
-}
-
-// ffprobe's bit rate of one stream of a file.
-int bitRateOf(const QString& file, int stream) {
-    const QJsonObject root = QJsonDocument::fromJson(runTool(QStringLiteral("ffprobe"),
-                                                             {"-v", "quiet", "-show_entries", "stream=index,bit_rate",
-                                                              "-of", "json", file})
-                                                         .toUtf8())
-                                 .object();
-    for (const QJsonValue& s : root.value("streams").toArray())
-        if (s.toObject().value("index").toInt() == stream)
-            return s.toObject().value("bit_rate").toString().toInt();
-    return -1;
-}
-
-// The bit rate Qt's player reports of the track it plays.
-int activeBitRate(const QtMoviePlayer& player) {
-    const QMediaPlayer& qt = player.mediaPlayer();
-    const int active = qt.activeAudioTrack();
-    if (active < 0 || active >= qt.audioTracks().size())
-        return -1;
-    return qt.audioTracks().at(active).value(QMediaMetaData::AudioBitRate).toInt();
-}
-
 bool waitLoaded(const QtMoviePlayer& player) {
     return QTest::qWaitFor([&] { return player.isLoaded(); }, 20000);
 }
 
-// Plays from where the player stands until it is past `seconds` further on
-// and settled there (the file's ffprobe answer has come by then).
+// Plays from where the player stands until it is past `seconds` further on.
 void playFor(QtMoviePlayer& player, double seconds) {
     const double from = player.position();
     player.Play();
@@ -95,98 +47,149 @@ void playFor(QtMoviePlayer& player, double seconds) {
         << "it did not play";
 }
 
+QList<QtMoviePlayer*> realPlayers(Window1Form& f) {
+    QList<QtMoviePlayer*> players;
+    for (MoviePlayer* p :
+         {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary})
+        if (auto* real = qobject_cast<QtMoviePlayer*>(p))
+            players << real;
+    return players;
+}
+
+bool allSettled(Window1Form& f) {
+    const QList<QtMoviePlayer*> players = realPlayers(f);
+    return std::all_of(players.begin(), players.end(), [](const QtMoviePlayer* p) { return p->isSettled(); });
+}
+
+// No player has switched the track Qt's player takes by itself.
+void expectNoTrackSwitched(Window1Form& f) {
+    for (QtMoviePlayer* player : realPlayers(f))
+        EXPECT_LE(player->mediaPlayer().activeAudioTrack(), 0) << player->objectName().toStdString();
+}
+
 } // namespace
 
-TEST(RealPlayerAudioTrack, ThePlayerPlaysTheStreamTheWaveformIsMadeOf) {
+TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByItself) {
     pinGStreamerBackend();
     TempDir dir;
-    for (const bool withPicture : {true, false}) {
-        SCOPED_TRACE(withPicture ? "film" : "sound alone");
-        const QString file = makeTwoStreamFile(dir, withPicture ? "film.mp4" : "sound.m4a", withPicture);
+    const struct {
+        const char* name;
+        bool withPicture;
+        bool stereoIsDefault;
+        bool written;
+    } cases[] = {
+        {"film.mp4", true, true, true},
+        {"sound.m4a", false, true, true},
+        {"first-is-default.mp4", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file =
+            makeTwoStreamFile(dir, QString::fromLatin1(c.name), c.withPicture, c.stereoIsDefault);
         if (file.isEmpty())
             GTEST_SKIP() << "ffmpeg is not available";
-        const MediaTools::MediaProbe found = probe(file);
-        ASSERT_EQ(found.audioStreams, 2);
-        ASSERT_EQ(found.audioStream, withPicture ? 2 : 1) << "ffmpeg takes the default stereo stream";
-        ASSERT_EQ(found.audioTrack, 1);
-        const int chosenRate = bitRateOf(file, found.audioStream);
-        const int otherRate = bitRateOf(file, found.firstAudioStream);
-        ASSERT_GT(chosenRate, 0);
-        ASSERT_NE(chosenRate, otherRate);
+        ASSERT_EQ(audioChannels(file), QList<int>({1, 2}));
 
-        // Left alone, Qt's player plays the first stream.
-        {
-            QtMoviePlayer plain(withPicture);
-            ASSERT_TRUE(plain.open(file));
-            ASSERT_TRUE(waitLoaded(plain));
-            EXPECT_EQ(plain.mediaPlayer().activeAudioTrack(), 0);
-            EXPECT_EQ(activeBitRate(plain), otherRate);
-        }
-
-        QtMoviePlayer player(withPicture);
-        AudioTrackChooser::attach(&player);
+        QtMoviePlayer player(c.withPicture);
+        AudioTrackChooser* chooser = AudioTrackChooser::attach(&player);
         player.setVolume(0);
         ASSERT_TRUE(player.open(file));
         ASSERT_TRUE(waitLoaded(player));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.audioTrack() == 1; }, 20000)) << "no track was chosen";
-        // The track is given with the start of play; a seek and a pause
-        // follow, as a user makes them, and the player goes on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, 30000))
+            << "the chooser never ended";
+        const QString written = chooser->chosenStreamFile();
+        if (!c.written) {
+            EXPECT_TRUE(written.isEmpty()) << "the player plays the chosen stream by itself";
+            continue;
+        }
+        ASSERT_FALSE(written.isEmpty()) << "the chosen stream was not written";
+        EXPECT_EQ(audioChannels(written), QList<int>({2})) << "the written stream is the stereo one";
+        EXPECT_NEAR(MediaTools::parseMediaProbe(
+                        runTool(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(written)).toUtf8())
+                        .duration,
+                    3.0, 0.1);
+
+        // The player itself plays, seeks and pauses on its own first track.
         playFor(player, 0.5);
-        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 1) << "the chosen stream is not the player's audio track";
-        EXPECT_EQ(activeBitRate(player), chosenRate) << "the track played is the chosen stream";
         player.Stop();
         player.setPosition(0.2);
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek after the play hung";
-        playFor(player, 0.4);
-        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 1);
-        player.Stop();
+        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 0) << "the player switched its track";
 
-        // Another file and then this one again: chosen again.
+        // Another file, with one stream, has nothing written; this one again
+        // has the same stream at once, without writing it again.
         const QString plainClip = makeH264Clip(dir, QStringLiteral("plain.mp4"), 1.0);
         ASSERT_FALSE(plainClip.isEmpty());
         ASSERT_TRUE(player.open(plainClip));
-        ASSERT_TRUE(waitLoaded(player));
-        playFor(player, 0.2);
-        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 0) << "the file with one stream does not play it";
+        EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, 30000));
+        EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
         ASSERT_TRUE(player.open(file));
-        ASSERT_TRUE(waitLoaded(player));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.audioTrack() == 1; }, 20000)) << "no track was chosen";
-        playFor(player, 0.2);
-        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 1) << "the file opened again plays the first stream";
-        player.Stop();
+        EXPECT_EQ(chooser->chosenStreamFile(), written);
+        EXPECT_FALSE(chooser->isWorking());
+        EXPECT_TRUE(QFileInfo::exists(written));
     }
 }
 
-using RealPlayerAudioTrackWindow = Window1Fixture;
+namespace {
 
-TEST_F(RealPlayerAudioTrackWindow, EveryPlayerOfTheOriginalFilesPlaysTheChosenStreamWhenTheProjectOpens) {
-    // The window's own players.
-    pinGStreamerBackend();
-    Window1::setPlayerFactory({});
+// The window's own players and a project of two tracks: a film with two
+// audio streams in every slot, the stereo one chosen, and a plain film.
+class RealPlayerAudioTrackWindow : public Window1Fixture {
+protected:
+    void SetUp() override {
+        Window1Fixture::SetUp();
+        pinGStreamerBackend();
+        Window1::setPlayerFactory({});
+        film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
+        plain = makeH264Clip(media, QStringLiteral("plain.mp4"), 2.0);
+        if (film.isEmpty() || plain.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not available";
+        filmId = addTrack(QStringLiteral("Film"), 1, film, 3.0, 25);
+        ASSERT_TRUE(
+            ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, "
+                                                        "TRACK_FILEPATH_TERTIARY = ? WHERE ID = ?"),
+                                         {film, film, filmId}));
+        plainId = addTrack(QStringLiteral("Plain"), 2, plain, 2.0, 25);
+    }
+
+    // The film's chosen stream is heard from the routed-audio player, the
+    // film's own player is silent, and everything has reached its player.
+    bool filmHeardFromItsChosenStream() const {
+        Window1Form& f = window->form();
+        const AudioTrackChooser* chooser = AudioTrackChooser::of(f.MoviePlayerPrimary);
+        const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
+        return chooser && f.MoviePlayerPrimary->file() == film && !chooser->chosenStreamFile().isEmpty() &&
+               f.MoviePlayerPrimaryLeft->file() == chooser->chosenStreamFile() &&
+               f.MoviePlayerPrimaryLeft->hasMovie() && f.MoviePlayerPrimary->volume() == 0 &&
+               f.MoviePlayerPrimaryLeft->volume() == master && allSettled(f);
+    }
+
     TempDir media;
-    const QString film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
-    // The track as a project holds it: the window loads it from the file.
-    const qint64 id = addTrack(QStringLiteral("Film"), 1, film, 3.0, 25);
-    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
-        QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, TRACK_FILEPATH_TERTIARY = ? WHERE ID = ?"),
-        {film, film, id}));
+    QString film;
+    QString plain;
+    qint64 filmId = 0;
+    qint64 plainId = 0;
+};
+
+} // namespace
+
+TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTheProjectOpens) {
+    ModuleGlobal::gMasterVolume = 200.0;
     Window1* w = openWindow();
     Window1Form& f = w->form();
-    QList<QtMoviePlayer*> players;
-    for (MoviePlayer* p : {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary}) {
-        SCOPED_TRACE(p->objectName().toStdString());
-        auto* player = qobject_cast<QtMoviePlayer*>(p);
-        ASSERT_TRUE(player);
-        players << player;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return player->file() == film && player->isSettled() && player->audioTrack() == 1; }, 30000))
-            << "no track was chosen for " << player->file().toStdString();
-    }
-    // Heard once the transport plays; a pause and a seek after it go on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, 30000))
+        << "the chosen stream is not heard; the routed-audio player holds "
+        << f.MoviePlayerPrimaryLeft->file().toStdString();
+    EXPECT_EQ(audioChannels(f.MoviePlayerPrimaryLeft->file()), QList<int>({2}))
+        << "the stereo stream is heard";
+    // The offset players are silent and keep their own track too.
+    EXPECT_EQ(f.MoviePlayerSecondary->volume(), 0);
+    EXPECT_EQ(f.MoviePlayerTertiary->volume(), 0);
+
+    // Played, paused and moved, all four go on together.
     w->transport().TransportController(ModuleGlobal::TransportControlPlay);
-    for (QtMoviePlayer* player : players) {
+    for (QtMoviePlayer* player : realPlayers(f)) {
         SCOPED_TRACE(player->objectName().toStdString());
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -194,13 +197,46 @@ TEST_F(RealPlayerAudioTrackWindow, EveryPlayerOfTheOriginalFilesPlaysTheChosenSt
             },
             30000))
             << "it does not play";
-        EXPECT_EQ(player->mediaPlayer().activeAudioTrack(), 1);
     }
     w->transport().TransportController(ModuleGlobal::TransportControlPause);
     w->transport().UpdateMoviePosition(1.0);
-    for (QtMoviePlayer* player : players) {
-        SCOPED_TRACE(player->objectName().toStdString());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isSettled(); }, 30000)) << "the seek after the play hung";
-        EXPECT_EQ(player->mediaPlayer().activeAudioTrack(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the seek after the play hung";
+    EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), 1.0, 0.05);
+    expectNoTrackSwitched(f);
+}
+
+TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedFiftyTimes) {
+    constexpr int kRounds = 50;
+    Window1* w = openWindow();
+    Window1Form& f = w->form();
+    Window1Transport& t = w->transport();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0)
+            w->tracks().LoadTrackIntoWindow1(filmId, 0.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, 30000))
+            << "the chosen stream is not heard";
+        const double from = f.MoviePlayerPrimary->position();
+        t.TransportController(ModuleGlobal::TransportControlPlay);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return allSettled(f) && f.MoviePlayerPrimaryLeft->position() > from + 0.1; }, 30000))
+            << "it does not play";
+        t.TransportController(ModuleGlobal::TransportControlPause);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
+        const double paused = f.MoviePlayerPrimary->position();
+        t.IconTransportFrameFwd1_Pressed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the step hung";
+        EXPECT_GT(f.MoviePlayerPrimary->position(), paused);
+        EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), f.MoviePlayerPrimary->position(), 0.001);
+        expectNoTrackSwitched(f);
+        // To the plain film, whose own sound is heard.
+        w->tracks().LoadTrackIntoWindow1(plainId, 0.0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return f.MoviePlayerPrimary->file() == plain && allSettled(f) &&
+                       f.MoviePlayerPrimary->volume() > 0 && f.MoviePlayerPrimaryLeft->volume() == 0;
+            },
+            30000))
+            << "the plain film is not heard";
     }
 }

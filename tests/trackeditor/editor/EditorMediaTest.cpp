@@ -10,6 +10,9 @@
 #include "controls/IconMute.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
+#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/support/RealPlayerMedia.h"
 #include "model/MediaTools.h"
 #include "model/missingmedia/MediaIndexSearch.h"
 #include "support/NotMediaFiles.h"
@@ -26,6 +29,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -658,6 +662,52 @@ TEST_F(EditorMedia, RunsOnTheRealPlayers) {
     QTest::qWait(100);
     editor->TransportController(ModuleGlobal::TransportControlPause);
     editor->UpdateMoviePosition(-1.0);
+    editor->close();
+    delete editor;
+}
+
+TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
+    pinGStreamerBackend();
+    TrackEditor::setPlayerFactory({});
+    TempDir dir;
+    const QString film = makeTwoStreamFile(dir, QStringLiteral("film.mp4"), true);
+    ASSERT_FALSE(film.isEmpty());
+    WindowTrackEditor* editor = openAdd();
+    dropFile(editor->IconDragDropFile1, film);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    const AudioTrackChooser* chooser = AudioTrackChooser::of(editor->MoviePlayer1);
+    ASSERT_TRUE(chooser);
+    const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
+    // The film's own player is silent; its chosen stream plays from the
+    // routed-audio player.
+    const auto chosenHeard = [&] {
+        const QString chosen = chooser->chosenStreamFile();
+        return !chosen.isEmpty() && editor->MoviePlayer1Left->file() == chosen &&
+               editor->MoviePlayer1Left->hasMovie() && editor->MoviePlayer1->volume() == 0 &&
+               editor->MoviePlayer1Left->volume() == master;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 30000)) << editor->MoviePlayer1Left->file().toStdString();
+    EXPECT_EQ(audioChannels(editor->MoviePlayer1Left->file()), QList<int>({2})) << "the stereo stream is heard";
+
+    // A routed setting plays its own file, and native stereo the chosen
+    // stream again.
+    mouseDown(editor->IconSoloPrimaryRight);
+    EXPECT_EQ(editor->MoviePlayer1Left->file(), editor->CurrentTrack.trackAudioRight);
+    EXPECT_EQ(editor->MoviePlayer1->volume(), 0);
+    mouseDown(editor->IconSoloPrimaryRight);
+    EXPECT_EQ(editor->CurrentTrack.trackAudioSetting, ModuleGlobal::TrackAudioSettingNativeStereo);
+    EXPECT_TRUE(chosenHeard());
+
+    auto* left = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1Left);
+    auto* primary = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
+    ASSERT_TRUE(left && primary);
+    editor->TransportController(ModuleGlobal::TransportControlPlay);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return left->isSettled() && primary->isSettled() && left->position() > 0.3; }, 30000))
+        << "the chosen stream does not play";
+    editor->TransportController(ModuleGlobal::TransportControlPause);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->isSettled() && primary->isSettled(); }, 30000));
+    EXPECT_EQ(primary->mediaPlayer().activeAudioTrack(), 0) << "the film's player switched its track";
     editor->close();
     delete editor;
 }
