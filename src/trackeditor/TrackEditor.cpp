@@ -2,7 +2,7 @@
 
 #include "controls/SecondaryMenuBar.h"
 #include "core/global/Services.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/Window1TrackEditorHost.h"
@@ -52,7 +52,7 @@ MoviePlayer* makePlayer(MoviePlayerRole role) {
         return gFactory(role);
     // The routed-audio player is never seen: it has no video surface.
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    AudioTrackChooser::attach(player);
+    PlayerFileProbe::attach(player);
     return player;
 }
 

@@ -8,10 +8,10 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/IWindow1Application.h"
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/PassThread.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/UpdateCheckConnection.h"
 #include "mainwindow/markers/Window1Markers.h"
@@ -60,7 +60,7 @@ bool basicAutoSavePass() {
 
 MoviePlayer* realPlayer(MoviePlayerRole role) {
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    AudioTrackChooser::attach(player);
+    PlayerFileProbe::attach(player);
     return player;
 }
 

@@ -6,7 +6,7 @@
 // reports of its tracks and so tells which stream a track is.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -124,7 +124,7 @@ TEST(RealPlayerAudioTrack, ThePlayerPlaysTheStreamTheWaveformIsMadeOf) {
         }
 
         QtMoviePlayer player(withPicture);
-        AudioTrackChooser::attach(&player);
+        PlayerFileProbe::attach(&player);
         player.setVolume(0);
         ASSERT_TRUE(player.open(file));
         ASSERT_TRUE(waitLoaded(player));
