@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -34,7 +35,9 @@
 #include <QSlider>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,52 @@ protected:
         QPainter p(this);
         p.fillRect(QRect(0, 0, width(), height()), kitColor(ModuleGlobal::uiColour2_DarkWindowBackground));
     }
+};
+
+// The window's background right beneath a drop zone, wherever the zone
+// stands, while the zone and the progress display on it are shown: the
+// zone's own panel is translucent, and what stands beneath it (a film
+// being re-drawn) would show through it and under the progress notice.
+class ZoneBackdrop : public BackgroundCanvas {
+public:
+    ZoneBackdrop(QWidget* zone, std::initializer_list<QWidget*> progress, QWidget* parent)
+        : BackgroundCanvas(parent), mZone(zone), mProgress(progress) {
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        mZone->installEventFilter(this);
+        for (QWidget* w : mProgress)
+            w->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Move:
+        case QEvent::Resize:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return BackgroundCanvas::eventFilter(watched, event);
+    }
+
+private:
+    void follow() {
+        setGeometry(mZone->geometry());
+        stackUnder(mZone);
+        const bool progressShown =
+            std::any_of(mProgress.begin(), mProgress.end(), [](QWidget* w) { return !w->isHidden(); });
+        setVisible(!mZone->isHidden() && progressShown);
+    }
+
+    QWidget* mZone;
+    std::vector<QWidget*> mProgress;
 };
 
 constexpr int kContentWidth = 900;
@@ -223,6 +272,7 @@ void WindowTrackEditor::CreateControls() {
     UIProgress->setValue(0);
     UIProgress->setTextVisible(false);
     hidden(UIProgress);
+    ProgressBackdrop = new ZoneBackdrop(IconDragDropFile1, {UIProgressLabel, UIProgress}, content);
     TimerDrawProgressBeforeThread.setInterval(100);
     TimerDrawProgressBeforeThread.setSingleShot(true);
 
