@@ -158,13 +158,15 @@ QStringList durationProbeArguments(const QString& mediaFile) {
 
 QStringList mediaProbeArguments(const QString& mediaFile) {
     return inputArguments(mediaFile) +
-           QStringList{QStringLiteral("-show_entries"),
-                       QStringLiteral("format=duration,format_name:stream=index,codec_type,codec_name,channels:"
-                                      "stream_disposition=attached_pic,default"),
-                       QStringLiteral("-v"),
-                       QStringLiteral("quiet"),
-                       QStringLiteral("-of"),
-                       QStringLiteral("json")};
+           QStringList{
+               QStringLiteral("-show_entries"),
+               QStringLiteral("format=duration,format_name:stream=index,codec_type,codec_name,channels,"
+                              "sample_aspect_ratio:"
+                              "stream_disposition=attached_pic,default"),
+               QStringLiteral("-v"),
+               QStringLiteral("quiet"),
+               QStringLiteral("-of"),
+               QStringLiteral("json")};
 }
 
 namespace {
@@ -309,6 +311,24 @@ QString commandLineForLog(const QString& program, const QStringList& arguments) 
     return words.join(QLatin1Char(' '));
 }
 
+namespace {
+// ffprobe's "64:45"; 0 for "0:1" (not known), "N/A", nothing, and shapes
+// far beyond any film's (which would draw a picture of a pixel's height).
+double parseAspect(const QString& ratio) {
+    const QStringList parts = ratio.split(QLatin1Char(':'));
+    if (parts.size() != 2)
+        return 0.0;
+    bool numOk = false;
+    bool denOk = false;
+    const double num = parts[0].toDouble(&numOk);
+    const double den = parts[1].toDouble(&denOk);
+    if (!numOk || !denOk || !(num > 0.0) || !(den > 0.0))
+        return 0.0;
+    const double aspect = num / den;
+    return aspect >= 0.25 && aspect <= 4.0 ? aspect : 0.0;
+}
+} // namespace
+
 double parseDuration(const QByteArray& output) {
     const char* begin = output.constData();
     const char* end = begin + output.size();
@@ -335,6 +355,7 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
     const QJsonObject format = root.value(QStringLiteral("format")).toObject();
     probe.duration = parseDuration(format.value(QStringLiteral("duration")).toString().toUtf8());
     bool stillOrTextContainer = false;
+    bool filmSeen = false;
     qint64 bestAudioScore = 0;
     for (const QString& name : format.value(QStringLiteral("format_name")).toString().split(QLatin1Char(',')))
         if (stillOrTextFormats.contains(name) || name.endsWith(QLatin1String("_pipe")))
@@ -367,8 +388,17 @@ MediaProbe parseMediaProbe(const QByteArray& output) {
                                       .value(QStringLiteral("attached_pic"))
                                       .toInt() != 0;
             const bool text = textCodecs.contains(stream.value(QStringLiteral("codec_name")).toString());
-            if (!coverArt && !text && !stillOrTextContainer)
+            if (!coverArt && !text && !stillOrTextContainer) {
+                // The first film stream is the one a player shows.
+                if (!filmSeen) {
+                    const double aspect =
+                        parseAspect(stream.value(QStringLiteral("sample_aspect_ratio")).toString());
+                    if (aspect > 0.0)
+                        probe.pixelAspect = aspect;
+                }
+                filmSeen = true;
                 probe.holdsAudioOrVideo = true;
+            }
         }
     }
     return probe;

@@ -130,6 +130,11 @@ struct MediaProbe {
     // The place of audioStream among the file's audio streams (0: the
     // first), as a player numbers its audio tracks; -1 without one.
     int audioTrack = -1;
+    // The width of a pixel of the film's picture over its height (the
+    // sample aspect ratio of its first video stream): 64/45 for 16:9 PAL
+    // stored 720 wide. 1 for square pixels, and where the file does not say
+    // or says something no film has.
+    double pixelAspect = 1.0;
     // A film without sound: the length of the silence that stands for its
     // sound in the routed files and the waveform; 0 for anything else.
     double silentFilmSeconds() const { return audioStreams == 0 && holdsAudioOrVideo ? duration : 0.0; }

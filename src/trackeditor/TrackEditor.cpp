@@ -2,7 +2,7 @@
 
 #include "controls/SecondaryMenuBar.h"
 #include "core/global/Services.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/Window1TrackEditorHost.h"
@@ -52,9 +52,10 @@ MoviePlayer* makePlayer(MoviePlayerRole role) {
         return gFactory(role);
     // The routed-audio player is never seen: it has no video surface.
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    // The player whose sound may be heard finds the audio stream to hear.
-    if (role == MoviePlayerRole::Primary)
-        AudioTrackChooser::attach(player);
+    // Every player's view takes the shape of its film's pixels; the player whose
+    // sound may be heard also finds the audio stream to hear.
+    PlayerFileProbe::attach(player, role == MoviePlayerRole::Primary ? PlayerFileProbe::Sound::MayBeHeard
+                                                                      : PlayerFileProbe::Sound::Silent);
     return player;
 }
 

@@ -14,7 +14,7 @@
 #include "core/filetypes/FileTypes1.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
@@ -26,6 +26,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -35,7 +36,9 @@
 #include <QSlider>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,52 @@ protected:
         QPainter p(this);
         p.fillRect(QRect(0, 0, width(), height()), kitColor(ModuleGlobal::uiColour2_DarkWindowBackground));
     }
+};
+
+// The window's background right beneath a drop zone, wherever the zone
+// stands, while the zone and the progress display on it are shown: the
+// zone's own panel is translucent, and what stands beneath it (a film
+// being re-drawn) would show through it and under the progress notice.
+class ZoneBackdrop : public BackgroundCanvas {
+public:
+    ZoneBackdrop(QWidget* zone, std::initializer_list<QWidget*> progress, QWidget* parent)
+        : BackgroundCanvas(parent), mZone(zone), mProgress(progress) {
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        mZone->installEventFilter(this);
+        for (QWidget* w : mProgress)
+            w->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Move:
+        case QEvent::Resize:
+            follow();
+            break;
+        default:
+            break;
+        }
+        return BackgroundCanvas::eventFilter(watched, event);
+    }
+
+private:
+    void follow() {
+        setGeometry(mZone->geometry());
+        stackUnder(mZone);
+        const bool progressShown =
+            std::any_of(mProgress.begin(), mProgress.end(), [](QWidget* w) { return !w->isHidden(); });
+        setVisible(!mZone->isHidden() && progressShown);
+    }
+
+    QWidget* mZone;
+    std::vector<QWidget*> mProgress;
 };
 
 constexpr int kContentWidth = 900;
@@ -190,8 +239,8 @@ void WindowTrackEditor::CreateControls() {
     };
     MoviePlayer1 = makePlayer(MoviePlayerRole::Primary, QRect(32, 103, 265, 150));
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
-    if (AudioTrackChooser* chooser = AudioTrackChooser::of(MoviePlayer1))
-        connect(chooser, &AudioTrackChooser::chosenStreamFileChanged, this,
+    if (PlayerFileProbe* chooser = PlayerFileProbe::of(MoviePlayer1))
+        connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this,
                 &WindowTrackEditor::chosenStreamChanged, Qt::QueuedConnection);
     MoviePlayer2 = makePlayer(MoviePlayerRole::Secondary, QRect(32, 267, 265, 150));
     MoviePlayer2->setObjectName(QStringLiteral("MoviePlayer2"));
@@ -227,6 +276,7 @@ void WindowTrackEditor::CreateControls() {
     UIProgress->setValue(0);
     UIProgress->setTextVisible(false);
     hidden(UIProgress);
+    ProgressBackdrop = new ZoneBackdrop(IconDragDropFile1, {UIProgressLabel, UIProgress}, content);
     TimerDrawProgressBeforeThread.setInterval(100);
     TimerDrawProgressBeforeThread.setSingleShot(true);
 

@@ -97,6 +97,10 @@ public:
     IconGenericButton* UIProgressCancelBtn = nullptr;
     QLabel* UIProgressLabel = nullptr;
     QProgressBar* UIProgress = nullptr;
+    // An opaque plain panel right beneath drop zone 1, shown while the zone
+    // and its progress display are: the zone's panel is translucent, and a
+    // film in slot 1 (a Re-draw) would show through it and the notice.
+    QWidget* ProgressBackdrop = nullptr;
     QTimer TimerDrawProgressBeforeThread;
     QLabel* LabelTitle1 = nullptr;
     IconMute* IconSoloPrimaryLeft = nullptr;
@@ -191,7 +195,7 @@ public:
     void UpdateAudioFromSetting();
     void UpdateAudioVolume();
     // MoviePlayer1 is heard: native stereo, and the primary file's chosen
-    // audio stream is the one its player plays (AudioTrackChooser).
+    // audio stream is the one its player plays (PlayerFileProbe).
     bool primaryIsHeard() const;
 
     // ---- offsets and frame rate ----

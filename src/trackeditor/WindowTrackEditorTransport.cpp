@@ -8,7 +8,7 @@
 #include "controls/IconMute.h"
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
@@ -212,7 +212,7 @@ void WindowTrackEditor::AudioSettingInterpreter() {
 }
 
 QString WindowTrackEditor::chosenStreamFile() const {
-    const AudioTrackChooser* chooser = AudioTrackChooser::of(MoviePlayer1);
+    const PlayerFileProbe* chooser = PlayerFileProbe::of(MoviePlayer1);
     return chooser ? chooser->chosenStreamFile() : QString();
 }
 

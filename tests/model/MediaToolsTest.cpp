@@ -108,6 +108,41 @@ TEST(MediaToolsRules, OnlySoundAndFilmCountAsMedia) {
     }
 }
 
+TEST(MediaToolsRules, ThePixelShapeIsThatOfTheFirstFilmStream) {
+    const auto film = [](const char* aspect) {
+        return QByteArray(R"({"codec_name":"h264","codec_type":"video","sample_aspect_ratio":")") + aspect +
+               R"(","disposition":{"attached_pic":0}})";
+    };
+    const auto answer = [](const QByteArray& streams) {
+        return R"({"streams":[)" + streams + R"(],"format":{"format_name":"mov,mp4","duration":"1.0"}})";
+    };
+    const struct {
+        const char* what;
+        QByteArray output;
+        double pixelAspect;
+    } cases[] = {
+        {"16:9 PAL", answer(film("64:45")), 64.0 / 45.0},
+        {"4:3 PAL", answer(film("16:15")), 16.0 / 15.0},
+        {"square", answer(film("1:1")), 1.0},
+        {"not known", answer(film("0:1")), 1.0},
+        {"not applicable", answer(film("N/A")), 1.0},
+        {"not said", answer(R"({"codec_name":"h264","codec_type":"video","disposition":{"attached_pic":0}})"),
+         1.0},
+        {"not a ratio", answer(film("wide")), 1.0},
+        {"beyond any film", answer(film("1000:1")), 1.0},
+        {"cover art before the film",
+         answer(R"({"codec_name":"mjpeg","codec_type":"video","sample_aspect_ratio":"2:1",)"
+                R"("disposition":{"attached_pic":1}},)" +
+                film("64:45")),
+         64.0 / 45.0},
+        {"the first of two films", answer(film("1:1") + "," + film("64:45")), 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(MediaTools::parseMediaProbe(c.output).pixelAspect, c.pixelAspect);
+    }
+}
+
 TEST(MediaToolsRules, WaveformWidthTable) {
     const struct {
         double duration;

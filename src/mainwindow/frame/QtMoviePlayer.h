@@ -56,7 +56,7 @@ class QVideoSink;
 // The player never switches the audio track of Qt's player, which plays the
 // first audio stream of a file: on GStreamer the switch is flushed with the
 // next play, pause or seek, and that flush can deadlock the pipeline and
-// hold the calling thread for good (see AudioTrackChooser).
+// hold the calling thread for good (see PlayerFileProbe).
 class QtMoviePlayer : public MoviePlayer {
     Q_OBJECT
 public:

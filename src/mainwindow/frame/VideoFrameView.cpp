@@ -23,6 +23,7 @@ struct VideoFrameView::Feed::State {
     QVideoFrame last;
     bool working = false;
     QSize target;
+    double pixelAspect = 1.0;
     // Raised by clear(): pictures of frames from before are dropped.
     quint64 generation = 0;
     // The newest picture not yet taken by the view, and whether the view
@@ -63,9 +64,12 @@ inline uchar clamp255(double v) {
     return static_cast<uchar>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
 }
 
-QSize fitted(const QSize& source, const QSize& target) {
-    if (source.isEmpty() || target.isEmpty())
+QSize fitted(const QSize& frame, const QSize& target, double pixelAspect) {
+    if (frame.isEmpty() || target.isEmpty() || !(pixelAspect > 0.0))
         return {};
+    // The frame as it is seen: pixels wider than high (anamorphic) widen it.
+    const QSize source(std::max(1, static_cast<int>(std::lround(frame.width() * pixelAspect))),
+                       frame.height());
     QSize size = source.scaled(target, Qt::KeepAspectRatio);
     if (size.width() > source.width() || size.height() > source.height())
         size = source;
@@ -280,6 +284,7 @@ void turnFrames(const std::shared_ptr<State>& state) {
     for (;;) {
         QVideoFrame frame;
         QSize target;
+        double pixelAspect = 1.0;
         quint64 generation = 0;
         {
             QMutexLocker lock(&state->mutex);
@@ -291,12 +296,13 @@ void turnFrames(const std::shared_ptr<State>& state) {
             state->waiting = QVideoFrame();
             state->hasWaiting = false;
             target = state->target;
+            pixelAspect = state->pixelAspect;
             generation = state->generation;
         }
         state->conversions.fetch_add(1);
         if (onGuiThread)
             state->guiThreadConversions.fetch_add(1);
-        const QImage picture = VideoFrameView::pictureOf(frame, target);
+        const QImage picture = VideoFrameView::pictureOf(frame, target, pixelAspect);
         QMutexLocker lock(&state->mutex);
         VideoFrameView* view = state->view;
         // The view cannot go while the lock is held; once it has gone, what
@@ -401,6 +407,26 @@ int VideoFrameView::conversionsOnGuiThread() const {
     return m_feed.m_state->guiThreadConversions.load();
 }
 
+void VideoFrameView::setPixelAspect(double aspect) {
+    if (!(aspect > 0.0))
+        aspect = 1.0;
+    QVideoFrame last;
+    {
+        QMutexLocker lock(&m_feed.m_state->mutex);
+        if (m_feed.m_state->pixelAspect == aspect)
+            return;
+        m_feed.m_state->pixelAspect = aspect;
+        last = m_feed.m_state->last;
+    }
+    if (last.isValid())
+        m_feed.present(last);
+}
+
+double VideoFrameView::pixelAspect() const {
+    QMutexLocker lock(&m_feed.m_state->mutex);
+    return m_feed.m_state->pixelAspect;
+}
+
 void VideoFrameView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     QVideoFrame last;
@@ -426,17 +452,18 @@ void VideoFrameView::paintEvent(QPaintEvent*) {
     painter.drawImage(where, m_picture);
 }
 
-QImage VideoFrameView::pictureOf(const QVideoFrame& source, const QSize& target) {
+QImage VideoFrameView::pictureOf(const QVideoFrame& source, const QSize& target, double pixelAspect) {
     QVideoFrame frame = source;
-    const QSize size = fitted(frame.size(), target);
+    const QSize size = fitted(frame.size(), target, pixelAspect);
     if (size.isEmpty())
         return {};
     if (!layoutOf(frame.pixelFormat())) {
         // A layout read here knows nothing of (never one the GStreamer sink
-        // hands over): Qt's own conversion, on this same thread.
+        // hands over): Qt's own conversion, on this same thread. The size
+        // already has the proportions the frame is seen in.
         const QImage whole = frame.toImage();
         return whole.isNull() ? QImage()
-                              : whole.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_RGB32);
     }
     if (!frame.map(QVideoFrame::ReadOnly))
@@ -447,13 +474,14 @@ QImage VideoFrameView::pictureOf(const QVideoFrame& source, const QSize& target)
         planes.bits[i] = frame.bits(i);
         planes.bytesPerLine[i] = frame.bytesPerLine(i);
     }
-    const QImage picture = pictureOf(frame.surfaceFormat(), planes, target);
+    const QImage picture = pictureOf(frame.surfaceFormat(), planes, target, pixelAspect);
     frame.unmap();
     return picture;
 }
 
-QImage VideoFrameView::pictureOf(const QVideoFrameFormat& format, const Planes& planes, const QSize& target) {
-    const QSize size = fitted(format.frameSize(), target);
+QImage VideoFrameView::pictureOf(const QVideoFrameFormat& format, const Planes& planes, const QSize& target,
+                                 double pixelAspect) {
+    const QSize size = fitted(format.frameSize(), target, pixelAspect);
     const std::optional<Layout> layout = layoutOf(format.pixelFormat());
     if (size.isEmpty() || !layout)
         return {};

@@ -39,6 +39,14 @@ public:
 
     // No picture (black) until the next frame.
     void clear();
+
+    // The width of a pixel of the frames over its height, which Qt's frames
+    // do not carry (its GStreamer sink drops the pixel-aspect-ratio of the
+    // caps): 64/45 for 16:9 PAL stored 720 x 576. Pictures are drawn at the
+    // frame's width times this by its height; 1 (square) until told. The
+    // picture shown is made anew at once.
+    void setPixelAspect(double aspect);
+    double pixelAspect() const;
     // The picture drawn now, and how many have been drawn (for tests).
     QImage picture() const { return m_picture; }
     int picturesShown() const { return m_picturesShown; }
@@ -47,12 +55,13 @@ public:
     int conversions() const;
     int conversionsOnGuiThread() const;
 
-    // A frame as a picture that fits into target keeping its proportions
-    // (never larger than the frame), read straight from its planes (every
+    // A frame as a picture that fits into target keeping the proportions it
+    // is seen in, its size with the width times pixelAspect (never larger
+    // than that size), read straight from its planes (every
     // layout the GStreamer sink hands over: planar, semi-planar and packed
     // YUV of 8 to 16 bits, grey, 32-bit RGB), or made by Qt for any other;
     // a null image for a frame that cannot be read or no target. Any thread.
-    static QImage pictureOf(const QVideoFrame& frame, const QSize& target);
+    static QImage pictureOf(const QVideoFrame& frame, const QSize& target, double pixelAspect = 1.0);
 
     // The planes of a frame, as mapped.
     struct Planes {
@@ -62,7 +71,8 @@ public:
     };
     // The same from planes already mapped, in the layout and colours that
     // format gives; a null image for a layout not read from planes.
-    static QImage pictureOf(const QVideoFrameFormat& format, const Planes& planes, const QSize& target);
+    static QImage pictureOf(const QVideoFrameFormat& format, const Planes& planes, const QSize& target,
+                            double pixelAspect = 1.0);
 
     // Takes a picture made from a frame handed over since the last clear()
     // (a picture of an older generation is dropped).

@@ -8,10 +8,10 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
 #include "mainwindow/frame/IWindow1Application.h"
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/PassThread.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/UpdateCheckConnection.h"
 #include "mainwindow/markers/Window1Markers.h"
@@ -60,9 +60,10 @@ bool basicAutoSavePass() {
 
 MoviePlayer* realPlayer(MoviePlayerRole role) {
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    // The player whose sound may be heard finds the audio stream to hear.
-    if (role == MoviePlayerRole::Primary)
-        AudioTrackChooser::attach(player);
+    // Every player's view takes the shape of its film's pixels; the player whose
+    // sound may be heard also finds the audio stream to hear.
+    PlayerFileProbe::attach(player, role == MoviePlayerRole::Primary ? PlayerFileProbe::Sound::MayBeHeard
+                                                                      : PlayerFileProbe::Sound::Silent);
     return player;
 }
 

@@ -21,7 +21,7 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
 #include "mainwindow/frame/ModeTimer.h"
@@ -76,8 +76,8 @@ void Window1Transport::connectForm() {
     // Queued: a track load opens the primary file and then gives the
     // routed-audio player what is heard itself; what changes meanwhile is
     // taken up once the load has ended.
-    if (AudioTrackChooser* chooser = AudioTrackChooser::of(f.MoviePlayerPrimary))
-        connect(chooser, &AudioTrackChooser::chosenStreamFileChanged, this, &T::chosenStreamChanged,
+    if (PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary))
+        connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this, &T::chosenStreamChanged,
                 Qt::QueuedConnection);
     // A player that could not recover from an error says so once; the
     // message waits for the player's own handling to end.
@@ -484,7 +484,7 @@ void Window1Transport::CreateMarkersToTrig() {
 // ---- audio and rate ----
 
 QString Window1Transport::chosenStreamFile() const {
-    const AudioTrackChooser* chooser = AudioTrackChooser::of(w.form().MoviePlayerPrimary);
+    const PlayerFileProbe* chooser = PlayerFileProbe::of(w.form().MoviePlayerPrimary);
     return chooser ? chooser->chosenStreamFile() : QString();
 }
 

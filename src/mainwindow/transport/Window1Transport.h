@@ -56,7 +56,7 @@ public:
     // The master volume to the one audible player, 0 to the others.
     void UpdateAudioVolume();
     // The primary player is heard: native stereo, and the primary file's
-    // chosen audio stream is the one its player plays (AudioTrackChooser).
+    // chosen audio stream is the one its player plays (PlayerFileProbe).
     bool primaryIsHeard() const;
     static void SetPlaybackRate(MoviePlayer* player, double rate);
 

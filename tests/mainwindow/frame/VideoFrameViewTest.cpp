@@ -1,8 +1,9 @@
 // The video view's pictures: frames read straight from their planes into a
 // picture of the view's size, with the colours of the frame's matrix, and
 // the real player's frames reaching the view.
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
+#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
 
@@ -10,11 +11,12 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -287,6 +289,36 @@ VideoFrameView* loadedView(QtMoviePlayer& player, const QString& clip) {
     return view;
 }
 
+// Where the picture stands in what the view draws: the first column and
+// the width of the run of columns that are not black on its middle row.
+struct Span {
+    int left = -1;
+    int width = 0;
+};
+Span drawnSpan(QWidget& view) {
+    const QImage shot = view.grab().toImage();
+    const int y = shot.height() / 2;
+    Span span;
+    for (int x = 0; x < shot.width(); ++x) {
+        const QRgb c = shot.pixel(x, y);
+        if (std::max({qRed(c), qGreen(c), qBlue(c)}) < 40)
+            continue;
+        if (span.left < 0)
+            span.left = x;
+        span.width = x - span.left + 1;
+    }
+    return span;
+}
+
+// The picture is as large as the view allows in the shape it is seen in,
+// and drawn in its middle with black bars beside it.
+void expectDrawnAs(VideoFrameView& view, const QSize& picture) {
+    EXPECT_EQ(view.picture().size(), picture);
+    const Span span = drawnSpan(view);
+    EXPECT_NEAR(span.left, (view.width() - picture.width()) / 2, 1);
+    EXPECT_NEAR(span.width, picture.width(), 2);
+}
+
 } // namespace
 
 TEST(VideoFrameView, EveryLayoutBecomesAPictureOfTheViewsSizeOnItsWorker) {
@@ -327,6 +359,55 @@ TEST(VideoFrameView, AFrameBecomesAPictureOfTheViewsSizeInItsOwnColours) {
         EXPECT_EQ(VideoFrameView::pictureOf(frame, QSize(1000, 1000)).size(), QSize(64, 32));
         EXPECT_TRUE(VideoFrameView::pictureOf(frame, QSize()).isNull());
     }
+}
+
+// Frames come at their stored size; a frame of pixels wider than high
+// (16:9 stored 720 x 576) is drawn at its width times the pixels' shape.
+TEST(VideoFrameView, PicturesTakeTheShapeTheFrameIsSeenIn) {
+    const Yuv red{81, 90, 240};
+    const Yuv blue{41, 240, 110};
+    const struct {
+        const char* what;
+        QSize frame;
+        double pixelAspect;
+        QSize picture;
+    } cases[] = {
+        {"16:9 stored 720 x 576", {720, 576}, 64.0 / 45.0, {753, 424}},
+        {"4:3 of square pixels", {640, 480}, 1.0, {565, 424}},
+        {"4:3 stored 720 x 576", {720, 576}, 16.0 / 15.0, {565, 424}},
+        {"pixels higher than wide", {640, 480}, 0.5, {282, 424}},
+    };
+    VideoFrameView view;
+    view.resize(753, 424);
+    view.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.clear();
+        view.setPixelAspect(c.pixelAspect);
+        const int shown = view.picturesShown();
+        view.feed().present(twoColourFrame(QVideoFrameFormat::Format_YUV420P, c.frame, red, blue));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() > shown; }, 10000)) << "no picture";
+        expectDrawnAs(view, c.picture);
+        // Each half of the frame keeps its half of the picture.
+        expectColour(view.picture(), {c.picture.width() / 4, c.picture.height() / 2}, qRgb(255, 0, 0));
+        expectColour(view.picture(), {c.picture.width() * 3 / 4, c.picture.height() / 2}, qRgb(0, 0, 255));
+    }
+
+    // Told after the frame has come (the file's probe answers later than
+    // its first frame), the view makes the picture anew in the new shape.
+    view.clear();
+    view.setPixelAspect(1.0);
+    view.feed().present(twoColourFrame(QVideoFrameFormat::Format_YUV420P, {720, 576}, red, blue));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picture().size() == QSize(530, 424); }, 10000));
+    view.setPixelAspect(64.0 / 45.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picture().size() == QSize(753, 424); }, 10000))
+        << view.picture().width() << "x" << view.picture().height();
+    expectDrawnAs(view, {753, 424});
+    EXPECT_EQ(view.conversionsOnGuiThread(), 0);
+
+    // Never made larger than the frame as it is seen.
+    const QVideoFrame frame = twoColourFrame(QVideoFrameFormat::Format_YUV420P, {720, 576}, red, blue);
+    EXPECT_EQ(VideoFrameView::pictureOf(frame, QSize(2000, 2000), 64.0 / 45.0).size(), QSize(1024, 576));
 }
 
 TEST(VideoFrameView, ThePlayersFramesReachTheViewAtItsSize) {
@@ -419,4 +500,44 @@ TEST(VideoFrameViewRealPlayer, AViewOfNoSizeYetConvertsNothing) {
     view->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() > 0; }, 30000)) << "the frame kept was not shown";
     EXPECT_FALSE(view->picture().isNull());
+}
+
+// What the real player shows of films whose pixels are not square: Qt's
+// frames come at their stored size, so the view of a player with the
+// file's probe attached draws them at the width they are seen in; films of
+// square pixels stay as they are.
+TEST(VideoFrameViewRealPlayer, FilmsAreDrawnInTheShapeTheyAreSeenIn) {
+    pinGStreamerBackend();
+    TempDir dir;
+    const struct {
+        const char* name;
+        const char* size;
+        const char* pixelShape;
+        QSize picture;
+    } clips[] = {
+        {"pal-16x9.mp4", "720x576", "64/45", {753, 424}},
+        {"square-4x3.mp4", "640x480", "1", {565, 424}},
+    };
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        const QString file = makeWithFfmpeg(
+            dir, QString::fromLatin1(clip.name),
+            {"-f", "lavfi", "-i",
+             QStringLiteral("color=c=0xC03010:size=%1:rate=25:duration=1").arg(clip.size), "-vf",
+             QStringLiteral("setsar=%1").arg(clip.pixelShape), "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        if (file.isEmpty())
+            GTEST_SKIP() << "ffmpeg could not make " << clip.name;
+        QtMoviePlayer player(true);
+        PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::Silent);
+        auto* view = qobject_cast<VideoFrameView*>(player.view());
+        ASSERT_NE(view, nullptr);
+        view->resize(753, 424);
+        view->show();
+        ASSERT_TRUE(player.open(file, 1.0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 30000)) << "the clip did not load";
+        player.Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->picture().size() == clip.picture; }, 30000))
+            << "drawn " << view->picture().width() << "x" << view->picture().height();
+        expectDrawnAs(*view, clip.picture);
+    }
 }

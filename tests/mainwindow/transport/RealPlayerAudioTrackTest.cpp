@@ -8,7 +8,7 @@
 // default one, so that the channels of a written stream tell which it is.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -91,7 +91,7 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
         ASSERT_EQ(audioChannels(file), QList<int>({1, 2}));
 
         QtMoviePlayer player(c.withPicture);
-        AudioTrackChooser* chooser = AudioTrackChooser::attach(&player);
+        PlayerFileProbe* chooser = PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::MayBeHeard);
         player.setVolume(0);
         ASSERT_TRUE(player.open(file));
         ASSERT_TRUE(waitLoaded(player));
@@ -157,7 +157,7 @@ protected:
     // film's own player is silent, and everything has reached its player.
     bool filmHeardFromItsChosenStream() const {
         Window1Form& f = window->form();
-        const AudioTrackChooser* chooser = AudioTrackChooser::of(f.MoviePlayerPrimary);
+        const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
         const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
         return chooser && f.MoviePlayerPrimary->file() == film && !chooser->chosenStreamFile().isEmpty() &&
                f.MoviePlayerPrimaryLeft->file() == chooser->chosenStreamFile() &&

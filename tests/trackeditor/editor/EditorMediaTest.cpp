@@ -10,8 +10,9 @@
 #include "controls/IconMute.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "model/MediaTools.h"
 #include "model/missingmedia/MediaIndexSearch.h"
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -267,6 +269,42 @@ TEST_F(EditorMedia, TheProgressOfARedrawStandsOnTheDropZonesPanelAlone) {
     click(editor->IconDragDropDelete1);
     ASSERT_TRUE(shown(zone));
     EXPECT_FALSE(zoneAlone(zone) == zoneAlone(&panel));
+}
+
+// A Re-draw of a track whose first file is a film: the film stays in slot 1
+// beneath drop zone 1, whose panel is translucent. The progress display
+// stands on an opaque plain panel: the zone's place shows the same with the
+// film's picture beneath it or without.
+TEST_F(EditorMedia, TheProgressOfARedrawHidesTheFilmOfTheRealPlayer) {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    TrackEditor::setPlayerFactory({});
+    const qint64 id = storeProcessedTrack(TestMedia::clip(), QStringLiteral("Film"));
+    WindowTrackEditor* editor = openEdit(id);
+    auto* view = qobject_cast<VideoFrameView*>(editor->MoviePlayer1->view());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->picturesShown() > 0; }, 30000))
+        << "the film shows no picture";
+    IconDragDropFile* zone = editor->IconDragDropFile1;
+    std::optional<QImage> withFilm;
+    std::optional<QImage> withoutFilm;
+    bool filmBeneath = false;
+    QObject::connect(editor, &WindowTrackEditor::progressShown, editor, [&] {
+        if (withFilm)
+            return;
+        const QRect place = zone->geometry();
+        filmBeneath = shown(zone) && shown(editor->UIProgressLabel) && view->isVisible() &&
+                      view->geometry().intersects(place) && !view->picture().isNull();
+        withFilm = editor->content->grab(place).toImage();
+        view->hide();
+        withoutFilm = editor->content->grab(place).toImage();
+        view->show();
+    });
+    mouseDown(editor->IconReDrawWaveform);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    ASSERT_TRUE(withFilm.has_value());
+    EXPECT_TRUE(filmBeneath) << "the film was not beneath the progress display";
+    EXPECT_TRUE(*withFilm == *withoutFilm) << "the film shows through the progress display";
 }
 
 TEST_F(EditorMedia, APrimaryReplacedAfterItsRunEndedLeavesOnlyTheNewRunsFolder) {
@@ -675,7 +713,7 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, film);
     ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
-    const AudioTrackChooser* chooser = AudioTrackChooser::of(editor->MoviePlayer1);
+    const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
     ASSERT_TRUE(chooser);
     const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
     // The film's own player is silent; its chosen stream plays from the

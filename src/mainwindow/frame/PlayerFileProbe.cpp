@@ -1,7 +1,8 @@
-#include "mainwindow/frame/AudioTrackChooser.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 
 #include "core/global/SystemLog.h"
 #include "mainwindow/frame/MoviePlayer.h"
+#include "mainwindow/frame/VideoFrameView.h"
 #include "model/MediaTools.h"
 #include "model/ToolRun.h"
 
@@ -12,6 +13,8 @@
 #include <utility>
 
 namespace {
+constexpr qsizetype kAnswersKept = 32;
+
 // Tells a file changed in place from the one a stream was written of.
 QString stampOf(const QString& file) {
     const QFileInfo info(file);
@@ -20,63 +23,90 @@ QString stampOf(const QString& file) {
 }
 } // namespace
 
-AudioTrackChooser* AudioTrackChooser::attach(MoviePlayer* player) {
-    return new AudioTrackChooser(player);
+PlayerFileProbe* PlayerFileProbe::attach(MoviePlayer* player, Sound sound) {
+    return new PlayerFileProbe(player, sound);
 }
 
-AudioTrackChooser* AudioTrackChooser::of(const MoviePlayer* player) {
-    return player ? player->findChild<AudioTrackChooser*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+PlayerFileProbe* PlayerFileProbe::of(const MoviePlayer* player) {
+    return player ? player->findChild<PlayerFileProbe*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-AudioTrackChooser::AudioTrackChooser(MoviePlayer* player) : QObject(player), mPlayer(player) {
-    connect(player, &MoviePlayer::changed, this, &AudioTrackChooser::playerChanged);
+PlayerFileProbe::PlayerFileProbe(MoviePlayer* player, Sound sound)
+    : QObject(player), mPlayer(player), mSound(sound) {
+    connect(player, &MoviePlayer::changed, this, &PlayerFileProbe::playerChanged);
     playerChanged();
 }
 
-AudioTrackChooser::~AudioTrackChooser() {
+PlayerFileProbe::~PlayerFileProbe() {
     // The run stops before its folder goes.
     delete mRun;
 }
 
-void AudioTrackChooser::setChosenFile(const QString& file) {
+void PlayerFileProbe::setChosenFile(const QString& file) {
     if (file == mChosenFile)
         return;
     mChosenFile = file;
     emit chosenStreamFileChanged();
 }
 
-void AudioTrackChooser::playerChanged() {
+void PlayerFileProbe::setPixelAspect(double aspect) {
+    if (auto* view = qobject_cast<VideoFrameView*>(mPlayer->view()))
+        view->setPixelAspect(aspect);
+}
+
+void PlayerFileProbe::playerChanged() {
     const QString file = mPlayer->hasMovie() ? mPlayer->file() : QString();
     if (file == mFile)
         return;
     mFile = file;
-    // A run for the file before is of no use now.
+    // A run for the file before is of no use now, nor the shape of its
+    // pixels.
     delete mRun;
+    setPixelAspect(1.0);
+    const QString stamp = file.isEmpty() ? QString() : stampOf(file);
     // The stream written last is kept for as long as its file may come
     // back (a track is loaded again through a silent placeholder).
-    if (!mWritten.isEmpty() && file == mWrittenOf && stampOf(file) == mWrittenStamp) {
-        setChosenFile(mWritten);
-        return;
-    }
-    setChosenFile(QString());
+    const bool kept = !mWritten.isEmpty() && file == mWrittenOf && stamp == mWrittenStamp;
+    setChosenFile(kept ? mWritten : QString());
     if (file.isEmpty() || MediaTools::isAudioFileType(file) || !MediaTools::isAcceptablePath(file))
         return;
-    auto* probe = new ToolRun(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(file), QString(), 0, this);
+    if (const auto known = mAnswers.constFind(file); known != mAnswers.cend() && known->stamp == stamp) {
+        setPixelAspect(known->probe.pixelAspect);
+        if (!kept && needsStreamWritten(known->probe))
+            writeChosenStream(file, known->probe);
+        return;
+    }
+    auto* probe =
+        new ToolRun(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(file), QString(), 0, this);
     mRun = probe;
-    connect(probe, &ToolRun::finished, this, [this, probe, file] {
+    connect(probe, &ToolRun::finished, this, [this, probe, file, stamp] {
         probe->deleteLater();
-        // A failed probe leaves the player's own stream; the media
-        // processing reports the file's trouble.
-        if (probe->result().succeeded() && mFile == file)
-            probed(file, MediaTools::parseMediaProbe(probe->result().standardOutput));
+        // A failed probe leaves the player's own stream and square pixels;
+        // the media processing reports the file's trouble.
+        if (!probe->result().succeeded() || mFile != file)
+            return;
+        const MediaTools::MediaProbe found = MediaTools::parseMediaProbe(probe->result().standardOutput);
+        // A handful of tracks' files is all a show goes back and forth between.
+        if (mAnswers.size() >= kAnswersKept)
+            mAnswers.clear();
+        mAnswers.insert(file, {stamp, found});
+        probed(file, found);
     });
     probe->start();
 }
 
-void AudioTrackChooser::probed(const QString& file, const MediaTools::MediaProbe& found) {
+bool PlayerFileProbe::needsStreamWritten(const MediaTools::MediaProbe& found) const {
     // The player plays the first audio stream by itself.
-    if (found.audioStreams < 2 || found.audioTrack <= 0)
-        return;
+    return mSound == Sound::MayBeHeard && found.audioStreams >= 2 && found.audioTrack > 0;
+}
+
+void PlayerFileProbe::probed(const QString& file, const MediaTools::MediaProbe& found) {
+    setPixelAspect(found.pixelAspect);
+    if (mChosenFile.isEmpty() && needsStreamWritten(found))
+        writeChosenStream(file, found);
+}
+
+void PlayerFileProbe::writeChosenStream(const QString& file, const MediaTools::MediaProbe& found) {
     if (!mFolder)
         mFolder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vardelos-stream-XXXXXX"));
