@@ -157,13 +157,18 @@ void MenuRouter::attachMenu(MenuBar* bar, QMenu* menu) {
         // for its items, also where no window is active (an X server without
         // a window manager activates none).
         mMenuWindow = windowShowingMenu(menu);
+        mMenuShown = menu;
         if (guard)
             refreshEnabled(*guard);
     });
-    connect(menu, &QMenu::aboutToHide, this, [this] {
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
         // A chosen item is routed right after its menu hides; later items
-        // (shortcuts) go by the active window again.
-        QTimer::singleShot(0, this, [this] { mMenuWindow.clear(); });
+        // (shortcuts) go by the active window again. The next menu of the bar
+        // may already be up by then: its window stays.
+        QTimer::singleShot(0, this, [this, menu] {
+            if (mMenuShown == menu && !menu->isVisible())
+                mMenuWindow.clear();
+        });
     });
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
         // Submenus report their items too; only plain items are routed.

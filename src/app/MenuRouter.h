@@ -62,5 +62,6 @@ private:
     // While a menu opened in a window's bar is up and its chosen item is
     // routed: that window.
     QPointer<QWidget> mMenuWindow;
+    QPointer<QMenu> mMenuShown;
     bool mFilterInstalled = false;
 };

@@ -501,6 +501,18 @@ TEST_F(MenuBarsTest, AMenuOpenedInAWindowsBarActsForThatWindowWhileAnotherIsActi
                 return !save->isEnabled();
             },
             5000));
+        // From one menu of the bar to the next: still the same window.
+        QMenu* edit = MainMenuBar::instance().menu(QStringLiteral("EditMenu"));
+        QAction* selectAll = MainMenuBar::instance().item(QStringLiteral("EditSelectAll"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000));
+        QTest::keyClick(file, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([file, edit] { return edit->isVisible() && !file->isVisible(); }, 5000));
+        // The first menu's hiding has been dealt with.
+        QCoreApplication::processEvents();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(selectAll).center());
+        EXPECT_EQ(window.fake.handled,
+                  (QStringList{QStringLiteral("FileSave"), QStringLiteral("EditSelectAll")}));
     }
 }
 
