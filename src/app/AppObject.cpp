@@ -81,7 +81,7 @@ void AppObject::Event_OpenDocument(const QString& file) {
 }
 
 bool AppObject::_FileNewProject_Action() {
-    showStartWindow();
+    leaveProjectForStartWindow(QStringLiteral("FileNewProject"));
     return true;
 }
 
@@ -91,8 +91,28 @@ bool AppObject::_FileOpenProject_Action() {
 }
 
 bool AppObject::_FileOpenRecent_Action() {
-    showStartWindow();
+    leaveProjectForStartWindow(QStringLiteral("FileRecentProjects"));
     return true;
+}
+
+bool AppObject::mainWindowShowsProject() const {
+    // The flag drops as the main window's close begins: from then on the
+    // project is being left, and the start window may take over.
+    return ModuleGlobal::Window1IsOpen && mMainWindow && mMainWindow->isMainWindowOpen();
+}
+
+void AppObject::leaveProjectForStartWindow(const QString& mainWindowItem) {
+    // An open project is left the main window's own way, whichever window the
+    // item was chosen in: its save question, its close, then the start
+    // window. Showing the start window under it would drop the project the
+    // main window still shows. Whatever the main window's handler answers,
+    // the item has been dealt with: after a cancelled question nothing else
+    // may happen.
+    if (mainWindowShowsProject()) {
+        mMainWindow->handleMainWindowMenuItem(mainWindowItem);
+        return;
+    }
+    showStartWindow();
 }
 
 bool AppObject::hasMenuHandler(const QString& itemName) const {

@@ -55,9 +55,16 @@ public:
     void Event_NewDocument();
     // A project file handed to the program (its argument) opens as a project.
     void Event_OpenDocument(const QString& file);
+    // New Project and Open Recent... show the start window; while a main
+    // window shows a project they are its own items (FileNewProject,
+    // FileRecentProjects), with its save question and close first.
     bool _FileNewProject_Action();
     bool _FileOpenProject_Action();
     bool _FileOpenRecent_Action();
+    // Whether a main window is open on a project that has not begun to
+    // close: the working database is that project, which the start window
+    // must not replace.
+    bool mainWindowShowsProject() const;
 
     // Starts a new project. False when it stopped (the question was
     // cancelled, its save failed, or the main window stayed open).
@@ -112,6 +119,9 @@ public:
 private:
     AppObject();
     QWidget* frontWindow() const;
+    // The start window, reached through the main window's item of that name
+    // while a main window shows a project.
+    void leaveProjectForStartWindow(const QString& mainWindowItem);
     // Asks a save question; false when the operation must stop (cancelled,
     // or the save it led to failed). answered tells whether a save or
     // "Don't Save" was chosen.

@@ -1,6 +1,7 @@
 #include "app/ContainerRecentFiles.h"
 
 #include "app/AppObject.h"
+#include "app/WindowSplash.h"
 #include "controls/Appearance.h"
 #include "controls/IconSimpleBackgroundButton.h"
 #include "controls/KitColor.h"
@@ -120,6 +121,6 @@ void ContainerRecentFiles::grpCanvasBackgRecent_PressedUp(bool inside) {
         return;
     // The row never asks the save question: the project it replaces is the
     // empty one of the start window.
-    App().SaveNeeded = false;
+    WindowSplash::forgetEmptyProjectChanges();
     AppObject::instance().fileOpenMenu(mFile);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // What the application object needs of the main window. There is one main
@@ -24,4 +25,8 @@ public:
     virtual void setUnsavedChangesMark(bool unsaved) = 0;
     // The main window as a parent for dialogs; nullptr when none is open.
     virtual QWidget* mainWindowWidget() const = 0;
+    // Carries out an item of the main window's own menu (its handler, as if
+    // chosen in its bar). False when no main window is open or its handler
+    // did not handle the item.
+    virtual bool handleMainWindowMenuItem(const QString& itemName) = 0;
 };

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 MenuRouter::MenuRouter() = default;
 
@@ -28,15 +30,30 @@ void MenuRouter::setFrontWindowProvider(std::function<QWidget*()> provider) {
 }
 
 QWidget* MenuRouter::focusWidget() const {
-    if (mFocusProvider)
-        return mFocusProvider();
-    return QApplication::focusWidget();
+    QWidget* focus = mFocusProvider ? mFocusProvider() : QApplication::focusWidget();
+    // A menu opened in a window's bar acts in that window: a control with the
+    // focus elsewhere is not asked.
+    if (mMenuWindow && focus && focus->window() != mMenuWindow)
+        return nullptr;
+    return focus;
 }
 
 QWidget* MenuRouter::frontWindow() const {
+    if (mMenuWindow)
+        return mMenuWindow;
     if (mFrontProvider)
         return mFrontProvider();
     return QApplication::activeWindow();
+}
+
+QWidget* MenuRouter::windowShowingMenu(QMenu* menu) {
+    // The bar the menu drops from holds its title as the active item.
+    QAction* title = menu->menuAction();
+    for (QObject* object : title->associatedObjects())
+        if (auto* bar = qobject_cast<QMenuBar*>(object);
+            bar && bar->isVisible() && bar->activeAction() == title)
+            return bar->window();
+    return nullptr;
 }
 
 bool MenuRouter::isStandardTextCommand(const QString& itemName) {
@@ -135,9 +152,23 @@ MenuBar* MenuRouter::refreshFrontBar() {
 
 void MenuRouter::attachMenu(MenuBar* bar, QMenu* menu) {
     const QPointer<MenuBar> guard(bar);
-    connect(menu, &QMenu::aboutToShow, this, [this, guard] {
+    connect(menu, &QMenu::aboutToShow, this, [this, guard, menu] {
+        // The window whose bar the menu was opened in is the window in front
+        // for its items, also where no window is active (an X server without
+        // a window manager activates none).
+        mMenuWindow = windowShowingMenu(menu);
+        mMenuShown = menu;
         if (guard)
             refreshEnabled(*guard);
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        // A chosen item is routed right after its menu hides; later items
+        // (shortcuts) go by the active window again. The next menu of the bar
+        // may already be up by then: its window stays.
+        QTimer::singleShot(0, this, [this, menu] {
+            if (mMenuShown == menu && !menu->isVisible())
+                mMenuWindow.clear();
+        });
     });
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
         // Submenus report their items too; only plain items are routed.

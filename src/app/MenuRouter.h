@@ -11,7 +11,8 @@ class QMenu;
 class QWidget;
 
 // Sends a chosen menu item by its name to the control that has the keyboard
-// focus, then to the window in front, then to the application object; the
+// focus, then to the window in front (the window whose bar the menu was
+// opened in, else the active window), then to the application object; the
 // first that handles it ends the search. It also works out the items'
 // enabled state each time a menu is about to open and before a shortcut is
 // carried out: an auto-enabled item is enabled when one of the three has a
@@ -52,9 +53,15 @@ private:
     QWidget* frontWindow() const;
     static bool textFieldHandles(QWidget* widget, const QString& itemName);
     static bool textFieldAct(QWidget* widget, const QString& itemName);
+    // The window whose bar widget the menu is dropping from, or nullptr.
+    static QWidget* windowShowingMenu(QMenu* menu);
 
     IMenuHandler* mAppHandler = nullptr;
     std::function<QWidget*()> mFocusProvider;
     std::function<QWidget*()> mFrontProvider;
+    // While a menu opened in a window's bar is up and its chosen item is
+    // routed: that window.
+    QPointer<QWidget> mMenuWindow;
+    QPointer<QMenu> mMenuShown;
     bool mFilterInstalled = false;
 };

@@ -35,3 +35,8 @@ void Window1Host::setUnsavedChangesMark(bool unsaved) {
 QWidget* Window1Host::mainWindowWidget() const {
     return Window1::existing();
 }
+
+bool Window1Host::handleMainWindowMenuItem(const QString& itemName) {
+    Window1* window = Window1::existing();
+    return window && window->isOpen() && window->handleMenuItem(itemName);
+}

@@ -13,4 +13,5 @@ public:
     void SetWindow1Title() override;
     void setUnsavedChangesMark(bool unsaved) override;
     QWidget* mainWindowWidget() const override;
+    bool handleMainWindowMenuItem(const QString& itemName) override;
 };

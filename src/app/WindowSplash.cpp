@@ -9,6 +9,7 @@
 #include "controls/KitFont.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/Services.h"
+#include "core/global/SystemLog.h"
 #include "core/preferences/ExportSettings.h"
 #include "core/preferences/InitPrefs.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -141,6 +142,15 @@ void WindowSplash::Event_Open() {
     const int draw = gColourDraw ? gColourDraw() : QRandomGenerator::global()->bounded(1, 5);
     ModuleGlobal::ui_ColorOfTheDay = ColourOfTheDay(draw);
 
+    // A main window that still shows its project keeps it, with its unsaved
+    // changes, its file and its settings: only a project that has been left
+    // makes way for the new empty one.
+    if (AppObject::instance().mainWindowShowsProject()) {
+        SystemLog::warning(QStringLiteral("The start window opened over an open project: the project stays"));
+        buildRecentRows();
+        return;
+    }
+
     // A new, empty project: whatever the working database held is dropped,
     // and nothing of the closed project (its unsaved changes, its answered
     // question, its file) may be written over another.
@@ -159,6 +169,14 @@ void WindowSplash::Event_Open() {
     buildRecentRows();
     // The default types' keys depend on the application shortcuts just read.
     ModuleDatabase::dbaCreateDefaultMarkerTypes();
+}
+
+void WindowSplash::forgetEmptyProjectChanges() {
+    // The buttons and rows replace the window's own empty project, whose
+    // unsaved-changes flag means nothing. A project a main window still
+    // shows keeps its flag, so that its save question comes.
+    if (!AppObject::instance().mainWindowShowsProject())
+        App().SaveNeeded = false;
 }
 
 void WindowSplash::buildRecentRows() {
@@ -224,7 +242,7 @@ void WindowSplash::followPointer(IconSimpleBackgroundButton* button, int x, int 
 void WindowSplash::LeftButtonNew_PressedUp(bool inside) {
     if (!inside)
         return;
-    App().SaveNeeded = false;
+    forgetEmptyProjectChanges();
     if (AppObject::instance().fileNewMenu()) {
         closingFromHost = true;
         close();
@@ -235,7 +253,7 @@ void WindowSplash::RightButtonOpen_PressedUp(bool inside) {
     if (!inside)
         return;
     ModuleGlobal::log(RightButtonOpen->objectName() + QStringLiteral("Mouse Up"));
-    App().SaveNeeded = false;
+    forgetEmptyProjectChanges();
     // The main window closes this window when it opens; after a cancelled
     // dialog it simply stays.
     AppObject::instance().fileOpenMenu();

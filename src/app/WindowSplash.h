@@ -37,6 +37,11 @@ public:
     QLabel* Label2 = nullptr;
     QList<ContainerRecentFiles*> recentRows() const { return mRows; }
 
+    // Drops the unsaved-changes flag of the window's empty project before a
+    // button or a recent-project row starts another; a project that a main
+    // window still shows keeps it.
+    static void forgetEmptyProjectChanges();
+
     // IMenuHandler: FileNewProject and FileOpenProject.
     bool hasMenuHandler(const QString& itemName) const override;
     bool handleMenuItem(const QString& itemName) override;

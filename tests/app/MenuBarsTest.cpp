@@ -472,4 +472,48 @@ TEST_F(MenuBarsTest, AShortcutIsEnabledByTheRulesAtTheMomentItIsPressed) {
                                                        QStringLiteral("FileExportMA2Timecodes")}));
 }
 
+TEST_F(MenuBarsTest, AMenuOpenedInAWindowsBarActsForThatWindowWhileAnotherIsActive) {
+    // Where no window manager activates the clicked window, the active one
+    // is another window, or none.
+    ShortcutWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog other;
+    for (QWidget* active : {static_cast<QWidget*>(&other), static_cast<QWidget*>(nullptr)}) {
+        SCOPED_TRACE(active ? "another window active" : "no window active");
+        front = active;
+        window.fake.handled.clear();
+        QMenuBar* bar = window.menuBar();
+        QMenu* file = MainMenuBar::instance().menu(QStringLiteral("FileMenu"));
+        QAction* save = MainMenuBar::instance().item(QStringLiteral("FileSave"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000));
+        // The window's own items are enabled by its handlers and its step.
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("EditUndo"))->isEnabled());
+        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(save).center());
+        EXPECT_EQ(window.fake.handled, QStringList{QStringLiteral("FileSave")});
+        EXPECT_FALSE(file->isVisible());
+        // Once the menu has gone, items go by the active window again.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                MenuRouter::instance().refreshEnabled(MainMenuBar::instance());
+                return !save->isEnabled();
+            },
+            5000));
+        // From one menu of the bar to the next: still the same window.
+        QMenu* edit = MainMenuBar::instance().menu(QStringLiteral("EditMenu"));
+        QAction* selectAll = MainMenuBar::instance().item(QStringLiteral("EditSelectAll"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000));
+        QTest::keyClick(file, Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor([file, edit] { return edit->isVisible() && !file->isVisible(); }, 5000));
+        // The first menu's hiding has been dealt with.
+        QCoreApplication::processEvents();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(selectAll).center());
+        EXPECT_EQ(window.fake.handled,
+                  (QStringList{QStringLiteral("FileSave"), QStringLiteral("EditSelectAll")}));
+    }
+}
+
 } // namespace

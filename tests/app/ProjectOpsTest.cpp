@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <functional>
 
 namespace {
 
@@ -494,6 +495,56 @@ TEST_F(ProjectOpsTest, TheStartWindowsRebuildClearsTheClosedProjectsFlags) {
     flushDeletes();
     EXPECT_EQ(questions.messageRequests.size(), asked);
     EXPECT_EQ(rowsInFile(path, kTracks), 1);
+    EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), 2);
+}
+
+TEST_F(ProjectOpsTest, AStartWindowShownOverAnOpenProjectKeepsItAndItsWaysInAskFirst) {
+    const QString path = writeProject(QStringLiteral("Show.vdlop"), 2);
+    ASSERT_TRUE(AppObject::instance().fileOpenMenu(path));
+    flushDeletes();
+    addUnsavedTrack();
+    const qint64 markerTypes = rows(QStringLiteral("MARKER_TYPES"));
+    const struct {
+        const char* what;
+        std::function<void(WindowSplash*)> press;
+    } ways[] = {
+        {"New Project", [](WindowSplash* w) { emit w->LeftButtonNew->PressedUp(true); }},
+        {"Open...", [](WindowSplash* w) { emit w->RightButtonOpen->PressedUp(true); }},
+        {"a recent project",
+         [](WindowSplash* w) {
+             ASSERT_FALSE(w->recentRows().isEmpty());
+             emit w->recentRows().first()->grpCanvasBackgRecent->PressedUp(true);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        // Whatever shows it, the start window leaves the project the main
+        // window still shows as it is.
+        startWindow.showStartWindow();
+        ASSERT_TRUE(startWindow.isStartWindowOpen());
+        EXPECT_TRUE(mainWindow.isMainWindowOpen());
+        EXPECT_EQ(rows(kTracks), 2);
+        EXPECT_EQ(rows(QStringLiteral("MARKERS")), 2);
+        EXPECT_EQ(rows(QStringLiteral("MARKER_TYPES")), markerTypes);
+        EXPECT_TRUE(App().SaveNeeded);
+        EXPECT_TRUE(App().AllowSave);
+        EXPECT_EQ(ModuleGlobal::globalDbFile, path);
+        // Its ways into another project ask the project's question first.
+        questions.messageRequests.clear();
+        questions.messageAnswers = {QStringLiteral("CancelButton")};
+        way.press(startWindow.window());
+        flushDeletes();
+        EXPECT_EQ(questions.messageRequests.size(), 1);
+        EXPECT_TRUE(mainWindow.isMainWindowOpen());
+        EXPECT_TRUE(App().SaveNeeded);
+        EXPECT_EQ(rows(kTracks), 2);
+        EXPECT_EQ(files.openAsked, 0);
+        startWindow.closeStartWindow();
+        flushDeletes();
+    }
+    // Saved, the file gets the whole project.
+    ASSERT_TRUE(AppObject::instance().fileSaveAs(true));
+    EXPECT_EQ(rowsInFile(path, kTracks), 2);
     EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), 2);
 }
 

@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 
 #include "app/AppObject.h"
+#include "app/MainMenuBar.h"
 #include "app/MainMenuBarCopyWithNormalCopyPaste.h"
 #include "app/MainMenuBarOnlyCopyPaste.h"
 #include "app/MainMenuBarSplash.h"
@@ -14,9 +15,12 @@
 #include "app/WindowMissingMedia.h"
 #include "controls/MessageDialogPro.h"
 #include "controls/PopupEntryWindow.h"
+#include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
 #include "export/window/WindowExportMaster.h"
 #include "mainwindow/frame/Window1.h"
+#include "mainwindow/tracks/Window1Tracks.h"
 #include "markertypes/WindowMarkerDetailsPanel.h"
 #include "markertypes/WindowSettings01MarkerTypes.h"
 #include "preferences/Window3.h"
@@ -25,12 +29,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -281,10 +291,14 @@ struct FileMenuSeen {
     bool itemShown = false;
 };
 
-void chooseFromFileMenu(QWidget* window, const QString& itemName, FileMenuSeen& seen) {
-    QApplication::setActiveWindow(window);
-    if (!QTest::qWaitForWindowActive(window))
-        ADD_FAILURE() << "the window is not in front";
+// In front, the window's File menu is opened with Alt+F; otherwise another
+// window stays in front and the menu is opened with a click on the bar.
+void chooseFromFileMenu(QWidget* window, const QString& itemName, FileMenuSeen& seen, bool inFront = true) {
+    if (inFront) {
+        QApplication::setActiveWindow(window);
+        if (!QTest::qWaitForWindowActive(window))
+            ADD_FAILURE() << "the window is not in front";
+    }
     auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
     seen.bar = bar && bar->isVisible();
     if (!seen.bar)
@@ -293,15 +307,43 @@ void chooseFromFileMenu(QWidget* window, const QString& itemName, FileMenuSeen& 
     for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (child != bar && child->isVisible() && child->geometry().intersects(bar->geometry()))
             seen.formBelow = false;
-    QMenu* file = MainMenuBarSplash::instance().menu(QStringLiteral("FileMenu"));
-    QAction* item = MainMenuBarSplash::instance().item(itemName);
+    MenuBar* items = MenuBar::barOfWindow(window);
+    QMenu* file = items ? items->menu(QStringLiteral("FileMenu")) : nullptr;
+    QAction* item = items ? items->item(itemName) : nullptr;
     if (!file || !item)
         return;
-    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    if (inFront)
+        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    else
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
     if (!QTest::qWaitFor([file] { return file->isVisible(); }, 5000))
         return;
     seen.itemShown = item->isVisible() && item->isEnabled() && file->actions().contains(item);
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
+}
+
+// Once the modal window of that class is up, chooses the item from its File
+// menu; a window still up 2 s later fails the test and is ended.
+void chooseInModalWindowOnceUp(const char* className, const QString& itemName, FileMenuSeen& seen) {
+    QTimer::singleShot(0, qApp, [className, itemName, &seen] {
+        QWidget* modal = nullptr;
+        const bool up = QTest::qWaitFor(
+            [&] {
+                modal = QApplication::activeModalWidget();
+                return modal && modal->inherits(className);
+            },
+            10000);
+        if (!up) {
+            ADD_FAILURE() << "no " << className << " came up";
+            return;
+        }
+        chooseFromFileMenu(modal, itemName, seen);
+        QPointer<QWidget> left = modal;
+        QTimer::singleShot(2000, qApp, [left] {
+            if (auto* dialog = qobject_cast<QDialog*>(left.data()); dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+        });
+    });
 }
 
 class DefaultBarFileMenu : public SecondaryMenuBarsTest, public ::testing::WithParamInterface<FileMenuCase> {};
@@ -320,26 +362,7 @@ TEST_P(DefaultBarFileMenu, NewProjectAndOpenRecentAreChosenFromTheFileMenuTheWin
         debugLog->show();
         chooseFromFileMenu(debugLog, item, seen);
     } else {
-        QTimer::singleShot(0, qApp, [&] {
-            QWidget* modal = nullptr;
-            QTest::qWaitFor(
-                [&] {
-                    modal = QApplication::activeModalWidget();
-                    return modal && modal->inherits(c.window);
-                },
-                10000);
-            if (!modal || !modal->inherits(c.window)) {
-                ADD_FAILURE() << "no " << c.window << " came up";
-                return;
-            }
-            chooseFromFileMenu(modal, item, seen);
-            // A window left up fails the test and is ended here.
-            QPointer<QWidget> left = modal;
-            QTimer::singleShot(2000, qApp, [left] {
-                if (auto* dialog = qobject_cast<QDialog*>(left.data()); dialog && dialog->isVisible())
-                    dialog->done(QDialog::Rejected);
-            });
-        });
+        chooseInModalWindowOnceUp(c.window, item, seen);
         if (which == QLatin1String("WindowExportMaster")) {
             Window1::hooks().openExportWindow(main);
         } else if (which == QLatin1String("Window3")) {
@@ -371,5 +394,219 @@ INSTANTIATE_TEST_SUITE_P(WindowsWithoutABarOfTheirOwn, DefaultBarFileMenu,
                          [](const ::testing::TestParamInfo<FileMenuCase>& info) {
                              return std::string(info.param.window) + "_" + info.param.item;
                          });
+
+// The answer to the save question of a project left with unsaved changes.
+enum class Answer { Cancel, DontSave, Save };
+
+// Where New Project... or Open Recent... is chosen: the class of the window
+// in front, or "Window1 behind" for the main window's own bar while another
+// window is the active one.
+struct LeaveCase {
+    const char* window;
+    bool recent;
+    Answer answer;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.window << (c.recent ? " Open Recent " : " New Project ") << int(c.answer);
+}
+
+class LeavingAProject : public SecondaryMenuBarsTest, public ::testing::WithParamInterface<LeaveCase> {
+protected:
+    void TearDown() override {
+        SystemLog::setSink(nullptr);
+        SecondaryMenuBarsTest::TearDown();
+    }
+};
+
+TEST_P(LeavingAProject, TheMainWindowAsksFirstAndNoRouteWritesAnEmptyProjectOverTheFile) {
+    const LeaveCase c = GetParam();
+    const QString which = QString::fromLatin1(c.window);
+    const QString path = writeProject(QStringLiteral("proj/Show.vdlop"), 1);
+    ASSERT_TRUE(AppObject::instance().fileOpenMenu(path));
+    flushDeletes();
+    QPointer<Window1> main = Window1::existing();
+    ASSERT_FALSE(main.isNull());
+    const QWidget* const mainWindowAsked = main;
+    QStringList log;
+    SystemLog::setSink([&log](const QString& line) { log << line; });
+    // A marker added: the title shows the unsaved-changes mark.
+    DatabaseRow marker;
+    marker.setIntegerColumn(QStringLiteral("TRACK_LIST_INDEX_LOOKUP"), 1);
+    marker.setDoubleColumn(QStringLiteral("POSITION"), 3.5);
+    marker.setIntegerColumn(QStringLiteral("MARKER_TYPE_INDEX_LOOKUP"), 1);
+    ASSERT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("MARKERS"), marker));
+    qint64 trackWithoutItsFile = 0;
+    if (which == QLatin1String("WindowMissingMedia")) {
+        // A track whose file has gone: its load shows the locator.
+        DatabaseRow track;
+        track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Moved"));
+        track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"),
+                            QDir(home->path()).filePath(QStringLiteral("gone/moved.wav")));
+        track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), 60.0);
+        ASSERT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track));
+        trackWithoutItsFile = ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+    }
+    App().SaveNeeded = true;
+    mainWindow.setUnsavedChangesMark(true);
+    const qint64 tracks = rows(QStringLiteral("TRACK_LIST"));
+    const qint64 markers = rows(QStringLiteral("MARKERS"));
+    const char* const buttons[] = {"CancelButton", "AlternateActionButton", "ActionButton"};
+    questions.messageAnswers << QString::fromLatin1(buttons[int(c.answer)]);
+
+    const bool mainBar = which.startsWith(QLatin1String("Window1"));
+    const QString item = !c.recent ? QStringLiteral("FileNewProject")
+                         : mainBar ? QStringLiteral("FileRecentProjects")
+                                   : QStringLiteral("FileOpenRecent");
+    FileMenuSeen seen;
+    QPointer<QWidget> debugLog;
+    if (which == QLatin1String("Window1")) {
+        chooseFromFileMenu(main, item, seen);
+    } else if (which == QLatin1String("Window1 behind")) {
+        // Another window is the active one (under an X server without a
+        // window manager, none may be).
+        debugLog = new Window2();
+        debugLog->show();
+        QApplication::setActiveWindow(debugLog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(debugLog));
+        chooseFromFileMenu(main, item, seen, false);
+    } else if (which == QLatin1String("Window2")) {
+        debugLog = new Window2();
+        debugLog->show();
+        chooseFromFileMenu(debugLog, item, seen);
+    } else {
+        chooseInModalWindowOnceUp(c.window, item, seen);
+        if (which == QLatin1String("WindowExportMaster"))
+            Window1::hooks().openExportWindow(main);
+        else if (which == QLatin1String("Window3"))
+            Window1::hooks().openKeyboardShortcutsDialog();
+        else
+            main->tracks().LoadTrackIntoWindow1(trackWithoutItsFile, 0.0);
+    }
+    EXPECT_TRUE(seen.itemShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.messageRequests.isEmpty(); }, 10000))
+        << "the project was left without a question";
+    if (c.answer != Answer::Cancel) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main.isNull() && startWindow.isStartWindowOpen(); }, 10000));
+    }
+    // Whatever the windows still had to do is done.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    flushDeletes();
+    ASSERT_EQ(questions.messageRequests.size(), 1);
+    EXPECT_EQ(questions.messageRequests.first().message,
+              c.recent ? QStringLiteral("Do you want to save before displaying recent projects?")
+                       : QStringLiteral("Do you want to save before starting a new project"));
+    EXPECT_EQ(questions.messageRequests.first().activeWindow, mainWindowAsked);
+    const qint64 savedTracks = c.answer == Answer::Save ? tracks : 1;
+    const qint64 savedMarkers = c.answer == Answer::Save ? markers : 1;
+    EXPECT_EQ(rowsInFile(path, QStringLiteral("TRACK_LIST")), savedTracks);
+    EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), savedMarkers);
+    EXPECT_TRUE(log.filter(QStringLiteral("to update")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(quits, 0);
+    if (c.answer == Answer::Cancel) {
+        // Everything stays: the window, its project, its mark and its file.
+        ASSERT_FALSE(main.isNull());
+        EXPECT_TRUE(main->isOpen());
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_FALSE(startWindow.isStartWindowOpen());
+        EXPECT_TRUE(App().SaveNeeded);
+        EXPECT_TRUE(main->isWindowModified());
+        EXPECT_EQ(ModuleGlobal::globalDbFile, path);
+        EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), tracks);
+        EXPECT_EQ(rows(QStringLiteral("MARKERS")), markers);
+        // Saved now, the file gets the whole project.
+        EXPECT_TRUE(main->handleMenuItem(QStringLiteral("FileSave")));
+        EXPECT_EQ(rowsInFile(path, QStringLiteral("TRACK_LIST")), tracks);
+        EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), markers);
+    } else {
+        // The project is closed; the start window holds a new empty one that
+        // no save can write over the file.
+        EXPECT_TRUE(main.isNull());
+        EXPECT_TRUE(startWindow.isStartWindowOpen());
+        EXPECT_FALSE(App().SaveNeeded);
+        EXPECT_TRUE(ModuleGlobal::globalDbFile.isEmpty());
+        EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 0);
+    }
+    delete debugLog;
+}
+
+std::vector<LeaveCase> leaveCases() {
+    std::vector<LeaveCase> cases;
+    for (const char* window :
+         {"Window1", "Window1 behind", "WindowExportMaster", "Window3", "WindowMissingMedia", "Window2"})
+        for (bool recent : {false, true})
+            for (Answer answer : {Answer::Cancel, Answer::DontSave, Answer::Save})
+                cases.push_back({window, recent, answer});
+    return cases;
+}
+
+std::string leaveCaseName(const ::testing::TestParamInfo<LeaveCase>& info) {
+    const char* const answers[] = {"Cancel", "DontSave", "Save"};
+    std::string window = info.param.window;
+    std::replace(window.begin(), window.end(), ' ', '_');
+    return window + (info.param.recent ? "_OpenRecent_" : "_NewProject_") + answers[int(info.param.answer)];
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEachWindow, LeavingAProject, ::testing::ValuesIn(leaveCases()), leaveCaseName);
+
+// A hand's clicks, as the X server delivers them (xdotool under xvfb-run):
+// New Project in the main window's own bar while the X server has another
+// window active, as where no window manager activates the clicked window.
+TEST_F(SecondaryMenuBarsTest, AHandsNewProjectInTheMainWindowsBarAsksItsQuestionWhicheverWindowIsActive) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    const QString path = writeProject(QStringLiteral("proj/Show.vdlop"), 1);
+    ASSERT_TRUE(AppObject::instance().fileOpenMenu(path));
+    flushDeletes();
+    QPointer<Window1> main = Window1::existing();
+    ASSERT_FALSE(main.isNull());
+    main->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    DatabaseRow marker;
+    marker.setIntegerColumn(QStringLiteral("TRACK_LIST_INDEX_LOOKUP"), 1);
+    marker.setDoubleColumn(QStringLiteral("POSITION"), 3.5);
+    ASSERT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("MARKERS"), marker));
+    App().SaveNeeded = true;
+    // The debug log has the X server's input focus, away from the bar.
+    auto* debugLog = new Window2();
+    debugLog->move(700, 500);
+    debugLog->show();
+    QApplication::setActiveWindow(debugLog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(debugLog));
+    questions.messageAnswers << QStringLiteral("CancelButton");
+
+    const auto click = [&xdotool](const QPoint& at) {
+        QProcess hand;
+        hand.start(xdotool, {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                             QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(hand.waitForStarted(30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hand.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().constData();
+    };
+    QMenuBar* bar = main->menuBar();
+    QMenu* file = MainMenuBar::instance().menu(QStringLiteral("FileMenu"));
+    QAction* item = MainMenuBar::instance().item(QStringLiteral("FileNewProject"));
+    click(bar->mapToGlobal(bar->actionGeometry(file->menuAction()).center()));
+    ASSERT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 10000));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(MainMenuBar::instance().item(QStringLiteral("FileSave"))->isEnabled());
+    click(file->mapToGlobal(file->actionGeometry(item).center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !questions.messageRequests.isEmpty(); }, 10000))
+        << "the project was left without a question";
+    EXPECT_TRUE(QTest::qWaitFor([file] { return !file->isVisible(); }, 10000));
+    flushDeletes();
+    // Cancelled: everything stays.
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(main->isOpen());
+    EXPECT_FALSE(startWindow.isStartWindowOpen());
+    EXPECT_TRUE(App().SaveNeeded);
+    EXPECT_EQ(ModuleGlobal::globalDbFile, path);
+    EXPECT_EQ(rows(QStringLiteral("MARKERS")), 2);
+    EXPECT_EQ(rowsInFile(path, QStringLiteral("MARKERS")), 1);
+    delete debugLog;
+}
 
 } // namespace

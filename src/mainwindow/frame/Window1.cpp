@@ -440,19 +440,27 @@ bool Window1::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+bool Window1::closeToStartWindow() {
+    // A close that did not go through keeps the project, and no start window
+    // may come over it.
+    if (!closeMainWindow())
+        return false;
+    if (s_application)
+        s_application->showStartWindow();
+    return true;
+}
+
 bool Window1::_FileNewProject_Action() {
     if (!App().SaveNeeded) {
-        closeMainWindow();
-        if (s_application)
-            s_application->showStartWindow();
+        closeToStartWindow();
         return true;
     }
     const QString answer = askSaveQuestion(this, kNewProjectQuestion);
     if (answer == kAction) {
         // "Save and Exit": after a save the project is left as when nothing
         // needed saving; a cancelled or failed save stops here.
-        if (saveProject(App().AllowSave) && closeMainWindow() && s_application)
-            s_application->showStartWindow();
+        if (saveProject(App().AllowSave))
+            closeToStartWindow();
         return true;
     }
     if (answer == kAlternate) {
@@ -460,12 +468,8 @@ bool Window1::_FileNewProject_Action() {
         // let a second answer keep the project the user chose to drop.
         if (s_application)
             s_application->setSaveProtectionHandledByFileOpen(true);
-        if (closeMainWindow()) {
-            if (s_application)
-                s_application->showStartWindow();
-        } else if (s_application) {
+        if (!closeToStartWindow() && s_application)
             s_application->setSaveProtectionHandledByFileOpen(false);
-        }
         return true;
     }
     // Cancelled: nothing changes (showing the start window would rebuild
@@ -475,16 +479,14 @@ bool Window1::_FileNewProject_Action() {
 
 bool Window1::_FileRecentProjects_Action() {
     if (!App().SaveNeeded) {
-        closeMainWindow();
-        if (s_application)
-            s_application->showStartWindow();
+        closeToStartWindow();
         return true;
     }
     const QString answer = askSaveQuestion(this, kOpenRecentQuestion);
     if (answer == kAction) {
         if (App().AllowSave) {
-            if (saveProject(true) && closeMainWindow() && s_application)
-                s_application->showStartWindow();
+            if (saveProject(true))
+                closeToStartWindow();
         } else {
             // The project gets its file; the user then chooses the command again.
             saveProject(false);
@@ -494,8 +496,7 @@ bool Window1::_FileRecentProjects_Action() {
     if (answer == kAlternate) {
         if (s_application)
             s_application->setSaveProtectionHandledByFileOpen(true);
-        if (closeMainWindow() && s_application)
-            s_application->showStartWindow();
+        closeToStartWindow();
         return true;
     }
     return false;

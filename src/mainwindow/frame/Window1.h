@@ -190,6 +190,9 @@ private:
     void connectFrame();
     void emptyTracksAndMarkers();
     void showStartWindowUnlessQuitting(bool appQuitting);
+    // Closes the window through its close handling, then shows the start
+    // window; false (and no start window) when the close was cancelled.
+    bool closeToStartWindow();
 
     Window1State m_state;
     Window1Form m_form;
