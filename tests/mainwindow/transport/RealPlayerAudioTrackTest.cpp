@@ -225,9 +225,16 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
         ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
         const double paused = f.MoviePlayerPrimary->position();
         t.IconTransportFrameFwd1_Pressed();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the step hung";
-        EXPECT_GT(f.MoviePlayerPrimary->position(), paused);
-        EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), f.MoviePlayerPrimary->position(), 0.001);
+        // The routed-audio player stands with the film's player one frame on.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const double primary = f.MoviePlayerPrimary->position();
+                return allSettled(f) && primary > paused &&
+                       std::fabs(f.MoviePlayerPrimaryLeft->position() - primary) < 0.001;
+            },
+            30000))
+            << "the step went from " << paused << " s to " << f.MoviePlayerPrimary->position()
+            << " s, the routed-audio player to " << f.MoviePlayerPrimaryLeft->position() << " s";
         expectNoTrackSwitched(f);
         // To the plain film, whose own sound is heard.
         w->tracks().LoadTrackIntoWindow1(plainId, 0.0);
