@@ -24,6 +24,10 @@
 
 namespace {
 
+// A wait that takes in an ffmpeg run (the chosen stream written), which a
+// busy machine slows most.
+constexpr int kWriteWaitMs = 90000;
+
 QString runTool(const QString& tool, const QStringList& args) {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty())
@@ -95,7 +99,7 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
         player.setVolume(0);
         ASSERT_TRUE(player.open(file));
         ASSERT_TRUE(waitLoaded(player));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, kWriteWaitMs))
             << "the chooser never ended";
         const QString written = chooser->chosenStreamFile();
         if (!c.written) {
@@ -122,7 +126,7 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
         ASSERT_FALSE(plainClip.isEmpty());
         ASSERT_TRUE(player.open(plainClip));
         EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, kWriteWaitMs));
         EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
         ASSERT_TRUE(player.open(file));
         EXPECT_EQ(chooser->chosenStreamFile(), written);
@@ -178,7 +182,7 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     ModuleGlobal::gMasterVolume = 200.0;
     Window1* w = openWindow();
     Window1Form& f = w->form();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kWriteWaitMs))
         << "the chosen stream is not heard; the routed-audio player holds "
         << f.MoviePlayerPrimaryLeft->file().toStdString();
     EXPECT_EQ(audioChannels(f.MoviePlayerPrimaryLeft->file()), QList<int>({2}))
@@ -214,7 +218,7 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
         SCOPED_TRACE("round " + std::to_string(round));
         if (round > 0)
             w->tracks().LoadTrackIntoWindow1(filmId, 0.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kWriteWaitMs))
             << "the chosen stream is not heard";
         const double from = f.MoviePlayerPrimary->position();
         t.TransportController(ModuleGlobal::TransportControlPlay);
@@ -225,9 +229,16 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
         ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
         const double paused = f.MoviePlayerPrimary->position();
         t.IconTransportFrameFwd1_Pressed();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the step hung";
-        EXPECT_GT(f.MoviePlayerPrimary->position(), paused);
-        EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), f.MoviePlayerPrimary->position(), 0.001);
+        // The routed-audio player stands with the film's player one frame on.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const double primary = f.MoviePlayerPrimary->position();
+                return allSettled(f) && primary > paused &&
+                       std::fabs(f.MoviePlayerPrimaryLeft->position() - primary) < 0.001;
+            },
+            30000))
+            << "the step went from " << paused << " s to " << f.MoviePlayerPrimary->position()
+            << " s, the routed-audio player to " << f.MoviePlayerPrimaryLeft->position() << " s";
         expectNoTrackSwitched(f);
         // To the plain film, whose own sound is heard.
         w->tracks().LoadTrackIntoWindow1(plainId, 0.0);

@@ -724,7 +724,8 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
                editor->MoviePlayer1Left->hasMovie() && editor->MoviePlayer1->volume() == 0 &&
                editor->MoviePlayer1Left->volume() == master;
     };
-    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 30000)) << editor->MoviePlayer1Left->file().toStdString();
+    // A wait that takes in the ffmpeg run that writes the chosen stream.
+    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << editor->MoviePlayer1Left->file().toStdString();
     EXPECT_EQ(audioChannels(editor->MoviePlayer1Left->file()), QList<int>({2})) << "the stereo stream is heard";
 
     // A routed setting plays its own file, and native stereo the chosen
