@@ -187,6 +187,13 @@ void QtMoviePlayer::giveWaitingSource() {
     if (m_waitingSource.isEmpty())
         m_player.pause();
     m_framesBefore = m_framesShown->load();
+    // Qt's player ignores the source it holds already: it would report no
+    // load, and the file would never count as loaded (the window gives
+    // every player the silent placeholder at each change of track, and a
+    // player with an empty slot holds it already). Taken out first, the
+    // file loads again from its start as any other.
+    if (!m_waitingSource.isEmpty() && m_player.source() == m_waitingSource)
+        m_player.setSource(QUrl());
     m_player.setSource(m_waitingSource);
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();

@@ -18,6 +18,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +197,62 @@ TEST(QtMoviePlayer, ANewFileDuringASeekReachesThePlayerOnceTheSeekHasLanded) {
     EXPECT_EQ(player.position(), 0.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().source().isEmpty(); }, 30000))
         << "the closed player kept its file";
+}
+
+// The window gives every player the silent placeholder at each change of
+// track, and then the track's own files: a player asked to open what it
+// holds already, standing, paused at a place, playing, or with another file
+// sent for in between while a seek was under way, loads again at its start
+// and is ready for what follows. Qt's player ignores a source it has.
+TEST(QtMoviePlayer, OpeningTheFileItHoldsLoadsItAgain) {
+    TempDir dir;
+    const QString tone = makeTone(dir, 1.0);
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 4.0);
+    if (tone.isEmpty() || clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const struct {
+        const char* what;
+        bool video;
+        QString file;
+        // Brings the loaded player into the state the case is about, just
+        // before the second opening.
+        std::function<void(QtMoviePlayer&)> before;
+    } cases[] = {
+        {"a tone, as loaded", false, tone, [](QtMoviePlayer&) {}},
+        {"a tone, paused at a place", false, tone,
+         [](QtMoviePlayer& p) {
+             p.setPosition(0.4);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return p.isSettled(); }, 10000));
+         }},
+        {"a film, playing", true, clip,
+         [](QtMoviePlayer& p) {
+             p.Play();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return p.isSettled() && p.position() > 0.3; }, 20000));
+         }},
+        {"a film during a seek, the placeholder sent for in between", true, clip,
+         [&tone](QtMoviePlayer& p) {
+             p.setPosition(3.0);
+             EXPECT_TRUE(p.seekUnderWay());
+             EXPECT_TRUE(p.open(tone, 1.0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtMoviePlayer player(c.video);
+        ASSERT_TRUE(openPaused(player, c.file));
+        c.before(player);
+        ASSERT_TRUE(player.open(c.file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded() && player.isSettled(); }, 20000))
+            << "the player never counted the file as loaded";
+        EXPECT_EQ(player.mediaPlayer().source(), QUrl::fromLocalFile(c.file));
+        EXPECT_NEAR(player.position(), 0.0, 0.01);
+        // A seek and play after it go on as in any file just opened.
+        player.setPosition(0.2);
+        player.Play();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > 0.4; }, 20000))
+            << "it did not play from the place asked for";
+        player.Stop();
+    }
 }
 
 TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
