@@ -86,6 +86,9 @@ void Window1Transport::connectForm() {
     for (MoviePlayer* p : allPlayers(f))
         connect(p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
                 Qt::QueuedConnection);
+    connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
+    for (MoviePlayer* p : allPlayers(f))
+        connect(p, &MoviePlayer::recovered, this, &T::MoviePlayer_Recovered);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);
@@ -735,6 +738,22 @@ double Window1Transport::mtb_Offset() const {
 
 void Window1Transport::MoviePlayerPrimary_Stop() {
     TransportController(TransportControlPlaybackEnded);
+}
+
+void Window1Transport::MoviePlayerPrimary_Failed() {
+    // The clock has nothing left to follow: playback stops as a pause
+    // stops it, also while the players wait to start together.
+    if (w.state().mIsPlaying)
+        TransportController(TransportControlPause);
+}
+
+void Window1Transport::MoviePlayer_Recovered() {
+    // A player opened again after an error stands where the error was;
+    // while playing, the others have gone on. All go to where the clock
+    // is and start together from there.
+    const Window1State& s = w.state();
+    if (s.LoadedTrack && s.mIsPlaying)
+        UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
 }
 
 void Window1Transport::grpCanvasTopToolbar1_Paint(QPainter& p) {

@@ -95,6 +95,11 @@ public:
 
     // ---- handlers ----
     void MoviePlayerPrimary_Stop();
+    // The primary player gave up on its file: playback stops.
+    void MoviePlayerPrimary_Failed();
+    // A player opened its file again after an error: while playing, every
+    // player is placed at the clock again.
+    void MoviePlayer_Recovered();
     void grpCanvasTopToolbar1_Paint(QPainter& p);
     void IconTransportSkipToStart1_Pressed();
     void IconTransportSkipToEnd1_Pressed();

@@ -444,6 +444,40 @@ TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
         GTEST_SKIP() << "GStreamer seeks in every kind of file tried";
 }
 
+// On a busy machine Qt's player may call the media seekable only after the
+// wait for it has ended. The seek it ignored is kept and made once it does.
+// The clip is an MPEG-2 elementary stream, which Qt's player never calls
+// seekable; the late report is given to the Qt player here, as the backend
+// gives it, and the player goes for the place again.
+TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekableIsMadeWhenTheMediaIsToldSeekable) {
+    TempDir dir;
+    const QString clip = makeWithFfmpeg(dir, QStringLiteral("clip.m2v"),
+                                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20",
+                                         "-c:v", "mpeg2video", "-g", "1", "-f", "mpeg2video"});
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    if (player.mediaPlayer().isSeekable())
+        GTEST_SKIP() << "GStreamer seeks in this stream";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000));
+    const double here = player.position();
+    player.setPosition(here + 2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000))
+        << "a seek the player ignores is waited for";
+    ASSERT_NEAR(player.position(), here, 0.05);
+
+    auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
+    emit qt.seekableChanged(true);
+    EXPECT_FALSE(player.isSettled()) << "the seek was not made again";
+    EXPECT_NEAR(player.position(), here + 2.0, 0.001);
+    // Another place asked for meanwhile wins over the one kept.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000));
+    player.setPosition(here + 1.0);
+    emit qt.seekableChanged(true);
+    EXPECT_NEAR(player.position(), here + 1.0, 0.001);
+}
+
 // When a stream stops on an error, Qt's GStreamer player reports the error
 // (qtdemux's "Internal data stream error" comes as a format error) and then
 // the media as invalid, and the player stands still for good. Those two
