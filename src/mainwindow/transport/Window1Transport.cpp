@@ -457,8 +457,7 @@ QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
         return p->hasMovie() && p->file() != silence;
     };
     QList<MoviePlayer*> players{f.MoviePlayerPrimary};
-    if (w.state().LoadedTrack->trackAudioSetting != TrackAudioSettingNativeStereo &&
-        playsSomething(f.MoviePlayerPrimaryLeft))
+    if (!primaryIsHeard() && playsSomething(f.MoviePlayerPrimaryLeft))
         players << f.MoviePlayerPrimaryLeft;
     for (MoviePlayer* p : {f.MoviePlayerSecondary, f.MoviePlayerTertiary})
         if (playsSomething(p))

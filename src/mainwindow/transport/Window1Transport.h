@@ -185,8 +185,8 @@ private:
     // The players a start waits for: the primary one, which is the clock,
     // and those that play a file of the track and are heard or seen. A
     // player left with the silent placeholder (an empty slot, a file not
-    // there), or the routed-audio player while the file's own sound is
-    // heard, is started with the others but has nothing to be in step with.
+    // there), or the routed-audio player while the primary one is heard, is
+    // started with the others but has nothing to be in step with.
     QList<MoviePlayer*> playersToWaitFor() const;
     // The offset players at the playhead plus their offsets (at 0 while
     // their medium has not begun), and their start, at once or late.

@@ -12,6 +12,7 @@
 #include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
@@ -24,14 +25,6 @@
 using namespace ModuleGlobal;
 
 namespace {
-QtMoviePlayer* real(MoviePlayer* player) {
-    return qobject_cast<QtMoviePlayer*>(player);
-}
-
-bool runs(const QtMoviePlayer* player) {
-    return player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
-}
-
 void breakStream(QtMoviePlayer* player) {
     auto& qt = const_cast<QMediaPlayer&>(player->mediaPlayer());
     emit qt.errorOccurred(QMediaPlayer::FormatError, QStringLiteral("Internal data stream error."));
@@ -61,7 +54,7 @@ protected:
         Window1::setPlayerFactory({});
     }
     bool trackShown() const {
-        const QtMoviePlayer* primary = real(window->form().MoviePlayerPrimary);
+        const QtMoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
         return primary && primary->isLoaded() && window->form().canvasTimeline1->isVisible();
     }
     TempDir media;
@@ -89,8 +82,8 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     Window1* w = openWindow();
     Window1Form& f = w->form();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = real(f.MoviePlayerPrimary);
-    QtMoviePlayer* second = real(f.MoviePlayerSecondary);
+    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
     ASSERT_TRUE(primary && second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && second->isLoaded(); }, 30000))
         << "the track did not load";
@@ -106,14 +99,15 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     w->transport().UpdateMoviePosition(2.0);
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return runs(primary) && runs(second) && primary->position() > 3.0 && blueShown; }, 30000))
+        [&] { return runsSettled(primary) && runsSettled(second) && primary->position() > 3.0 && blueShown; },
+        30000))
         << "the track did not play";
     redShown = false;
     breakStream(second);
     const double brokenAt = primary->position();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return second->isLoaded() && runs(primary) && runs(second) &&
+            return second->isLoaded() && runsSettled(primary) && runsSettled(second) &&
                    primary->position() > brokenAt + 0.6 &&
                    primary->position() > s.mPlayheadPositionInSeconds - 0.1;
         },
@@ -138,7 +132,7 @@ TEST_F(RealPlayerRecovery, APrimaryPlayerThatGivesUpWhileStartingStopsTheTranspo
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     Window1* w = openWindow();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = real(w->form().MoviePlayerPrimary);
+    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
         << "the track did not load";

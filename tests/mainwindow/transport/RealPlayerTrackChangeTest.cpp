@@ -13,6 +13,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
@@ -30,9 +31,6 @@ constexpr qint64 kNextTrack = 62;
 constexpr qint64 kPreviousTrack = 60;
 constexpr qint64 kMarkerKey = 'm';
 
-QtMoviePlayer* real(MoviePlayer* player) {
-    return qobject_cast<QtMoviePlayer*>(player);
-}
 } // namespace
 
 class RealPlayerTrackChange : public Window1Fixture {
@@ -58,7 +56,7 @@ protected:
     // The track's load has ended: its primary file loaded, the timeline shown.
     bool trackShown(qint64 id) const {
         const Window1State& s = window->state();
-        const QtMoviePlayer* primary = real(window->form().MoviePlayerPrimary);
+        const QtMoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
         return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && primary->isLoaded() &&
                window->form().canvasTimeline1->isVisible();
     }
