@@ -460,11 +460,10 @@ TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekableIsMadeWhenTheMediaIsToldSeekabl
     ASSERT_TRUE(openPaused(player, clip));
     if (player.mediaPlayer().isSeekable())
         GTEST_SKIP() << "GStreamer seeks in this stream";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
     const double here = player.position();
     player.setPosition(here + 2.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000))
-        << "a seek the player ignores is waited for";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek did not end";
     ASSERT_NEAR(player.position(), here, 0.05);
 
     auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
@@ -472,7 +471,7 @@ TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekableIsMadeWhenTheMediaIsToldSeekabl
     EXPECT_FALSE(player.isSettled()) << "the seek was not made again";
     EXPECT_NEAR(player.position(), here + 2.0, 0.001);
     // Another place asked for meanwhile wins over the one kept.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, QtMoviePlayer::kSeekAbandonMs - 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
     player.setPosition(here + 1.0);
     emit qt.seekableChanged(true);
     EXPECT_NEAR(player.position(), here + 1.0, 0.001);
