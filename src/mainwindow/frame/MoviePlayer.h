@@ -52,6 +52,10 @@ signals:
     // The player could not go on with its file, not even by opening it
     // again; message says so for the user.
     void failed(const QString& message);
+    // The player opened its file again after an error in the stream and
+    // has loaded it; it stands at the place of the error, and whoever keeps
+    // players in step places it again.
+    void recovered();
 };
 
 // Which of the window's four players a factory makes.

@@ -6,6 +6,7 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaMetaData>
+#include <QMutex>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +19,13 @@ namespace {
 // A frame this far from a seek's target was decoded before the seek.
 constexpr double kSeekFrameToleranceSec = 0.5;
 } // namespace
+
+struct QtMoviePlayer::PictureHold {
+    QMutex mutex;
+    bool on = false;
+    // The newest frame kept back.
+    QVideoFrame last;
+};
 
 QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     : MoviePlayer(parent), m_audio(new QAudioOutput(this)) {
@@ -34,24 +42,29 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     QMetaObject::invokeMethod(
         frameThreadAnchor(), [this] { m_frames = new QVideoSink; }, Qt::BlockingQueuedConnection);
     m_player.setVideoSink(m_frames);
-    VideoFrameView::Feed feed;
+    m_hold = std::make_shared<PictureHold>();
     if (showsVideo) {
         auto* video = new VideoFrameView;
         video->setFocusPolicy(Qt::NoFocus);
         m_view = video;
-        feed = video->feed();
+        m_feed = video->feed();
     } else {
         m_view = new QWidget;
         m_view->setFocusPolicy(Qt::NoFocus);
     }
     // Straight from the frames' thread: each frame is counted (see
     // m_framesShown) and, when there is a view, turned into its picture
-    // off the GUI thread. Then the frame comes here, in the same order.
+    // off the GUI thread, unless the view keeps its picture meanwhile.
+    // Then the frame comes here, in the same order.
     connect(
         m_frames, &QVideoSink::videoFrameChanged, m_frames,
-        [feed, shown = m_framesShown](const QVideoFrame& frame) {
+        [feed = m_feed, shown = m_framesShown, hold = m_hold](const QVideoFrame& frame) {
             shown->fetch_add(1);
-            feed.present(frame);
+            const QMutexLocker lock(&hold->mutex);
+            if (hold->on)
+                hold->last = frame;
+            else
+                feed.present(frame);
         },
         Qt::DirectConnection);
     connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
@@ -69,6 +82,17 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         m_cannotSeek = false;
         if (m_priming && m_reopened) {
             finishPriming(false);
+            return;
+        }
+        // A seek dropped for want of it is made now, unless another has
+        // been asked for since.
+        const double late = m_lateSeek;
+        m_lateSeek = -1.0;
+        if (late >= 0.0 && m_pendingSeek < 0.0 && !m_waitsForSeekable) {
+            SystemLog::info(QStringLiteral("The player was told late that ") + m_file +
+                            QStringLiteral(" can seek; it goes to ") + QString::number(late, 'f', 3) +
+                            QStringLiteral(" s"));
+            setPosition(late);
             return;
         }
         stopWaitingForSeekable();
@@ -144,6 +168,7 @@ QWidget* QtMoviePlayer::view() const {
 
 void QtMoviePlayer::forgetSeeks() {
     m_pendingSeek = -1.0;
+    m_lateSeek = -1.0;
     m_seekUnderWay = -1.0;
     m_askedPlace = -1.0;
     m_seekOverdue = false;
@@ -187,6 +212,13 @@ void QtMoviePlayer::giveWaitingSource() {
     if (m_waitingSource.isEmpty())
         m_player.pause();
     m_framesBefore = m_framesShown->load();
+    // Qt's player ignores the source it holds already: it would report no
+    // load, and the file would never count as loaded (the window gives
+    // every player the silent placeholder at each change of track, and a
+    // player with an empty slot holds it already). Taken out first, the
+    // file loads again from its start as any other.
+    if (!m_waitingSource.isEmpty() && m_player.source() == m_waitingSource)
+        m_player.setSource(QUrl());
     m_player.setSource(m_waitingSource);
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
@@ -318,6 +350,8 @@ void QtMoviePlayer::sendWhatWaits() {
         if (m_seekUnderWay >= 0.0 || m_waitsForSeekable)
             return;
     }
+    // At its place: a file opened again shows its pictures from here on.
+    releasePicture();
     if (m_rate != m_playerRate) {
         // The player changes its rate with a seek to where it stands.
         m_playerRate = m_rate;
@@ -371,11 +405,14 @@ bool QtMoviePlayer::isSettled() const {
 
 void QtMoviePlayer::seekNow(double seconds) {
     m_pendingSeek = -1.0;
+    m_lateSeek = -1.0;
     if (!m_player.isSeekable()) {
         // Qt's player ignores a seek while it does not call the media
         // seekable, which it may do for a moment around a load. The seek
-        // waits for that moment; in media that cannot seek it is dropped:
-        // nothing comes to wait for, and the player reads where it stands.
+        // waits for that moment; in media that cannot seek it is not waited
+        // for: nothing comes to wait for, and the player reads where it
+        // stands. A busy machine may tell later all the same: the seek is
+        // kept for that.
         if (!m_cannotSeek) {
             m_pendingSeek = seconds;
             m_waitsForSeekable = true;
@@ -383,6 +420,7 @@ void QtMoviePlayer::seekNow(double seconds) {
             return;
         }
         m_askedPlace = -1.0;
+        m_lateSeek = seconds;
         return;
     }
     qint64 ms = std::llround(seconds * 1000.0);
@@ -470,6 +508,29 @@ void QtMoviePlayer::seekLanded() {
     QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
 }
 
+void QtMoviePlayer::holdPicture() {
+    const QMutexLocker lock(&m_hold->mutex);
+    m_hold->on = true;
+    m_hold->last = QVideoFrame();
+}
+
+void QtMoviePlayer::releasePicture() {
+    const QMutexLocker lock(&m_hold->mutex);
+    if (!m_hold->on)
+        return;
+    m_hold->on = false;
+    // Under the lock: a frame coming meanwhile is shown after this one.
+    if (m_hold->last.isValid())
+        m_feed.present(m_hold->last);
+    m_hold->last = QVideoFrame();
+}
+
+void QtMoviePlayer::dropHeldPicture() {
+    const QMutexLocker lock(&m_hold->mutex);
+    m_hold->on = false;
+    m_hold->last = QVideoFrame();
+}
+
 void QtMoviePlayer::stopWaitingForSeekable() {
     if (!m_waitsForSeekable)
         return;
@@ -483,11 +544,18 @@ void QtMoviePlayer::loaded() {
     m_loaded = true;
     // An opening again counts as recovered once it has played on a while
     // without another error.
-    if (m_reopenings > 0)
+    const bool reopened = m_reopenings > 0;
+    if (reopened)
         m_recoveredTimer.start();
     // A seek made while the player reports the load is lost; what waits is
-    // sent once the report has been handled.
-    QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
+    // sent once the report has been handled. A file opened again is
+    // reported first, so that whoever keeps it in step with other players
+    // can place it before it goes on.
+    QTimer::singleShot(0, this, [this, reopened] {
+        if (reopened && m_loaded && m_reopenings > 0)
+            emit recovered();
+        sendWhatWaits();
+    });
     emit changed();
 }
 
@@ -532,10 +600,14 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
         if (!m_loaded && !m_priming) {
-            // A file opened again after an error is told seekable only once
-            // it plays: it is played silently until then, as a file without
-            // a duration is, and then taken to its place.
-            if (m_reopened)
+            // A file opened again after an error is mostly told seekable
+            // only once it plays: it is then played silently until it is,
+            // as a file without a duration is, and taken to its place. One
+            // told so already (Qt may tell before the load) goes there now.
+            if (m_reopened && m_player.isSeekable()) {
+                m_reopened = false;
+                loaded();
+            } else if (m_reopened)
                 startPriming();
             else if (m_player.duration() > 0 || m_durationMs > 0)
                 loaded();
@@ -579,6 +651,7 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
 }
 
 void QtMoviePlayer::forgetErrors() {
+    dropHeldPicture();
     m_reopened = false;
     m_cannotSeek = false;
     m_waitsForSeekable = false;
@@ -634,6 +707,8 @@ void QtMoviePlayer::reopen() {
                        (m_wantPlaying ? QStringLiteral("playing") : QStringLiteral("paused")) +
                        QStringLiteral(" at rate ") + QString::number(m_rate));
     stopPriming();
+    // The last picture stays until the file opened again is at its place.
+    holdPicture();
     m_status = QMediaPlayer::NoMedia;
     m_playerState = QMediaPlayer::StoppedState;
     // The broken stream goes; the new one starts at the normal rate and is

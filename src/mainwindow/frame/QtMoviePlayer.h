@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/frame/MoviePlayer.h"
+#include "mainwindow/frame/VideoFrameView.h"
 
 #include <QMediaPlayer>
 #include <QPointer>
@@ -50,8 +51,11 @@ class QVideoSink;
 // reports an error and invalid media and stands still for good. So when
 // the Qt player reports an error in a file that has loaded, the error is
 // logged and the file opened again at the place asked for, playing or
-// paused and at the rate it had. Only when that fails too does the player
-// give up and report failed().
+// paused and at the rate it had, and recovered() is reported once it has
+// loaded. Meanwhile the view keeps the last picture of the broken stream:
+// the pictures of the file opened again show from its first at the place
+// asked for. Only when that fails too does the player give up and report
+// failed().
 //
 // The player never switches the audio track of Qt's player, which plays the
 // first audio stream of a file: on GStreamer the switch is flushed with the
@@ -123,6 +127,11 @@ private:
     void pauseNow();
     void stopWaitingForSeekable();
     void seekLanded();
+    // The view keeps its picture (the frames that come are kept back, the
+    // newest for when it lets go); let go, it shows the newest kept back.
+    void holdPicture();
+    void releasePicture();
+    void dropHeldPicture();
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
@@ -165,6 +174,11 @@ private:
     // shown just before the last seek, pause or source went out: a frame
     // that arrives with a number up to that was decoded before it.
     std::shared_ptr<std::atomic<quint64>> m_framesShown = std::make_shared<std::atomic<quint64>>(0);
+    // Where the frames' thread hands pictures to the view (nothing for a
+    // player without one), and whether it holds them back meanwhile.
+    VideoFrameView::Feed m_feed;
+    struct PictureHold;
+    std::shared_ptr<PictureHold> m_hold;
     quint64 m_framesArrived = 0;
     quint64 m_framesBefore = 0;
     QTimer m_seekOverdueTimer;
@@ -192,6 +206,9 @@ private:
     // has been found to be one that cannot seek.
     bool m_waitsForSeekable = false;
     bool m_cannotSeek = false;
+    // A seek dropped because the media did not call itself seekable in
+    // time: applied if it does after all; -1 for none.
+    double m_lateSeek = -1.0;
     // Opened again after an error, and not yet told seekable.
     bool m_reopened = false;
     QTimer m_seekableWaitTimer;

@@ -31,6 +31,7 @@
 #include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/TimelineScrollbar.h"
+#include "mainwindow/tracks/SilenceFile.h"
 #include "mainwindow/transport/PlayheadGeometry.h"
 #include "mainwindow/transport/TimecodeEntry.h"
 #include "mainwindow/transport/TransportMath.h"
@@ -53,7 +54,8 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
 }
 
 // How long players may take to settle before they start together all the
-// same: longer than a player waits for a seek's picture.
+// same: longer than a player waits for a seek's picture. A safety net only:
+// a start that reaches it is a fault.
 constexpr int kStartTogetherGiveUpMs = 6000;
 
 // The key under which the marker list files a marker's position and the
@@ -84,6 +86,9 @@ void Window1Transport::connectForm() {
     for (MoviePlayer* p : allPlayers(f))
         connect(p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
                 Qt::QueuedConnection);
+    connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
+    for (MoviePlayer* p : allPlayers(f))
+        connect(p, &MoviePlayer::recovered, this, &T::MoviePlayer_Recovered);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);
@@ -409,6 +414,7 @@ void Window1Transport::startPlayersTogether() {
         if (p->hasMovie())
             SetPlaybackRate(p, s.mRate);
     m_startWaits = true;
+    m_startWaitsFor = playersToWaitFor();
     m_startDeadline.setRemainingTime(kStartTogetherGiveUpMs);
     startWhenSettled();
 }
@@ -422,20 +428,41 @@ void Window1Transport::startWhenSettled() {
         return;
     }
     Window1Form& f = w.form();
-    const QList<MoviePlayer*> players = allPlayers(f);
-    const bool settled = std::all_of(players.begin(), players.end(), [](const MoviePlayer* p) { return p->isSettled(); });
-    if (!settled && !m_startDeadline.hasExpired()) {
+    QStringList unsettled;
+    for (const MoviePlayer* p : std::as_const(m_startWaitsFor))
+        if (!p->isSettled())
+            unsettled << p->objectName();
+    if (!unsettled.isEmpty() && !m_startDeadline.hasExpired()) {
         m_startPoll.start();
         return;
     }
-    if (!settled)
-        SystemLog::warning(QStringLiteral("The players did not reach their places in ") +
-                           QString::number(kStartTogetherGiveUpMs) + QStringLiteral(" ms; they start all the same"));
+    if (!unsettled.isEmpty())
+        SystemLog::error(QStringLiteral("The players did not reach their places in ") +
+                         QString::number(kStartTogetherGiveUpMs) +
+                         QStringLiteral(" ms; they start all the same (") +
+                         unsettled.join(QStringLiteral(", ")) + QStringLiteral(")"));
     m_startWaits = false;
     m_startPoll.stop();
     f.MoviePlayerPrimaryLeft->Play();
     f.MoviePlayerPrimary->Play();
     startOffsetPlayers();
+}
+
+QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
+    Window1Form& f = w.form();
+    // The silent placeholder (see Window1Tracks::giveSilenceToPlayers) is
+    // what a player holds where there is nothing to play.
+    const QString silence = SilenceFile::path();
+    const auto playsSomething = [&silence](const MoviePlayer* p) {
+        return p->hasMovie() && p->file() != silence;
+    };
+    QList<MoviePlayer*> players{f.MoviePlayerPrimary};
+    if (!primaryIsHeard() && playsSomething(f.MoviePlayerPrimaryLeft))
+        players << f.MoviePlayerPrimaryLeft;
+    for (MoviePlayer* p : {f.MoviePlayerSecondary, f.MoviePlayerTertiary})
+        if (playsSomething(p))
+            players << p;
+    return players;
 }
 
 void Window1Transport::UpdateMoviePosition(double seconds) {
@@ -710,6 +737,22 @@ double Window1Transport::mtb_Offset() const {
 
 void Window1Transport::MoviePlayerPrimary_Stop() {
     TransportController(TransportControlPlaybackEnded);
+}
+
+void Window1Transport::MoviePlayerPrimary_Failed() {
+    // The clock has nothing left to follow: playback stops as a pause
+    // stops it, also while the players wait to start together.
+    if (w.state().mIsPlaying)
+        TransportController(TransportControlPause);
+}
+
+void Window1Transport::MoviePlayer_Recovered() {
+    // A player opened again after an error stands where the error was;
+    // while playing, the others have gone on. All go to where the clock
+    // is and start together from there.
+    const Window1State& s = w.state();
+    if (s.LoadedTrack && s.mIsPlaying)
+        UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
 }
 
 void Window1Transport::grpCanvasTopToolbar1_Paint(QPainter& p) {

@@ -3,6 +3,7 @@
 #include "core/global/Enumerations.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -94,6 +95,11 @@ public:
 
     // ---- handlers ----
     void MoviePlayerPrimary_Stop();
+    // The primary player gave up on its file: playback stops.
+    void MoviePlayerPrimary_Failed();
+    // A player opened its file again after an error: while playing, every
+    // player is placed at the clock again.
+    void MoviePlayer_Recovered();
     void grpCanvasTopToolbar1_Paint(QPainter& p);
     void IconTransportSkipToStart1_Pressed();
     void IconTransportSkipToEnd1_Pressed();
@@ -176,6 +182,12 @@ private:
     // on meanwhile would run out of step with the others).
     void startPlayersTogether();
     void startWhenSettled();
+    // The players a start waits for: the primary one, which is the clock,
+    // and those that play a file of the track and are heard or seen. A
+    // player left with the silent placeholder (an empty slot, a file not
+    // there), or the routed-audio player while the primary one is heard, is
+    // started with the others but has nothing to be in step with.
+    QList<MoviePlayer*> playersToWaitFor() const;
     // The offset players at the playhead plus their offsets (at 0 while
     // their medium has not begun), and their start, at once or late.
     void placeOffsetPlayers();
@@ -189,6 +201,7 @@ private:
     // While players settle before starting together: the poll, and when
     // they start all the same.
     bool m_startWaits = false;
+    QList<MoviePlayer*> m_startWaitsFor;
     QTimer m_startPoll;
     QDeadlineTimer m_startDeadline;
 };

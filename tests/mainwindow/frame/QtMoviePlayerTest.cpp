@@ -18,6 +18,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +197,62 @@ TEST(QtMoviePlayer, ANewFileDuringASeekReachesThePlayerOnceTheSeekHasLanded) {
     EXPECT_EQ(player.position(), 0.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().source().isEmpty(); }, 30000))
         << "the closed player kept its file";
+}
+
+// The window gives every player the silent placeholder at each change of
+// track, and then the track's own files: a player asked to open what it
+// holds already, standing, paused at a place, playing, or with another file
+// sent for in between while a seek was under way, loads again at its start
+// and is ready for what follows. Qt's player ignores a source it has.
+TEST(QtMoviePlayer, OpeningTheFileItHoldsLoadsItAgain) {
+    TempDir dir;
+    const QString tone = makeTone(dir, 1.0);
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 4.0);
+    if (tone.isEmpty() || clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const struct {
+        const char* what;
+        bool video;
+        QString file;
+        // Brings the loaded player into the state the case is about, just
+        // before the second opening.
+        std::function<void(QtMoviePlayer&)> before;
+    } cases[] = {
+        {"a tone, as loaded", false, tone, [](QtMoviePlayer&) {}},
+        {"a tone, paused at a place", false, tone,
+         [](QtMoviePlayer& p) {
+             p.setPosition(0.4);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return p.isSettled(); }, 10000));
+         }},
+        {"a film, playing", true, clip,
+         [](QtMoviePlayer& p) {
+             p.Play();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return p.isSettled() && p.position() > 0.3; }, 20000));
+         }},
+        {"a film during a seek, the placeholder sent for in between", true, clip,
+         [&tone](QtMoviePlayer& p) {
+             p.setPosition(3.0);
+             EXPECT_TRUE(p.seekUnderWay());
+             EXPECT_TRUE(p.open(tone, 1.0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtMoviePlayer player(c.video);
+        ASSERT_TRUE(openPaused(player, c.file));
+        c.before(player);
+        ASSERT_TRUE(player.open(c.file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded() && player.isSettled(); }, 20000))
+            << "the player never counted the file as loaded";
+        EXPECT_EQ(player.mediaPlayer().source(), QUrl::fromLocalFile(c.file));
+        EXPECT_NEAR(player.position(), 0.0, 0.01);
+        // A seek and play after it go on as in any file just opened.
+        player.setPosition(0.2);
+        player.Play();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > 0.4; }, 20000))
+            << "it did not play from the place asked for";
+        player.Stop();
+    }
 }
 
 TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
@@ -385,6 +442,39 @@ TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
     }
     if (tried == 0)
         GTEST_SKIP() << "GStreamer seeks in every kind of file tried";
+}
+
+// On a busy machine Qt's player may call the media seekable only after the
+// wait for it has ended. The seek it ignored is kept and made once it does.
+// The clip is an MPEG-2 elementary stream, which Qt's player never calls
+// seekable; the late report is given to the Qt player here, as the backend
+// gives it, and the player goes for the place again.
+TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekableIsMadeWhenTheMediaIsToldSeekable) {
+    TempDir dir;
+    const QString clip = makeWithFfmpeg(dir, QStringLiteral("clip.m2v"),
+                                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20",
+                                         "-c:v", "mpeg2video", "-g", "1", "-f", "mpeg2video"});
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    if (player.mediaPlayer().isSeekable())
+        GTEST_SKIP() << "GStreamer seeks in this stream";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
+    const double here = player.position();
+    player.setPosition(here + 2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek did not end";
+    ASSERT_NEAR(player.position(), here, 0.05);
+
+    auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
+    emit qt.seekableChanged(true);
+    EXPECT_FALSE(player.isSettled()) << "the seek was not made again";
+    EXPECT_NEAR(player.position(), here + 2.0, 0.001);
+    // Another place asked for meanwhile wins over the one kept.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
+    player.setPosition(here + 1.0);
+    emit qt.seekableChanged(true);
+    EXPECT_NEAR(player.position(), here + 1.0, 0.001);
 }
 
 // When a stream stops on an error, Qt's GStreamer player reports the error

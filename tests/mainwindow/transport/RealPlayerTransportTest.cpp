@@ -6,9 +6,10 @@
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
-#include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
+#include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
@@ -21,17 +22,6 @@
 
 using namespace ModuleGlobal;
 
-namespace {
-QtMoviePlayer* real(MoviePlayer* player) {
-    return qobject_cast<QtMoviePlayer*>(player);
-}
-
-// Playing at the place asked for, nothing under way.
-bool runs(const QtMoviePlayer* player) {
-    return player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
-}
-} // namespace
-
 class RealPlayerTransport : public Window1Fixture {
 protected:
     void SetUp() override {
@@ -43,7 +33,7 @@ protected:
     Window1* openOn(const QString& clip, double seconds) {
         addTrack(QStringLiteral("Clip"), 1, clip, seconds, 25);
         Window1* w = openWindow();
-        QtMoviePlayer* primary = real(w->form().MoviePlayerPrimary);
+        QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
         EXPECT_TRUE(primary);
         EXPECT_TRUE(primary && QTest::qWaitFor([&] { return primary->isLoaded(); }, 20000)) << "the clip did not load";
         // The track load's own timers end by showing the timeline.
@@ -105,9 +95,9 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
     Window1* w = openOn(primaryClip, kSeconds);
     Window1Form& f = w->form();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = real(f.MoviePlayerPrimary);
-    QtMoviePlayer* second = real(f.MoviePlayerSecondary);
-    QtMoviePlayer* third = real(f.MoviePlayerTertiary);
+    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
+    QtMoviePlayer* third = realPlayer(f.MoviePlayerTertiary);
     ASSERT_TRUE(primary && second && third);
     s.LoadedTrack->trackFileSecondaryOffset = 3.0;
     s.LoadedTrack->trackFileTertiaryOffset = -2.0;
@@ -117,7 +107,8 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
         << "the offset media did not load";
     w->transport().UpdateMoviePosition(3.0);
     w->transport().TransportController(TransportControlPlay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(primary) && runs(second) && runs(third); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return runsSettled(primary) && runsSettled(second) && runsSettled(third); }, 30000))
         << "the players did not start";
 
     const struct {
@@ -140,7 +131,11 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
         ASSERT_TRUE(s.mIsPlaying);
         // Playing on from the new place, a while after every player runs.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return runs(primary) && runs(second) && runs(third) && primary->position() > from + 0.6; }, 30000))
+            [&] {
+                return runsSettled(primary) && runsSettled(second) && runsSettled(third) &&
+                       primary->position() > from + 0.6;
+            },
+            30000))
             << "the players did not play on from " << from;
         const double p = primary->position();
         const double p2 = second->position();
@@ -164,7 +159,7 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
         GTEST_SKIP() << "ffmpeg is not available";
     Window1* w = openOn(clip, kSeconds);
     Window1State& s = w->state();
-    QtMoviePlayer* primary = real(w->form().MoviePlayerPrimary);
+    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
     QVideoSink* frames = primary->mediaPlayer().videoSink();
     ASSERT_TRUE(frames);
@@ -205,7 +200,7 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     // A seek while playing, the pause, and a jump before the seek has
     // landed: the player stands on the frame of the jump.
     w->transport().TransportController(TransportControlPlay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(primary); }, 20000)) << "the clip did not play";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runsSettled(primary); }, 20000)) << "the clip did not play";
     w->transport().UpdateMoviePosition(6.0);
     w->transport().TransportController(TransportControlPause);
     w->transport().UpdateMoviePosition(1.52);
