@@ -150,6 +150,15 @@ protected:
         const qsizetype start = output.indexOf("\nFOLDER ") + 8;
         return QFile::decodeName(output.mid(start, output.indexOf('\n', start) - start));
     }
+    // A media folder this program makes in the application folder.
+    QString folderOfThisProgram() {
+        MediaTools::setApplicationFolderOverride(app.path());
+        Track track;
+        track.trackFilePrimary = QStringLiteral("/media/Outro.wav");
+        EXPECT_TRUE(track.FFMPEG_DestinationSetter());
+        MediaTools::setApplicationFolderOverride(QString());
+        return track.zMediaStorageFolder;
+    }
     TempDir app;
     std::vector<std::unique_ptr<QProcess>> others;
 };
@@ -163,12 +172,8 @@ TEST_F(TwoProgramsOfOneUser, TheQuitCleanUpLeavesTheFoldersOfAProgramThatRunsAnd
     others.back()->kill();
     ASSERT_TRUE(others.back()->waitForFinished(60000));
     // This program's own folder, and one of an older version without a lock.
-    MediaTools::setApplicationFolderOverride(app.path());
-    Track track;
-    track.trackFilePrimary = QStringLiteral("/media/Outro.wav");
-    ASSERT_TRUE(track.FFMPEG_DestinationSetter());
-    MediaTools::setApplicationFolderOverride(QString());
-    const QString own = track.zMediaStorageFolder;
+    const QString own = folderOfThisProgram();
+    ASSERT_FALSE(own.isEmpty());
     writeFile(QDir(own).filePath(QStringLiteral("AudioStereo.wav")));
     const QString unlocked = app.file(QStringLiteral("1712345678_1_Intro_mov"));
     writeFile(QDir(unlocked).filePath(QStringLiteral("AudioStereo.wav")));
@@ -197,12 +202,8 @@ TEST_F(TwoProgramsOfOneUser, TheQuitCleanUpLeavesTheFoldersOfAProgramThatRunsAnd
 // the folder and its lock.
 TEST_F(TwoProgramsOfOneUser, AFolderThatTheProjectOfARunningProgramUsesOutlivesEveryOtherQuit) {
     // Made by this program, for a track of the project both programs open.
-    MediaTools::setApplicationFolderOverride(app.path());
-    Track track;
-    track.trackFilePrimary = QStringLiteral("/media/Outro.wav");
-    ASSERT_TRUE(track.FFMPEG_DestinationSetter());
-    MediaTools::setApplicationFolderOverride(QString());
-    const QString own = track.zMediaStorageFolder;
+    const QString own = folderOfThisProgram();
+    ASSERT_FALSE(own.isEmpty());
     const QString ownAudio = QDir(own).filePath(QStringLiteral("AudioLeftMono.wav"));
     writeFile(ownAudio);
     // Made by a program that crashed; another program opens its project.

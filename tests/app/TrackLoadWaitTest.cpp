@@ -273,6 +273,59 @@ protected:
         return nullptr;
     }
 
+    // One way of leaving the wait for the search of A's moved file, in a
+    // project of three just opened with an unsaved change ("Don't Save" is
+    // the answer to its question): `leave` runs once the load waits, or once
+    // the search's window has shown. The load must come back at once,
+    // having touched nothing of the project it leaves.
+    void leaveTheWait(bool onceShown, const std::function<void(Window1*, QProgressDialog*)>& leave,
+                      int expectedQuits, const QString& handedOver) {
+        openProjectOfThree();
+        if (HasFatalFailure())
+            return;
+        quits = 0;
+        App().Quitting = false;
+        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+        log.clear();
+        Window1* closing = window;
+        bool shown = !onceShown;
+        EXPECT_TRUE(loadMovedTrack([&] {
+            if (onceShown)
+                shown = QTest::qWaitFor(
+                    [] { return searchWindow() && searchWindow()->windowHandle()->isExposed(); }, 20000);
+            if (shown)
+                leave(closing, searchWindow());
+        })) << "the load waited for the search after the window had closed";
+        EXPECT_TRUE(shown) << "the search's window never showed";
+        expectLeftUntouched(expectedQuits, handedOver);
+        startOver();
+    }
+
+    // Ways of leaving the wait once the search's window has shown, each in a
+    // project of its own; `handedOver` is the project a later start hands
+    // over in the cases that do.
+    struct WayOut {
+        const char* what;
+        std::function<void(Window1*, QProgressDialog*)> leave;
+        int quits;
+        bool handsOver;
+    };
+    void leaveOnceShown(const std::vector<WayOut>& ways, const QString& handedOver) {
+        for (const WayOut& way : ways) {
+            SCOPED_TRACE(way.what);
+            leaveTheWait(true, way.leave, way.quits, way.handsOver ? handedOver : QString());
+            if (HasFatalFailure())
+                return;
+        }
+        expectAllEnded(laterStarts);
+    }
+    static void expectAllEnded(const std::vector<std::unique_ptr<QProcess>>& processes) {
+        for (const auto& process : processes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 60000));
+            EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+        }
+    }
+
     // After the load came back from a search that a quit, a close or another
     // project ended: the search was stopped, the load touched nothing of the
     // closed project and its window went; a project handed over is whole.
@@ -362,20 +415,11 @@ TEST_F(TrackLoadWaitTest, AQuitACloseOrAnotherProjectEndsTheSearchAndTheLoadTouc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        openProjectOfThree();
+        leaveTheWait(
+            false, [&](Window1* w, QProgressDialog*) { c.leave(w); }, c.quits,
+            QString(c.what) == QLatin1String("another project handed over") ? other : QString());
         if (HasFatalFailure())
             return;
-        quits = 0;
-        App().Quitting = false;
-        // "Don't Save".
-        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
-        log.clear();
-        Window1* closing = window;
-        EXPECT_TRUE(loadMovedTrack([&] { c.leave(closing); }))
-            << "the load waited for the search after the window had closed";
-        expectLeftUntouched(
-            c.quits, QString(c.what) == QLatin1String("another project handed over") ? other : QString());
-        startOver();
     }
 }
 
@@ -387,45 +431,20 @@ TEST_F(TrackLoadWaitTest, WithTheSearchsWindowShownAQuitACloseOrAHandOverEndsThe
     const QString other = writeProject(QStringLiteral("Other.vdlop"), 3);
     listenForLaterStarts();
     ASSERT_FALSE(HasFatalFailure());
-    const struct {
-        const char* what;
-        std::function<void(Window1*, QProgressDialog*)> leave;
-        int quits;
-        bool handsOver;
-    } cases[] = {
-        {"the Quit key in the search's window",
-         [](Window1*, QProgressDialog* search) { QTest::keyClick(search, Qt::Key_Q, Qt::ControlModifier); },
-         1, false},
-        {"the Quit key in the main window",
-         [](Window1* w, QProgressDialog*) { QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier); }, 1, false},
-        {"a project handed over by a later start", [&](Window1*, QProgressDialog*) { startAgainWith(other); },
-         0, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        openProjectOfThree();
-        if (HasFatalFailure())
-            return;
-        quits = 0;
-        App().Quitting = false;
-        // "Don't Save".
-        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
-        log.clear();
-        Window1* closing = window;
-        bool shown = false;
-        EXPECT_TRUE(loadMovedTrack([&] {
-            shown = QTest::qWaitFor([] { return searchWindow() != nullptr; }, 20000);
-            if (shown)
-                c.leave(closing, searchWindow());
-        })) << "the load waited for the search after the window had closed";
-        EXPECT_TRUE(shown) << "the search's window never showed";
-        expectLeftUntouched(c.quits, c.handsOver ? other : QString());
-        startOver();
-    }
-    for (const auto& start : laterStarts) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return start->state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().constData();
-    }
+    leaveOnceShown(
+        {
+            {"the Quit key in the search's window",
+             [](Window1*, QProgressDialog* search) {
+                 QTest::keyClick(search, Qt::Key_Q, Qt::ControlModifier);
+             },
+             1, false},
+            {"the Quit key in the main window",
+             [](Window1* w, QProgressDialog*) { QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier); }, 1,
+             false},
+            {"a project handed over by a later start",
+             [&](Window1*, QProgressDialog*) { startAgainWith(other); }, 0, true},
+        },
+        other);
 }
 
 TEST_F(TrackLoadWaitTest, QuitInTheMissingMediaLocatorEndsTheLoadBeforeItsSearchCanCoverTheQuestion) {
@@ -686,50 +705,19 @@ TEST_F(TrackLoadWaitRealInput, WithTheSearchsWindowShownAQuitACloseOrAHandOverEn
         hand({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(focus->winId()),
               QStringLiteral("key"), QStringLiteral("ctrl+q")});
     };
-    const struct {
-        const char* what;
-        std::function<void(Window1*, QProgressDialog*)> leave;
-        int quits;
-        bool handsOver;
-    } cases[] = {
-        {"Ctrl+Q in the search's window", [&](Window1*, QProgressDialog* search) { quitKeyIn(search); }, 1,
-         false},
-        {"Ctrl+Q in the main window", [&](Window1* w, QProgressDialog*) { quitKeyIn(w); }, 1, false},
-        {"the main window's close box",
-         [&](Window1* w, QProgressDialog*) { x.requestClose(static_cast<quint32>(w->winId())); }, 0, false},
-        {"a project handed over by a later start", [&](Window1*, QProgressDialog*) { startAgainWith(other); },
-         0, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        openProjectOfThree();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        quits = 0;
-        App().Quitting = false;
-        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
-        log.clear();
-        Window1* closing = window;
-        bool shown = false;
-        EXPECT_TRUE(loadMovedTrack([&] {
-            shown = QTest::qWaitFor(
-                [] { return searchWindow() && searchWindow()->windowHandle()->isExposed(); }, 20000);
-            if (shown)
-                c.leave(closing, searchWindow());
-        })) << "the load waited for the search after the window had closed";
-        EXPECT_TRUE(shown) << "the search's window never showed";
-        expectLeftUntouched(c.quits, c.handsOver ? other : QString());
-        startOver();
-    }
-    for (const auto& process : hands) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
-    }
-    for (const auto& start : laterStarts) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return start->state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().constData();
-    }
+    leaveOnceShown(
+        {
+            {"Ctrl+Q in the search's window", [&](Window1*, QProgressDialog* search) { quitKeyIn(search); },
+             1, false},
+            {"Ctrl+Q in the main window", [&](Window1* w, QProgressDialog*) { quitKeyIn(w); }, 1, false},
+            {"the main window's close box",
+             [&](Window1* w, QProgressDialog*) { x.requestClose(static_cast<quint32>(w->winId())); }, 0,
+             false},
+            {"a project handed over by a later start",
+             [&](Window1*, QProgressDialog*) { startAgainWith(other); }, 0, true},
+        },
+        other);
+    expectAllEnded(hands);
 #endif
 }
 
