@@ -432,13 +432,14 @@ void AppObject::CleanupApplicationSupport(const QString& folder) {
         std::error_code statusError;
         if (entry.symlink_status(statusError).type() != fs::file_type::directory)
             continue;
-        if (WorkingFolderLock::heldByAnotherProgram(path)) {
+        const WorkingFolderLock::Removal removal = WorkingFolderLock::removeUnlessInUse(
+            path, [&path] { return DeleteEntireFolder(path, false) == 0; });
+        if (removal == WorkingFolderLock::Removal::InUse)
             SystemLog::info(QStringLiteral("Kept: another program that runs uses it"));
-            continue;
-        }
-        if (DeleteEntireFolder(path, false) == 0)
+        else if (removal == WorkingFolderLock::Removal::Removed)
             SystemLog::info(QStringLiteral("Deleted"));
     }
+    WorkingFolderLock::removeLeftOverLocks(root);
 }
 
 qint64 AppObject::DeleteEntireFolder(const QString& folder, bool continueIfErrors) {

@@ -229,6 +229,15 @@ std::optional<int> ApplicationStartup::handToRunningProgram(DocumentHandOver& ha
     return 1;
 }
 
+void ApplicationStartup::serveHandOver(const DocumentHandOver::Request& request) {
+    // Served from the event loop, after the sender has its answer.
+    QTimer::singleShot(0, qApp, [request] {
+        bringFrontWindowForward();
+        if (request.kind == DocumentHandOver::Kind::Open)
+            openHandedOver(request.path);
+    });
+}
+
 void ApplicationStartup::start(const QByteArrayList& arguments, DocumentHandOver* handOver) {
     AppObject& application = AppObject::instance();
     application.Event_Open();
@@ -238,14 +247,7 @@ void ApplicationStartup::start(const QByteArrayList& arguments, DocumentHandOver
             gFrontWindow = now->window();
     });
     if (handOver) {
-        const bool listening = handOver->listen([](const DocumentHandOver::Request& request) {
-            // Served from the event loop, after the sender has its answer.
-            QTimer::singleShot(0, qApp, [request] {
-                bringFrontWindowForward();
-                if (request.kind == DocumentHandOver::Kind::Open)
-                    openHandedOver(request.path);
-            });
-        });
+        const bool listening = handOver->listen(&ApplicationStartup::serveHandOver);
         if (!listening)
             std::fprintf(stderr, "Vardelos cannot listen for later starts; they will not reach it.\n");
         // Once quitting is certain, later starts wait for this program to end

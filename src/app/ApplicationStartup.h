@@ -58,6 +58,9 @@ public:
     // A running program that does not answer gets a message, never a second
     // program beside it.
     static std::optional<int> handToRunningProgram(DocumentHandOver& handOver, const QByteArrayList& arguments);
+    // What the program does with a request of a later start: brings its
+    // front window forward and opens the project handed over.
+    static void serveHandOver(const DocumentHandOver::Request& request);
 
     StartWindowHost& startWindow() { return mStartWindow; }
     Window1Host& mainWindow() { return mMainWindow; }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <memory>
@@ -78,9 +79,11 @@ QWidget* topLevelOf(QObject* receiver) {
 
 // One wait of a track load for its search. An event filter on the whole
 // application, installed before the search starts, holds back every input
-// event meant for a window other than the search's own, so that the moment
-// before the window shows (when Qt's own modality does not yet apply) is
-// as closed as the rest.
+// event meant for a window other than the search's own, from the first
+// moment to the last. The search's window is not modal: Qt's modality would
+// also hold back what must end the search at once (the main window's close
+// box, its Quit item, a project handed over by a later start waits for no
+// modal window to go), and the filter already keeps every hand away.
 class LocateWait : public QObject {
 public:
     LocateWait(QWidget* within, const QString& name)
@@ -89,7 +92,7 @@ public:
           mWindow(new QProgressDialog(QStringLiteral("Searching for \"%1\"...").arg(name),
                                       QStringLiteral("Cancel"), 0, 0, within)) {
         mWindow->setWindowTitle(QStringLiteral("Missing Media"));
-        mWindow->setWindowModality(Qt::ApplicationModal);
+        mWindow->setWindowModality(Qt::NonModal);
         mWindow->setAutoClose(false);
         mWindow->setAutoReset(false);
         mWindow->setMinimumDuration(gShowAfterMs);
@@ -121,6 +124,14 @@ public:
             mLoop.quit();
         });
 
+        // The windows already open stay closed to input until the wait is
+        // over, also after the search has ended (a window that came up to
+        // be answered keeps the wait from returning).
+        const QList<QWidget*> tops = QApplication::topLevelWidgets();
+        for (QWidget* top : tops)
+            if (top->isVisible() && top != mWindow)
+                mHeld << top;
+        mHeld << mWithin;
         qApp->installEventFilter(this);
         worker->thread()->start();
         // The window's own timer shows it once the search has run a moment.
@@ -138,6 +149,7 @@ public:
     // Ends the search with nothing found, at once: its window goes and the
     // load goes on without waiting for the worker.
     void end() {
+        mEnded = true;
         mStop->store(true);
         // Hides the window for good: its timer does not show it later.
         if (mWindow)
@@ -154,7 +166,22 @@ protected:
         }
         if (type == QEvent::Close)
             return holdBackClose(receiver, event);
-        if (!isUserInput(type) || mayTakeInput(topLevelOf(receiver)))
+        if (!isUserInput(type))
+            return false;
+        if (!mEnded && (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+            isQuitKey(static_cast<QKeyEvent*>(event))) {
+            // The Quit key quits from any window, the search's own included
+            // (the main window's shortcut does not reach past its window):
+            // the quit closes the window the search runs within, which ends
+            // the search, and the wait.
+            if (!mQuitAsked) {
+                mQuitAsked = true;
+                quitSoon();
+            }
+            event->accept();
+            return true;
+        }
+        if (mayTakeInput(topLevelOf(receiver)))
             return false;
         if (type == QEvent::ShortcutOverride) {
             // The Quit key keeps its shortcut: the quit closes the window the
@@ -169,8 +196,10 @@ protected:
     }
 
 private:
-    // The search's window, a window that came up to be answered during the
-    // wait, and what either opened (a menu, a list of choices).
+    // While the search runs, its window and what it opens. Once the search
+    // has ended, every window but those that were open when the wait began:
+    // a window that came up to be answered and whatever that opens (a file
+    // dialog's list of completions, which has no parent window).
     bool mayTakeInput(QWidget* top) const {
         while (top && (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) &&
                top->parentWidget())
@@ -179,10 +208,7 @@ private:
             return false;
         if (mWindow && top == mWindow)
             return true;
-        for (const QPointer<QWidget>& answer : mAnswers)
-            if (answer == top)
-                return true;
-        return false;
+        return mEnded && !mHeld.contains(top);
     }
 
     void noteShownWindow(QObject* receiver) {
@@ -192,8 +218,17 @@ private:
         // A question or message that came up meanwhile must be answered: it
         // takes input, and the search ends so that its window cannot stand
         // over it.
-        mAnswers << widget;
         end();
+    }
+
+    // The program's Quit, once this event has been handled: as the key
+    // would have it from the main window.
+    static void quitSoon() {
+        QPointer<QAction> quit = MainMenuBar::instance().item(QStringLiteral("FileQuit"));
+        QTimer::singleShot(0, qApp, [quit] {
+            if (quit)
+                quit->trigger();
+        });
     }
 
     bool holdBackClose(QObject* receiver, QEvent* event) {
@@ -219,9 +254,13 @@ private:
     std::shared_ptr<std::atomic<bool>> mStop;
     QPointer<QProgressDialog> mWindow;
     QEventLoop mLoop;
-    QList<QPointer<QWidget>> mAnswers;
+    // The windows open when the wait began.
+    QList<QPointer<QWidget>> mHeld;
     QString mFound;
     bool mFinished = false;
+    bool mEnded = false;
+    // The Quit key was pressed: its press and override come as two events.
+    bool mQuitAsked = false;
 };
 
 } // namespace

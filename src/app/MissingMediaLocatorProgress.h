@@ -9,12 +9,15 @@ class QWidget;
 // candidate, on a worker thread. The load waits for the result while the
 // program keeps painting, but from the first moment of the wait no click,
 // key, wheel or drop reaches any other window of the program: nothing can
-// start a second load inside the first. After a moment a modal window says
-// what the search is doing and offers Cancel, which ends it with nothing
-// found. The Quit key still quits, and a close of the window the search
-// runs within (a quit, a project closed or opened) ends the search at once;
-// so does any modal window that comes up meanwhile (a save question): the
-// search's window never stands over a window that must be answered.
+// start a second load inside the first. After a moment a window says what
+// the search is doing and offers Cancel, which ends it with nothing found.
+// At any moment of the search, before its window shows or after, the Quit
+// key quits (whichever window has the focus), and a close of the window
+// the search runs within (a quit, its close box, a project closed, opened
+// or handed over by a later start) ends the search at once; so does any
+// modal window that comes up meanwhile (a save question, a file dialog):
+// the search's window never stands over a window that must be answered,
+// and that window, with whatever it opens, takes input.
 namespace MissingMediaLocatorProgress {
 
 // The found file, or an empty path (none, or the search was ended).

@@ -119,8 +119,13 @@ bool Track::LoadRecordFromDB(qint64 trackID) {
 
     for (const AudioColumn& a : kAudioColumns) {
         const QString path = row.stringColumn(QLatin1String(a.column));
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             routedAudioFile(a.setting) = path;
+            // The project uses the working folder its routed files are in,
+            // made by this program or not: no other program's quit may
+            // delete it while this one runs.
+            WorkingFolderLock::use(QFileInfo(path).absolutePath(), MediaTools::applicationFolder());
+        }
     }
 
     sortingNumber = row.intColumn(QStringLiteral("SORTING_NUMBER"));

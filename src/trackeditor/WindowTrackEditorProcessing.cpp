@@ -41,11 +41,8 @@ constexpr ModuleGlobal::TrackAudioSettings kAllSettings[] = {
 void removeMediaFolder(const QString& path) {
     const QFileInfo folder(path);
     const QString app = QDir(MediaTools::applicationFolder()).absolutePath();
-    if (folder.isDir() && !folder.isSymLink() && QDir(folder.absolutePath()).absolutePath() == app &&
-        !WorkingFolderLock::heldByAnotherProgram(path)) {
-        WorkingFolderLock::release(path);
-        QDir(path).removeRecursively();
-    }
+    if (folder.isDir() && !folder.isSymLink() && QDir(folder.absolutePath()).absolutePath() == app)
+        WorkingFolderLock::removeUnlessInUse(path, [&path] { return QDir(path).removeRecursively(); });
 }
 
 // The folders that the routed files of the project's tracks are in; none

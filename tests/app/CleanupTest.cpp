@@ -1,5 +1,6 @@
 // The quit clean-up of the application's folder and the folder deletion.
 #include "app/AppObject.h"
+#include "core/database/ModuleDatabase.h"
 #include "core/global/Services.h"
 #include "core/global/SystemLog.h"
 #include "model/MediaTools.h"
@@ -76,22 +77,41 @@ TEST(Cleanup, DeletesTheFoldersKeepsTheFilesAndFollowsNoLink) {
 // ---- two programs of one user side by side ----
 
 constexpr auto kHolderFolder = "VARDELOS_TEST_WORKING_FOLDER_ROOT";
+constexpr auto kUsedFile = "VARDELOS_TEST_ROUTED_FILE_USED";
 
 // Not a test of its own: another program beside this one. Started by the
-// test below as a process of its own, it makes a track's media folder in
+// tests below as a process of its own, it makes a track's media folder in
 // the application folder it is given, as the program does for routed
-// audio, says which, and keeps running until its standard input closes.
+// audio, or, given a routed file, opens a project whose track has that
+// file (in a folder some other program made), says which folder, and keeps
+// running until its standard input closes.
 TEST(WorkingFolderHolder, MakesAMediaFolderAndRunsOn) {
     if (qEnvironmentVariableIsEmpty(kHolderFolder))
         GTEST_SKIP() << "started by TwoProgramsOfOneUser only";
     MediaTools::setApplicationFolderOverride(qEnvironmentVariable(kHolderFolder));
     Track track;
-    track.trackFilePrimary = QStringLiteral("/media/Intro.mov");
-    ASSERT_TRUE(track.FFMPEG_DestinationSetter());
-    QFile audio(QDir(track.zMediaStorageFolder).filePath(QStringLiteral("AudioLeftMono.wav")));
-    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
-    audio.write("routed audio");
-    audio.close();
+    if (!qEnvironmentVariableIsEmpty(kUsedFile)) {
+        // The project in the working database, and its track read as a
+        // track load reads it.
+        ASSERT_TRUE(ModuleDatabase::dba_InitDB());
+        ModuleDatabase::dbaCreateTables();
+        DatabaseRow row;
+        row.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Intro"));
+        row.setIntegerColumn(QStringLiteral("TRACK_AUDIO_SETTING"), ModuleGlobal::TrackAudioSettingLeftMono);
+        row.setTextColumn(QStringLiteral("TRACK_AUDIO_PRIMARY_LEFT_MONO"), qEnvironmentVariable(kUsedFile));
+        ASSERT_TRUE(ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), row));
+        ASSERT_TRUE(track.LoadRecordFromDB(
+            ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"))));
+        track.zMediaStorageFolder =
+            QFileInfo(track.routedAudioFile(ModuleGlobal::TrackAudioSettingLeftMono)).absolutePath();
+    } else {
+        track.trackFilePrimary = QStringLiteral("/media/Intro.mov");
+        ASSERT_TRUE(track.FFMPEG_DestinationSetter());
+        QFile audio(QDir(track.zMediaStorageFolder).filePath(QStringLiteral("AudioLeftMono.wav")));
+        ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+        audio.write("routed audio");
+        audio.close();
+    }
     std::cout << "\nFOLDER " << QFile::encodeName(track.zMediaStorageFolder).toStdString() << std::endl;
     std::string ignored;
     while (std::getline(std::cin, ignored)) {
@@ -106,13 +126,16 @@ protected:
             program->waitForFinished(60000);
         }
     }
-    // Another program that makes a media folder in the application folder:
-    // the folder, once it is made.
-    QString folderOfAnotherProgram() {
+    // Another program that makes a media folder in the application folder
+    // (or, given a routed file, uses the folder it is in): the folder, once
+    // it is made or used.
+    QString folderOfAnotherProgram(const QString& usedFile = QString()) {
         others.push_back(std::make_unique<QProcess>());
         QProcess& other = *others.back();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kHolderFolder), app.path());
+        if (!usedFile.isEmpty())
+            environment.insert(QString::fromLatin1(kUsedFile), usedFile);
         other.setProcessEnvironment(environment);
         other.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=WorkingFolderHolder.MakesAMediaFolderAndRunsOn")});
@@ -127,6 +150,15 @@ protected:
         const qsizetype start = output.indexOf("\nFOLDER ") + 8;
         return QFile::decodeName(output.mid(start, output.indexOf('\n', start) - start));
     }
+    // A media folder this program makes in the application folder.
+    QString folderOfThisProgram() {
+        MediaTools::setApplicationFolderOverride(app.path());
+        Track track;
+        track.trackFilePrimary = QStringLiteral("/media/Outro.wav");
+        EXPECT_TRUE(track.FFMPEG_DestinationSetter());
+        MediaTools::setApplicationFolderOverride(QString());
+        return track.zMediaStorageFolder;
+    }
     TempDir app;
     std::vector<std::unique_ptr<QProcess>> others;
 };
@@ -140,12 +172,8 @@ TEST_F(TwoProgramsOfOneUser, TheQuitCleanUpLeavesTheFoldersOfAProgramThatRunsAnd
     others.back()->kill();
     ASSERT_TRUE(others.back()->waitForFinished(60000));
     // This program's own folder, and one of an older version without a lock.
-    MediaTools::setApplicationFolderOverride(app.path());
-    Track track;
-    track.trackFilePrimary = QStringLiteral("/media/Outro.wav");
-    ASSERT_TRUE(track.FFMPEG_DestinationSetter());
-    MediaTools::setApplicationFolderOverride(QString());
-    const QString own = track.zMediaStorageFolder;
+    const QString own = folderOfThisProgram();
+    ASSERT_FALSE(own.isEmpty());
     writeFile(QDir(own).filePath(QStringLiteral("AudioStereo.wav")));
     const QString unlocked = app.file(QStringLiteral("1712345678_1_Intro_mov"));
     writeFile(QDir(unlocked).filePath(QStringLiteral("AudioStereo.wav")));
@@ -165,6 +193,54 @@ TEST_F(TwoProgramsOfOneUser, TheQuitCleanUpLeavesTheFoldersOfAProgramThatRunsAnd
     ASSERT_TRUE(others.front()->waitForFinished(60000));
     AppObject::CleanupApplicationSupport(app.path());
     EXPECT_FALSE(QFileInfo::exists(running));
+}
+
+// A program opens a project whose routed files are in a folder another
+// program made: in the folder of a program that still runs, or of one that
+// crashed. The quit of any other program leaves the folder alone while the
+// program that uses it runs; once it has ended, the next clean-up takes
+// the folder and its lock.
+TEST_F(TwoProgramsOfOneUser, AFolderThatTheProjectOfARunningProgramUsesOutlivesEveryOtherQuit) {
+    // Made by this program, for a track of the project both programs open.
+    const QString own = folderOfThisProgram();
+    ASSERT_FALSE(own.isEmpty());
+    const QString ownAudio = QDir(own).filePath(QStringLiteral("AudioLeftMono.wav"));
+    writeFile(ownAudio);
+    // Made by a program that crashed; another program opens its project.
+    const QString crashed = folderOfAnotherProgram();
+    ASSERT_FALSE(crashed.isEmpty());
+    others.back()->kill();
+    ASSERT_TRUE(others.back()->waitForFinished(60000));
+    const QString crashedAudio = QDir(crashed).filePath(QStringLiteral("AudioLeftMono.wav"));
+    ASSERT_TRUE(QFileInfo::exists(crashedAudio));
+
+    EXPECT_EQ(folderOfAnotherProgram(ownAudio), own);
+    EXPECT_EQ(folderOfAnotherProgram(crashedAudio), crashed);
+    EXPECT_TRUE(WorkingFolderLock::heldByAnotherProgram(own));
+    EXPECT_TRUE(WorkingFolderLock::heldByAnotherProgram(crashed));
+
+    // This program quits: its own folder stays, as does the crashed one's.
+    LogLines log;
+    AppObject::CleanupApplicationSupport(app.path());
+    EXPECT_TRUE(QFileInfo::exists(ownAudio)) << "the quit deleted a folder another program's project uses";
+    EXPECT_TRUE(QFileInfo::exists(crashedAudio))
+        << "the quit deleted a folder another program's project uses";
+    EXPECT_EQ(log.lines.count(QStringLiteral("Kept: another program that runs uses it")), 2);
+
+    // Once both programs have ended, nothing is left: neither the folders nor
+    // their locks.
+    for (auto& other : others) {
+        if (other->state() == QProcess::NotRunning)
+            continue;
+        other->closeWriteChannel();
+        ASSERT_TRUE(other->waitForFinished(60000));
+    }
+    AppObject::CleanupApplicationSupport(app.path());
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    EXPECT_EQ(
+        QDir(app.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 TEST(Cleanup, AnEmptyOrMissingFolderDeletesAndLogsNothing) {

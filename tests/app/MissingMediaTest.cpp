@@ -663,8 +663,12 @@ TEST_F(MissingMediaBigHomeTest, CancelInTheLoadsOwnSearchEndsItWithNothingFound)
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* window = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (window == nullptr || !window->isVisible() || !window->labelText().startsWith("Searching the index for"))
+        // The search's window (not modal: the wait holds input back itself).
+        QProgressDialog* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+                window = dialog;
+        if (window == nullptr || !window->labelText().startsWith("Searching the index for"))
             return;
         seen = window->labelText();
         poll.stop();

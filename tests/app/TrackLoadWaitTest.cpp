@@ -7,8 +7,12 @@
 // on PATH that answers (with nothing) only when the test lets it.
 #include "AppFixture.h"
 
+#include "XWindows.h"
 #include "app/AppObject.h"
+#include "app/ApplicationStartup.h"
+#include "app/DocumentHandOver.h"
 #include "app/MissingMediaLocatorProgress.h"
+#include "app/ProjectDialogs.h"
 #include "app/WindowMissingMedia.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
@@ -20,13 +24,15 @@
 #include "model/Track.h"
 #include "model/missingmedia/MediaIndexSearch.h"
 #include "model/missingmedia/MissingMediaSearchWorker.h"
-#include "XWindows.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -36,6 +42,7 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <signal.h>
 
@@ -175,6 +182,211 @@ protected:
         return !letGo;
     }
 
+    // File > Open... chosen in the Missing Media Locator at the start of a
+    // load of A runs once the locator has closed, while the load waits for
+    // the search of its moved file: the file dialog it opens ends the search
+    // and takes every key, also those that go to its list of completions (a
+    // window without a parent). `type` and `escape` are the hand, given the
+    // dialog's window.
+    void openFromTheLocatorDuringALoad(const std::function<void(QWindow*, const QString&)>& type,
+                                       const std::function<void(QWindow*)>& escape) {
+        Window1::hooks().MissingMediaSearch01 = [](QWidget* within) {
+            return WindowMissingMedia::MissingMediaSearch01(within);
+        };
+        ProjectDialogs realDialogs;
+        AppObject::instance().setDialogs(&realDialogs);
+        bool chosen = false;
+        bool typed = false;
+        bool closed = false;
+        QString text;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!chosen && modal && modal->inherits("WindowMissingMedia")) {
+                // Chosen as a hand chooses it: in the locator's own bar, with
+                // the locator the active window.
+                if (QApplication::activeWindow() != modal) {
+                    modal->activateWindow();
+                    return;
+                }
+                chosen = true;
+                QAction* open = nullptr;
+                for (QAction* title : modal->findChild<QMenuBar*>()->actions())
+                    for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>())
+                        if (item->objectName() == QLatin1String("FileOpenProject"))
+                            open = item;
+                EXPECT_NE(open, nullptr) << "the locator has no File > Open...";
+                // Once this poll has returned: the item may open its dialog
+                // at once.
+                if (open)
+                    QTimer::singleShot(0, open, &QAction::trigger);
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (typed || !dialog || !dialog->isVisible())
+                return;
+            typed = true;
+            poll.stop();
+            EXPECT_NE(window->findChild<QProgressDialog*>(), nullptr)
+                << "the load was not waiting for its search";
+            QWindow* handle = dialog->windowHandle();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return dialog->reject();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            // The root's folders are offered as completions once "/" is typed.
+            type(handle, QStringLiteral("/"));
+            EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 20000))
+                << "no completions came up";
+            type(handle, QStringLiteral("tm"));
+            (void)QTest::qWaitFor([&] { return name->text() == QLatin1String("/tm"); }, 20000);
+            text = name->text();
+            // The first Escape closes the completions, the next the dialog.
+            for (int i = 0; i < 3 && dialog->isVisible(); ++i) {
+                escape(handle);
+                (void)QTest::qWaitFor(
+                    [&] { return !dialog->isVisible() || !QApplication::activePopupWidget(); }, 10000);
+            }
+            closed = QTest::qWaitFor([&] { return !dialog->isVisible(); }, 10000);
+            if (!closed)
+                dialog->reject();
+        });
+        poll.start();
+        window->tracks().LoadTrackIntoWindow1(a, 0.0);
+        poll.stop();
+        AppObject::instance().setDialogs(&files);
+        EXPECT_TRUE(chosen) << "the locator never showed";
+        EXPECT_TRUE(typed) << "the file dialog never showed";
+        EXPECT_EQ(text, QStringLiteral("/tm")) << "the file dialog did not take the keys";
+        EXPECT_TRUE(closed) << "Escape did not close the file dialog";
+        // Nothing was opened: the load went on with the file not found.
+        EXPECT_EQ(loadedTrack(), a);
+        EXPECT_TRUE(log.contains(QStringLiteral("PRIMARY TRACK NOT FOUND")));
+    }
+
+    // The search's window, once it shows.
+    static QProgressDialog* searchWindow() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(top); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+
+    // One way of leaving the wait for the search of A's moved file, in a
+    // project of three just opened with an unsaved change ("Don't Save" is
+    // the answer to its question): `leave` runs once the load waits, or once
+    // the search's window has shown. The load must come back at once,
+    // having touched nothing of the project it leaves.
+    void leaveTheWait(bool onceShown, const std::function<void(Window1*, QProgressDialog*)>& leave,
+                      int expectedQuits, const QString& handedOver) {
+        openProjectOfThree();
+        if (HasFatalFailure())
+            return;
+        quits = 0;
+        App().Quitting = false;
+        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+        log.clear();
+        Window1* closing = window;
+        bool shown = !onceShown;
+        EXPECT_TRUE(loadMovedTrack([&] {
+            if (onceShown)
+                shown = QTest::qWaitFor(
+                    [] { return searchWindow() && searchWindow()->windowHandle()->isExposed(); }, 20000);
+            if (shown)
+                leave(closing, searchWindow());
+        })) << "the load waited for the search after the window had closed";
+        EXPECT_TRUE(shown) << "the search's window never showed";
+        expectLeftUntouched(expectedQuits, handedOver);
+        startOver();
+    }
+
+    // Ways of leaving the wait once the search's window has shown, each in a
+    // project of its own; `handedOver` is the project a later start hands
+    // over in the cases that do.
+    struct WayOut {
+        const char* what;
+        std::function<void(Window1*, QProgressDialog*)> leave;
+        int quits;
+        bool handsOver;
+    };
+    void leaveOnceShown(const std::vector<WayOut>& ways, const QString& handedOver) {
+        for (const WayOut& way : ways) {
+            SCOPED_TRACE(way.what);
+            leaveTheWait(true, way.leave, way.quits, way.handsOver ? handedOver : QString());
+            if (HasFatalFailure())
+                return;
+        }
+        expectAllEnded(laterStarts);
+    }
+    static void expectAllEnded(const std::vector<std::unique_ptr<QProcess>>& processes) {
+        for (const auto& process : processes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, 60000));
+            EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+        }
+    }
+
+    // After the load came back from a search that a quit, a close or another
+    // project ended: the search was stopped, the load touched nothing of the
+    // closed project and its window went; a project handed over is whole.
+    void expectLeftUntouched(int expectedQuits, const QString& handedOver) {
+        EXPECT_EQ(quits, expectedQuits);
+        EXPECT_EQ(questions.messageRequests.size(), 1);
+        // The helper was stopped, not waited for.
+        EXPECT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 10000));
+        EXPECT_TRUE(log.filter(QStringLiteral("to update")).isEmpty()) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
+        // The closed window goes once the load is over.
+        flushDeletes();
+        EXPECT_TRUE(window.isNull());
+        if (!handedOver.isEmpty()) {
+            // The project opened over the search is whole and shown.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ModuleGlobal::globalDbFile == handedOver; }, 30000));
+            EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 1);
+            EXPECT_EQ(rows(QStringLiteral("MARKERS")), 3);
+            ASSERT_NE(Window1::existing(), nullptr);
+            EXPECT_TRUE(Window1::existing()->windowTitle().contains(QFileInfo(handedOver).fileName()));
+        } else {
+            EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 0) << "the closed project was written to";
+        }
+    }
+
+    // The next case starts from an empty project without a window.
+    void startOver() {
+        App().Quitting = true;
+        delete Window1::existing();
+        flushDeletes();
+        App() = AppState();
+        ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
+        ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
+        questions.messageRequests.clear();
+        QFile::remove(releaseFile);
+    }
+
+    // This process serves later starts as the program does, on a runtime
+    // folder of the test's own.
+    void listenForLaterStarts() {
+        runtime = QDir(home->path()).filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        handOver = std::make_unique<DocumentHandOver>();
+        ASSERT_TRUE(handOver->listen(&ApplicationStartup::serveHandOver,
+                                     QDir(runtime).filePath(QStringLiteral("vardelos.socket"))));
+    }
+    // A later start of the real program with a project, as a file manager
+    // makes it: it hands the project to this process and ends.
+    QProcess& startAgainWith(const QString& project) {
+        laterStarts.push_back(std::make_unique<QProcess>());
+        QProcess& start = *laterStarts.back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("HOME"), home->path());
+        start.setProcessEnvironment(environment);
+        start.start(QStringLiteral(VARDELOS_PROGRAM), {project});
+        return start;
+    }
+
     QPointer<Window1> window;
     qint64 a = 0, b = 0, c = 0;
     int loads = 0;
@@ -184,6 +396,9 @@ protected:
     // waits for it.
     QString startedFile;
     QByteArray savedPath;
+    QString runtime;
+    std::unique_ptr<DocumentHandOver> handOver;
+    std::vector<std::unique_ptr<QProcess>> laterStarts;
 };
 
 TEST_F(TrackLoadWaitTest, AQuitACloseOrAnotherProjectEndsTheSearchAndTheLoadTouchesNothing) {
@@ -200,46 +415,36 @@ TEST_F(TrackLoadWaitTest, AQuitACloseOrAnotherProjectEndsTheSearchAndTheLoadTouc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        openProjectOfThree();
+        leaveTheWait(
+            false, [&](Window1* w, QProgressDialog*) { c.leave(w); }, c.quits,
+            QString(c.what) == QLatin1String("another project handed over") ? other : QString());
         if (HasFatalFailure())
             return;
-        quits = 0;
-        App().Quitting = false;
-        // "Don't Save".
-        questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
-        log.clear();
-        Window1* closing = window;
-        EXPECT_TRUE(loadMovedTrack([&] { c.leave(closing); }))
-            << "the load waited for the search after the window had closed";
-        EXPECT_EQ(quits, c.quits);
-        EXPECT_EQ(questions.messageRequests.size(), 1);
-        // The helper was stopped, not waited for.
-        EXPECT_TRUE(QTest::qWaitFor([] { return MissingMediaSearchWorker::running() == 0; }, 10000));
-        EXPECT_TRUE(log.filter(QStringLiteral("to update")).isEmpty()) << log.join('\n').toStdString();
-        EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
-        // The closed window goes once the load is over.
-        flushDeletes();
-        EXPECT_TRUE(window.isNull());
-        if (QString(c.what) == QLatin1String("another project handed over")) {
-            // The project opened over the search is whole and shown.
-            EXPECT_EQ(ModuleGlobal::globalDbFile, other);
-            EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 1);
-            EXPECT_EQ(rows(QStringLiteral("MARKERS")), 3);
-            ASSERT_NE(Window1::existing(), nullptr);
-            EXPECT_TRUE(Window1::existing()->windowTitle().contains(QStringLiteral("Other.vdlop")));
-        } else {
-            EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 0) << "the closed project was written to";
-        }
-        // The next case starts from an empty project without a window.
-        App().Quitting = true;
-        delete Window1::existing();
-        flushDeletes();
-        App() = AppState();
-        ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
-        ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
-        questions.messageRequests.clear();
-        QFile::remove(releaseFile);
     }
+}
+
+// The same once the search's window has shown: whichever window has the
+// focus, the Quit key quits; a project handed over by a later start of the
+// program opens. Each ends the search at once. (The main window's close box,
+// as a window manager sends it, is tried under a real X server below.)
+TEST_F(TrackLoadWaitTest, WithTheSearchsWindowShownAQuitACloseOrAHandOverEndsTheSearchAtOnce) {
+    const QString other = writeProject(QStringLiteral("Other.vdlop"), 3);
+    listenForLaterStarts();
+    ASSERT_FALSE(HasFatalFailure());
+    leaveOnceShown(
+        {
+            {"the Quit key in the search's window",
+             [](Window1*, QProgressDialog* search) {
+                 QTest::keyClick(search, Qt::Key_Q, Qt::ControlModifier);
+             },
+             1, false},
+            {"the Quit key in the main window",
+             [](Window1* w, QProgressDialog*) { QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier); }, 1,
+             false},
+            {"a project handed over by a later start",
+             [&](Window1*, QProgressDialog*) { startAgainWith(other); }, 0, true},
+        },
+        other);
 }
 
 TEST_F(TrackLoadWaitTest, QuitInTheMissingMediaLocatorEndsTheLoadBeforeItsSearchCanCoverTheQuestion) {
@@ -278,6 +483,18 @@ TEST_F(TrackLoadWaitTest, QuitInTheMissingMediaLocatorEndsTheLoadBeforeItsSearch
     EXPECT_TRUE(log.filter(QStringLiteral("PRIMARY TRACK")).isEmpty()) << "the load went on";
     flushDeletes();
     EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(TrackLoadWaitTest, FileOpenFromTheLocatorDuringALoadGivesAFileDialogThatTakesKeys) {
+    openProjectOfThree();
+    // "Don't Save" to the question before the dialog.
+    questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+    openFromTheLocatorDuringALoad(
+        [](QWindow* w, const QString& text) {
+            for (const QChar key : text)
+                QTest::keyClick(w, key.toLatin1());
+        },
+        [](QWindow* w) { QTest::keyClick(w, Qt::Key_Escape); });
 }
 
 TEST_F(TrackLoadWaitTest, AWindowThatMustBeAnsweredEndsTheSearchAndIsNeverCovered) {
@@ -466,6 +683,65 @@ TEST_F(TrackLoadWaitRealInput, TheWindowManagersCloseEndsTheSearch) {
     flushDeletes();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(rows(QStringLiteral("TRACK_LIST")), 0);
+#endif
+}
+
+// With the search's window shown, as a hand and the window manager do it:
+// Ctrl+Q with the focus on the search's window or on the main window, the
+// main window's close box, a project handed over by a later start.
+TEST_F(TrackLoadWaitRealInput, WithTheSearchsWindowShownAQuitACloseOrAHandOverEndsTheSearchAtOnce) {
+#ifdef VARDELOS_TEST_XCB
+    XWindows x;
+    ASSERT_TRUE(x.isOpen());
+    const QString other = writeProject(QStringLiteral("Other.vdlop"), 3);
+    listenForLaterStarts();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::unique_ptr<QProcess>> hands;
+    const auto hand = [&](const QStringList& arguments) {
+        hands.push_back(std::make_unique<QProcess>());
+        hands.back()->start(xdotool, arguments);
+    };
+    const auto quitKeyIn = [&](QWidget* focus) {
+        hand({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(focus->winId()),
+              QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    };
+    leaveOnceShown(
+        {
+            {"Ctrl+Q in the search's window", [&](Window1*, QProgressDialog* search) { quitKeyIn(search); },
+             1, false},
+            {"Ctrl+Q in the main window", [&](Window1* w, QProgressDialog*) { quitKeyIn(w); }, 1, false},
+            {"the main window's close box",
+             [&](Window1* w, QProgressDialog*) { x.requestClose(static_cast<quint32>(w->winId())); }, 0,
+             false},
+            {"a project handed over by a later start",
+             [&](Window1*, QProgressDialog*) { startAgainWith(other); }, 0, true},
+        },
+        other);
+    expectAllEnded(hands);
+#endif
+}
+
+TEST_F(TrackLoadWaitRealInput, FileOpenFromTheLocatorDuringALoadGivesAFileDialogThatTakesKeys) {
+#ifdef VARDELOS_TEST_XCB
+    openProjectOfThree();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    questions.messageAnswers = {QStringLiteral("AlternateActionButton")};
+    // Each hand's run is waited for: the keys go in the order they are typed.
+    const auto hand = [&](QWindow* w, const QStringList& keys) {
+        QProcess process;
+        process.start(xdotool, QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                           QString::number(w->winId())} +
+                                   keys);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    };
+    openFromTheLocatorDuringALoad(
+        [&](QWindow* w, const QString& text) {
+            hand(w, {QStringLiteral("type"), text});
+        },
+        [&](QWindow* w) {
+            hand(w, {QStringLiteral("key"), QStringLiteral("Escape")});
+        });
 #endif
 }
 

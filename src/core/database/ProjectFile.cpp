@@ -64,14 +64,19 @@ qsizetype longestSqlitePath() {
     return vfs ? vfs->mxPathname - 8 : 504;
 }
 
-// Whether SQLite can open a file at `path`: its full path, and the path
-// through the folder's real location (SQLite follows links), fit its limit.
+// Whether SQLite can open a file at `path`: its full path, and its real
+// path, fit its limit. SQLite follows every link on the way, the file's own
+// included; a file not made yet lies in its folder's real location.
 bool sqliteTakesPath(const QString& path) {
     const QFileInfo info(path);
-    const QString realFolder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        const QString realFolder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!realFolder.isEmpty())
+            real = realFolder + QLatin1Char('/') + info.fileName();
+    }
     return QFile::encodeName(info.absoluteFilePath()).size() <= longestSqlitePath() &&
-           (realFolder.isEmpty() ||
-            QFile::encodeName(realFolder + QLatin1Char('/') + info.fileName()).size() <= longestSqlitePath());
+           QFile::encodeName(real).size() <= longestSqlitePath();
 }
 
 // Copies the whole of one open file into another. False on a read or write error.

@@ -966,14 +966,19 @@ TEST_F(ProjectFile, ATableWithADamagedPageIsRefusedByTheCheckAndItsLoadReportsOn
 
 // SQLite opens no path longer than 504 bytes. A project deeper in folders
 // saves, backs up, passes the check and loads all the same, also when only
-// the real folder behind a short link is that deep.
+// the real folder behind a short link is that deep, or when a short link
+// names the file itself (SQLite follows that link too).
 TEST_F(ProjectFile, AProjectWithAPathLongerThanSqliteTakesSavesAndLoads) {
     fillSampleProject();
     const QStringList before = dumpWorkingDatabase();
+    enum class Through { Path, LinkToFolder, LinkToFile };
     int index = 0;
-    for (const int length : {480, 504, 505, 506, 700, 1500}) {
-        for (const bool throughLink : {false, true}) {
-            SCOPED_TRACE(QStringLiteral("%1 bytes%2").arg(length).arg(throughLink ? " behind a link" : "").toStdString());
+    for (const int length : {480, 504, 505, 506, 629, 700, 1500}) {
+        for (const Through through : {Through::Path, Through::LinkToFolder, Through::LinkToFile}) {
+            const char* const how = through == Through::Path           ? ""
+                                    : through == Through::LinkToFolder ? " behind a link to its folder"
+                                                                       : " through a link to the file";
+            SCOPED_TRACE(QStringLiteral("%1 bytes%2").arg(length).arg(QLatin1String(how)).toStdString());
             // Folders of at most 200 bytes each, down to a file name that makes
             // the path exactly `length` bytes long.
             QString folder = dir.file(QStringLiteral("deep%1").arg(index++));
@@ -986,10 +991,18 @@ TEST_F(ProjectFile, AProjectWithAPathLongerThanSqliteTakesSavesAndLoads) {
             ASSERT_TRUE(QDir().mkpath(folder));
             QString path = folder + QLatin1Char('/') + name;
             ASSERT_EQ(QFile::encodeName(path).size(), length);
-            if (throughLink) {
+            if (through == Through::LinkToFolder) {
                 const QString link = dir.file(QStringLiteral("link%1").arg(index));
                 ASSERT_TRUE(QFile::link(folder, link));
                 path = link + QLatin1Char('/') + name;
+            } else if (through == Through::LinkToFile) {
+                // Made before the file: the first save goes behind it. In a
+                // folder of its own, which takes its backups.
+                const QString linkFolder = dir.file(QStringLiteral("short%1").arg(index));
+                ASSERT_TRUE(QDir().mkpath(linkFolder));
+                const QString link = linkFolder + QStringLiteral("/p.vdlop");
+                ASSERT_TRUE(QFile::link(path, link));
+                path = link;
             }
             messages.clear();
             ModuleGlobal::globalDbFile = path;
@@ -1004,7 +1017,10 @@ TEST_F(ProjectFile, AProjectWithAPathLongerThanSqliteTakesSavesAndLoads) {
             // A backup in a "Backups" folder beside it.
             ModuleGlobal::mPreferences->pAutoBackupLocation = QStringLiteral("'Backups' Subfolder");
             ASSERT_TRUE(dbaBackupToFile(true)) << messages.all().join("; ").toStdString();
-            EXPECT_EQ(QDir(folder + QStringLiteral("/Backups")).entryList(QDir::Files).size(), 1);
+            EXPECT_EQ(QDir(QFileInfo(path).absolutePath() + QStringLiteral("/Backups"))
+                          .entryList(QDir::Files)
+                          .size(),
+                      1);
             EXPECT_EQ(projectFileProblem(path), QString());
             ASSERT_TRUE(dba_InitDB());
             dbaCreateTables();
