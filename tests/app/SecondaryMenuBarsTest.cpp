@@ -44,6 +44,23 @@
 
 namespace {
 
+// Brings a shown window in front and waits until it is. Under an X server
+// without a window manager a request made before the window is mapped is
+// lost, so it is made again until it holds.
+bool bringToFront(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window, 30000))
+        return false;
+    return QTest::qWaitFor(
+        [window] {
+            if (QApplication::activeWindow() == window)
+                return true;
+            QApplication::setActiveWindow(window);
+            window->activateWindow();
+            return false;
+        },
+        30000);
+}
+
 class SecondaryMenuBarsTest : public AppFixture {
 protected:
     void TearDown() override {
@@ -164,8 +181,7 @@ TEST_F(SecondaryMenuBarsTest, CtrlQInTheMarkerTypeSettingsWindowClosesItAndQuits
     Window1::hooks().openMarkerTypeSettings(0, 0);
     QPointer<WindowSettings01MarkerTypes> settings = WindowSettings01MarkerTypes::existing();
     ASSERT_FALSE(settings.isNull());
-    QApplication::setActiveWindow(settings);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settings, 30000));
+    ASSERT_TRUE(bringToFront(settings));
     EXPECT_EQ(quits, 0);
     QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
     const QDeadlineTimer deadline(5000);
@@ -193,8 +209,7 @@ void pressInModalWindow(const char* className, QKeyCombination keys) {
             return;
         }
         poll->deleteLater();
-        QApplication::setActiveWindow(modal);
-        if (!QTest::qWaitForWindowActive(modal))
+        if (!bringToFront(modal))
             ADD_FAILURE() << className << " is not in front";
         QTest::keyClick(modal, keys.key(), keys.keyboardModifiers());
         // Whatever the keys did runs once the modal loop has returned; a
@@ -244,8 +259,7 @@ TEST_P(DefaultBarItems, QuitAndOpenActThere) {
         // The debug log is no modal window.
         debugLog = new Window2();
         debugLog->show();
-        QApplication::setActiveWindow(debugLog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(debugLog));
+        ASSERT_TRUE(bringToFront(debugLog));
         QTest::keyClick(debugLog, keys.key(), keys.keyboardModifiers());
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -295,8 +309,7 @@ struct FileMenuSeen {
 // window stays in front and the menu is opened with a click on the bar.
 void chooseFromFileMenu(QWidget* window, const QString& itemName, FileMenuSeen& seen, bool inFront = true) {
     if (inFront) {
-        QApplication::setActiveWindow(window);
-        if (!QTest::qWaitForWindowActive(window))
+        if (!bringToFront(window))
             ADD_FAILURE() << "the window is not in front";
     }
     auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
@@ -312,12 +325,25 @@ void chooseFromFileMenu(QWidget* window, const QString& itemName, FileMenuSeen& 
     QAction* item = items ? items->item(itemName) : nullptr;
     if (!file || !item)
         return;
-    if (inFront)
-        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
-    else
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    if (!QTest::qWaitFor([file] { return file->isVisible(); }, 5000))
-        return;
+    const auto openFile = [&] {
+        if (inFront)
+            QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+        else
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    };
+    openFile();
+    if (!QTest::qWaitFor([file] { return file->isVisible(); }, 20000)) {
+        // Under an X server without a window manager a focus event that
+        // arrives late on a busy machine can take the window out of front
+        // between its activation and the key: once more, in front again.
+        if (!inFront)
+            return;
+        if (!bringToFront(window))
+            return;
+        openFile();
+        if (!QTest::qWaitFor([file] { return file->isVisible(); }, 20000))
+            return;
+    }
     seen.itemShown = item->isVisible() && item->isEnabled() && file->actions().contains(item);
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(item).center());
 }
@@ -467,8 +493,7 @@ TEST_P(LeavingAProject, TheMainWindowAsksFirstAndNoRouteWritesAnEmptyProjectOver
         // window manager, none may be).
         debugLog = new Window2();
         debugLog->show();
-        QApplication::setActiveWindow(debugLog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(debugLog));
+        ASSERT_TRUE(bringToFront(debugLog));
         chooseFromFileMenu(main, item, seen, false);
     } else if (which == QLatin1String("Window2")) {
         debugLog = new Window2();
@@ -574,8 +599,7 @@ TEST_F(SecondaryMenuBarsTest, AHandsNewProjectInTheMainWindowsBarAsksItsQuestion
     auto* debugLog = new Window2();
     debugLog->move(700, 500);
     debugLog->show();
-    QApplication::setActiveWindow(debugLog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(debugLog));
+    ASSERT_TRUE(bringToFront(debugLog));
     questions.messageAnswers << QStringLiteral("CancelButton");
 
     const auto click = [&xdotool](const QPoint& at) {
