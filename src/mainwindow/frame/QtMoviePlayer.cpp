@@ -212,6 +212,9 @@ void QtMoviePlayer::giveWaitingSource() {
     if (m_waitingSource.isEmpty())
         m_player.pause();
     m_framesBefore = m_framesShown->load();
+    // The frames of another file stand to its positions in a way of their own.
+    m_firstFrameOfSource = !m_waitingSource.isEmpty();
+    m_frameTimeKnown = false;
     // Qt's player ignores the source it holds already: it would report no
     // load, and the file would never count as loaded (the window gives
     // every player the silent placeholder at each change of track, and a
@@ -284,6 +287,7 @@ void QtMoviePlayer::setPosition(double seconds) {
     const double s = std::max(0.0, seconds);
     m_pendingSeek = s;
     m_askedPlace = s;
+    showAskedPicture(s);
     sendWhatWaits();
     emit changed();
 }
@@ -434,6 +438,13 @@ void QtMoviePlayer::seekNow(double seconds) {
             return;
         ms = m_durationMs - 1;
     }
+    // A pause can leave the player at the very place asked for while it
+    // shows the next frame, past it, which the view keeps away: the seek is
+    // made all the same, to within the frame, so that what the player shows
+    // is that frame.
+    auto* video = qobject_cast<VideoFrameView*>(m_view.data());
+    if (ms == here && m_showsAskedPicture && video && video->keptFramesAway())
+        ++ms;
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
         return;
@@ -461,6 +472,7 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
     // does: after the end of the media it is all a seek shows.)
     if (++m_framesArrived <= m_framesBefore)
         return;
+    learnFrameTimes(frame.startTime());
     if (m_sourceWaits) {
         // The old source has shown its frame: it stops at once now.
         giveWaitingSource();
@@ -508,6 +520,27 @@ void QtMoviePlayer::seekLanded() {
     QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
 }
 
+void QtMoviePlayer::learnFrameTimes(qint64 startUs) {
+    if (!m_firstFrameOfSource || startUs < 0)
+        return;
+    // A file is shown at its start when it has loaded.
+    m_firstFrameOfSource = false;
+    m_frameTimeUs = startUs;
+    m_frameTimeKnown = true;
+}
+
+void QtMoviePlayer::showAskedPicture(double seconds) {
+    auto* video = qobject_cast<VideoFrameView*>(m_view.data());
+    if (!video || m_wantPlaying || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown)
+        return;
+    // The player's place is in milliseconds.
+    const qint64 us = std::llround(seconds * 1000.0) * 1000 + m_frameTimeUs;
+    // Until the player is there, the view shows only the frame of the place
+    // (at once when it has just shown it), not the ones a pause brings.
+    video->showOnlyFrameAt(us);
+    m_showsAskedPicture = true;
+}
+
 void QtMoviePlayer::holdPicture() {
     const QMutexLocker lock(&m_hold->mutex);
     m_hold->on = true;
@@ -515,6 +548,7 @@ void QtMoviePlayer::holdPicture() {
 }
 
 void QtMoviePlayer::releasePicture() {
+    showAllFrames();
     const QMutexLocker lock(&m_hold->mutex);
     if (!m_hold->on)
         return;
@@ -525,7 +559,16 @@ void QtMoviePlayer::releasePicture() {
     m_hold->last = QVideoFrame();
 }
 
+void QtMoviePlayer::showAllFrames() {
+    if (!m_showsAskedPicture)
+        return;
+    m_showsAskedPicture = false;
+    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+        video->showAllFrames();
+}
+
 void QtMoviePlayer::dropHeldPicture() {
+    showAllFrames();
     const QMutexLocker lock(&m_hold->mutex);
     m_hold->on = false;
     m_hold->last = QVideoFrame();

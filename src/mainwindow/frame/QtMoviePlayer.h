@@ -57,6 +57,12 @@ class QVideoSink;
 // asked for. Only when that fails too does the player give up and report
 // failed().
 //
+// A paused video asked for a place shows only the frame of that place
+// until its seek has landed: at once when it has just shown that frame (a
+// pause goes back to the frame the clock stopped on, which the picture
+// passed a frame or two before, and its seek decodes from the keyframe),
+// and never the frames past it that the pause itself brings.
+//
 // The player never switches the audio track of Qt's player, which plays the
 // first audio stream of a file: on GStreamer the switch is flushed with the
 // next play, pause or seek, and that flush can deadlock the pipeline and
@@ -132,6 +138,13 @@ private:
     void holdPicture();
     void releasePicture();
     void dropHeldPicture();
+    // A paused player asked for a place shows only the frame of that place
+    // until it is there: at once when the view has just shown it (as when a
+    // pause goes back to the frame the clock shows).
+    void showAskedPicture(double seconds);
+    void showAllFrames();
+    // Learns how the frames' own times stand to the player's positions.
+    void learnFrameTimes(qint64 startUs);
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
@@ -181,6 +194,15 @@ private:
     std::shared_ptr<PictureHold> m_hold;
     quint64 m_framesArrived = 0;
     quint64 m_framesBefore = 0;
+    // The view shows only the frame of the place asked for.
+    bool m_showsAskedPicture = false;
+    // The frames carry their own times, which can stand a fixed time after
+    // the player's places (the edit list of a file with B-frames puts them
+    // a reordering delay after): the time of the first frame of the file,
+    // which a file that has loaded shows at its start.
+    bool m_firstFrameOfSource = false;
+    bool m_frameTimeKnown = false;
+    qint64 m_frameTimeUs = 0;
     QTimer m_seekOverdueTimer;
     QTimer m_seekAbandonTimer;
     // Play or stop as last asked for, and the state last given to the

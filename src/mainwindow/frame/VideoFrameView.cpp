@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct VideoFrameView::Feed::State {
     VideoFrameView* view = nullptr;
     QVideoFrame waiting;
     bool hasWaiting = false;
+    // The generation the waiting frame was handed over in.
+    quint64 waitingGeneration = 0;
     // The frame last handed over, turned (again) when the view changes size.
     QVideoFrame last;
     bool working = false;
@@ -30,7 +33,20 @@ struct VideoFrameView::Feed::State {
     // has been told of it: a busy GUI thread takes only the newest, once.
     QImage ready;
     quint64 readyGeneration = 0;
+    qint64 readyStartUs = -1;
+    qint64 readyEndUs = -1;
     bool readyPosted = false;
+    // The last pictures made, with the times of their frames, newest last.
+    struct Recent {
+        qint64 startUs = -1;
+        qint64 endUs = -1;
+        QImage picture;
+    };
+    std::deque<Recent> recent;
+    // While not -1, only pictures of the frame that holds this time are
+    // shown; whether a frame was kept from the view since.
+    qint64 onlyUs = -1;
+    bool keptFromView = false;
     std::atomic<int> conversions{0};
     std::atomic<int> guiThreadConversions{0};
 };
@@ -279,6 +295,24 @@ QImage sampled(const QVideoFrameFormat& format, const VideoFrameView::Planes& pl
 
 void takeReady(const std::shared_ptr<State>& state);
 
+// Whether a frame's time holds a moment: from its start up to its end. A
+// frame without an end is taken to hold only its start.
+bool holds(qint64 startUs, qint64 endUs, qint64 us) {
+    if (startUs < 0)
+        return false;
+    if (endUs <= startUs)
+        return std::abs(us - startUs) < 1000;
+    return startUs <= us && us < endUs;
+}
+
+// Under the state's lock: whether a picture of the frame may be shown now.
+bool mayShow(State& state, qint64 startUs, qint64 endUs) {
+    if (state.onlyUs < 0 || holds(startUs, endUs, state.onlyUs))
+        return true;
+    state.keptFromView = true;
+    return false;
+}
+
 void turnFrames(const std::shared_ptr<State>& state) {
     const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     for (;;) {
@@ -297,7 +331,7 @@ void turnFrames(const std::shared_ptr<State>& state) {
             state->hasWaiting = false;
             target = state->target;
             pixelAspect = state->pixelAspect;
-            generation = state->generation;
+            generation = state->waitingGeneration;
         }
         state->conversions.fetch_add(1);
         if (onGuiThread)
@@ -307,10 +341,23 @@ void turnFrames(const std::shared_ptr<State>& state) {
         VideoFrameView* view = state->view;
         // The view cannot go while the lock is held; once it has gone, what
         // was posted to it is dropped with it.
-        if (!view || picture.isNull())
+        // A picture of a frame handed over before the last clear() is
+        // neither shown nor kept.
+        if (!view || picture.isNull() || generation != state->generation)
+            continue;
+        const qint64 startUs = frame.startTime();
+        const qint64 endUs = frame.endTime();
+        if (startUs >= 0 && pixelAspect == state->pixelAspect) {
+            state->recent.push_back({startUs, endUs, picture});
+            if (state->recent.size() > VideoFrameView::kRecentPictures)
+                state->recent.pop_front();
+        }
+        if (!mayShow(*state, startUs, endUs))
             continue;
         state->ready = picture;
         state->readyGeneration = generation;
+        state->readyStartUs = startUs;
+        state->readyEndUs = endUs;
         if (!state->readyPosted) {
             state->readyPosted = true;
             QMetaObject::invokeMethod(view, [state] { takeReady(state); }, Qt::QueuedConnection);
@@ -329,6 +376,9 @@ void takeReady(const std::shared_ptr<State>& state) {
         state->ready = QImage();
         generation = state->readyGeneration;
         view = state->view;
+        // Made before the view was told to show only one frame.
+        if (!picture.isNull() && !mayShow(*state, state->readyStartUs, state->readyEndUs))
+            return;
     }
     if (view && !picture.isNull())
         view->showPicture(picture, generation);
@@ -341,10 +391,11 @@ void offer(const std::shared_ptr<State>& state, const QVideoFrame& frame) {
             return;
         // Kept for the view's first size: until then nothing is turned.
         state->last = frame;
-        if (state->target.isEmpty())
+        if (state->target.isEmpty() || !mayShow(*state, frame.startTime(), frame.endTime()))
             return;
         state->waiting = frame;
         state->hasWaiting = true;
+        state->waitingGeneration = state->generation;
         if (state->working)
             return;
         state->working = true;
@@ -372,6 +423,7 @@ VideoFrameView::~VideoFrameView() {
     m_feed.m_state->hasWaiting = false;
     m_feed.m_state->last = QVideoFrame();
     m_feed.m_state->ready = QImage();
+    m_feed.m_state->recent.clear();
 }
 
 void VideoFrameView::clear() {
@@ -382,9 +434,54 @@ void VideoFrameView::clear() {
         m_feed.m_state->hasWaiting = false;
         m_feed.m_state->last = QVideoFrame();
         m_feed.m_state->ready = QImage();
+        m_feed.m_state->recent.clear();
+        m_feed.m_state->onlyUs = -1;
+        m_feed.m_state->keptFromView = false;
     }
     m_picture = QImage();
     update();
+}
+
+bool VideoFrameView::showOnlyFrameAt(qint64 us) {
+    QImage picture;
+    {
+        QMutexLocker lock(&m_feed.m_state->mutex);
+        State& state = *m_feed.m_state;
+        state.onlyUs = us;
+        state.keptFromView = false;
+        for (const State::Recent& r : state.recent)
+            if (holds(r.startUs, r.endUs, us))
+                picture = r.picture;
+        if (picture.isNull())
+            return false;
+    }
+    m_picture = picture;
+    ++m_picturesShown;
+    update();
+    emit pictureShown();
+    return true;
+}
+
+bool VideoFrameView::keptFramesAway() const {
+    QMutexLocker lock(&m_feed.m_state->mutex);
+    return m_feed.m_state->onlyUs >= 0 && m_feed.m_state->keptFromView;
+}
+
+void VideoFrameView::showAllFrames() {
+    QVideoFrame last;
+    {
+        QMutexLocker lock(&m_feed.m_state->mutex);
+        State& state = *m_feed.m_state;
+        if (state.onlyUs < 0)
+            return;
+        state.onlyUs = -1;
+        // The newest frame is shown, if it was kept from the view.
+        if (state.keptFromView)
+            last = state.last;
+        state.keptFromView = false;
+    }
+    if (last.isValid())
+        m_feed.present(last);
 }
 
 void VideoFrameView::showPicture(const QImage& picture, quint64 generation) {
@@ -416,6 +513,7 @@ void VideoFrameView::setPixelAspect(double aspect) {
         if (m_feed.m_state->pixelAspect == aspect)
             return;
         m_feed.m_state->pixelAspect = aspect;
+        m_feed.m_state->recent.clear();
         last = m_feed.m_state->last;
     }
     if (last.isValid())

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <cstddef>
 #include <memory>
 
 class QVideoFrame;
@@ -39,6 +40,19 @@ public:
 
     // No picture (black) until the next frame.
     void clear();
+
+    // From now on shows only the frame whose time (from its start up to its
+    // end, as the frames carry it) holds us: at once when it is among the
+    // last pictures made (true), else when it comes. Until showAllFrames(),
+    // which shows the newest frame handed over if it was kept from the view.
+    // A paused player going back to a frame shows it while its seek decodes
+    // it again, and none of the frames past it that its pause brings.
+    bool showOnlyFrameAt(qint64 us);
+    void showAllFrames();
+    // Whether a frame has been kept from the view since showOnlyFrameAt().
+    bool keptFramesAway() const;
+    // How many of the last pictures are kept for that.
+    static constexpr std::size_t kRecentPictures = 4;
 
     // The width of a pixel of the frames over its height, which Qt's frames
     // do not carry (its GStreamer sink drops the pixel-aspect-ratio of the

@@ -13,6 +13,7 @@
 #include <QVideoFrameFormat>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -359,6 +360,74 @@ TEST(VideoFrameView, AFrameBecomesAPictureOfTheViewsSizeInItsOwnColours) {
         EXPECT_EQ(VideoFrameView::pictureOf(frame, QSize(1000, 1000)).size(), QSize(64, 32));
         EXPECT_TRUE(VideoFrameView::pictureOf(frame, QSize()).isNull());
     }
+}
+
+// A paused player going back to a frame it has just shown: the view shows
+// that frame at once from its last pictures, and until told otherwise no
+// frame that does not hold the moment (the next one, which a pause brings);
+// then the newest frame kept away.
+TEST(VideoFrameView, ShownOnlyTheFrameOfAMomentItShowsNoOtherUntilToldOtherwise) {
+    VideoFrameView view;
+    view.resize(32, 16);
+    view.show();
+    // Frame n is grey 40 + 20 n and lasts 40 ms from n * 40 ms.
+    const auto frameAt = [](int n, bool withEnd = true) {
+        const uchar y = static_cast<uchar>(40 + 20 * n);
+        QVideoFrame frame =
+            twoColourFrame(QVideoFrameFormat::Format_YUV420P, QSize(64, 32), {y, 128, 128}, {y, 128, 128});
+        frame.setStartTime(n * 40000);
+        frame.setEndTime(withEnd ? (n + 1) * 40000 : -1);
+        return frame;
+    };
+    const auto frameOf = [](const QImage& picture) {
+        const int grey = qGreen(picture.pixel(picture.width() / 2, picture.height() / 2));
+        return static_cast<int>(std::lround((grey * 219.0 / 255.0 + 16.0 - 40.0) / 20.0));
+    };
+    QList<int> shown;
+    QObject::connect(&view, &VideoFrameView::pictureShown, &view, [&] { shown << frameOf(view.picture()); });
+    const auto present = [&](const QVideoFrame& frame) {
+        const int before = view.picturesShown();
+        view.feed().present(frame);
+        return QTest::qWaitFor([&] { return view.picturesShown() > before; }, 10000);
+    };
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(present(frameAt(n))) << "frame " << n << " was not shown";
+
+    shown.clear();
+    ASSERT_TRUE(view.showOnlyFrameAt(2 * 40000 + 15000)) << "frame 2 is among the last pictures";
+    EXPECT_EQ(shown, QList<int>{2}) << "shown at once";
+    EXPECT_FALSE(view.keptFramesAway());
+    view.feed().present(frameAt(5));
+    EXPECT_TRUE(view.keptFramesAway());
+    ASSERT_TRUE(present(frameAt(2))) << "a frame that holds the moment is shown";
+    EXPECT_EQ(shown, (QList<int>{2, 2})) << "frame 5 was shown";
+
+    // Told otherwise, the newest frame kept away is shown.
+    view.feed().present(frameAt(6));
+    shown.clear();
+    view.showAllFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_EQ(shown, QList<int>{6});
+    ASSERT_TRUE(present(frameAt(7))) << "every frame is shown again";
+
+    // A moment none of the last pictures holds changes nothing now; its
+    // frame is shown when it comes. A frame without an end holds only its
+    // start.
+    shown.clear();
+    EXPECT_FALSE(view.showOnlyFrameAt(9 * 40000));
+    EXPECT_TRUE(shown.isEmpty());
+    view.feed().present(frameAt(8));
+    ASSERT_TRUE(present(frameAt(9, false)));
+    EXPECT_EQ(shown, QList<int>{9});
+    view.showAllFrames();
+    EXPECT_FALSE(view.showOnlyFrameAt(9 * 40000 + 1000)) << "a frame without an end holds only its start";
+    EXPECT_TRUE(view.showOnlyFrameAt(9 * 40000 + 500));
+    view.showAllFrames();
+
+    // A new file: nothing of the last one is shown for a moment.
+    view.clear();
+    EXPECT_FALSE(view.showOnlyFrameAt(7 * 40000));
+    EXPECT_EQ(view.conversionsOnGuiThread(), 0);
 }
 
 // Frames come at their stored size; a frame of pixels wider than high

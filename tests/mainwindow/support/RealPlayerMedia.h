@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include <QColor>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <cmath>
+#include <cstdlib>
 
 // For tests on the real players: the multimedia backend is chosen at the
 // first player of the process, and GStreamer runs without a sound card.
@@ -44,6 +48,36 @@ inline QString makeH264Clip(const TempDir& dir, const QString& name, double seco
                                       "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
                                       "-c:a", "aac", "-shortest"} +
                               options);
+}
+
+// A silent H.264 clip at 25 fps whose pictures tell their frame: each is one
+// grey, frameGrey(n) for frame n; its only keyframe is its first frame.
+// Encoder options may be added (as "-bf 0" for no B-frames). Empty when
+// ffmpeg is missing or fails.
+inline QString makeFrameNumberClip(const TempDir& dir, const QString& name, double seconds,
+                                   const QStringList& options = {}) {
+    return makeWithFfmpeg(
+        dir, name,
+        QStringList{"-f", "lavfi", "-i",
+                    "color=c=black:size=320x240:rate=25:duration=" + QString::number(seconds) +
+                        ",geq=lum='16+4*mod(N,50)':cb=128:cr=128",
+                    "-c:v", "libx264", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt",
+                    "yuv420p"} +
+            options);
+}
+
+// The frame a picture of that clip shows, of the 50 around the frame near
+// (its greys repeat every 50 frames); -1 for a picture that is not of it.
+inline qint64 frameOfPicture(const QImage& picture, qint64 near) {
+    if (picture.isNull())
+        return -1;
+    const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    // Studio-range grey 16 + 4k comes out as about 4.66 k on the full scale.
+    const int k = static_cast<int>(std::lround(c.green() * 219.0 / 255.0 / 4.0));
+    if (k < 0 || k >= 50 || std::abs(c.red() - c.blue()) > 12)
+        return -1;
+    const qint64 shift = ((k - near % 50) % 50 + 75) % 50 - 25;
+    return near + shift;
 }
 
 // A file with two AAC streams of 3 s, with an H.264 picture or without (sound

@@ -18,6 +18,7 @@
 #include "model/MediaTools.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -191,17 +192,21 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     EXPECT_EQ(f.MoviePlayerSecondary->volume(), 0);
     EXPECT_EQ(f.MoviePlayerTertiary->volume(), 0);
 
-    // Played, paused and moved, all four go on together.
+    // Played, paused and moved, all four go on together. Each is seen
+    // playing at some moment: the clips are short, and on a slow machine
+    // one may have played to its end before another is looked at.
     w->transport().TransportController(ModuleGlobal::TransportControlPlay);
-    for (QtMoviePlayer* player : realPlayers(f)) {
-        SCOPED_TRACE(player->objectName().toStdString());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
-            },
-            30000))
-            << "it does not play";
-    }
+    QSet<QtMoviePlayer*> seenPlaying;
+    const QList<QtMoviePlayer*> players = realPlayers(f);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QtMoviePlayer* player : players)
+                if (player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState)
+                    seenPlaying.insert(player);
+            return seenPlaying.size() == players.size();
+        },
+        30000))
+        << "not every player plays";
     w->transport().TransportController(ModuleGlobal::TransportControlPause);
     w->transport().UpdateMoviePosition(1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the seek after the play hung";

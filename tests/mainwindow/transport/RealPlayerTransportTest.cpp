@@ -2,9 +2,10 @@
 // test time: playing again after the end of the media starts from the
 // playhead, not from the start of the clip; seeks while playing leave the
 // offset players in step; standing still, the picture is the frame the
-// clock shows.
+// clock shows, and a pause shows that frame at once.
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -207,3 +208,78 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     standsOn("a jump after a seek while playing and a pause");
     EXPECT_DOUBLE_EQ(s.mPlayheadPositionInSeconds, 1.52);
 }
+
+// A pause goes back to the frame the clock shows, which the picture passed
+// a frame or two before; its seek decodes from the keyframe, which in a
+// long group of pictures takes a while. Meanwhile the picture is that frame
+// from the start, never the frames past it that the pause itself brings.
+// With B-frames the pictures' own times stand a reordering delay after the
+// player's places.
+struct PauseClip {
+    const char* what;
+    QStringList options;
+};
+
+void PrintTo(const PauseClip& clip, std::ostream* out) {
+    *out << clip.what;
+}
+
+class RealPlayerPausePicture : public RealPlayerTransport, public ::testing::WithParamInterface<PauseClip> {};
+
+TEST_P(RealPlayerPausePicture, APauseShowsTheFrameOfTheClockAndNoOther) {
+    constexpr double kSeconds = 8.0;
+    const QString clip =
+        makeFrameNumberClip(media, QStringLiteral("frames.mp4"), kSeconds, GetParam().options);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    Window1* w = openOn(clip, kSeconds);
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    auto* view = qobject_cast<VideoFrameView*>(primary->view());
+    ASSERT_TRUE(view);
+    QList<QImage> shown;
+    bool recording = false;
+    QObject::connect(view, &VideoFrameView::pictureShown, primary, [&] {
+        if (recording)
+            shown << view->picture();
+    });
+
+    // Pauses after playing for different times, so they fall at different
+    // places within a frame.
+    double from = 0.5;
+    for (int pause = 0; pause < 6; ++pause) {
+        SCOPED_TRACE(pause);
+        w->transport().UpdateMoviePosition(from);
+        w->transport().TransportController(TransportControlPlay);
+        const double until = from + 0.4 + 0.013 * pause;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > until; }, 20000))
+            << "the clip did not play";
+        shown.clear();
+        recording = true;
+        w->transport().TransportController(TransportControlPause);
+        const qint64 clockFrame = std::llround(s.mPlayheadPositionInSeconds * 25.0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return primary->isSettled() &&
+                       primary->mediaPlayer().playbackState() == QMediaPlayer::PausedState &&
+                       frameOfPicture(view->picture(), clockFrame) == clockFrame;
+            },
+            20000))
+            << "the picture did not come to the clock's frame " << clockFrame << ": it shows "
+            << frameOfPicture(view->picture(), clockFrame);
+        recording = false;
+        for (int i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(frameOfPicture(shown[i], clockFrame), clockFrame)
+                << "picture " << i + 1 << " of " << shown.size() << " since the pause";
+        from = s.mPlayheadPositionInSeconds + 0.3;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, RealPlayerPausePicture,
+                         ::testing::Values(PauseClip{"without B-frames", {"-bf", "0"}},
+                                           PauseClip{"with B-frames", {}}),
+                         [](const auto& info) {
+                             return std::string(info.param.options.isEmpty() ? "WithBFrames"
+                                                                             : "WithoutBFrames");
+                         });
