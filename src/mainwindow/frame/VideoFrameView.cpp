@@ -1,6 +1,5 @@
 #include "mainwindow/frame/VideoFrameView.h"
 
-#include <QCoreApplication>
 #include <QMutex>
 #include <QPainter>
 #include <QThread>
@@ -49,6 +48,7 @@ struct VideoFrameView::Feed::State {
     bool keptFromView = false;
     std::atomic<int> conversions{0};
     std::atomic<int> guiThreadConversions{0};
+    QThread* guiThread = nullptr;
 };
 
 namespace {
@@ -314,7 +314,10 @@ bool mayShow(State& state, qint64 startUs, qint64 endUs) {
 }
 
 void turnFrames(const std::shared_ptr<State>& state) {
-    const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    // The view's own thread, kept with the state: a picture may be started
+    // while the application object is already going (at quit), when it can
+    // no longer be asked.
+    const bool onGuiThread = QThread::currentThread() == state->guiThread;
     for (;;) {
         QVideoFrame frame;
         QSize target;
@@ -413,6 +416,7 @@ void VideoFrameView::Feed::present(const QVideoFrame& frame) const {
 VideoFrameView::VideoFrameView(QWidget* parent) : QWidget(parent) {
     m_feed.m_state = std::make_shared<Feed::State>();
     m_feed.m_state->view = this;
+    m_feed.m_state->guiThread = thread();
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
