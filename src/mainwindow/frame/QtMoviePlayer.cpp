@@ -215,6 +215,8 @@ void QtMoviePlayer::giveWaitingSource() {
     // The frames of another file stand to its positions in a way of their own.
     m_firstFrameOfSource = !m_waitingSource.isEmpty();
     m_frameTimeKnown = false;
+    m_lastFrameStartUs = -1;
+    m_lastFrameEndUs = -1;
     // Qt's player ignores the source it holds already: it would report no
     // load, and the file would never count as loaded (the window gives
     // every player the silent placeholder at each change of track, and a
@@ -439,11 +441,9 @@ void QtMoviePlayer::seekNow(double seconds) {
         ms = m_durationMs - 1;
     }
     // A pause can leave the player at the very place asked for while it
-    // shows the next frame, past it, which the view keeps away: the seek is
-    // made all the same, to within the frame, so that what the player shows
-    // is that frame.
-    auto* video = qobject_cast<VideoFrameView*>(m_view.data());
-    if (ms == here && m_showsAskedPicture && video && video->keptFramesAway())
+    // shows the next frame, past it: the seek is made all the same, to
+    // within the frame, so that what the player shows is that frame.
+    if (ms == here && hasVideo && m_frameTimeKnown && !lastFrameHolds(ms * 1000 + m_frameTimeUs))
         ++ms;
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
@@ -451,14 +451,18 @@ void QtMoviePlayer::seekNow(double seconds) {
     const quint64 before = m_framesShown->load();
     m_player.setPosition(ms);
     // Without pictures a seek lands at once.
-    if (hasVideo)
+    if (hasVideo) {
         startWaitingForFrame(ms / 1000.0, before);
+        m_seekTargetMs = ms;
+        m_seekBeforeFirstFrame = m_firstFrameOfSource;
+    }
 }
 
 void QtMoviePlayer::startWaitingForFrame(double at, quint64 framesBefore) {
     // Frames shown before the call to the player tell nothing of it.
     m_framesBefore = framesBefore;
     m_seekUnderWay = at;
+    m_seekTargetMs = -1;
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
     m_framesAtTarget = 0;
@@ -473,6 +477,8 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
     if (++m_framesArrived <= m_framesBefore)
         return;
     learnFrameTimes(frame.startTime());
+    m_lastFrameStartUs = frame.startTime();
+    m_lastFrameEndUs = frame.endTime();
     if (m_sourceWaits) {
         // The old source has shown its frame: it stops at once now.
         giveWaitingSource();
@@ -486,6 +492,8 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
         startUs < 0 || std::fabs(startUs / 1e6 - m_seekUnderWay) <= kSeekFrameToleranceSec;
     if (atTarget)
         ++m_framesAtTarget;
+    if (atTarget && m_playerState != QMediaPlayer::PlayingState && !m_seekOverdue)
+        learnFrameTimesFromSeek(startUs, frame.endTime());
     // A playing player shows the first picture of a seek before it is
     // playing again; only the next one shows that it has got there (a seek
     // sent in between would wait, on this thread, for the player).
@@ -523,10 +531,30 @@ void QtMoviePlayer::seekLanded() {
 void QtMoviePlayer::learnFrameTimes(qint64 startUs) {
     if (!m_firstFrameOfSource || startUs < 0)
         return;
-    // A file is shown at its start when it has loaded.
     m_firstFrameOfSource = false;
+    // A file is shown at its start when it has loaded (a seek that went out
+    // before may come first: the seeks after correct that).
     m_frameTimeUs = startUs;
     m_frameTimeKnown = true;
+}
+
+void QtMoviePlayer::learnFrameTimesFromSeek(qint64 startUs, qint64 endUs) {
+    // A seek sent before the file showed its first frame may be answered
+    // by that frame, at the start.
+    if (m_seekTargetMs < 0 || m_seekBeforeFirstFrame || startUs < 0)
+        return;
+    // A paused seek lands on the frame that holds its place: the frames'
+    // time of the place lies within it.
+    const qint64 fromUs = startUs - m_seekTargetMs * 1000;
+    const qint64 untilUs = endUs > startUs ? endUs - m_seekTargetMs * 1000 : fromUs + 1;
+    if (m_frameTimeKnown && m_frameTimeUs >= fromUs && m_frameTimeUs < untilUs)
+        return;
+    m_frameTimeUs = fromUs;
+    m_frameTimeKnown = true;
+}
+
+bool QtMoviePlayer::lastFrameHolds(qint64 us) const {
+    return VideoFrameView::frameHolds(m_lastFrameStartUs, m_lastFrameEndUs, us);
 }
 
 void QtMoviePlayer::showAskedPicture(double seconds) {

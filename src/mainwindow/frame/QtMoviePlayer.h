@@ -143,8 +143,13 @@ private:
     // pause goes back to the frame the clock shows).
     void showAskedPicture(double seconds);
     void showAllFrames();
-    // Learns how the frames' own times stand to the player's positions.
+    // Learns how the frames' own times stand to the player's positions:
+    // from the first frame of the file, and from where paused seeks land.
     void learnFrameTimes(qint64 startUs);
+    void learnFrameTimesFromSeek(qint64 startUs, qint64 endUs);
+    // Whether the last frame the player showed holds that time of the
+    // frames' own.
+    bool lastFrameHolds(qint64 us) const;
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
@@ -199,8 +204,16 @@ private:
     // The frames carry their own times, which can stand a fixed time after
     // the player's places (the edit list of a file with B-frames puts them
     // a reordering delay after): the time of the first frame of the file,
-    // which a file that has loaded shows at its start.
+    // which a file that has loaded shows at its start, as paused seeks
+    // confirm or correct it.
     bool m_firstFrameOfSource = false;
+    // The place of the seek under way in the player's milliseconds (-1
+    // while what is waited for is a pause or a change of rate), and
+    // whether it went out before the file showed its first frame.
+    qint64 m_seekTargetMs = -1;
+    bool m_seekBeforeFirstFrame = false;
+    qint64 m_lastFrameStartUs = -1;
+    qint64 m_lastFrameEndUs = -1;
     bool m_frameTimeKnown = false;
     qint64 m_frameTimeUs = 0;
     QTimer m_seekOverdueTimer;

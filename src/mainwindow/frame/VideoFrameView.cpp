@@ -295,19 +295,9 @@ QImage sampled(const QVideoFrameFormat& format, const VideoFrameView::Planes& pl
 
 void takeReady(const std::shared_ptr<State>& state);
 
-// Whether a frame's time holds a moment: from its start up to its end. A
-// frame without an end is taken to hold only its start.
-bool holds(qint64 startUs, qint64 endUs, qint64 us) {
-    if (startUs < 0)
-        return false;
-    if (endUs <= startUs)
-        return std::abs(us - startUs) < 1000;
-    return startUs <= us && us < endUs;
-}
-
 // Under the state's lock: whether a picture of the frame may be shown now.
 bool mayShow(State& state, qint64 startUs, qint64 endUs) {
-    if (state.onlyUs < 0 || holds(startUs, endUs, state.onlyUs))
+    if (state.onlyUs < 0 || VideoFrameView::frameHolds(startUs, endUs, state.onlyUs))
         return true;
     state.keptFromView = true;
     return false;
@@ -446,6 +436,14 @@ void VideoFrameView::clear() {
     update();
 }
 
+bool VideoFrameView::frameHolds(qint64 startUs, qint64 endUs, qint64 us) {
+    if (startUs < 0)
+        return false;
+    if (endUs <= startUs)
+        return std::abs(us - startUs) < 1000;
+    return startUs <= us && us < endUs;
+}
+
 bool VideoFrameView::showOnlyFrameAt(qint64 us) {
     QImage picture;
     {
@@ -454,7 +452,7 @@ bool VideoFrameView::showOnlyFrameAt(qint64 us) {
         state.onlyUs = us;
         state.keptFromView = false;
         for (const State::Recent& r : state.recent)
-            if (holds(r.startUs, r.endUs, us))
+            if (frameHolds(r.startUs, r.endUs, us))
                 picture = r.picture;
         if (picture.isNull())
             return false;
@@ -464,11 +462,6 @@ bool VideoFrameView::showOnlyFrameAt(qint64 us) {
     update();
     emit pictureShown();
     return true;
-}
-
-bool VideoFrameView::keptFramesAway() const {
-    QMutexLocker lock(&m_feed.m_state->mutex);
-    return m_feed.m_state->onlyUs >= 0 && m_feed.m_state->keptFromView;
 }
 
 void VideoFrameView::showAllFrames() {

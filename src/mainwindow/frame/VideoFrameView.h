@@ -49,8 +49,9 @@ public:
     // it again, and none of the frames past it that its pause brings.
     bool showOnlyFrameAt(qint64 us);
     void showAllFrames();
-    // Whether a frame has been kept from the view since showOnlyFrameAt().
-    bool keptFramesAway() const;
+    // Whether a frame's time (its start up to its end, in microseconds)
+    // holds a moment; a frame without an end (-1) holds only its start.
+    static bool frameHolds(qint64 startUs, qint64 endUs, qint64 us);
     // How many of the last pictures are kept for that.
     static constexpr std::size_t kRecentPictures = 4;
 

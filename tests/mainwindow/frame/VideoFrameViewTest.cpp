@@ -396,9 +396,7 @@ TEST(VideoFrameView, ShownOnlyTheFrameOfAMomentItShowsNoOtherUntilToldOtherwise)
     shown.clear();
     ASSERT_TRUE(view.showOnlyFrameAt(2 * 40000 + 15000)) << "frame 2 is among the last pictures";
     EXPECT_EQ(shown, QList<int>{2}) << "shown at once";
-    EXPECT_FALSE(view.keptFramesAway());
     view.feed().present(frameAt(5));
-    EXPECT_TRUE(view.keptFramesAway());
     ASSERT_TRUE(present(frameAt(2))) << "a frame that holds the moment is shown";
     EXPECT_EQ(shown, (QList<int>{2, 2})) << "frame 5 was shown";
 
