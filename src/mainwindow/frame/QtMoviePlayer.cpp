@@ -347,10 +347,15 @@ void QtMoviePlayer::sendWhatWaits() {
             return;
     }
     // Qt's stopped player (as one just loaded) shows no picture for a seek
-    // and only keeps a rate: it is paused first.
-    if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) && m_player.playbackState() == QMediaPlayer::StoppedState &&
-        !atEnd())
+    // and only keeps a rate: it is paused first. The pause of one sent
+    // back from the end seeks too; the seek waits for its picture, which
+    // would otherwise come after the seek had gone out and pass for its own.
+    if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) &&
+        m_player.playbackState() == QMediaPlayer::StoppedState && !atEnd()) {
         pauseNow();
+        if (m_seekUnderWay >= 0.0)
+            return;
+    }
     if (m_pendingSeek >= 0.0) {
         seekNow(m_pendingSeek);
         if (m_seekUnderWay >= 0.0 || m_waitsForSeekable)
