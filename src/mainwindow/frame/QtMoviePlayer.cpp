@@ -70,6 +70,8 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
+    // A new source stands stopped at its start, not at an end.
+    connect(&m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
     m_seekableWaitTimer.setSingleShot(true);
     m_seekableWaitTimer.setInterval(kSeekableWaitMs);
     connect(&m_seekableWaitTimer, &QTimer::timeout, this, [this] {
@@ -347,10 +349,15 @@ void QtMoviePlayer::sendWhatWaits() {
             return;
     }
     // Qt's stopped player (as one just loaded) shows no picture for a seek
-    // and only keeps a rate: it is paused first.
-    if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) && m_player.playbackState() == QMediaPlayer::StoppedState &&
-        !atEnd())
+    // and only keeps a rate: it is paused first. The pause of one sent
+    // back from the end seeks too; the seek waits for its picture, which
+    // would otherwise come after the seek had gone out and pass for its own.
+    if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) &&
+        m_player.playbackState() == QMediaPlayer::StoppedState && !atEnd()) {
         pauseNow();
+        if (m_seekUnderWay >= 0.0)
+            return;
+    }
     if (m_pendingSeek >= 0.0) {
         seekNow(m_pendingSeek);
         if (m_seekUnderWay >= 0.0 || m_waitsForSeekable)
@@ -379,6 +386,7 @@ void QtMoviePlayer::sendWhatWaits() {
         return;
     if (m_wantPlaying) {
         m_playerState = wanted;
+        m_stoppedAtEnd = false;
         // A playing player moves on from the place asked for.
         m_askedPlace = -1.0;
         m_player.play();
@@ -389,13 +397,20 @@ void QtMoviePlayer::sendWhatWaits() {
 
 void QtMoviePlayer::pauseNow() {
     const bool wasPlaying = m_playerState == QMediaPlayer::PlayingState;
+    // Qt's player pauses from its stopped state with a seek to where it
+    // stands. Once it has stopped at the end of the media and been sent
+    // elsewhere, that decodes the picture there all over again.
+    const bool seeksAgain = m_stoppedAtEnd && m_player.playbackState() == QMediaPlayer::StoppedState;
+    m_stoppedAtEnd = false;
     m_playerState = QMediaPlayer::PausedState;
     const quint64 before = m_framesShown->load();
     m_player.pause();
     // A playing video settles into its pause by showing one more picture,
     // and a seek sent before it has come waits (on this thread) for the
-    // pause to settle. So what follows the pause waits for that picture.
-    if (wasPlaying && m_player.hasVideo())
+    // pause to settle. So what follows the pause waits for that picture,
+    // as it does for the picture of the seek: a play sent before it has
+    // come would start the player only once it has, late.
+    if ((wasPlaying || seeksAgain) && m_player.hasVideo())
         startWaitingForFrame(m_player.position() / 1000.0, before);
 }
 
@@ -710,6 +725,7 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
         // The player stops by itself; no picture follows a seek there.
         m_wantPlaying = false;
         m_playerState = QMediaPlayer::StoppedState;
+        m_stoppedAtEnd = true;
         m_askedPlace = -1.0;
         seekLanded();
         emit changed();

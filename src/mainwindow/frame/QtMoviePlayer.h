@@ -30,7 +30,10 @@ class QVideoSink;
 //
 // At the end of the media Qt's player rewinds to 0 on play() and on
 // pause(), and ignores a seek to where it stands; this player keeps its
-// place there and plays from where it is asked to.
+// place there and plays from where it is asked to. A seek from there
+// leaves Qt's player stopped, and its pause then seeks once more to where
+// it stands: play waits for the picture of that seek too, or the player
+// would start late by the time it takes to decode it.
 //
 // Qt's player ends every seek at the duration it can tell at that moment.
 // A stream without an index (raw AAC, MPEG audio) has none until some of
@@ -222,6 +225,9 @@ private:
     // player (or that it took by itself at the end of the media).
     bool m_wantPlaying = false;
     QMediaPlayer::PlaybackState m_playerState = QMediaPlayer::StoppedState;
+    // Qt's player stopped at the end of the media by itself and has been
+    // neither played nor paused since (a seek leaves it stopped).
+    bool m_stoppedAtEnd = false;
     bool m_loaded = false;
     // A source (empty: none) kept from the Qt player while it finishes a
     // seek.

@@ -1,9 +1,9 @@
 // The real player over QMediaPlayer (GStreamer), on a one-second tone and
 // short H.264 clips made with ffmpeg at test time: loading, a seek asked for
 // before the file has loaded, stop keeping the position, the end of the
-// media and playing again from there, quick seeks while paused, play
-// while a seek is under way, media that cannot seek, and the recovery from
-// an error in the stream.
+// media and playing again from there, seeks back from the end, quick seeks
+// while paused, play while a seek is under way, media that cannot seek, and
+// the recovery from an error in the stream.
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
@@ -17,9 +17,11 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 // The multimedia backend is chosen at the first player; this program pins
@@ -338,6 +340,56 @@ TEST(QtMoviePlayer, AtTheEndItKeepsItsPlaceAndPlaysFromWhereItIsAsked) {
             EXPECT_LT(player.position(), end);
             EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000)) << "the end was not reached";
         }
+    }
+}
+
+// Sent elsewhere from the end of its media, Qt's player stands stopped, shows
+// an empty picture for each seek and seeks once more when it is paused. The
+// player counts as settled only once it shows the picture of its place: a
+// play given then starts at once, not once that picture has been decoded.
+// The picture is large and its only keyframe is at 0, so decoding it takes a
+// while; it has no B-frames, so a picture's time is its place.
+TEST(QtMoviePlayer, SentBackFromTheEndItIsSettledOnlyWithThePictureOfItsPlace) {
+    TempDir dir;
+    const QString clip =
+        makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0, QStringLiteral("1280x720"), {"-bf", "0"});
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const struct {
+        const char* what;
+        QList<double> seeks;
+    } cases[] = {
+        {"one seek back", {4.0}},
+        {"seeks back in a row", {4.6, 4.3, 4.0}},
+        {"a seek back, then to the same place again", {4.0, 4.0}},
+    };
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    QSignalSpy ended(&player, &MoviePlayer::Stopped);
+    // The start of the last picture, as the frames' thread hands it over.
+    auto shownUs = std::make_shared<std::atomic<qint64>>(-1);
+    QObject::connect(
+        player.mediaPlayer().videoSink(), &QVideoSink::videoFrameChanged, &player,
+        [shownUs](const QVideoFrame& frame) { shownUs->store(frame.isValid() ? frame.startTime() : -1); },
+        Qt::DirectConnection);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype endsBefore = ended.count();
+        player.setPosition(5.6);
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > endsBefore; }, 20000))
+            << "the end was not reached";
+        ASSERT_EQ(player.mediaPlayer().mediaStatus(), QMediaPlayer::EndOfMedia);
+
+        player.Stop();
+        for (const double at : c.seeks)
+            player.setPosition(at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000))
+            << "the player did not settle";
+        const double shown = shownUs->load() / 1e6;
+        EXPECT_EQ(player.mediaPlayer().playbackState(), QMediaPlayer::PausedState);
+        EXPECT_NEAR(shown, c.seeks.last(), 0.001) << "the picture shown when the player settled";
+        EXPECT_DOUBLE_EQ(player.position(), c.seeks.last());
     }
 }
 

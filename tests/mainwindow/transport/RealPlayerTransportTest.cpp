@@ -1,8 +1,9 @@
 // The transport on the real players (GStreamer) with H.264 clips made at
 // test time: playing again after the end of the media starts from the
 // playhead, not from the start of the clip; seeks while playing leave the
-// offset players in step; standing still, the picture is the frame the
-// clock shows, and a pause shows that frame at once.
+// offset players in step, also those that had played past their own ends;
+// standing still, the picture is the frame the clock shows, and a pause
+// shows that frame at once.
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
@@ -17,9 +18,11 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace ModuleGlobal;
 
@@ -143,6 +146,128 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
         const double p3 = third->position();
         EXPECT_NEAR(p2 - p, 3.0, 0.04) << "primary at " << p;
         EXPECT_NEAR(p3 - p, -2.0, 0.04) << "primary at " << p;
+    }
+    w->transport().TransportController(TransportControlPause);
+}
+
+// A secondary medium at +3 s and a tertiary one at -1 s that both end at 5 s
+// of the primary one: played past their own ends they stop there by
+// themselves while the primary plays on. A seek back while playing, one
+// jump or a drag of several seeks in a row, starts them again in step with
+// the primary, within a frame at every reading, by the players' clocks and
+// by the pictures they show. The secondary is a larger picture, so that
+// starting it takes long enough to show.
+TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPastTheirEnds) {
+    constexpr double kPrimarySeconds = 12.0;
+    constexpr double kEnds = 5.0;
+    const struct {
+        const char* name;
+        QString size;
+        double offset;
+    } offsetMedia[] = {{"second.mp4", QStringLiteral("1280x720"), 3.0},
+                       {"third.mp4", QStringLiteral("640x480"), -1.0}};
+    const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kPrimarySeconds);
+    if (primaryClip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    Window1* w = openOn(primaryClip, kPrimarySeconds);
+    Window1Form& f = w->form();
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    const QList<QtMoviePlayer*> offsetPlayers{realPlayer(f.MoviePlayerSecondary),
+                                              realPlayer(f.MoviePlayerTertiary)};
+    ASSERT_TRUE(primary && offsetPlayers[0] && offsetPlayers[1]);
+    s.LoadedTrack->trackFileSecondaryOffset = offsetMedia[0].offset;
+    s.LoadedTrack->trackFileTertiaryOffset = offsetMedia[1].offset;
+    for (int i = 0; i < 2; ++i) {
+        const double seconds = kEnds + offsetMedia[i].offset;
+        const QString clip =
+            makeH264Clip(media, QLatin1String(offsetMedia[i].name), seconds, offsetMedia[i].size);
+        ASSERT_FALSE(clip.isEmpty());
+        ASSERT_TRUE(offsetPlayers[i]->open(clip, seconds));
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return offsetPlayers[0]->isLoaded() && offsetPlayers[1]->isLoaded(); }, 20000))
+        << "the offset media did not load";
+
+    // The start of the picture each player showed last, as its frames'
+    // thread hands it over; -1 before any.
+    const auto watchPictures = [](QtMoviePlayer* player) {
+        auto shown = std::make_shared<std::atomic<qint64>>(-1);
+        QObject::connect(
+            player->mediaPlayer().videoSink(), &QVideoSink::videoFrameChanged, player,
+            [shown](const QVideoFrame& frame) { shown->store(frame.isValid() ? frame.startTime() : -1); },
+            Qt::DirectConnection);
+        return shown;
+    };
+    const auto primaryShows = watchPictures(primary);
+    const std::shared_ptr<std::atomic<qint64>> offsetShows[] = {watchPictures(offsetPlayers[0]),
+                                                                watchPictures(offsetPlayers[1])};
+    const auto allRun = [&] {
+        return runsSettled(primary) && runsSettled(offsetPlayers[0]) && runsSettled(offsetPlayers[1]);
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> seek;
+    } cases[] = {
+        {"a jump back to 2 s", [&] { w->transport().UpdateMoviePosition(2.0); }},
+        {"a drag back to 2 s",
+         [&] {
+             for (const double at : {3.0, 2.6, 2.3, 2.0})
+                 w->transport().UpdateMoviePosition(at);
+         }},
+        // The pointer moves less than a frame: the same place again.
+        {"a drag that rests on 2 s",
+         [&] {
+             for (const double at : {2.0, 2.0, 2.0})
+                 w->transport().UpdateMoviePosition(at);
+         }},
+    };
+    w->transport().UpdateMoviePosition(1.5);
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor(allRun, 30000)) << "the players did not start";
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
+            // Near the offset media's end, and on until they have stopped
+            // there by themselves while the primary plays on.
+            w->transport().UpdateMoviePosition(kEnds - 0.5);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (const QtMoviePlayer* p : offsetPlayers)
+                        if (p->isPlaying() || p->mediaPlayer().mediaStatus() != QMediaPlayer::EndOfMedia)
+                            return false;
+                    return true;
+                },
+                30000))
+                << "the offset media did not play to their end";
+            ASSERT_TRUE(s.mIsPlaying);
+            ASSERT_TRUE(runsSettled(primary));
+
+            c.seek();
+            const double from = s.mPlayheadPositionInSeconds;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > from + 0.3; }, 30000))
+                << "the players did not play on from " << from;
+            // Readings a few frames apart.
+            for (int reading = 0; reading < 4; ++reading) {
+                const double next = primary->position() + 0.13;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return primary->position() > next; }, 20000));
+                const double p = primary->mediaPlayer().position() / 1000.0;
+                const qint64 pictureUs = primaryShows->load();
+                for (int i = 0; i < 2; ++i) {
+                    SCOPED_TRACE(offsetMedia[i].name);
+                    const double step =
+                        offsetPlayers[i]->mediaPlayer().position() / 1000.0 - p - offsetMedia[i].offset;
+                    const double pictureStep =
+                        (offsetShows[i]->load() - pictureUs) / 1e6 - offsetMedia[i].offset;
+                    EXPECT_NEAR(step, 0.0, 0.04) << "primary at " << p << " s, reading " << reading;
+                    // The pictures change at frames of their own, so they
+                    // may be a frame apart at the moment they are read.
+                    EXPECT_NEAR(pictureStep, 0.0, 0.045)
+                        << "primary's picture at " << pictureUs << " us, reading " << reading;
+                }
+            }
+        }
     }
     w->transport().TransportController(TransportControlPause);
 }
