@@ -9,16 +9,27 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <execinfo.h>
+#include <memory>
+#include <pthread.h>
+#include <thread>
 
 // The benchmarks' media player: it holds whatever it is given and never plays.
 class StillPlayer : public MoviePlayer {
@@ -159,4 +170,86 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceLast;
     double m_longestMs = 0.0;
+};
+
+// Watches the GUI thread from a thread of its own: every few milliseconds
+// it asks the GUI thread, through its event queue, to answer, and notes
+// every answer that took longer than a limit (when, and how long). A GUI
+// thread that is busy or blocked in a call does not answer until it is
+// back in its event loop. With backtraces on, the GUI thread's stack is
+// printed to stderr once it has not answered for the limit, and every
+// 250 ms after while it still has not: where it is held. Make it on the
+// GUI thread.
+class GuiStallWatch {
+public:
+    struct Stall {
+        double atSec; // when the question went out, on the watch's clock
+        double ms;    // how long the answer took
+    };
+    explicit GuiStallWatch(double limitMs, bool backtraces = false)
+        : m_limitMs(limitMs), m_backtraces(backtraces), m_gui(pthread_self()) {
+        m_clock.start();
+        if (m_backtraces) {
+            struct sigaction action {};
+            action.sa_handler = [](int) {
+                void* frames[64];
+                const int n = backtrace(frames, 64);
+                backtrace_symbols_fd(frames, n, 2);
+            };
+            action.sa_flags = SA_RESTART;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGUSR2, &action, nullptr);
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    ~GuiStallWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    GuiStallWatch(const GuiStallWatch&) = delete;
+    GuiStallWatch& operator=(const GuiStallWatch&) = delete;
+    // Seconds since the watch started.
+    double now() const { return m_clock.nsecsElapsed() / 1e9; }
+    QList<Stall> stalls() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_stalls;
+    }
+
+private:
+    void run() {
+        using namespace std::chrono_literals;
+        while (!m_stop) {
+            const qint64 asked = m_clock.nsecsElapsed();
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(
+                &m_answerer, [answered] { answered->store(true); }, Qt::QueuedConnection);
+            double nextBacktraceMs = m_limitMs;
+            while (!answered->load() && !m_stop) {
+                std::this_thread::sleep_for(2ms);
+                const double waitedMs = (m_clock.nsecsElapsed() - asked) / 1e6;
+                if (m_backtraces && waitedMs >= nextBacktraceMs) {
+                    std::fprintf(stderr, "-- GUI thread held %.0f ms (asked at %.3f s):\n", waitedMs,
+                                 asked / 1e9);
+                    pthread_kill(m_gui, SIGUSR2);
+                    nextBacktraceMs += 250.0;
+                }
+            }
+            const double tookMs = (m_clock.nsecsElapsed() - asked) / 1e6;
+            if (tookMs >= m_limitMs) {
+                const QMutexLocker lock(&m_mutex);
+                m_stalls.append({asked / 1e9, tookMs});
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    QElapsedTimer m_clock;
+    double m_limitMs;
+    bool m_backtraces;
+    pthread_t m_gui;
+    QObject m_answerer;
+    std::atomic<bool> m_stop{false};
+    mutable QMutex m_mutex;
+    QList<Stall> m_stalls;
+    std::thread m_thread;
 };

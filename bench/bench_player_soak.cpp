@@ -5,19 +5,25 @@
 // freezes when the clock does not run on after a play or a seek while
 // playing, or the players do not come to stand after a pause, within 8 s.
 // Prints the cycles, the freezes, the errors the players reported (each one
-// recovered from unless a failure is counted) and the failures.
-// Aim: no freeze.
+// recovered from unless a failure is counted) and the failures; and, from a
+// watch on the GUI thread, every time it did not answer for 100 ms or more:
+// the longest such stall around a recovery (from 1.5 s before the error to
+// 0.5 s after the player has recovered) and elsewhere.
+// Aim: no freeze, and no stall over 100 ms around a recovery.
 //
 // Run by hand, for example (the first argument is the number of cycles):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 300
+// With VARDELOS_BENCH_BACKTRACES set, the GUI thread's stack is printed to
+// stderr while it is held, to see which call holds it.
+#include "MainWindowBench.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
-#include "MainWindowBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +38,7 @@ namespace {
 
 constexpr double kSeconds = 60.0;
 constexpr int kFreezeMs = 8000;
+constexpr int kStallMs = 100;
 
 } // namespace
 
@@ -76,12 +83,33 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QList<QtMoviePlayer*> players{primary, secondary, tertiary};
+    GuiStallWatch watch(kStallMs, qEnvironmentVariableIsSet("VARDELOS_BENCH_BACKTRACES"));
+    // When each error was reported and when its player had recovered (-1
+    // while it has not).
+    struct Recovery {
+        QtMoviePlayer* player;
+        double errorAt;
+        double recoveredAt;
+    };
+    QList<Recovery> recoveries;
     int errors = 0;
     int failures = 0;
+    // Errors as the players log them, each naming its player's file.
+    SystemLog::setSink([&](const QString& line) {
+        if (!line.contains(QStringLiteral(" reported an error: ")))
+            return;
+        ++errors;
+        for (QtMoviePlayer* p : players)
+            if (line.contains(p->file()))
+                recoveries.append({p, watch.now(), -1.0});
+        std::fprintf(stderr, "player error at %.3f s\n", watch.now());
+    });
     for (QtMoviePlayer* p : players) {
-        QObject::connect(&p->mediaPlayer(), &QMediaPlayer::errorOccurred, [&](QMediaPlayer::Error, const QString& text) {
-            ++errors;
-            std::fprintf(stderr, "player error: %s\n", qPrintable(text));
+        QObject::connect(p, &QtMoviePlayer::recovered, [&, p] {
+            for (Recovery& r : recoveries)
+                if (r.player == p && r.recoveredAt < 0.0)
+                    r.recoveredAt = watch.now();
+            std::fprintf(stderr, "player recovered at %.3f s\n", watch.now());
         });
         QObject::connect(p, &MoviePlayer::failed, [&] { ++failures; });
     }
@@ -152,7 +180,32 @@ int main(int argc, char** argv) {
     std::printf("%d cycles (%d with a seek while playing) at 1x, 1.5x and 2x in %.0f s\n", cycles,
                 seeksWhilePlaying, clock.elapsed() / 1000.0);
     std::printf("freezes %d, player errors %d, failures %d\n", freezes, errors, failures);
+    // Stalls around a recovery, and elsewhere.
+    int recovered = 0;
+    for (const Recovery& r : recoveries)
+        recovered += r.recoveredAt >= 0.0 ? 1 : 0;
+    double longestNear = 0.0;
+    double longestElsewhere = 0.0;
+    int stallsNear = 0;
+    int stallsElsewhere = 0;
+    for (const GuiStallWatch::Stall& stall : watch.stalls()) {
+        bool near = false;
+        for (const Recovery& r : recoveries) {
+            const double until = r.recoveredAt >= 0.0 ? r.recoveredAt + 0.5 : r.errorAt + 5.0;
+            near = near || (stall.atSec + stall.ms / 1000.0 >= r.errorAt - 1.5 && stall.atSec <= until);
+        }
+        if (near)
+            std::printf("GUI stall of %.0f ms at %.3f s, around a recovery\n", stall.ms, stall.atSec);
+        double& longest = near ? longestNear : longestElsewhere;
+        longest = std::max(longest, stall.ms);
+        ++(near ? stallsNear : stallsElsewhere);
+    }
+    std::printf(
+        "recoveries %d of %d errors; GUI stalls of %d ms or more: %d around a recovery (longest %.0f ms), "
+        "%d elsewhere (longest %.0f ms)\n",
+        recovered, errors, kStallMs, stallsNear, longestNear, stallsElsewhere, longestElsewhere);
     std::printf("freezes against the goal of 0: %d\n", freezes);
+    SystemLog::setSink(nullptr);
     delete window;
     return freezes == 0 ? 0 : 1;
 }

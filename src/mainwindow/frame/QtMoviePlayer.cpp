@@ -776,6 +776,22 @@ void QtMoviePlayer::recover(const QString& why) {
     // player's report has been handled.
     m_reopenPending = true;
     m_loaded = false;
+    QTimer::singleShot(0, this, &QtMoviePlayer::stopBrokenStream);
+}
+
+void QtMoviePlayer::stopBrokenStream() {
+    // Opened, closed or given up meanwhile.
+    if (!m_reopenPending)
+        return;
+    // The last picture stays until the file opened again is at its place.
+    holdPicture();
+    // Qt's player is stopped before it takes another source. On a broken
+    // stream the stop waits for the pipeline to settle into a pause, and
+    // letting the stream go closes its decoders; each can take a good part
+    // of a second on a busy machine. They are done in turns of their own,
+    // so that the window answers in between.
+    if (m_player.playbackState() != QMediaPlayer::StoppedState)
+        m_player.stop();
     QTimer::singleShot(0, this, &QtMoviePlayer::reopen);
 }
 
@@ -794,8 +810,6 @@ void QtMoviePlayer::reopen() {
                        (m_wantPlaying ? QStringLiteral("playing") : QStringLiteral("paused")) +
                        QStringLiteral(" at rate ") + QString::number(m_rate));
     stopPriming();
-    // The last picture stays until the file opened again is at its place.
-    holdPicture();
     m_status = QMediaPlayer::NoMedia;
     m_playerState = QMediaPlayer::StoppedState;
     // The broken stream goes; the new one starts at the normal rate and is

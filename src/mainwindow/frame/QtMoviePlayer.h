@@ -130,6 +130,7 @@ private:
     void onSeekOverdue();
     void onError(QMediaPlayer::Error error, const QString& text);
     void recover(const QString& why);
+    void stopBrokenStream();
     void reopen();
     void giveUp(const QString& why);
     void forgetErrors();

@@ -3,7 +3,7 @@
 // before the file has loaded, stop keeping the position, the end of the
 // media and playing again from there, seeks back from the end, quick seeks
 // while paused, play while a seek is under way, media that cannot seek, and
-// the recovery from an error in the stream.
+// the recovery from an error in the stream, told and real.
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
@@ -57,6 +57,11 @@ QString makeEncodedTone(const TempDir& dir, const QString& name, double seconds,
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return out;
+}
+
+// Loaded (again), at the place asked for, and playing or paused as given.
+bool loadedAndSettled(const QtMoviePlayer& player, QMediaPlayer::PlaybackState state) {
+    return player.isLoaded() && player.isSettled() && player.mediaPlayer().playbackState() == state;
 }
 
 // Opens a clip and waits until it has loaded and stands paused, as the
@@ -557,12 +562,7 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
     const double at = player.position();
     EXPECT_TRUE(player.hasMovie());
     EXPECT_TRUE(player.isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return player.isLoaded() && player.isSettled() &&
-                   player.mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
-        },
-        20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAndSettled(player, QMediaPlayer::PlayingState); }, 20000))
         << "the player did not play again";
     EXPECT_GE(player.position(), at - 0.05);
     EXPECT_LT(player.position(), at + 1.5) << "it went on from " << at;
@@ -576,12 +576,7 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
         20000));
     const double pausedAt = player.position();
     breakStream();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return player.isLoaded() && player.isSettled() &&
-                   player.mediaPlayer().playbackState() == QMediaPlayer::PausedState;
-        },
-        20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAndSettled(player, QMediaPlayer::PausedState); }, 20000))
         << "the player did not stand paused again";
     EXPECT_NEAR(player.position(), pausedAt, 0.05);
     EXPECT_NEAR(player.mediaPlayer().position() / 1000.0, pausedAt, 0.05);
@@ -595,4 +590,31 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("clip.mp4")));
     EXPECT_FALSE(player.hasMovie());
     EXPECT_FALSE(player.isPlaying());
+}
+
+// A real break of the stream while playing, by GStreamer itself, not told:
+// the clip's sample table lists a frame at 3 s that cannot be read. The
+// player opens the file again and goes on playing from where it broke.
+// (How long the GUI thread is held meanwhile depends on the machine's load;
+// bench_player_soak measures it.)
+TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
+    TempDir dir;
+    const QString clip = makeClipThatBreaks(dir, QStringLiteral("breaks.mp4"), 6.0, 3.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    QSignalSpy recovered(&player, &MoviePlayer::recovered);
+    player.setPosition(2.0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > 2.2; }, 20000))
+        << "the clip did not play";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recovered.count() > 0; }, 20000))
+        << "the player did not recover";
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(player.hasMovie());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAndSettled(player, QMediaPlayer::PlayingState); }, 20000))
+        << "the player did not play again";
+    // On from where it broke, not from the start of the file or of the play.
+    EXPECT_GT(player.position(), 2.2);
 }

@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QtEndian>
 #include <cmath>
 #include <cstdlib>
 
@@ -116,4 +118,35 @@ inline QList<int> audioChannels(const QString& file) {
     for (const QJsonValue& s : root.value("streams").toArray())
         channels << s.toObject().value("channels").toInt();
     return channels;
+}
+
+// A 320x240 H.264 clip at 25 fps without sound, every frame a keyframe,
+// whose frame at breakAtSeconds is listed in the file's sample table with a
+// size no sample can have: GStreamer's MP4 reader stops the stream there
+// with an error ("Internal data stream error"), and a player playing
+// through it is left with a broken stream, as when the stream fails in a
+// race. Empty when ffmpeg is missing or fails.
+inline QString makeClipThatBreaks(const TempDir& dir, const QString& name, double seconds,
+                                  double breakAtSeconds) {
+    const QString clip = makeWithFfmpeg(dir, name,
+                                        {"-f", "lavfi", "-i",
+                                         "testsrc=size=320x240:rate=25:duration=" + QString::number(seconds),
+                                         "-c:v", "libx264", "-g", "1", "-pix_fmt", "yuv420p"});
+    QFile file(clip);
+    if (clip.isEmpty() || !file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray bytes = file.readAll();
+    // The sample size table: its tag, version and flags, a size for all
+    // samples (0: each has its own), the count, then one size per sample.
+    const qsizetype table = bytes.indexOf("stsz");
+    const auto frame = static_cast<quint32>(std::lround(breakAtSeconds * 25));
+    if (table < 0 || table + 16 > bytes.size() ||
+        qFromBigEndian<quint32>(bytes.constData() + table + 8) != 0 ||
+        qFromBigEndian<quint32>(bytes.constData() + table + 12) <= frame)
+        return {};
+    const qsizetype entry = table + 16 + 4 * qsizetype(frame);
+    qToBigEndian<quint32>(0x7ffffff0u, bytes.data() + entry);
+    if (!file.seek(0) || file.write(bytes) != bytes.size())
+        return {};
+    return clip;
 }
