@@ -102,6 +102,18 @@ inline qint64 addBenchTrack(const QString& mediaFile, double seconds, const QByt
     return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
 }
 
+// The main window on the real players with one track of the clip, shown;
+// null when the working database cannot be made.
+inline Window1* openRealPlayerBenchWindow(const QString& clip, double seconds) {
+    if (!prepareMainWindowBench())
+        return nullptr;
+    Window1::setPlayerFactory({});
+    addBenchTrack(clip, seconds);
+    Window1* window = Window1::instance();
+    window->show();
+    return window;
+}
+
 // For benchmarks on the real players: the multimedia backend is chosen at
 // the first player of the process, and GStreamer runs without a sound card.
 // Call before the application object exists.

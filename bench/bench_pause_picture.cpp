@@ -83,12 +83,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
     }
-    if (!prepareMainWindowBench())
+    Window1* window = openRealPlayerBenchWindow(clip, kSeconds);
+    if (!window)
         return 1;
-    Window1::setPlayerFactory({});
-    addBenchTrack(clip, kSeconds);
-    Window1* window = Window1::instance();
-    window->show();
     auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
     if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");

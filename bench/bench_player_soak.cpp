@@ -57,12 +57,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ffmpeg could not make the clips\n");
         return 1;
     }
-    if (!prepareMainWindowBench())
+    Window1* window = openRealPlayerBenchWindow(clip, kSeconds);
+    if (!window)
         return 1;
-    Window1::setPlayerFactory({});
-    addBenchTrack(clip, kSeconds);
-    Window1* window = Window1::instance();
-    window->show();
     Window1Form& f = window->form();
     Window1State& s = window->state();
     Window1Transport& transport = window->transport();
