@@ -458,7 +458,8 @@ void QtMoviePlayer::seekNow(double seconds) {
     // A pause can leave the player at the very place asked for while it
     // shows the next frame, past it: the seek is made all the same, to
     // within the frame, so that what the player shows is that frame.
-    if (ms == here && hasVideo && m_frameTimeKnown && !lastFrameHolds(ms * 1000 + m_frameTimeUs))
+    if (ms == here && hasVideo && m_frameTimeKnown &&
+        !VideoFrameView::frameHolds(m_lastFrameStartUs, m_lastFrameEndUs, frameTimeOfPlace(ms)))
         ++ms;
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
@@ -568,16 +569,12 @@ void QtMoviePlayer::learnFrameTimesFromSeek(qint64 startUs, qint64 endUs) {
     m_frameTimeKnown = true;
 }
 
-bool QtMoviePlayer::lastFrameHolds(qint64 us) const {
-    return VideoFrameView::frameHolds(m_lastFrameStartUs, m_lastFrameEndUs, us);
-}
-
 void QtMoviePlayer::showAskedPicture(double seconds) {
     auto* video = qobject_cast<VideoFrameView*>(m_view.data());
     if (!video || m_wantPlaying || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown)
         return;
     // The player's place is in milliseconds.
-    const qint64 us = std::llround(seconds * 1000.0) * 1000 + m_frameTimeUs;
+    const qint64 us = frameTimeOfPlace(std::llround(seconds * 1000.0));
     // Until the player is there, the view shows only the frame of the place
     // (at once when it has just shown it), not the ones a pause brings.
     video->showOnlyFrameAt(us);

@@ -151,9 +151,8 @@ private:
     // from the first frame of the file, and from where paused seeks land.
     void learnFrameTimes(qint64 startUs);
     void learnFrameTimesFromSeek(qint64 startUs, qint64 endUs);
-    // Whether the last frame the player showed holds that time of the
-    // frames' own.
-    bool lastFrameHolds(qint64 us) const;
+    // The frames' own time, in microseconds, of a place of the player's.
+    qint64 frameTimeOfPlace(qint64 ms) const { return ms * 1000 + m_frameTimeUs; }
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
@@ -216,6 +215,7 @@ private:
     // whether it went out before the file showed its first frame.
     qint64 m_seekTargetMs = -1;
     bool m_seekBeforeFirstFrame = false;
+    // The times of the last frame the player showed.
     qint64 m_lastFrameStartUs = -1;
     qint64 m_lastFrameEndUs = -1;
     bool m_frameTimeKnown = false;
