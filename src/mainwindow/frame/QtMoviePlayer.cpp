@@ -28,8 +28,8 @@ struct QtMoviePlayer::PictureHold {
 };
 
 QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
-    : MoviePlayer(parent), m_audio(new QAudioOutput(this)) {
-    m_player.setAudioOutput(m_audio);
+    : MoviePlayer(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)) {
+    m_player->setAudioOutput(m_audio);
     // The pictures of a file with video are decoded whether or not they
     // are shown (a seek in one blocks as in any video); the sink shows
     // when they arrive, and hands them to the view when there is one.
@@ -41,7 +41,7 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     // seek, a new source) wait for the GUI thread itself: up to a second.
     QMetaObject::invokeMethod(
         frameThreadAnchor(), [this] { m_frames = new QVideoSink; }, Qt::BlockingQueuedConnection);
-    m_player.setVideoSink(m_frames);
+    m_player->setVideoSink(m_frames);
     m_hold = std::make_shared<PictureHold>();
     if (showsVideo) {
         auto* video = new VideoFrameView;
@@ -68,17 +68,17 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         },
         Qt::DirectConnection);
     connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
-    connect(&m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
     // A new source stands stopped at its start, not at an end.
-    connect(&m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
+    connect(m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
     m_seekableWaitTimer.setSingleShot(true);
     m_seekableWaitTimer.setInterval(kSeekableWaitMs);
     connect(&m_seekableWaitTimer, &QTimer::timeout, this, [this] {
         m_cannotSeek = true;
         stopWaitingForSeekable();
     });
-    connect(&m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
         if (!seekable)
             return;
         m_cannotSeek = false;
@@ -102,7 +102,7 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     m_recoveredTimer.setSingleShot(true);
     m_recoveredTimer.setInterval(kRecoveryWindowMs);
     connect(&m_recoveredTimer, &QTimer::timeout, this, [this] { m_reopenings = 0; });
-    connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         // The old source's length says nothing of the one waiting.
         if (m_sourceWaits)
             return;
@@ -157,8 +157,13 @@ QObject* QtMoviePlayer::frameThreadAnchor() {
 QtMoviePlayer::~QtMoviePlayer() {
     // The sink belongs to the frames' thread: it goes there, once the
     // player no longer uses it.
-    m_player.setVideoSink(nullptr);
+    m_player->setVideoSink(nullptr);
     m_frames->deleteLater();
+    // The Qt player goes before the rest of this one, and tells it nothing
+    // on its way.
+    m_player->disconnect(this);
+    delete m_player;
+    m_player = nullptr;
     // The view belongs to the form once placed; an unplaced one is ours.
     if (m_view && !m_view->parent())
         delete m_view;
@@ -191,7 +196,7 @@ void QtMoviePlayer::changeSource(const QUrl& source, bool seekWasUnderWay) {
     // A video still working on a seek would stop only once the frame it
     // decodes towards is done (up to the whole group of pictures): the new
     // source waits for that frame, or for the give-up time.
-    const bool busy = m_sourceWaits || (seekWasUnderWay && m_player.hasVideo());
+    const bool busy = m_sourceWaits || (seekWasUnderWay && m_player->hasVideo());
     // A new source stands stopped whatever the player did before.
     m_playerState = QMediaPlayer::StoppedState;
     m_waitingSource = source;
@@ -212,7 +217,7 @@ void QtMoviePlayer::giveWaitingSource() {
     m_sourceWaits = false;
     m_sourceGiveUpTimer.stop();
     if (m_waitingSource.isEmpty())
-        m_player.pause();
+        m_player->pause();
     m_framesBefore = m_framesShown->load();
     // The frames of another file stand to its positions in a way of their own.
     m_firstFrameOfSource = !m_waitingSource.isEmpty();
@@ -224,9 +229,9 @@ void QtMoviePlayer::giveWaitingSource() {
     // every player the silent placeholder at each change of track, and a
     // player with an empty slot holds it already). Taken out first, the
     // file loads again from its start as any other.
-    if (!m_waitingSource.isEmpty() && m_player.source() == m_waitingSource)
-        m_player.setSource(QUrl());
-    m_player.setSource(m_waitingSource);
+    if (!m_waitingSource.isEmpty() && m_player->source() == m_waitingSource)
+        m_player->setSource(QUrl());
+    m_player->setSource(m_waitingSource);
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
 }
@@ -284,7 +289,7 @@ double QtMoviePlayer::position() const {
     // The new source has not reached the player yet: it stands at its start.
     if (m_sourceWaits)
         return 0.0;
-    return m_player.position() / 1000.0;
+    return m_player->position() / 1000.0;
 }
 
 void QtMoviePlayer::setPosition(double seconds) {
@@ -302,7 +307,7 @@ void QtMoviePlayer::Play() {
     if (atEnd() && m_seekUnderWay < 0.0) {
         // Qt's play() would start again from 0. Play from the place asked
         // for, or, when that is the end, report the end once more.
-        const qint64 endMs = m_player.position();
+        const qint64 endMs = m_player->position();
         const double from = m_pendingSeek >= 0.0 ? m_pendingSeek : endMs / 1000.0;
         if (std::llround(from * 1000.0) >= endMs) {
             m_pendingSeek = -1.0;
@@ -353,7 +358,7 @@ void QtMoviePlayer::sendWhatWaits() {
     // back from the end seeks too; the seek waits for its picture, which
     // would otherwise come after the seek had gone out and pass for its own.
     if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) &&
-        m_player.playbackState() == QMediaPlayer::StoppedState && !atEnd()) {
+        m_player->playbackState() == QMediaPlayer::StoppedState && !atEnd()) {
         pauseNow();
         if (m_seekUnderWay >= 0.0)
             return;
@@ -368,14 +373,14 @@ void QtMoviePlayer::sendWhatWaits() {
     if (m_rate != m_playerRate) {
         // The player changes its rate with a seek to where it stands.
         m_playerRate = m_rate;
-        const double here = m_player.position() / 1000.0;
+        const double here = m_player->position() / 1000.0;
         const quint64 before = m_framesShown->load();
-        const double rateBefore = m_player.playbackRate();
-        m_player.setPlaybackRate(m_rate);
+        const double rateBefore = m_player->playbackRate();
+        m_player->setPlaybackRate(m_rate);
         // A player that has the rate already does nothing, and one stopped
         // at the end only keeps it: no frame would come.
-        if (m_player.hasVideo() && m_player.playbackRate() != rateBefore &&
-            m_player.playbackState() != QMediaPlayer::StoppedState) {
+        if (m_player->hasVideo() && m_player->playbackRate() != rateBefore &&
+            m_player->playbackState() != QMediaPlayer::StoppedState) {
             startWaitingForFrame(here, before);
             return;
         }
@@ -389,7 +394,7 @@ void QtMoviePlayer::sendWhatWaits() {
         m_stoppedAtEnd = false;
         // A playing player moves on from the place asked for.
         m_askedPlace = -1.0;
-        m_player.play();
+        m_player->play();
     } else {
         pauseNow();
     }
@@ -400,18 +405,18 @@ void QtMoviePlayer::pauseNow() {
     // Qt's player pauses from its stopped state with a seek to where it
     // stands. Once it has stopped at the end of the media and been sent
     // elsewhere, that decodes the picture there all over again.
-    const bool seeksAgain = m_stoppedAtEnd && m_player.playbackState() == QMediaPlayer::StoppedState;
+    const bool seeksAgain = m_stoppedAtEnd && m_player->playbackState() == QMediaPlayer::StoppedState;
     m_stoppedAtEnd = false;
     m_playerState = QMediaPlayer::PausedState;
     const quint64 before = m_framesShown->load();
-    m_player.pause();
+    m_player->pause();
     // A playing video settles into its pause by showing one more picture,
     // and a seek sent before it has come waits (on this thread) for the
     // pause to settle. So what follows the pause waits for that picture,
     // as it does for the picture of the seek: a play sent before it has
     // come would start the player only once it has, late.
-    if ((wasPlaying || seeksAgain) && m_player.hasVideo())
-        startWaitingForFrame(m_player.position() / 1000.0, before);
+    if ((wasPlaying || seeksAgain) && m_player->hasVideo())
+        startWaitingForFrame(m_player->position() / 1000.0, before);
 }
 
 bool QtMoviePlayer::isSettled() const {
@@ -427,7 +432,7 @@ bool QtMoviePlayer::isSettled() const {
 void QtMoviePlayer::seekNow(double seconds) {
     m_pendingSeek = -1.0;
     m_lateSeek = -1.0;
-    if (!m_player.isSeekable()) {
+    if (!m_player->isSeekable()) {
         // Qt's player ignores a seek while it does not call the media
         // seekable, which it may do for a moment around a load. The seek
         // waits for that moment; in media that cannot seek it is not waited
@@ -445,8 +450,8 @@ void QtMoviePlayer::seekNow(double seconds) {
         return;
     }
     qint64 ms = std::llround(seconds * 1000.0);
-    const qint64 here = m_player.position();
-    const bool hasVideo = m_player.hasVideo();
+    const qint64 here = m_player->position();
+    const bool hasVideo = m_player->hasVideo();
     if (hasVideo && m_durationMs > 0 && ms >= m_durationMs) {
         // At the very end a video has no picture to show, so nothing would
         // tell when the seek has landed: its last picture stands for it.
@@ -465,7 +470,7 @@ void QtMoviePlayer::seekNow(double seconds) {
     if (ms == here)
         return;
     const quint64 before = m_framesShown->load();
-    m_player.setPosition(ms);
+    m_player->setPosition(ms);
     // Without pictures a seek lands at once.
     if (hasVideo) {
         startWaitingForFrame(ms / 1000.0, before);
@@ -647,7 +652,7 @@ void QtMoviePlayer::startPriming() {
     m_audio->setMuted(true);
     m_primingGiveUpTimer.start();
     // From a fresh load play() starts without a seek, so it is safe here.
-    m_player.play();
+    m_player->play();
     m_playerState = QMediaPlayer::PlayingState;
 }
 
@@ -657,7 +662,7 @@ void QtMoviePlayer::finishPriming(bool atEnd) {
     if (atEnd) {
         m_playerState = QMediaPlayer::StoppedState;
     } else {
-        m_player.pause();
+        m_player->pause();
         m_playerState = QMediaPlayer::PausedState;
     }
     // Back to the start, unless a place was asked for meanwhile.
@@ -687,12 +692,12 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
             // only once it plays: it is then played silently until it is,
             // as a file without a duration is, and taken to its place. One
             // told so already (Qt may tell before the load) goes there now.
-            if (m_reopened && m_player.isSeekable()) {
+            if (m_reopened && m_player->isSeekable()) {
                 m_reopened = false;
                 loaded();
             } else if (m_reopened)
                 startPriming();
-            else if (m_player.duration() > 0 || m_durationMs > 0)
+            else if (m_player->duration() > 0 || m_durationMs > 0)
                 loaded();
             else
                 startPriming();
@@ -787,8 +792,8 @@ void QtMoviePlayer::stopBrokenStream() {
     // letting the stream go closes its decoders; each can take a good part
     // of a second on a busy machine. They are done in turns of their own,
     // so that the window answers in between.
-    if (m_player.playbackState() != QMediaPlayer::StoppedState)
-        m_player.stop();
+    if (m_player->playbackState() != QMediaPlayer::StoppedState)
+        m_player->stop();
     QTimer::singleShot(0, this, &QtMoviePlayer::reopen);
 }
 
@@ -811,13 +816,13 @@ void QtMoviePlayer::reopen() {
     m_playerState = QMediaPlayer::StoppedState;
     // The broken stream goes; the new one starts at the normal rate and is
     // given the rate asked for once it has loaded, as a new file is.
-    m_player.setSource(QUrl());
-    m_player.setPlaybackRate(1.0);
+    m_player->setSource(QUrl());
+    m_player->setPlaybackRate(1.0);
     m_playerRate = 1.0;
     m_reopened = true;
     m_loaded = false;
     m_framesBefore = m_framesShown->load();
-    m_player.setSource(QUrl::fromLocalFile(m_file));
+    m_player->setSource(QUrl::fromLocalFile(m_file));
     emit changed();
 }
 

@@ -99,7 +99,7 @@ public:
     // not landed yet.
     bool seekUnderWay() const { return m_seekUnderWay >= 0.0; }
     // The Qt player underneath, for tests and benchmarks to watch.
-    const QMediaPlayer& mediaPlayer() const { return m_player; }
+    const QMediaPlayer& mediaPlayer() const { return *m_player; }
 
     // How long a seek may go without showing its frame before any frame at
     // all, or any report of the player, is taken as its landing; and how
@@ -167,7 +167,8 @@ private:
     void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
 
-    QMediaPlayer m_player;
+    // Owned by this player (its QObject child).
+    QMediaPlayer* m_player;
     QAudioOutput* m_audio;
     QPointer<QWidget> m_view;
     // Where the player sees the frames of a file that has pictures, to
