@@ -72,6 +72,11 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
     connect(m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
     // A new source stands stopped at its start, not at an end.
     connect(m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
+    connect(m_player, &QMediaPlayer::metaDataChanged, this, [this] {
+        // The old source's frames say nothing of the one waiting.
+        if (!m_sourceWaits)
+            learnFrameLength();
+    });
     m_seekableWaitTimer.setSingleShot(true);
     m_seekableWaitTimer.setInterval(kSeekableWaitMs);
     connect(&m_seekableWaitTimer, &QTimer::timeout, this, [this] {
@@ -222,6 +227,7 @@ void QtMoviePlayer::giveWaitingSource() {
     // The frames of another file stand to its positions in a way of their own.
     m_firstFrameOfSource = !m_waitingSource.isEmpty();
     m_frameTimeKnown = false;
+    m_frameUs = 0.0;
     m_lastFrameStartUs = -1;
     m_lastFrameEndUs = -1;
     // Qt's player ignores the source it holds already: it would report no
@@ -449,9 +455,9 @@ void QtMoviePlayer::seekNow(double seconds) {
         m_lateSeek = seconds;
         return;
     }
-    qint64 ms = std::llround(seconds * 1000.0);
-    const qint64 here = m_player->position();
     const bool hasVideo = m_player->hasVideo();
+    qint64 ms = hasVideo ? millisecondOfPlace(seconds) : std::llround(seconds * 1000.0);
+    const qint64 here = m_player->position();
     if (hasVideo && m_durationMs > 0 && ms >= m_durationMs) {
         // At the very end a video has no picture to show, so nothing would
         // tell when the seek has landed: its last picture stands for it.
@@ -460,12 +466,13 @@ void QtMoviePlayer::seekNow(double seconds) {
             return;
         ms = m_durationMs - 1;
     }
-    // A pause can leave the player at the very place asked for while it
-    // shows the next frame, past it: the seek is made all the same, to
-    // within the frame, so that what the player shows is that frame.
+    // A pause can leave the player at the very millisecond asked for while
+    // it shows the next frame, past it: the seek is made all the same, to
+    // another millisecond of the frame, so that what the player shows is
+    // that frame.
     if (ms == here && hasVideo && m_frameTimeKnown &&
-        !VideoFrameView::frameHolds(m_lastFrameStartUs, m_lastFrameEndUs, frameTimeOfPlace(ms)))
-        ++ms;
+        frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) != frameOfPlace(seconds))
+        ms = millisecondOfPlace(ms / 1000.0, here);
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
         return;
@@ -497,7 +504,7 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
     // does: after the end of the media it is all a seek shows.)
     if (++m_framesArrived <= m_framesBefore)
         return;
-    learnFrameTimes(frame.startTime());
+    learnFrameTimes(frame.startTime(), frame.endTime());
     m_lastFrameStartUs = frame.startTime();
     m_lastFrameEndUs = frame.endTime();
     if (m_sourceWaits) {
@@ -549,7 +556,7 @@ void QtMoviePlayer::seekLanded() {
     QTimer::singleShot(0, this, &QtMoviePlayer::sendWhatWaits);
 }
 
-void QtMoviePlayer::learnFrameTimes(qint64 startUs) {
+void QtMoviePlayer::learnFrameTimes(qint64 startUs, qint64 endUs) {
     if (!m_firstFrameOfSource || startUs < 0)
         return;
     m_firstFrameOfSource = false;
@@ -557,6 +564,44 @@ void QtMoviePlayer::learnFrameTimes(qint64 startUs) {
     // before may come first: the seeks after correct that).
     m_frameTimeUs = startUs;
     m_frameTimeKnown = true;
+    // A file that tells no frame rate: its first frame is as long as any.
+    // (In whole microseconds, which over an hour adds up to a frame: the
+    // rate the file tells comes first.)
+    if (m_frameUs <= 0.0)
+        learnFrameLength();
+    if (m_frameUs <= 0.0 && endUs > startUs)
+        m_frameUs = static_cast<double>(endUs - startUs);
+}
+
+void QtMoviePlayer::learnFrameLength() {
+    double fps = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+    if (!(fps > 0.0) || !std::isfinite(fps))
+        return;
+    // Qt carries the rate as a float: 30000/1001 comes as 29.97002983. The
+    // rates of film and video are whole numbers, or such over 1.001.
+    if (std::fabs(fps - std::round(fps)) < 1e-4)
+        fps = std::round(fps);
+    else if (std::fabs(fps * 1.001 - std::round(fps * 1.001)) < 1e-4)
+        fps = std::round(fps * 1.001) / 1.001;
+    m_frameUs = 1e6 / fps;
+}
+
+qint64 QtMoviePlayer::millisecondOfPlace(double seconds, qint64 avoidMs) const {
+    const qint64 ms = std::llround(seconds * 1000.0);
+    const qint64 frame = frameOfPlace(seconds);
+    if (frame < 0)
+        return ms;
+    // Kept off the frame's edges, where a nanosecond of rounding in the
+    // player (as in the time of a frame after B-frames) tips the seek over
+    // into the next or the last frame.
+    const double margin = std::min(250.0, m_frameUs / 4.0);
+    const auto first = static_cast<qint64>(std::ceil((frame * m_frameUs + margin) / 1000.0));
+    const auto last =
+        std::max(first, static_cast<qint64>(std::floor(((frame + 1) * m_frameUs - margin) / 1000.0)));
+    const qint64 nearest = std::clamp(ms, first, last);
+    if (nearest != avoidMs)
+        return nearest;
+    return nearest < last ? nearest + 1 : std::max(first, nearest - 1);
 }
 
 void QtMoviePlayer::learnFrameTimesFromSeek(qint64 startUs, qint64 endUs) {
@@ -576,13 +621,12 @@ void QtMoviePlayer::learnFrameTimesFromSeek(qint64 startUs, qint64 endUs) {
 
 void QtMoviePlayer::showAskedPicture(double seconds) {
     auto* video = qobject_cast<VideoFrameView*>(m_view.data());
-    if (!video || m_wantPlaying || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown)
+    if (!video || m_wantPlaying || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown ||
+        m_frameUs <= 0.0)
         return;
-    // The player's place is in milliseconds.
-    const qint64 us = frameTimeOfPlace(std::llround(seconds * 1000.0));
     // Until the player is there, the view shows only the frame of the place
     // (at once when it has just shown it), not the ones a pause brings.
-    video->showOnlyFrameAt(us);
+    video->showOnlyFrame(frameOfPlace(seconds), frameGrid());
     m_showsAskedPicture = true;
 }
 

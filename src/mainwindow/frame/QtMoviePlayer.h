@@ -148,11 +148,23 @@ private:
     void showAskedPicture(double seconds);
     void showAllFrames();
     // Learns how the frames' own times stand to the player's positions:
-    // from the first frame of the file, and from where paused seeks land.
-    void learnFrameTimes(qint64 startUs);
+    // from the first frame of the file, and from where paused seeks land;
+    // and how long a frame is, from the frame rate the file tells, else
+    // from its first frame.
+    void learnFrameTimes(qint64 startUs, qint64 endUs);
     void learnFrameTimesFromSeek(qint64 startUs, qint64 endUs);
-    // The frames' own time, in microseconds, of a place of the player's.
-    qint64 frameTimeOfPlace(qint64 ms) const { return ms * 1000 + m_frameTimeUs; }
+    void learnFrameLength();
+    // Where the frames lie in their own time: frame n holds the player's
+    // places from n frames on, up to the next.
+    VideoFrameView::FrameGrid frameGrid() const { return {m_frameTimeUs, m_frameUs}; }
+    // The frame of the file that holds a place; -1 while not known.
+    qint64 frameOfPlace(double seconds) const { return frameGrid().frameAt(seconds * 1e6 + m_frameTimeUs); }
+    // The millisecond that Qt's player is given for a place (it takes no
+    // finer): one inside the frame that holds the place, as near the place
+    // as may be, and other than avoidMs. Qt's player lands a paused seek on
+    // the frame that holds its millisecond, and most frames of 24 and 30
+    // fps start between two milliseconds.
+    qint64 millisecondOfPlace(double seconds, qint64 avoidMs = -1) const;
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
@@ -221,6 +233,8 @@ private:
     qint64 m_lastFrameEndUs = -1;
     bool m_frameTimeKnown = false;
     qint64 m_frameTimeUs = 0;
+    // How long a frame of the file lasts, in microseconds; 0 while not known.
+    double m_frameUs = 0.0;
     QTimer m_seekOverdueTimer;
     QTimer m_seekAbandonTimer;
     // Play or stop as last asked for, and the state last given to the

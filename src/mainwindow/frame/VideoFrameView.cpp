@@ -42,9 +42,10 @@ struct VideoFrameView::Feed::State {
         QImage picture;
     };
     std::deque<Recent> recent;
-    // While not -1, only pictures of the frame that holds this time are
-    // shown; whether a frame was kept from the view since.
-    qint64 onlyUs = -1;
+    // While not -1, only pictures of this frame of the grid are shown;
+    // whether a frame was kept from the view since.
+    qint64 onlyFrame = -1;
+    VideoFrameView::FrameGrid grid;
     bool keptFromView = false;
     std::atomic<int> conversions{0};
     std::atomic<int> guiThreadConversions{0};
@@ -297,7 +298,7 @@ void takeReady(const std::shared_ptr<State>& state);
 
 // Under the state's lock: whether a picture of the frame may be shown now.
 bool mayShow(State& state, qint64 startUs, qint64 endUs) {
-    if (state.onlyUs < 0 || VideoFrameView::frameHolds(startUs, endUs, state.onlyUs))
+    if (state.onlyFrame < 0 || state.grid.frameOf(startUs, endUs) == state.onlyFrame)
         return true;
     state.keptFromView = true;
     return false;
@@ -429,30 +430,52 @@ void VideoFrameView::clear() {
         m_feed.m_state->last = QVideoFrame();
         m_feed.m_state->ready = QImage();
         m_feed.m_state->recent.clear();
-        m_feed.m_state->onlyUs = -1;
+        m_feed.m_state->onlyFrame = -1;
         m_feed.m_state->keptFromView = false;
     }
     m_picture = QImage();
     update();
 }
 
-bool VideoFrameView::frameHolds(qint64 startUs, qint64 endUs, qint64 us) {
-    if (startUs < 0)
-        return false;
-    if (endUs <= startUs)
-        return std::abs(us - startUs) < 1000;
-    return startUs <= us && us < endUs;
+namespace {
+// Frames' times come in whole microseconds, cut from the player's
+// nanoseconds, and places are reckoned in doubles: times this close count
+// as one. Far less than the distance between the frames of two frame rates
+// (a millisecond's place is never nearer than 33 us to the start of a frame
+// at 29.97 fps).
+constexpr double kTimeSlackUs = 4.0;
+} // namespace
+
+qint64 VideoFrameView::FrameGrid::frameAt(double us) const {
+    if (!isKnown())
+        return -1;
+    // A moment a hair before a frame's start is a place at that start.
+    return std::max<qint64>(0, static_cast<qint64>(std::floor((us - originUs + kTimeSlackUs) / frameUs)));
 }
 
-bool VideoFrameView::showOnlyFrameAt(qint64 us) {
+qint64 VideoFrameView::FrameGrid::frameOf(qint64 startUs, qint64 endUs) const {
+    if (!isKnown() || startUs < 0)
+        return -1;
+    // By its end: the first picture of a paused seek carries the place
+    // sought as its start (GStreamer cuts the frame there), and one that
+    // ends where the place begins is cut to nothing, but each keeps its
+    // frame's end. A picture without an end, by its start.
+    if (endUs < startUs)
+        return frameAt(static_cast<double>(startUs));
+    return std::max<qint64>(
+        0, static_cast<qint64>(std::ceil((static_cast<double>(endUs - originUs) - kTimeSlackUs) / frameUs)) - 1);
+}
+
+bool VideoFrameView::showOnlyFrame(qint64 frame, const FrameGrid& grid) {
     QImage picture;
     {
         QMutexLocker lock(&m_feed.m_state->mutex);
         State& state = *m_feed.m_state;
-        state.onlyUs = us;
+        state.onlyFrame = frame;
+        state.grid = grid;
         state.keptFromView = false;
         for (const State::Recent& r : state.recent)
-            if (frameHolds(r.startUs, r.endUs, us))
+            if (grid.frameOf(r.startUs, r.endUs) == frame)
                 picture = r.picture;
         if (picture.isNull())
             return false;
@@ -469,9 +492,9 @@ void VideoFrameView::showAllFrames() {
     {
         QMutexLocker lock(&m_feed.m_state->mutex);
         State& state = *m_feed.m_state;
-        if (state.onlyUs < 0)
+        if (state.onlyFrame < 0)
             return;
-        state.onlyUs = -1;
+        state.onlyFrame = -1;
         // The newest frame is shown, if it was kept from the view.
         if (state.keptFromView)
             last = state.last;

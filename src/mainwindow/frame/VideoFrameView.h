@@ -41,17 +41,26 @@ public:
     // No picture (black) until the next frame.
     void clear();
 
-    // From now on shows only the frame whose time (from its start up to its
-    // end, as the frames carry it) holds us: at once when it is among the
-    // last pictures made (true), else when it comes. Until showAllFrames(),
-    // which shows the newest frame handed over if it was kept from the view.
-    // A paused player going back to a frame shows it while its seek decodes
-    // it again, and none of the frames past it that its pause brings.
-    bool showOnlyFrameAt(qint64 us);
+    // Where the frames of a film lie in their own time, in microseconds:
+    // frame n from originUs + n * frameUs up to the next one (frameUs 0:
+    // not known).
+    struct FrameGrid {
+        qint64 originUs = 0;
+        double frameUs = 0.0;
+        bool isKnown() const { return frameUs > 0.0; }
+        // The frame that holds a moment (0 for one before the first).
+        qint64 frameAt(double us) const;
+        // The frame a picture shows, by the time it carries; -1 for none.
+        qint64 frameOf(qint64 startUs, qint64 endUs) const;
+    };
+    // From now on shows only that frame of the grid: at once when it is
+    // among the last pictures made (true), else when it comes. Until
+    // showAllFrames(), which shows the newest frame handed over if it was
+    // kept from the view. A paused player going back to a frame shows it
+    // while its seek decodes it again, and none of the frames past it that
+    // its pause brings.
+    bool showOnlyFrame(qint64 frame, const FrameGrid& grid);
     void showAllFrames();
-    // Whether a frame's time (its start up to its end, in microseconds)
-    // holds a moment; a frame without an end (-1) holds only its start.
-    static bool frameHolds(qint64 startUs, qint64 endUs, qint64 us);
     // How many of the last pictures are kept for that.
     static constexpr std::size_t kRecentPictures = 4;
 

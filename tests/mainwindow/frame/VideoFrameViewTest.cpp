@@ -362,6 +362,51 @@ TEST(VideoFrameView, AFrameBecomesAPictureOfTheViewsSizeInItsOwnColours) {
     }
 }
 
+// The frame a picture shows and the frame that holds a place, with the
+// times GStreamer gives: in whole microseconds cut from nanoseconds, the
+// first picture of a paused seek starting at the place sought (its end the
+// frame's own), and one that ends where the place begins cut to nothing.
+TEST(VideoFrameView, AFrameIsKnownByItsNumberWhateverItsTimesAreCutTo) {
+    // 30 fps after two B-frames: frame n from 66666.67 + n * 33333.33 us.
+    const VideoFrameView::FrameGrid at30{66666, 1e6 / 30.0};
+    const VideoFrameView::FrameGrid at24{0, 1e6 / 24.0};
+    const struct {
+        const char* what;
+        VideoFrameView::FrameGrid grid;
+        qint64 startUs, endUs;
+        qint64 frame;
+    } pictures[] = {
+        {"played", at30, 3599999, 3633333, 106},
+        {"a seek to 3.550 s", at30, 3616666, 3633333, 106},
+        {"a seek to 1.033 s", at30, 1099666, 1100000, 30},
+        {"a seek to 15.000 s, cut to nothing", at30, 15066666, 15066666, 449},
+        {"a seek to 15.001 s", at30, 15067666, 15099999, 450},
+        {"the first", at30, 66666, 99999, 0},
+        {"at 24 fps, a seek to 4.166 s", at24, 4166000, 4166666, 99},
+        {"at 24 fps, a seek to 4.167 s", at24, 4167000, 4208333, 100},
+        {"without an end", at24, 4166667, -1, 100},
+        {"no time", at24, -1, -1, -1},
+    };
+    for (const auto& p : pictures)
+        EXPECT_EQ(p.grid.frameOf(p.startUs, p.endUs), p.frame) << p.what;
+    const struct {
+        const char* what;
+        VideoFrameView::FrameGrid grid;
+        double us;
+        qint64 frame;
+    } places[] = {
+        {"15 s after B-frames", at30, 15e6 + 66666, 450},
+        {"frame 106's start", at30, 106 / 30.0 * 1e6 + 66666, 106},
+        {"a millisecond before frame 31", at30, 1033000 + 66666, 30},
+        {"33 ms at 24 fps", at24, 33000, 0},
+        {"42 ms at 24 fps", at24, 42000, 1},
+        {"before the first frame", at24, -5000, 0},
+    };
+    for (const auto& p : places)
+        EXPECT_EQ(p.grid.frameAt(p.us), p.frame) << p.what;
+    EXPECT_EQ(VideoFrameView::FrameGrid{}.frameAt(1000.0), -1) << "no grid known";
+}
+
 // A paused player going back to a frame it has just shown: the view shows
 // that frame at once from its last pictures, and until told otherwise no
 // frame that does not hold the moment (the next one, which a pause brings);
@@ -393,11 +438,12 @@ TEST(VideoFrameView, ShownOnlyTheFrameOfAMomentItShowsNoOtherUntilToldOtherwise)
     for (int n = 0; n < 5; ++n)
         ASSERT_TRUE(present(frameAt(n))) << "frame " << n << " was not shown";
 
+    const VideoFrameView::FrameGrid grid{0, 40000.0};
     shown.clear();
-    ASSERT_TRUE(view.showOnlyFrameAt(2 * 40000 + 15000)) << "frame 2 is among the last pictures";
+    ASSERT_TRUE(view.showOnlyFrame(2, grid)) << "frame 2 is among the last pictures";
     EXPECT_EQ(shown, QList<int>{2}) << "shown at once";
     view.feed().present(frameAt(5));
-    ASSERT_TRUE(present(frameAt(2))) << "a frame that holds the moment is shown";
+    ASSERT_TRUE(present(frameAt(2))) << "the frame is shown";
     EXPECT_EQ(shown, (QList<int>{2, 2})) << "frame 5 was shown";
 
     // Told otherwise, the newest frame kept away is shown.
@@ -408,23 +454,22 @@ TEST(VideoFrameView, ShownOnlyTheFrameOfAMomentItShowsNoOtherUntilToldOtherwise)
     EXPECT_EQ(shown, QList<int>{6});
     ASSERT_TRUE(present(frameAt(7))) << "every frame is shown again";
 
-    // A moment none of the last pictures holds changes nothing now; its
-    // frame is shown when it comes. A frame without an end holds only its
-    // start.
+    // A frame none of the last pictures shows changes nothing now; it is
+    // shown when it comes. A frame without an end is known by its start.
     shown.clear();
-    EXPECT_FALSE(view.showOnlyFrameAt(9 * 40000));
+    EXPECT_FALSE(view.showOnlyFrame(9, grid));
     EXPECT_TRUE(shown.isEmpty());
     view.feed().present(frameAt(8));
     ASSERT_TRUE(present(frameAt(9, false)));
     EXPECT_EQ(shown, QList<int>{9});
     view.showAllFrames();
-    EXPECT_FALSE(view.showOnlyFrameAt(9 * 40000 + 1000)) << "a frame without an end holds only its start";
-    EXPECT_TRUE(view.showOnlyFrameAt(9 * 40000 + 500));
+    EXPECT_FALSE(view.showOnlyFrame(8, grid)) << "frame 8 never reached a picture";
+    EXPECT_TRUE(view.showOnlyFrame(9, grid));
     view.showAllFrames();
 
     // A new file: nothing of the last one is shown for a moment.
     view.clear();
-    EXPECT_FALSE(view.showOnlyFrameAt(7 * 40000));
+    EXPECT_FALSE(view.showOnlyFrame(7, grid));
     EXPECT_EQ(view.conversionsOnGuiThread(), 0);
 }
 

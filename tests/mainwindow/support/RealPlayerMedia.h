@@ -68,6 +68,38 @@ inline QString makeFrameNumberClip(const TempDir& dir, const QString& name, doub
             options);
 }
 
+// A silent 320x240 H.264 clip at fps frames a second whose pictures tell
+// their frame in full: ten columns, white where the frame's number has a 1
+// in binary (the lowest bit on the left), black for a 0. Its only keyframe
+// is its first frame. Encoder options may be added (as "-bf 0" for no
+// B-frames). Empty when ffmpeg is missing or fails.
+inline QString makeNumberedFramesClip(const TempDir& dir, const QString& name, double seconds, int fps,
+                                      const QStringList& options = {}) {
+    QString picture = QStringLiteral("color=c=black:size=320x240:rate=%1:duration=%2").arg(fps).arg(seconds);
+    for (int bit = 0; bit < 10; ++bit)
+        picture += QStringLiteral(",drawbox=x=%1:y=0:w=32:h=240:color=white:t=fill:"
+                                  "enable='eq(mod(floor(n/%2),2),1)'")
+                       .arg(bit * 32)
+                       .arg(1 << bit);
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-g", "1000", "-keyint_min",
+                                      "1000", "-sc_threshold", "0", "-pix_fmt", "yuv420p"} +
+                              options);
+}
+
+// The frame a picture of that clip shows; -1 for no picture.
+inline qint64 numberOfPicture(const QImage& picture) {
+    if (picture.isNull())
+        return -1;
+    qint64 number = 0;
+    for (int bit = 0; bit < 10; ++bit) {
+        const int x = static_cast<int>((bit + 0.5) * picture.width() / 10);
+        if (picture.pixelColor(x, picture.height() / 2).green() > 128)
+            number |= qint64(1) << bit;
+    }
+    return number;
+}
+
 // The frame a picture of that clip shows, of the 50 around the frame near
 // (its greys repeat every 50 frames); -1 for a picture that is not of it.
 inline qint64 frameOfPicture(const QImage& picture, qint64 near) {

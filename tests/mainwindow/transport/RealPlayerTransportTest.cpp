@@ -14,7 +14,10 @@
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
+#include "core/preferences/XmlWritePrefs.h"
 
+#include <QApplication>
+#include <QSlider>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -34,8 +37,8 @@ protected:
         Window1::setPlayerFactory({});
     }
     // Opens the window on a track with the clip and waits for its load.
-    Window1* openOn(const QString& clip, double seconds) {
-        addTrack(QStringLiteral("Clip"), 1, clip, seconds, 25);
+    Window1* openOn(const QString& clip, double seconds, qint64 frameFormat = 25) {
+        addTrack(QStringLiteral("Clip"), 1, clip, seconds, frameFormat);
         Window1* w = openWindow();
         QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
         EXPECT_TRUE(primary);
@@ -407,4 +410,145 @@ INSTANTIATE_TEST_SUITE_P(Clips, RealPlayerPausePicture,
                          [](const auto& info) {
                              return std::string(info.param.options.isEmpty() ? "WithBFrames"
                                                                              : "WithoutBFrames");
+                         });
+
+// Standing still, each player's picture is the frame of its film that holds
+// the clock's place (its own place, for a player at an offset): after a
+// pause at the normal rate and at twice it, a step forward and back with the
+// arrow keys and jumps, at each frame format of the track, on films of 24,
+// 25 and 30 frames a second with B-frames and without. Most frames of 24 and
+// 30 fps films start between two milliseconds, and with B-frames the
+// pictures' own times stand a reordering delay after the player's places;
+// every picture shown from the action on is that frame, never another.
+struct NumberedClip {
+    int fps;
+    bool bFrames;
+};
+
+void PrintTo(const NumberedClip& clip, std::ostream* out) {
+    *out << clip.fps << " fps" << (clip.bFrames ? " with B-frames" : " without B-frames");
+}
+
+class RealPlayerFramePicture : public RealPlayerTransport, public ::testing::WithParamInterface<NumberedClip> {};
+
+TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
+    constexpr double kSeconds = 8.0;
+    constexpr double kOffset = 1.0;
+    const NumberedClip film = GetParam();
+    const QStringList options = film.bFrames ? QStringList{} : QStringList{"-bf", "0"};
+    const QString clip = makeNumberedFramesClip(media, QStringLiteral("frames.mp4"), kSeconds, film.fps, options);
+    const QString secondClip =
+        makeNumberedFramesClip(media, QStringLiteral("second.mp4"), kSeconds, film.fps, options);
+    if (clip.isEmpty() || secondClip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    Window1* w = openOn(clip, kSeconds, 30);
+    Window1State& s = w->state();
+    Window1Form& f = w->form();
+    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
+    ASSERT_TRUE(primary && second);
+    s.LoadedTrack->trackFileSecondaryOffset = kOffset;
+    ASSERT_TRUE(second->open(secondClip, kSeconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded(); }, 20000)) << "the offset film did not load";
+    // The arrow keys step one frame.
+    ASSERT_TRUE(mPreferences);
+    mPreferences->pSkipSeconds1 = 0;
+    mPreferences->pSkipFrames1 = 1;
+    QApplication::setActiveWindow(w);
+    w->setFocus();
+
+    const struct {
+        QtMoviePlayer* player;
+        double offset;
+        const char* what;
+    } players[] = {{primary, 0.0, "primary"}, {second, kOffset, "secondary at +1 s"}};
+    QList<QImage> shown[2];
+    bool recording = false;
+    for (int i = 0; i < 2; ++i) {
+        auto* view = qobject_cast<VideoFrameView*>(players[i].player->view());
+        ASSERT_TRUE(view);
+        QObject::connect(view, &VideoFrameView::pictureShown, primary, [&, i, view] {
+            if (recording)
+                shown[i] << view->picture();
+        });
+    }
+    const auto record = [&] {
+        for (QList<QImage>& pictures : shown)
+            pictures.clear();
+        recording = true;
+    };
+    // The frame of the film that holds a place.
+    const auto frameAt = [&](double seconds) {
+        return static_cast<qint64>(std::floor(seconds * film.fps + 1e-6));
+    };
+    const auto standsOnTheClocksFrame = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        const double clock = s.mPlayheadPositionInSeconds;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const auto& p : players)
+                    if (!p.player->isSettled() ||
+                        p.player->mediaPlayer().playbackState() != QMediaPlayer::PausedState ||
+                        numberOfPicture(qobject_cast<VideoFrameView*>(p.player->view())->picture()) !=
+                            frameAt(clock + p.offset))
+                        return false;
+                return true;
+            },
+            20000))
+            << "clock at " << clock << " s: the primary shows frame "
+            << numberOfPicture(qobject_cast<VideoFrameView*>(primary->view())->picture()) << " for "
+            << frameAt(clock) << ", the secondary "
+            << numberOfPicture(qobject_cast<VideoFrameView*>(second->view())->picture()) << " for "
+            << frameAt(clock + kOffset);
+        recording = false;
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < shown[i].size(); ++k)
+                EXPECT_EQ(numberOfPicture(shown[i][k]), frameAt(clock + players[i].offset))
+                    << players[i].what << ", picture " << k + 1 << " of " << shown[i].size() << ", clock at "
+                    << clock << " s";
+    };
+    const auto key = [&](Qt::Key k) {
+        record();
+        QTest::keyClick(w->windowHandle(), k);
+    };
+
+    for (const qint64 format : {24, 25, 30, 1000}) {
+        SCOPED_TRACE(testing::Message() << "frame format " << format);
+        s.LoadedTrack->tcFrameRate = format;
+        double from = 0.6;
+        for (const int rateSlider : {100, 200}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rateSlider / 100 << "x");
+            f.RateCtrlSlider->setValue(rateSlider);
+            w->transport().UpdateMoviePosition(ModuleGlobal::RoundToFrame(from, format));
+            w->transport().TransportController(TransportControlPlay);
+            const double until = from + 0.45 + 0.017 * static_cast<double>(format % 7);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > until; }, 20000))
+                << "the film did not play";
+            record();
+            w->transport().TransportController(TransportControlPause);
+            standsOnTheClocksFrame("a pause");
+            from = s.mPlayheadPositionInSeconds + 0.3;
+        }
+        f.RateCtrlSlider->setValue(100);
+        for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+            key(k);
+            standsOnTheClocksFrame(k == Qt::Key_Right ? "a step forward" : "a step back");
+        }
+        // A whole second, where a frame starts at every frame format, and a
+        // place just inside a frame of the format.
+        for (const double at : {5.0, ModuleGlobal::RoundToFrame(2.0 + 7.0 / format, format)}) {
+            record();
+            w->transport().UpdateMoviePosition(at);
+            standsOnTheClocksFrame("a jump to " + std::to_string(at));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Films, RealPlayerFramePicture,
+                         ::testing::Values(NumberedClip{24, false}, NumberedClip{24, true}, NumberedClip{25, false},
+                                           NumberedClip{25, true}, NumberedClip{30, false},
+                                           NumberedClip{30, true}),
+                         [](const auto& info) {
+                             return "At" + std::to_string(info.param.fps) + "Fps" +
+                                    (info.param.bFrames ? "WithBFrames" : "WithoutBFrames");
                          });
