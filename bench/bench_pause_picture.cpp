@@ -1,9 +1,12 @@
 // What the picture shows when playback is paused: the clock stops on the
-// nearest frame and the players go back to it. A 1920x1080 25 fps H.264
-// clip with a keyframe every 10 s (so a seek decodes up to ten seconds of
-// pictures), whose middle tells its frame, on the real window and players
-// (GStreamer). Each round plays from a place for a while and pauses; the
-// round records the pictures the view shows from the pause on.
+// nearest frame and the players go back to it. A 1920x1080 H.264 clip at
+// 24, 25 or 30 fps with a keyframe every 10 s (so a seek decodes up to ten
+// seconds of pictures), whose middle tells its frame, on the real window
+// and players (GStreamer), on a track of the clip's frame rate. Each round
+// plays from a place for a while, at the rate given, and pauses; the round
+// records the pictures the view shows from the pause on. The clock's frame
+// is the frame of the film that holds the place the clock stops on (at 24
+// and 30 fps most frames start between two milliseconds).
 // Prints, over the rounds: from how long after the pause on the view showed
 // the clock's frame and no other (median and longest), how long the player's own seek back
 // to it took, and in how many rounds the view showed another frame after
@@ -11,22 +14,25 @@
 // Aim: the clock's frame at once (well under the player's seek), no other.
 //
 // Run by hand, for example:
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_pause_picture [rounds]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_pause_picture [rounds] [fps] [rate]
 #include "MainWindowBench.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
+#include "model/Track.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/transport/Window1Transport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -34,17 +40,19 @@ namespace {
 
 constexpr double kSeconds = 40.0;
 
-bool makeClip(const QString& out) {
+bool makeClip(const QString& out, int fps) {
     const QString length = QString::number(kSeconds);
+    const QString rate = QString::number(fps);
     return runFfmpegForBench(
         {"-f",
          "lavfi",
          "-i",
-         "testsrc=size=1920x1080:rate=25:duration=" + length,
+         "testsrc=size=1920x1080:rate=" + rate + ":duration=" + length,
          "-f",
          "lavfi",
          "-i",
-         "color=c=black:size=160x160:rate=25:duration=" + length + ",geq=lum='16+4*mod(N,50)':cb=128:cr=128",
+         "color=c=black:size=160x160:rate=" + rate + ":duration=" + length +
+             ",geq=lum='16+4*mod(N,50)':cb=128:cr=128",
          "-filter_complex",
          "[0:v][1:v]overlay=(W-w)/2:(H-h)/2",
          "-c:v",
@@ -52,9 +60,9 @@ bool makeClip(const QString& out) {
          "-preset",
          "veryfast",
          "-g",
-         "250",
+         QString::number(10 * fps),
          "-keyint_min",
-         "250",
+         QString::number(10 * fps),
          "-sc_threshold",
          "0",
          "-pix_fmt",
@@ -77,9 +85,11 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
+    const int fps = argc > 2 ? std::clamp(atoi(argv[2]), 1, 120) : 25;
+    const double rate = argc > 3 ? std::clamp(atof(argv[3]), 0.25, 4.0) : 1.0;
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("hd.mp4"));
-    if (!makeClip(clip)) {
+    if (!makeClip(clip, fps)) {
         std::fprintf(stderr, "ffmpeg could not make the clip\n");
         return 1;
     }
@@ -92,6 +102,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     runEventLoopFor(2000); // the track load's own timers
+    window->state().LoadedTrack->tcFrameRate = fps;
+    window->form().RateCtrlSlider->setValue(static_cast<int>(std::lround(rate * 100.0)));
+    std::printf("%d fps on a track of %d frames a second, played at %gx\n", fps, fps, window->state().mRate);
     auto* view = qobject_cast<VideoFrameView*>(primary->view());
     Window1State& state = window->state();
     Window1Transport& transport = window->transport();
@@ -125,7 +138,7 @@ int main(int argc, char** argv) {
         recording = true;
         sincePause.start();
         transport.TransportController(ModuleGlobal::TransportControlPause);
-        const qint64 clockFrame = std::llround(state.mPlayheadPositionInSeconds * 25.0);
+        const auto clockFrame = static_cast<qint64>(std::floor(state.mPlayheadPositionInSeconds * fps + 1e-6));
         // What the view shows once the pause has been asked for.
         const QImage pictureAtPause = view->picture();
         const bool atOnce = frameOfPicture(pictureAtPause, clockFrame) == clockFrame;

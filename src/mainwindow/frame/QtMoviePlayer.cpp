@@ -592,12 +592,19 @@ qint64 QtMoviePlayer::millisecondOfPlace(double seconds, qint64 avoidMs) const {
     if (frame < 0)
         return ms;
     // Kept off the frame's edges, where a nanosecond of rounding in the
-    // player (as in the time of a frame after B-frames) tips the seek over
-    // into the next or the last frame.
+    // player tips the seek over into the frame before or after: a frame
+    // whose own time starts between two milliseconds (most at 24 and 30
+    // fps, and every one after B-frames at 30 fps, whole seconds too) has
+    // its start rounded. One that starts on a whole millisecond of its own
+    // time starts there to the nanosecond, and is sought at its start.
     const double margin = std::min(250.0, m_frameUs / 4.0);
-    const auto first = static_cast<qint64>(std::ceil((frame * m_frameUs + margin) / 1000.0));
+    const double startUs = static_cast<double>(frame) * m_frameUs;
+    const double ownStartMs = (startUs + static_cast<double>(m_frameTimeUs)) / 1000.0;
+    const bool startsOnMs = std::fabs(ownStartMs - std::round(ownStartMs)) < 1e-6;
+    const auto first = startsOnMs ? static_cast<qint64>(std::llround(startUs / 1000.0))
+                                  : static_cast<qint64>(std::ceil((startUs + margin) / 1000.0));
     const auto last =
-        std::max(first, static_cast<qint64>(std::floor(((frame + 1) * m_frameUs - margin) / 1000.0)));
+        std::max(first, static_cast<qint64>(std::floor((startUs + m_frameUs - margin) / 1000.0)));
     const qint64 nearest = std::clamp(ms, first, last);
     if (nearest != avoidMs)
         return nearest;
