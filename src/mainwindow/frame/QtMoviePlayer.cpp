@@ -697,8 +697,9 @@ void QtMoviePlayer::loadAgain(const QString& misfit) {
     SystemLog::warning(QStringLiteral("The player's report of the load of ") + m_file +
                        QStringLiteral(" did not fit the file (") + misfit +
                        QStringLiteral("); it opens the file again"));
-    // Not from inside the report: the file waits as a new source does, and
-    // reports meanwhile are the stale pipeline's.
+    // Not from inside the report: the file waits a turn as a new source
+    // does (the give-up time is a backstop), and reports meanwhile are the
+    // old pipeline's.
     m_status = QMediaPlayer::NoMedia;
     m_durationMs = 0;
     m_playerState = QMediaPlayer::StoppedState;

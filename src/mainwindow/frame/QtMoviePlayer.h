@@ -42,13 +42,16 @@ class QVideoSink;
 // until its duration is known, then taken back to where it was asked to
 // be; only then does it count as loaded.
 //
-// Qt's report that a file has loaded can be the late report of the source
-// before (the window gives a player the silent placeholder and then its
-// film at once): it tells no length or the streams of the other file, and
-// the file's own report never follows. A report that does not fit the file
-// (no length, or another, where the caller knew one; no picture in a film)
-// opens the file again, a few times at most, rather than taking it as a
-// stream without an index.
+// Qt's player reports for the old source after a new one has been given
+// (the window gives a player the silent placeholder and then its film at
+// once): it stops the old one from inside the call that gives the new one,
+// and that stop reports the media loaded, with the old length and streams;
+// and a late message of the old pipeline can pass for the new one's load,
+// with no length and the old streams, after which the file's own report
+// never comes. Reports from inside the calls are taken as the old source's.
+// A report of a load that does not fit the file (no length, or another,
+// where the caller knew one; no picture in a film) opens the file again, a
+// few times at most, rather than taking it as a stream without an index.
 //
 // Qt's player ignores a seek while it does not call the media seekable. A
 // seek then waits a moment (the player may tell just after a load); in
