@@ -2,6 +2,7 @@
 
 #include "core/global/SystemLog.h"
 #include "mainwindow/frame/VideoFrameView.h"
+#include "model/MediaTools.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -91,8 +92,9 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
             finishPriming(false);
             return;
         }
-        // A seek dropped for want of it is made now, unless another has
-        // been asked for since.
+        // A seek dropped for want of it is made now, unless anything has
+        // been asked since (a seek, play, stop, another file): the player
+        // never goes back to it behind the back of whoever asked later.
         const double late = m_lateSeek;
         m_lateSeek = -1.0;
         if (late >= 0.0 && m_pendingSeek < 0.0 && !m_waitsForSeekable) {
@@ -219,7 +221,8 @@ void QtMoviePlayer::changeSource(const QUrl& source, bool seekWasUnderWay) {
 }
 
 void QtMoviePlayer::giveWaitingSource() {
-    m_sourceWaits = false;
+    // Waits until the calls below are done (see there).
+    m_sourceWaits = true;
     m_sourceGiveUpTimer.stop();
     if (m_waitingSource.isEmpty())
         m_player->pause();
@@ -235,9 +238,15 @@ void QtMoviePlayer::giveWaitingSource() {
     // every player the silent placeholder at each change of track, and a
     // player with an empty slot holds it already). Taken out first, the
     // file loads again from its start as any other.
+    //
+    // The source counts as waiting until these calls are done: Qt's player
+    // stops the old source first and reports from inside them (a stop
+    // reports it loaded, with its length and streams), and any such report
+    // is the old source's, not a load of the new one.
     if (!m_waitingSource.isEmpty() && m_player->source() == m_waitingSource)
         m_player->setSource(QUrl());
     m_player->setSource(m_waitingSource);
+    m_sourceWaits = false;
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
 }
@@ -256,6 +265,7 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     m_loaded = false;
     m_invalid = false;
     m_wantPlaying = false;
+    m_loadsAgain = 0;
     forgetErrors();
     changeSource(QUrl::fromLocalFile(m_file), seekWasUnderWay);
     emit changed();
@@ -300,6 +310,7 @@ double QtMoviePlayer::position() const {
 
 void QtMoviePlayer::setPosition(double seconds) {
     const double s = std::max(0.0, seconds);
+    m_lateSeek = -1.0;
     m_pendingSeek = s;
     m_askedPlace = s;
     showAskedPicture(s);
@@ -326,13 +337,17 @@ void QtMoviePlayer::Play() {
         m_pendingSeek = from;
     }
     // Playback starts from the place last asked for: after the seek under
-    // way, and any asked for meanwhile, have landed.
+    // way, and any asked for meanwhile, have landed. A seek that was dropped
+    // for want of seeking is older than this start: it never comes after it.
+    m_lateSeek = -1.0;
     m_wantPlaying = true;
     sendWhatWaits();
     emit changed();
 }
 
 void QtMoviePlayer::Stop() {
+    // A pause stands where the player is; a dropped seek is older than it.
+    m_lateSeek = -1.0;
     m_wantPlaying = false;
     sendWhatWaits();
     emit changed();
@@ -707,6 +722,47 @@ void QtMoviePlayer::startPriming() {
     m_playerState = QMediaPlayer::PlayingState;
 }
 
+QString QtMoviePlayer::loadReportMisfit() const {
+    // Past the last opening again the report is the file's own, whatever it
+    // says: a stream without an index tells no length until it plays.
+    if (m_loadsAgain >= kMaxLoadsAgain)
+        return {};
+    const qint64 knownMs = std::llround(m_knownDuration * 1000.0);
+    const qint64 ms = m_player->duration();
+    if (knownMs > 0 && ms <= 0)
+        return QStringLiteral("it had no length where the file has %1 s").arg(m_knownDuration, 0, 'f', 3);
+    if (knownMs > 0 && std::abs(ms - knownMs) > std::max<qint64>(1000, knownMs / 10))
+        return QStringLiteral("its length was %1 s where the file has %2 s")
+            .arg(ms / 1000.0, 0, 'f', 3)
+            .arg(m_knownDuration, 0, 'f', 3);
+    // A player that shows pictures is given films, and files of the audio
+    // type for their sound alone.
+    if (qobject_cast<VideoFrameView*>(m_view.data()) && !MediaTools::isAudioFileType(m_file) &&
+        !m_player->hasVideo())
+        return QStringLiteral("it had no picture");
+    return {};
+}
+
+void QtMoviePlayer::loadAgain(const QString& misfit) {
+    ++m_loadsAgain;
+    SystemLog::warning(QStringLiteral("The player's report of the load of ") + m_file +
+                       QStringLiteral(" did not fit the file (") + misfit +
+                       QStringLiteral("); it opens the file again"));
+    // Not from inside the report: the file waits a turn as a new source
+    // does (the give-up time is a backstop), and reports meanwhile are the
+    // old pipeline's.
+    m_status = QMediaPlayer::NoMedia;
+    m_durationMs = 0;
+    m_playerState = QMediaPlayer::StoppedState;
+    m_waitingSource = QUrl::fromLocalFile(m_file);
+    m_sourceWaits = true;
+    m_sourceGiveUpTimer.start();
+    QTimer::singleShot(0, this, [this] {
+        if (m_sourceWaits)
+            giveWaitingSource();
+    });
+}
+
 void QtMoviePlayer::finishPriming(bool atEnd) {
     stopPriming();
     m_reopened = false;
@@ -726,9 +782,14 @@ void QtMoviePlayer::finishPriming(bool atEnd) {
 
 void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
     if (m_sourceWaits) {
-        // A report of the old source, which has finished its seek.
+        // A report of the old source, which has finished its seek; given
+        // from a turn of its own, as the report may come from inside the
+        // calls that give it.
         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-            giveWaitingSource();
+            QTimer::singleShot(0, this, [this] {
+                if (m_sourceWaits)
+                    giveWaitingSource();
+            });
         return;
     }
     // Reports of the broken stream, which is about to be opened again.
@@ -748,6 +809,8 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
                 loaded();
             } else if (m_reopened)
                 startPriming();
+            else if (const QString misfit = loadReportMisfit(); !misfit.isEmpty())
+                loadAgain(misfit);
             else if (m_player->duration() > 0 || m_durationMs > 0)
                 loaded();
             else

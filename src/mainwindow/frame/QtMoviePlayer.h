@@ -42,6 +42,17 @@ class QVideoSink;
 // until its duration is known, then taken back to where it was asked to
 // be; only then does it count as loaded.
 //
+// Qt's player reports for the old source after a new one has been given
+// (the window gives a player the silent placeholder and then its film at
+// once): it stops the old one from inside the call that gives the new one,
+// and that stop reports the media loaded, with the old length and streams;
+// and a late message of the old pipeline can pass for the new one's load,
+// with no length and the old streams, after which the file's own report
+// never comes. Reports from inside the calls are taken as the old source's.
+// A report of a load that does not fit the file (no length, or another,
+// where the caller knew one; no picture in a film) opens the file again, a
+// few times at most, rather than taking it as a stream without an index.
+//
 // Qt's player ignores a seek while it does not call the media seekable. A
 // seek then waits a moment (the player may tell just after a load); in
 // media that cannot seek the seek is dropped, not waited for, and the
@@ -108,6 +119,10 @@ public:
     // sound).
     static constexpr int kSeekOverdueMs = 1000;
     static constexpr int kSeekAbandonMs = 4000;
+    // How often a file is opened again, after Qt reported its load with the
+    // length or the streams of another (a report of the source before may
+    // come late), before a report counts as the file's own.
+    static constexpr int kMaxLoadsAgain = 2;
     // How long a file without a known duration is played silently before
     // it counts as loaded all the same.
     static constexpr int kPrimingGiveUpMs = 5000;
@@ -174,6 +189,10 @@ private:
     void changeSource(const QUrl& source, bool seekWasUnderWay);
     void giveWaitingSource();
     void loaded();
+    // Why Qt's report of a load does not fit the file opened (empty when it
+    // does), and the opening again that follows such a report.
+    QString loadReportMisfit() const;
+    void loadAgain(const QString& misfit);
     void startPriming();
     void finishPriming(bool atEnd);
     void stopPriming();
@@ -245,8 +264,11 @@ private:
     // neither played nor paused since (a seek leaves it stopped).
     bool m_stoppedAtEnd = false;
     bool m_loaded = false;
+    // Openings again of the file, for a report of its load that did not
+    // fit it.
+    int m_loadsAgain = 0;
     // A source (empty: none) kept from the Qt player while it finishes a
-    // seek.
+    // seek, or while it reports for the one before.
     bool m_sourceWaits = false;
     QUrl m_waitingSource;
     QTimer m_sourceGiveUpTimer;
@@ -264,7 +286,8 @@ private:
     bool m_waitsForSeekable = false;
     bool m_cannotSeek = false;
     // A seek dropped because the media did not call itself seekable in
-    // time: applied if it does after all; -1 for none.
+    // time: applied if it does after all, unless anything else has been
+    // asked of the player first; -1 for none.
     double m_lateSeek = -1.0;
     // Opened again after an error, and not yet told seekable.
     bool m_reopened = false;

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -62,6 +63,12 @@ QString makeEncodedTone(const TempDir& dir, const QString& name, double seconds,
 // Loaded (again), at the place asked for, and playing or paused as given.
 bool loadedAndSettled(const QtMoviePlayer& player, QMediaPlayer::PlaybackState state) {
     return player.isLoaded() && player.isSettled() && player.mediaPlayer().playbackState() == state;
+}
+
+// Playing, a little past the place it was asked to play from.
+bool runsOn(const QtMoviePlayer& player, double from) {
+    return loadedAndSettled(player, QMediaPlayer::PlayingState) && player.position() > from + 0.2 &&
+           player.mediaPlayer().position() / 1000.0 > from + 0.2;
 }
 
 // Opens a clip and waits until it has loaded and stands paused, as the
@@ -259,6 +266,81 @@ TEST(QtMoviePlayer, OpeningTheFileItHoldsLoadsItAgain) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > 0.4; }, 20000))
             << "it did not play from the place asked for";
         player.Stop();
+    }
+}
+
+// The window gives a player the silent placeholder and then its film at
+// once, with its own work in between. Qt's player can take a late report of
+// the placeholder's pipeline for the film's load: no length, no picture, no
+// seeking, and the film's own report never comes. Whenever the film is sent
+// for, it must load as itself: its length, its picture, and seeks that land
+// where they are asked to. Repeated, as the race is a matter of timing.
+TEST(QtMoviePlayer, AFilmOpenedJustAfterThePlaceholderLoadsAsItselfAndSeeks) {
+    TempDir dir;
+    constexpr double kSeconds = 8.0;
+    const QString placeholder = makeWithFfmpeg(
+        dir, QStringLiteral("Silence.wav"),
+        {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "1", "-c:a", "pcm_s16le"});
+    const QString film = makeH264Clip(dir, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("1280x720"));
+    if (placeholder.isEmpty() || film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    // Holds the GUI thread as the window's own work between the two opens
+    // does: the placeholder's pipeline reports meanwhile, unheard.
+    const auto holdGuiThread = [](int ms) {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < ms) {
+        }
+    };
+    const struct {
+        const char* when;
+        // Waits (or not) for the placeholder before the film is sent for.
+        std::function<bool(QtMoviePlayer&)> wait;
+        int holdMs;
+    } moments[] = {
+        {"while the placeholder loads", [](QtMoviePlayer&) { return true; }, 0},
+        {"while the placeholder loads, after some work", [](QtMoviePlayer&) { return true; }, 30},
+        {"as the placeholder's load is reported",
+         [](QtMoviePlayer& p) { return QTest::qWaitFor([&] { return p.isLoaded(); }, 10000); }, 0},
+        {"as the placeholder has paused",
+         [](QtMoviePlayer& p) {
+             return QTest::qWaitFor(
+                 [&] { return p.isSettled() && p.mediaPlayer().playbackState() == QMediaPlayer::PausedState; },
+                 10000);
+         },
+         0},
+        {"as the placeholder has paused, after some work",
+         [](QtMoviePlayer& p) {
+             return QTest::qWaitFor(
+                 [&] { return p.isSettled() && p.mediaPlayer().playbackState() == QMediaPlayer::PausedState; },
+                 10000);
+         },
+         30},
+    };
+    QtMoviePlayer player(true);
+    player.setVolume(0);
+    double place = 1.0;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(testing::Message() << m.when << ", round " << round);
+            ASSERT_TRUE(player.open(placeholder, 1.0));
+            ASSERT_TRUE(m.wait(player)) << "the placeholder did not load";
+            holdGuiThread(m.holdMs);
+            ASSERT_TRUE(player.open(film, kSeconds));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded() && player.isSettled(); }, 30000))
+                << "the film did not load";
+            EXPECT_NEAR(player.mediaPlayer().duration() / 1000.0, kSeconds, 0.1) << "not the film's own length";
+            EXPECT_TRUE(player.mediaPlayer().hasVideo()) << "not the film's own streams";
+            // A seek lands where it is asked to, and playing goes on from there.
+            place = place >= 6.0 ? 1.0 : place + 1.3;
+            player.setPosition(place);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek did not land";
+            EXPECT_NEAR(player.mediaPlayer().position() / 1000.0, place, 0.06) << "the seek was not made";
+            player.Play();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return runsOn(player, place); }, 20000))
+                << "it did not play on from " << place << "; it stands at " << player.position();
+            player.Stop();
+        }
     }
 }
 
@@ -501,37 +583,58 @@ TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
         GTEST_SKIP() << "GStreamer seeks in every kind of file tried";
 }
 
-// On a busy machine Qt's player may call the media seekable only after the
-// wait for it has ended. The seek it ignored is kept and made once it does.
-// The clip is an MPEG-2 elementary stream, which Qt's player never calls
-// seekable; the late report is given to the Qt player here, as the backend
-// gives it, and the player goes for the place again.
-TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekableIsMadeWhenTheMediaIsToldSeekable) {
+// A seek that Qt's player ignored, as it did not call the media seekable in
+// time, is made if the media is told seekable later, but only while nothing
+// has been asked since: a player started or paused meanwhile must not jump
+// back to the old place behind the transport's back. The clip is an MPEG-2
+// elementary stream, which Qt's player never calls seekable; the late
+// report is given to it here as the backend gives it (for the files tried,
+// Qt 6.4 tells it in the same turn as the load, or never).
+TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekingIsMadeLateOnlyWhileNothingWasAskedSince) {
     TempDir dir;
     const QString clip = makeWithFfmpeg(dir, QStringLiteral("clip.m2v"),
                                         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20",
                                          "-c:v", "mpeg2video", "-g", "1", "-f", "mpeg2video"});
     if (clip.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
-    QtMoviePlayer player(true);
-    ASSERT_TRUE(openPaused(player, clip));
-    if (player.mediaPlayer().isSeekable())
-        GTEST_SKIP() << "GStreamer seeks in this stream";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
-    const double here = player.position();
-    player.setPosition(here + 2.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek did not end";
-    ASSERT_NEAR(player.position(), here, 0.05);
-
-    auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
-    emit qt.seekableChanged(true);
-    EXPECT_FALSE(player.isSettled()) << "the seek was not made again";
-    EXPECT_NEAR(player.position(), here + 2.0, 0.001);
-    // Another place asked for meanwhile wins over the one kept.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
-    player.setPosition(here + 1.0);
-    emit qt.seekableChanged(true);
-    EXPECT_NEAR(player.position(), here + 1.0, 0.001);
+    const struct {
+        const char* asked;
+        std::function<void(QtMoviePlayer&)> ask;
+        bool madeLate;
+    } cases[] = {
+        {"nothing", [](QtMoviePlayer&) {}, true},
+        {"play", [](QtMoviePlayer& p) { p.Play(); }, false},
+        {"a pause", [](QtMoviePlayer& p) { p.Stop(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        QtMoviePlayer player(true);
+        ASSERT_TRUE(openPaused(player, clip));
+        if (player.mediaPlayer().isSeekable())
+            GTEST_SKIP() << "GStreamer seeks in this stream";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000));
+        const double here = player.position();
+        player.setPosition(here + 5.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek was waited for";
+        ASSERT_NEAR(player.position(), here, 0.05);
+        c.ask(player);
+        if (player.isPlaying())
+            ASSERT_TRUE(QTest::qWaitFor([&] { return runsOn(player, here); }, 20000)) << "it did not play";
+        const double before = player.position();
+        emit const_cast<QMediaPlayer&>(player.mediaPlayer()).seekableChanged(true);
+        if (c.madeLate) {
+            EXPECT_NEAR(player.position(), here + 5.0, 0.001) << "the dropped seek was not made";
+            continue;
+        }
+        // Playing on, or standing, where it was: never at the old place.
+        EXPECT_LT(player.position(), before + 1.0) << "it went back to a place asked before";
+        EXPECT_GE(player.position(), before - 0.05);
+        if (player.isPlaying()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return player.position() > before + 0.3; }, 20000))
+                << "it did not play on";
+            EXPECT_LT(player.position(), here + 4.0) << "it went to a place asked before";
+        }
+    }
 }
 
 // When a stream stops on an error, Qt's GStreamer player reports the error
