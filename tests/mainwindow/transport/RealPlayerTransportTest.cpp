@@ -448,6 +448,9 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
     ASSERT_TRUE(primary && second);
     s.LoadedTrack->trackFileSecondaryOffset = kOffset;
+    // The silent stand-in the track load gave the secondary player first
+    // has loaded: the film opened here is not taken for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isSettled(); }, 20000)) << "the stand-in did not load";
     ASSERT_TRUE(second->open(secondClip, kSeconds));
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded(); }, 20000)) << "the offset film did not load";
     // The arrow keys step one frame.
