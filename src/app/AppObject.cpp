@@ -13,6 +13,7 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "core/undo/ModuleUndoStack.h"
 #include "mainwindow/frame/Window1.h"
+#include "model/StreamFolders.h"
 #include "model/WorkingFolderLock.h"
 
 #include <QApplication>
@@ -415,11 +416,14 @@ bool AppObject::requestQuit() {
 // ---------------------------------------------------------------- clean-up
 
 void AppObject::CleanupApplicationSupport(const QString& folder) {
+    // This program's folders go now; another program's stay while it runs.
+    WorkingFolderLock::releaseAll();
+    // The audio streams written for the players, by this program and by
+    // any that crashed.
+    StreamFolders::removeUnheld();
     const QString root = folder.isEmpty() ? XmlWritePrefs::applicationDataFolder() : folder;
     if (root.isEmpty())
         return;
-    // This program's folders go now; another program's stay while it runs.
-    WorkingFolderLock::releaseAll();
     std::error_code ec;
     QList<fs::directory_entry> entries;
     for (fs::directory_iterator it(toPath(root), ec), end; !ec && it != end; it.increment(ec))

@@ -21,15 +21,22 @@ QString notFoundSentence(const QString& toolName) {
 }
 
 // The last line the program wrote to its error output, for the message.
+// ffmpeg ends a failed run with a line that says only that it failed; the
+// cause (a full disk, a damaged file) is on the line before.
 QString lastErrorLine(const QByteArray& standardError) {
     const QStringList lines =
         QString::fromLocal8Bit(standardError).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    QString found;
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString line = it->trimmed();
-        if (!line.isEmpty())
+        if (line.isEmpty())
+            continue;
+        if (line != QLatin1String("Conversion failed!"))
             return line.left(300);
+        if (found.isEmpty())
+            found = line;
     }
-    return {};
+    return found;
 }
 
 QString failedSentence(const QString& toolName, int exitCode, const QByteArray& standardError) {

@@ -49,7 +49,9 @@ bool setLock(int fd, short type) {
 int takeLock(const QString& path, short type) {
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A link in the lock's place (in a folder other users can write
+        // to) is never followed.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return -1;
         if (!setLock(fd, type)) {
@@ -134,7 +136,7 @@ bool heldByAnotherProgram(const QString& folder) {
     if (it != held().end())
         return lockedElsewhere(it->second);
     const QByteArray name = QFile::encodeName(lockPath(folder));
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     const bool elsewhere = lockedElsewhere(fd);
@@ -158,14 +160,14 @@ Removal removeUnlessInUse(const QString& folder, const std::function<bool()>& re
     return removed ? Removal::Removed : Removal::Failed;
 }
 
-void removeLeftOverLocks(const QString& root) {
+void removeLeftOverLocks(const QString& root, const QString& prefix) {
     const QDir dir(root);
-    const QStringList locks =
-        dir.entryList({QStringLiteral(".*.lock")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList locks = dir.entryList({QLatin1Char('.') + prefix + QStringLiteral("*.lock")},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& lock : locks) {
         const QString folder = dir.filePath(lock.mid(1, lock.size() - 1 - 5));
         const QFileInfo info(folder);
-        if (info.exists() || info.isSymLink())
+        if (info.exists() || info.isSymLink() || QFileInfo(dir.filePath(lock)).ownerId() != ::getuid())
             continue;
         removeUnlessInUse(folder, [] { return true; });
     }

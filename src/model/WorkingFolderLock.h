@@ -38,7 +38,8 @@ enum class Removal { Removed, InUse, Failed };
 // folder's lock while it is being removed, and its lock file goes with it.
 Removal removeUnlessInUse(const QString& folder, const std::function<bool()>& remove);
 // Removes the lock files in `root` whose folder is gone and that no program
-// holds.
-void removeLeftOverLocks(const QString& root);
+// holds; with a `prefix`, only those of folders whose names start with it
+// (in a folder other programs share, their lock files are not ours).
+void removeLeftOverLocks(const QString& root, const QString& prefix = QString());
 
 } // namespace WorkingFolderLock

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,4 +14,26 @@ public:
 
 private:
     QTemporaryDir mDir;
+};
+
+// The process's temporary folder (TMPDIR, which QDir::tempPath() and the
+// programs it starts read) is the given one while this lives.
+class TemporaryFolderIn {
+public:
+    explicit TemporaryFolderIn(const QString& folder)
+        : mHad(qEnvironmentVariableIsSet("TMPDIR")), mOld(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderIn() {
+        if (mHad)
+            qputenv("TMPDIR", mOld);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolderIn(const TemporaryFolderIn&) = delete;
+    TemporaryFolderIn& operator=(const TemporaryFolderIn&) = delete;
+
+private:
+    bool mHad;
+    QByteArray mOld;
 };

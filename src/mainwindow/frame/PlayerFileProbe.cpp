@@ -4,12 +4,12 @@
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
 #include "model/MediaTools.h"
+#include "model/StreamFolders.h"
 #include "model/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <utility>
 
 namespace {
@@ -39,7 +39,17 @@ PlayerFileProbe::PlayerFileProbe(MoviePlayer* player, Sound sound)
 
 PlayerFileProbe::~PlayerFileProbe() {
     // The run stops before its folder goes.
+    stopRun();
+    StreamFolders::remove(mFolder);
+}
+
+void PlayerFileProbe::stopRun() {
     delete mRun;
+    // A stream cut off is of no use to anyone, and a long one is large.
+    if (!mWriting.isEmpty()) {
+        QFile::remove(mWriting);
+        mWriting.clear();
+    }
 }
 
 void PlayerFileProbe::setChosenFile(const QString& file) {
@@ -61,7 +71,7 @@ void PlayerFileProbe::playerChanged() {
     mFile = file;
     // A run for the file before is of no use now, nor the shape of its
     // pixels.
-    delete mRun;
+    stopRun();
     setPixelAspect(1.0);
     const QString stamp = file.isEmpty() ? QString() : stampOf(file);
     // The stream written last is kept for as long as its file may come
@@ -107,12 +117,18 @@ void PlayerFileProbe::probed(const QString& file, const MediaTools::MediaProbe& 
 }
 
 void PlayerFileProbe::writeChosenStream(const QString& file, const MediaTools::MediaProbe& found) {
-    if (!mFolder)
-        mFolder =
-            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vardelos-stream-XXXXXX"));
-    if (!mFolder->isValid()) {
-        SystemLog::warning(QStringLiteral("No folder for the chosen audio stream of ") + file +
-                           QStringLiteral("; its first stream is heard"));
+    const QString stamp = stampOf(file);
+    // A folder removed under the program (a clean-up of the temporary
+    // folder) is made anew.
+    if (!mFolder.isEmpty() && !QFileInfo(mFolder).isDir()) {
+        StreamFolders::remove(mFolder);
+        mFolder.clear();
+    }
+    if (mFolder.isEmpty())
+        mFolder = StreamFolders::make();
+    if (mFolder.isEmpty()) {
+        tellWriteFailed(file, stamp, found,
+                        tr("No folder could be made for it in %1.").arg(QDir::toNativeSeparators(QDir::tempPath())));
         return;
     }
     // One stream is kept: the one before goes.
@@ -120,28 +136,42 @@ void PlayerFileProbe::writeChosenStream(const QString& file, const MediaTools::M
         QFile::remove(mWritten);
         mWritten.clear();
     }
-    const QString out = mFolder->filePath(QStringLiteral("stream-%1.wav").arg(++mMade));
-    const QString stamp = stampOf(file);
+    const QString out = QDir(mFolder).filePath(QStringLiteral("stream-%1.wav").arg(++mMade));
     // The stream as the file holds it, as the waveform's samples are made.
     auto* run = new ToolRun(QStringLiteral("ffmpeg"),
                             MediaTools::waveformSamplesArguments(file, out, found.audioStream), out, 0, this);
     mRun = run;
-    connect(run, &ToolRun::finished, this, [this, run, file, out, stamp, stream = found.audioStream] {
+    mWriting = out;
+    connect(run, &ToolRun::finished, this, [this, run, file, out, stamp, found] {
         run->deleteLater();
+        mWriting.clear();
         if (mFile != file || !run->result().succeeded()) {
             QFile::remove(out);
             if (mFile == file)
-                SystemLog::warning(QStringLiteral("The chosen audio stream of ") + file +
-                                   QStringLiteral(" could not be written; its first stream is heard: ") +
-                                   run->result().errorText);
+                tellWriteFailed(file, stamp, found, run->result().errorText);
             return;
         }
-        SystemLog::info(QStringLiteral("Audio stream ") + QString::number(stream) + QStringLiteral(" of ") +
-                        file + QStringLiteral(" is heard from ") + out);
+        SystemLog::info(QStringLiteral("Audio stream ") + QString::number(found.audioStream) +
+                        QStringLiteral(" of ") + file + QStringLiteral(" is heard from ") + out);
         mWritten = out;
         mWrittenOf = file;
         mWrittenStamp = stamp;
         setChosenFile(out);
     });
     run->start();
+}
+
+void PlayerFileProbe::tellWriteFailed(const QString& file, const QString& stamp,
+                                      const MediaTools::MediaProbe& found, const QString& why) {
+    SystemLog::warning(QStringLiteral("The chosen audio stream of ") + file +
+                       QStringLiteral(" could not be written; its first stream is heard: ") + why);
+    // Each load of the track tries again (the disk may have room by then),
+    // but the user hears of a file's trouble once.
+    if (mToldFailed.contains(file + QLatin1Char('|') + stamp))
+        return;
+    mToldFailed.insert(file + QLatin1Char('|') + stamp);
+    emit writeFailed(tr("Audio stream %1 of the media file \"%2\", the one the waveform shows, could not be "
+                        "made ready to play. Audio stream 1 of the file is heard instead.\n\n%3")
+                         .arg(found.audioTrack + 1)
+                         .arg(QFileInfo(file).fileName(), why));
 }

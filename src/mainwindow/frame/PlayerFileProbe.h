@@ -3,14 +3,12 @@
 #include "model/MediaTools.h"
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
 class MoviePlayer;
-class QTemporaryDir;
 class ToolRun;
 
 // Hands a player what ffprobe finds in each file it opens and Qt's player
@@ -31,7 +29,12 @@ class ToolRun;
 //   ffmpeg writes it to a WAV file of its own, which the window plays in its
 //   hidden routed-audio player while the player of the file is muted, as it
 //   plays a routed file. The stream written last is kept until another is
-//   written, for when its file is opened again.
+//   written, for when its file is opened again; a write stopped on the way
+//   (the player took another file) takes its part-written file with it,
+//   and the folder of the streams lives as the working folders do
+//   (StreamFolders). A write that fails is told to the user once per file
+//   (writeFailed): the player's first stream is heard then, while the
+//   waveform shows the chosen one.
 // The answers for the files asked lately are kept too: a track loaded again
 // (through a silent placeholder) gets its shape at once, not asked again.
 // Files of the audio type (WAV, MP3, CAF) hold one stream and no film and
@@ -57,6 +60,9 @@ public:
 signals:
     // chosenStreamFile() has changed.
     void chosenStreamFileChanged();
+    // The chosen stream of the player's file could not be written: a
+    // sentence for the user that says which stream is heard instead.
+    void writeFailed(const QString& message);
 
 private:
     PlayerFileProbe(MoviePlayer* player, Sound sound);
@@ -64,6 +70,9 @@ private:
     void probed(const QString& file, const MediaTools::MediaProbe& found);
     bool needsStreamWritten(const MediaTools::MediaProbe& found) const;
     void writeChosenStream(const QString& file, const MediaTools::MediaProbe& found);
+    void stopRun();
+    void tellWriteFailed(const QString& file, const QString& stamp, const MediaTools::MediaProbe& found,
+                         const QString& why);
     void setChosenFile(const QString& file);
     void setPixelAspect(double aspect);
 
@@ -83,7 +92,11 @@ private:
     QString mWritten;
     QString mWrittenOf;
     QString mWrittenStamp;
+    // The file being written; it goes when the write is stopped.
+    QString mWriting;
     // Where the chosen streams are written; made at the first one.
-    std::unique_ptr<QTemporaryDir> mFolder;
+    QString mFolder;
     int mMade = 0;
+    // The files (as they were) whose failed write the user has been told.
+    QSet<QString> mToldFailed;
 };

@@ -78,9 +78,12 @@ void Window1Transport::connectForm() {
     // Queued: a track load opens the primary file and then gives the
     // routed-audio player what is heard itself; what changes meanwhile is
     // taken up once the load has ended.
-    if (PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary))
+    if (PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary)) {
         connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this, &T::chosenStreamChanged,
                 Qt::QueuedConnection);
+        connect(chooser, &PlayerFileProbe::writeFailed, this, [](const QString& message) { MessageBoxPro(message); },
+                Qt::QueuedConnection);
+    }
     // A player that could not recover from an error says so once; the
     // message waits for the player's own handling to end.
     for (MoviePlayer* p : allPlayers(f))

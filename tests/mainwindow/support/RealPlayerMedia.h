@@ -152,6 +152,38 @@ inline QList<int> audioChannels(const QString& file) {
     return channels;
 }
 
+// The frequency in Hz of the tone that the first channel of an audio file
+// holds in its first second, from the zero crossings of its samples: of
+// the file's audio stream given (0: the first), else of ffmpeg's choice. 0
+// when it cannot be read.
+inline double toneFrequency(const QString& file, int audioStream = -1) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return 0.0;
+    constexpr int kRate = 48000;
+    QProcess p;
+    QStringList args{"-v", "error", "-i", file};
+    if (audioStream >= 0)
+        args << "-map" << "0:a:" + QString::number(audioStream);
+    p.start(ffmpeg, args + QStringList{"-t", "1", "-af", "pan=mono|c0=c0", "-ar", QString::number(kRate), "-f",
+                                       "s16le", "-"});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return 0.0;
+    const QByteArray raw = p.readAllStandardOutput();
+    const qsizetype samples = raw.size() / 2;
+    if (samples < kRate / 2)
+        return 0.0;
+    int crossings = 0;
+    qint16 before = qFromLittleEndian<qint16>(raw.constData());
+    for (qsizetype i = 1; i < samples; ++i) {
+        const qint16 sample = qFromLittleEndian<qint16>(raw.constData() + 2 * i);
+        if ((before < 0) != (sample < 0))
+            ++crossings;
+        before = sample;
+    }
+    return crossings / 2.0 * kRate / static_cast<double>(samples);
+}
+
 // A 320x240 H.264 clip at 25 fps without sound, every frame a keyframe,
 // whose frame at breakAtSeconds is listed in the file's sample table with a
 // size no sample can have: GStreamer's MP4 reader stops the stream there

@@ -17,7 +17,9 @@
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/MediaTools.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSet>
 #include <QTest>
 #include <cmath>
@@ -66,11 +68,35 @@ bool allSettled(Window1Form& f) {
     return std::all_of(players.begin(), players.end(), [](const QtMoviePlayer* p) { return p->isSettled(); });
 }
 
-// No player has switched the track Qt's player takes by itself.
-void expectNoTrackSwitched(Window1Form& f) {
-    for (QtMoviePlayer* player : realPlayers(f))
-        EXPECT_LE(player->mediaPlayer().activeAudioTrack(), 0) << player->objectName().toStdString();
-}
+// A file system of 64 KB mounted on a folder while this lives, too small
+// for any stream: a full disk. Mounting needs the right to (root).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString& folder) : mFolder(folder) {
+        const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"));
+        if (mount.isEmpty())
+            return;
+        QProcess p;
+        p.start(mount, {"-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", folder});
+        mMounted = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    ~SmallFileSystem() {
+        if (!mMounted)
+            return;
+        const QString umount = QStandardPaths::findExecutable(QStringLiteral("umount"));
+        QProcess p;
+        p.start(umount, {mFolder});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+            p.start(umount, {"-l", mFolder});
+            p.waitForFinished(30000);
+        }
+    }
+    bool mounted() const { return mMounted; }
+
+private:
+    QString mFolder;
+    bool mMounted = false;
+};
 
 } // namespace
 
@@ -109,6 +135,9 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
         }
         ASSERT_FALSE(written.isEmpty()) << "the chosen stream was not written";
         EXPECT_EQ(audioChannels(written), QList<int>({2})) << "the written stream is the stereo one";
+        // What is heard from it is the chosen stream's tone, not the first's.
+        EXPECT_NEAR(toneFrequency(written), 1000.0, 20.0);
+        EXPECT_NEAR(toneFrequency(file, 0), 440.0, 20.0) << "the first stream is not the one written";
         EXPECT_NEAR(MediaTools::parseMediaProbe(
                         runTool(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(written)).toUtf8())
                         .duration,
@@ -119,7 +148,7 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
         player.Stop();
         player.setPosition(0.2);
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek after the play hung";
-        EXPECT_EQ(player.mediaPlayer().activeAudioTrack(), 0) << "the player switched its track";
+        EXPECT_EQ(chooser->chosenStreamFile(), written) << "the stream heard changed with a play or a seek";
 
         // Another file, with one stream, has nothing written; this one again
         // has the same stream at once, without writing it again.
@@ -211,7 +240,9 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     w->transport().UpdateMoviePosition(1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the seek after the play hung";
     EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), 1.0, 0.05);
-    expectNoTrackSwitched(f);
+    // Still the chosen stream's tone, from the routed-audio player alone.
+    EXPECT_TRUE(filmHeardFromItsChosenStream()) << "after a play, a pause and a seek";
+    EXPECT_NEAR(toneFrequency(f.MoviePlayerPrimaryLeft->file()), 1000.0, 20.0);
 }
 
 TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedFiftyTimes) {
@@ -244,7 +275,7 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
             30000))
             << "the step went from " << paused << " s to " << f.MoviePlayerPrimary->position()
             << " s, the routed-audio player to " << f.MoviePlayerPrimaryLeft->position() << " s";
-        expectNoTrackSwitched(f);
+        EXPECT_TRUE(filmHeardFromItsChosenStream()) << "after a play, a pause and a step";
         // To the plain film, whose own sound is heard.
         w->tracks().LoadTrackIntoWindow1(plainId, 0.0);
         ASSERT_TRUE(QTest::qWaitFor(
@@ -255,4 +286,67 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
             30000))
             << "the plain film is not heard";
     }
+}
+
+// The disk of the temporary folder is full: the chosen stream cannot be
+// written. The user is told once which stream is heard instead, and hears
+// the film's own first stream; a load of the film again tries once more
+// (there may be room by then) but tells nothing new. Nothing of the cut-off
+// write is left to fill the disk.
+TEST_F(RealPlayerAudioTrackWindow, AStreamThatCannotBeWrittenIsToldOnceAndTheFirstStreamIsHeard) {
+    TempDir full;
+    const SmallFileSystem disk(full.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted here (mounting needs root)";
+    const TemporaryFolderIn inFull(full.path());
+    const auto toldOfStream = [&] {
+        QStringList told;
+        for (const QString& message : std::as_const(messages.pro))
+            if (message.contains(QStringLiteral("heard instead")))
+                told << message;
+        return told;
+    };
+    ModuleGlobal::gMasterVolume = 200.0;
+    Window1* w = openWindow();
+    Window1Form& f = w->form();
+    const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toldOfStream().isEmpty(); }, kWriteWaitMs))
+        << "the user was not told; messages: " << messages.pro.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(toldOfStream(),
+              QStringList(QStringLiteral("Audio stream 2 of the media file \"film.mp4\", the one the waveform shows, "
+                                         "could not be made ready to play. Audio stream 1 of the file is heard "
+                                         "instead.\n\n") +
+                          toldOfStream().value(0).section(QStringLiteral("\n\n"), 1)));
+    EXPECT_TRUE(toldOfStream().value(0).contains(QStringLiteral("No space left on device")))
+        << toldOfStream().value(0).toStdString();
+    // The film's own player is heard: its first stream.
+    const auto firstStreamHeard = [&] {
+        return allSettled(f) && f.MoviePlayerPrimary->volume() > 0 && f.MoviePlayerPrimaryLeft->volume() == 0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(firstStreamHeard, 30000))
+        << "the film is silent: volume " << f.MoviePlayerPrimary->volume() << ", the routed-audio player's "
+        << f.MoviePlayerPrimaryLeft->volume();
+    EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
+    const auto wavesLeft = [&] {
+        QStringList waves;
+        QDirIterator it(full.path(), {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            waves << it.next();
+        return waves;
+    };
+    EXPECT_EQ(wavesLeft(), QStringList()) << "the cut-off stream stayed";
+
+    // Away and back: written again, failing again, told no more.
+    w->tracks().LoadTrackIntoWindow1(plainId, 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.MoviePlayerPrimary->file() == plain && allSettled(f); }, 30000));
+    QSignalSpy failures(chooser, &PlayerFileProbe::writeFailed);
+    w->tracks().LoadTrackIntoWindow1(filmId, 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.MoviePlayerPrimary->file() == film && !chooser->isWorking(); },
+                                kWriteWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(firstStreamHeard, 30000)) << "the film is silent when loaded again";
+    EXPECT_EQ(failures.count(), 0) << "told again";
+    EXPECT_EQ(toldOfStream().size(), 1);
+    EXPECT_EQ(wavesLeft(), QStringList()) << "the cut-off stream stayed";
+    destroyWindow();
 }

@@ -746,7 +746,10 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
         << "the chosen stream does not play";
     editor->TransportController(ModuleGlobal::TransportControlPause);
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->isSettled() && primary->isSettled(); }, 30000));
-    EXPECT_EQ(primary->mediaPlayer().activeAudioTrack(), 0) << "the film's player switched its track";
+    // Played and paused, what is heard is still the chosen stream's tone,
+    // from the routed-audio player alone.
+    EXPECT_TRUE(chosenHeard()) << "after a play and a pause";
+    EXPECT_NEAR(toneFrequency(editor->MoviePlayer1Left->file()), 1000.0, 20.0);
     editor->close();
     delete editor;
 }
