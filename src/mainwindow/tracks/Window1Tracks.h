@@ -120,8 +120,11 @@ private:
     bool loadSlot(int slot, const std::shared_ptr<Track>& track);
     bool loadIsCurrent(const std::shared_ptr<Track>& track) const;
     void repairRoutedAudio();
-    // Every player gets the silent placeholder.
-    void giveSilenceToPlayers();
+    // The player gets the silent placeholder, unless it holds it already.
+    void givePlaceholder(MoviePlayer* player);
+    // The loaded track's audio setting gives the routed-audio player a file
+    // of its own at this moment.
+    bool routedPlayerGetsAFile(const Track& track) const;
     // The main window without a track, after the last one was deleted.
     void showEmptyState();
     void setGeometry(MoviePlayer* player, const QRect& rect);

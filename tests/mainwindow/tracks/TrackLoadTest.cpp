@@ -235,6 +235,62 @@ TEST_F(TrackLoad, WhereThePlayheadEnds) {
     }
 }
 
+TEST_F(TrackLoad, EachPlayerOpensOnlyWhatItIsToHold) {
+    // A new source rebuilds a real player's pipeline: the silent placeholder
+    // goes only to a player that is to keep it and does not hold it yet.
+    const QString a = mediaFile("a.mov");
+    const QString b = mediaFile("b.mov");
+    const QString c = mediaFile("c.mov");
+    const QString d = mediaFile("d.mov");
+    const QString routedFile = mediaFile("AudioLeftMono.wav");
+    const qint64 full = addMediaTrack("Full", 1, a, b, c);
+    const qint64 single = addMediaTrack("Single", 2, d);
+    const qint64 routedTrack = addMediaTrack("Routed", 3, d);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        "UPDATE TRACK_LIST SET TRACK_AUDIO_SETTING = ?, TRACK_AUDIO_PRIMARY_LEFT_MONO = ? WHERE ID = ?",
+        {1, routedFile, routedTrack}));
+    const QString gone = media.file("gone.mov");
+    const qint64 missing = addMediaTrack("Missing", 4, a, gone);
+    Window1* w = openWindow();
+    ASSERT_EQ(w->state().mCurrentTrack_DB_IndexID, full);
+    const QString silence = SilenceFile::path();
+    const QList<FakeMoviePlayer*> players = {primary(), secondary(), tertiary(), routed()};
+    const struct {
+        qint64 track;
+        QList<QStringList> opens; // primary, secondary, tertiary, routed
+    } loads[] = {
+        {single, {{d}, {silence}, {silence}, {}}},
+        // Its own file again, for a player that may need it fresh.
+        {single, {{d}, {}, {}, {}}},
+        {routedTrack, {{d}, {}, {}, {routedFile}}},
+        {full, {{a}, {b}, {c}, {silence}}},
+        // A search for a moved file waits: meanwhile every player holds the
+        // placeholder.
+        {missing, {{silence, a}, {silence}, {silence}, {}}},
+        {full, {{a}, {b}, {c}, {}}},
+    };
+    int n = 0;
+    for (const auto& load : loads) {
+        SCOPED_TRACE("load " + std::to_string(n++));
+        for (FakeMoviePlayer* p : players)
+            p->calls.clear();
+        w->tracks().LoadTrackIntoWindow1(load.track, 0.0);
+        for (int i = 0; i < players.size(); ++i) {
+            SCOPED_TRACE(players[i]->objectName().toStdString());
+            QStringList opened;
+            for (const QString& call : std::as_const(players[i]->calls))
+                if (call.startsWith("open("))
+                    opened << call.mid(5, call.size() - 6);
+            EXPECT_EQ(opened, load.opens[i]);
+        }
+    }
+    // Where each player ends, as it always has.
+    EXPECT_EQ(primary()->file(), a);
+    EXPECT_EQ(secondary()->file(), b);
+    EXPECT_EQ(tertiary()->file(), c);
+    EXPECT_EQ(routed()->file(), silence);
+}
+
 TEST_F(TrackLoad, AnIdWithoutARowChangesNothing) {
     const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"));
     Window1* w = openWindow();
