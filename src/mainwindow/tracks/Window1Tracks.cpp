@@ -176,7 +176,7 @@ bool Window1Tracks::MissingMediaSearch01() {
     return hooks.MissingMediaSearch01(&w);
 }
 
-void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
+void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, [[maybe_unused]] double startSeconds) {
     Window1State& s = w.state();
     Window1Form& f = w.form();
     // Every caller names a track that has a row; should one not, the window
@@ -244,8 +244,6 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
         return;
 
     w.transport().TransportController(TransportControlPause);
-    if (startSeconds > 0.0 && startSeconds < w.transport().lengthOfClip())
-        w.transport().UpdateMoviePosition(startSeconds);
     // The next clock tick redraws, wherever the player stands.
     s.mLastPositionInSeconds = 69.0;
 
@@ -273,6 +271,12 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
     if (mPreferences && mPreferences->pRowHeight > 15)
         f.ListboxMarkers->verticalHeader()->setDefaultSectionSize(static_cast<int>(mPreferences->pRowHeight));
     f.lbSources->UpdatePrefixPreference();
+    // Every load ends at the track's remembered position (0 with
+    // skip-to-start on), whatever start the caller gave. It is placed here,
+    // within the load, and not by the timer that shows the timeline again:
+    // a step or seek the user makes as soon as the load has returned must
+    // stand.
+    w.transport().UpdateMoviePosition(track->mLastPlayedPosition);
     f.TimerDrawTimelineBuffer->setRunMode(ModeTimer::Single);
     w.SetWindow1Title();
 

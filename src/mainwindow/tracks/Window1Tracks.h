@@ -28,10 +28,10 @@ public:
 
     // Makes the TRACK_LIST row with that ID the window's loaded track: its
     // players, labels, layout, markers, row selection, key dictionaries and
-    // an empty undo stack. A start position inside the clip is sought at
-    // once; the finishing timers then put the playhead at the track's
-    // remembered position (0 with skip-to-start on). An ID without a row
-    // changes nothing.
+    // an empty undo stack. The playhead ends at the track's remembered
+    // position (0 with skip-to-start on), put there by the load itself, so
+    // the start position given has no lasting effect and is not sought.
+    // An ID without a row changes nothing.
     void LoadTrackIntoWindow1(qint64 trackId, double startSeconds);
     // The scan of every track for missing media, with the locator window
     // (installed by the application); true when it ended normally.
