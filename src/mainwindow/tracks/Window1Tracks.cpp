@@ -18,6 +18,7 @@
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
 #include "mainwindow/frame/ModeTimer.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkersList.h"
@@ -175,7 +176,7 @@ bool Window1Tracks::MissingMediaSearch01() {
     return hooks.MissingMediaSearch01(&w);
 }
 
-void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
+void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, [[maybe_unused]] double startSeconds) {
     Window1State& s = w.state();
     Window1Form& f = w.form();
     // Every caller names a track that has a row; should one not, the window
@@ -217,20 +218,32 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
     f.RateCtrlReset->setVisible(!normalSpeedOnly);
     f.RateCtrlSlider->setVisible(!normalSpeedOnly);
 
-    giveSilenceToPlayers();
+    // Each player opens only what it is to hold: its own file, or the
+    // silent placeholder where its slot is empty (a new source rebuilds the
+    // player's pipeline, a good part of a second of work for a film). While
+    // a moved file is searched for the load waits, and no player may hold
+    // the track before meanwhile: then every player holds the placeholder
+    // first, its own file only once found.
+    const bool searches = MissingMedia::trackHasMissingSlot(*track);
+    MoviePlayer* const slotPlayers[] = {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
+    for (const MissingMedia::Slot slot : MissingMedia::kSlots)
+        if (searches || MissingMedia::slotFile(*track, slot).isEmpty())
+            givePlaceholder(slotPlayers[slot]);
+    if (searches)
+        givePlaceholder(f.MoviePlayerPrimaryLeft);
     if (!loadSlot(MissingMedia::Primary, track))
         return;
 
     f.VolumeSlider->setValue(static_cast<int>(std::trunc(gMasterVolume)));
     repairRoutedAudio();
+    if (!routedPlayerGetsAFile(*track))
+        givePlaceholder(f.MoviePlayerPrimaryLeft);
     w.transport().UpdateAudioFromSetting();
 
     if (!loadSlot(MissingMedia::Secondary, track) || !loadSlot(MissingMedia::Tertiary, track))
         return;
 
     w.transport().TransportController(TransportControlPause);
-    if (startSeconds > 0.0 && startSeconds < w.transport().lengthOfClip())
-        w.transport().UpdateMoviePosition(startSeconds);
     // The next clock tick redraws, wherever the player stands.
     s.mLastPositionInSeconds = 69.0;
 
@@ -258,6 +271,12 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
     if (mPreferences && mPreferences->pRowHeight > 15)
         f.ListboxMarkers->verticalHeader()->setDefaultSectionSize(static_cast<int>(mPreferences->pRowHeight));
     f.lbSources->UpdatePrefixPreference();
+    // Every load ends at the track's remembered position (0 with
+    // skip-to-start on), whatever start the caller gave. It is placed here,
+    // within the load, and not by the timer that shows the timeline again:
+    // a step or seek the user makes as soon as the load has returned must
+    // stand.
+    w.transport().UpdateMoviePosition(track->mLastPlayedPosition);
     f.TimerDrawTimelineBuffer->setRunMode(ModeTimer::Single);
     w.SetWindow1Title();
 
@@ -273,13 +292,31 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, double startSeconds) {
     MissingMedia::MissingMediaCheck(*track);
 }
 
-void Window1Tracks::giveSilenceToPlayers() {
-    Window1Form& f = w.form();
+void Window1Tracks::givePlaceholder(MoviePlayer* player) {
     const QString silence = SilenceFile::path();
-    for (MoviePlayer* player :
-         {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary, f.MoviePlayerPrimaryLeft})
-        if (silence.isEmpty() || !player->open(silence, SilenceFile::duration()))
-            player->close();
+    // One that holds it already keeps it: opened again it would only
+    // rebuild its pipeline.
+    if (!silence.isEmpty() && player->hasMovie() && player->file() == silence)
+        return;
+    if (silence.isEmpty() || !player->open(silence, SilenceFile::duration()))
+        player->close();
+}
+
+bool Window1Tracks::routedPlayerGetsAFile(const Track& track) const {
+    // As Window1Transport::UpdateAudioFromSetting loads it: the routed file
+    // of a routed setting once it is there (a missing one is made again,
+    // and loaded then), the chosen stream of the primary file for native
+    // stereo once it is written (the same).
+    const TrackAudioSettings setting = track.trackAudioSetting;
+    if (setting >= TrackAudioSettingLeftMono && setting <= TrackAudioSettingRightSolo) {
+        const QString& file = track.routedAudioFile(setting);
+        return !file.isEmpty() && QFileInfo(file).isFile();
+    }
+    if (setting == TrackAudioSettingNativeStereo) {
+        const PlayerFileProbe* chooser = PlayerFileProbe::of(w.form().MoviePlayerPrimary);
+        return chooser && !chooser->chosenStreamFile().isEmpty();
+    }
+    return false;
 }
 
 bool Window1Tracks::loadIsCurrent(const std::shared_ptr<Track>& track) const {
@@ -300,6 +337,8 @@ bool Window1Tracks::loadSlot(int slotNumber, const std::shared_ptr<Track>& track
         return true;
     }
     if (MissingMedia::slotIsMissing(*track, slot)) {
+        // Gone since the load began: the search waits, with the placeholder.
+        givePlaceholder(player);
         // A moved file with the same name and duration takes the slot.
         const Window1Hooks& hooks = Window1::hooks();
         const QString found =
@@ -520,7 +559,9 @@ void Window1Tracks::showEmptyState() {
     f.UITrackProgressLabels1->TrackLabel.clear();
     f.UITrackProgressLabels1->UpdateMe(0.0, 0.0);
     f.canvasTimeline1->hide();
-    giveSilenceToPlayers();
+    for (MoviePlayer* player :
+         {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary, f.MoviePlayerPrimaryLeft})
+        givePlaceholder(player);
     MoviePlayerVisability(f.MoviePlayerPrimary, false);
     MoviePlayerVisability(f.MoviePlayerSecondary, false);
     MoviePlayerVisability(f.MoviePlayerTertiary, false);

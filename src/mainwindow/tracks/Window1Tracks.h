@@ -28,10 +28,10 @@ public:
 
     // Makes the TRACK_LIST row with that ID the window's loaded track: its
     // players, labels, layout, markers, row selection, key dictionaries and
-    // an empty undo stack. A start position inside the clip is sought at
-    // once; the finishing timers then put the playhead at the track's
-    // remembered position (0 with skip-to-start on). An ID without a row
-    // changes nothing.
+    // an empty undo stack. The playhead ends at the track's remembered
+    // position (0 with skip-to-start on), put there by the load itself, so
+    // the start position given has no lasting effect and is not sought.
+    // An ID without a row changes nothing.
     void LoadTrackIntoWindow1(qint64 trackId, double startSeconds);
     // The scan of every track for missing media, with the locator window
     // (installed by the application); true when it ended normally.
@@ -120,8 +120,11 @@ private:
     bool loadSlot(int slot, const std::shared_ptr<Track>& track);
     bool loadIsCurrent(const std::shared_ptr<Track>& track) const;
     void repairRoutedAudio();
-    // Every player gets the silent placeholder.
-    void giveSilenceToPlayers();
+    // The player gets the silent placeholder, unless it holds it already.
+    void givePlaceholder(MoviePlayer* player);
+    // The loaded track's audio setting gives the routed-audio player a file
+    // of its own at this moment.
+    bool routedPlayerGetsAFile(const Track& track) const;
     // The main window without a track, after the last one was deleted.
     void showEmptyState();
     void setGeometry(MoviePlayer* player, const QRect& rect);

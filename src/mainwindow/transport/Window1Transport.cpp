@@ -1008,9 +1008,9 @@ void Window1Transport::TimerKeyAlt_KeyUp() {
 }
 
 void Window1Transport::TimerDrawTimelineBuffer_Action() {
+    // The load has put the playhead at the track's remembered position
+    // already; moved now, it would undo whatever the user did meanwhile.
     w.form().canvasTimeline1->update();
-    if (w.state().LoadedTrack)
-        UpdateMoviePosition(w.state().LoadedTrack->mLastPlayedPosition);
     w.form().TimerDrawTimelineVisability->setRunMode(ModeTimer::Single);
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/frame/FrameCommandsFixture.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkersList.h"
+#include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/tracks/lbSourceList.h"
 #include "mainwindow/transport/Window1Transport.h"
@@ -49,6 +50,19 @@ protected:
         window->markers().DeSelectAllMarkers();
         window->transport().UpdateMoviePosition(30.0);
         markersBefore = markerCount();
+    }
+
+    // A load ends with two timers that show the timeline again.
+    void waitForTheLoadToEnd() {
+        Window1Form& f = window->form();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return f.TimerDrawTimelineBuffer->runMode() == ModeTimer::Off &&
+                       f.TimerDrawTimelineVisability->runMode() == ModeTimer::Off &&
+                       !f.canvasTimeline1->isHidden();
+            },
+            10000))
+            << "the load did not end";
     }
 
     // Gives a marker type a key and rebuilds the dictionaries.
@@ -231,10 +245,20 @@ TEST_F(Window1KeyboardTest, ShiftStepFollowsTheForwardButton) {
 
 TEST_F(Window1KeyboardTest, ArrowsStepThePlayheadAfterTheMouseHasUsedASlider) {
     openMiddleTrack();
+    // Where the step buttons take the playhead from 30 s: one frame back,
+    // and forward again.
+    window->transport().IconTransportFrameBwd1_Pressed();
+    const double back = playhead();
+    window->transport().IconTransportFrameFwd1_Pressed();
+    const double forwardAgain = playhead();
+    ASSERT_LT(back, 30.0);
+    ASSERT_GT(forwardAgain, back);
     QApplication::setActiveWindow(window);
     Window1Form& f = window->form();
     for (QSlider* slider : {f.RateCtrlSlider, f.VolumeSlider}) {
         SCOPED_TRACE(slider->objectName().toStdString());
+        // The keys come while the load is still finishing (its timers show
+        // the timeline again), as a user's quick keys would.
         reset();
         window->setFocus();
         ASSERT_TRUE(slider->isVisible());
@@ -246,10 +270,12 @@ TEST_F(Window1KeyboardTest, ArrowsStepThePlayheadAfterTheMouseHasUsedASlider) {
         const double rate = window->state().mRate;
         // The keys come as the platform delivers them: to the window's focus.
         QTest::keyClick(window->windowHandle(), Qt::Key_Left);
-        EXPECT_LT(playhead(), 30.0) << "Left steps the playhead back";
-        const double afterLeft = playhead();
+        EXPECT_EQ(playhead(), back) << "Left steps the playhead back";
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
-        EXPECT_GT(playhead(), afterLeft) << "Right steps it forward";
+        EXPECT_EQ(playhead(), forwardAgain) << "Right steps it forward";
+        // The end of the load leaves the playhead where the keys put it.
+        waitForTheLoadToEnd();
+        EXPECT_EQ(playhead(), forwardAgain);
         EXPECT_EQ(slider->value(), clicked);
         EXPECT_EQ(window->state().mRate, rate);
         EXPECT_FALSE(slider->hasFocus());

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
 
 using namespace ModuleGlobal;
 
@@ -202,37 +203,129 @@ TEST_F(TrackLoad, APrimaryFileThatDoesNotOpenLeavesThePlayerWithoutAMovie) {
 }
 
 TEST_F(TrackLoad, WhereThePlayheadEnds) {
+    // The track's remembered position, or 0 with skip-to-start on, whatever
+    // the start position; the load puts it there itself, and the timers that
+    // show the timeline again leave it.
     const struct {
         bool skipToStart;
         double start;
-        double atOnce;
-        double afterTimer;
+        double ends;
     } cases[] = {
-        {true, 0.0, 0.0, 0.0},
-        {false, 0.0, 0.0, 12.5},
-        {true, 10.0, 10.0, 0.0},
-        {false, 10.0, 10.0, 12.5},
-        // Outside the clip: no seek at once.
-        {false, 60.0, 0.0, 12.5},
-        {false, 75.0, 0.0, 12.5},
-        {false, -1.0, 0.0, 12.5},
+        {true, 0.0, 0.0},    {false, 0.0, 12.5},  {true, 10.0, 0.0},   {false, 10.0, 12.5},
+        {false, 60.0, 12.5}, {false, 75.0, 12.5}, {false, -1.0, 12.5},
     };
+    const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"), mediaFile("t2.mov"), {}, 60.0);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        "UPDATE TRACK_LIST SET PERSISTANT_USER_POSITION = ?, TRACK_FILE_SECONDARY_OFFSET = ? WHERE ID = ?",
+        {12.5, 2.0, id}));
+    Window1* w = openWindow();
+    Window1Form& f = w->form();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("skip %1 start %2").arg(c.skipToStart).arg(c.start).toStdString());
+        mPreferences->pSkipToStartOnTrackChange = c.skipToStart;
+        w->transport().UpdateMoviePosition(5.0);
+        w->tracks().LoadTrackIntoWindow1(id, c.start);
+        for (const char* when : {"as the load returns", "after the finishing timers"}) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(w->state().mPlayheadPositionInSeconds, c.ends);
+            EXPECT_EQ(primary()->position(), c.ends);
+            EXPECT_EQ(secondary()->position(), c.ends + 2.0);
+            f.TimerDrawTimelineBuffer->fire();
+            f.TimerDrawTimelineVisability->fire();
+        }
+        EXPECT_TRUE(f.canvasTimeline1->isVisible());
+        // The row keeps its remembered position either way.
+        EXPECT_EQ(trackColumn(id, "PERSISTANT_USER_POSITION").toDouble(), 12.5);
+    }
+}
+
+TEST_F(TrackLoad, AStepOrSeekMadeAsSoonAsTheLoadReturnsStands) {
     const qint64 id = addMediaTrack("T", 1, mediaFile("t.mov"), {}, {}, 60.0);
     ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
         "UPDATE TRACK_LIST SET PERSISTANT_USER_POSITION = ? WHERE ID = ?", {12.5, id}));
     Window1* w = openWindow();
+    Window1Form& f = w->form();
+    Window1Transport& t = w->transport();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a seek", [&] { t.UpdateMoviePosition(20.0); }},
+        {"a step forward", [&] { t.IconTransportFrameFwd1_Pressed(); }},
+        {"a step back", [&] { t.IconTransportFrameBwd1_Pressed(); }},
+        {"Right", [&] { w->Event_KeyDown(29); }},
+    };
+    mPreferences->pSkipToStartOnTrackChange = false;
     for (const auto& c : cases) {
-        SCOPED_TRACE(QStringLiteral("skip %1 start %2").arg(c.skipToStart).arg(c.start).toStdString());
-        mPreferences->pSkipToStartOnTrackChange = c.skipToStart;
-        w->transport().UpdateMoviePosition(0.0);
-        w->tracks().LoadTrackIntoWindow1(id, c.start);
-        EXPECT_EQ(w->state().mPlayheadPositionInSeconds, c.atOnce);
-        w->form().TimerDrawTimelineBuffer->fire();
-        EXPECT_EQ(w->state().mPlayheadPositionInSeconds, c.afterTimer);
-        EXPECT_EQ(primary()->position(), c.afterTimer);
-        // The row keeps its remembered position either way.
-        EXPECT_EQ(trackColumn(id, "PERSISTANT_USER_POSITION").toDouble(), 12.5);
+        SCOPED_TRACE(c.name);
+        t.UpdateMoviePosition(30.0);
+        w->tracks().LoadTrackIntoWindow1(id, 0.0);
+        ASSERT_EQ(w->state().mPlayheadPositionInSeconds, 12.5);
+        c.act();
+        const double moved = w->state().mPlayheadPositionInSeconds;
+        ASSERT_NE(moved, 12.5);
+        // The load's finishing timers run after the user's move.
+        f.TimerDrawTimelineBuffer->fire();
+        f.TimerDrawTimelineVisability->fire();
+        EXPECT_EQ(w->state().mPlayheadPositionInSeconds, moved);
+        EXPECT_EQ(primary()->position(), moved);
     }
+}
+
+TEST_F(TrackLoad, EachPlayerOpensOnlyWhatItIsToHold) {
+    // A new source rebuilds a real player's pipeline: the silent placeholder
+    // goes only to a player that is to keep it and does not hold it yet.
+    const QString a = mediaFile("a.mov");
+    const QString b = mediaFile("b.mov");
+    const QString c = mediaFile("c.mov");
+    const QString d = mediaFile("d.mov");
+    const QString routedFile = mediaFile("AudioLeftMono.wav");
+    const qint64 full = addMediaTrack("Full", 1, a, b, c);
+    const qint64 single = addMediaTrack("Single", 2, d);
+    const qint64 routedTrack = addMediaTrack("Routed", 3, d);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        "UPDATE TRACK_LIST SET TRACK_AUDIO_SETTING = ?, TRACK_AUDIO_PRIMARY_LEFT_MONO = ? WHERE ID = ?",
+        {1, routedFile, routedTrack}));
+    const QString gone = media.file("gone.mov");
+    const qint64 missing = addMediaTrack("Missing", 4, a, gone);
+    Window1* w = openWindow();
+    ASSERT_EQ(w->state().mCurrentTrack_DB_IndexID, full);
+    const QString silence = SilenceFile::path();
+    const QList<FakeMoviePlayer*> players = {primary(), secondary(), tertiary(), routed()};
+    const struct {
+        qint64 track;
+        QList<QStringList> opens; // primary, secondary, tertiary, routed
+    } loads[] = {
+        {single, {{d}, {silence}, {silence}, {}}},
+        // Its own file again, for a player that may need it fresh.
+        {single, {{d}, {}, {}, {}}},
+        {routedTrack, {{d}, {}, {}, {routedFile}}},
+        {full, {{a}, {b}, {c}, {silence}}},
+        // A search for a moved file waits: meanwhile every player holds the
+        // placeholder.
+        {missing, {{silence, a}, {silence}, {silence}, {}}},
+        {full, {{a}, {b}, {c}, {}}},
+    };
+    int n = 0;
+    for (const auto& load : loads) {
+        SCOPED_TRACE("load " + std::to_string(n++));
+        for (FakeMoviePlayer* p : players)
+            p->calls.clear();
+        w->tracks().LoadTrackIntoWindow1(load.track, 0.0);
+        for (int i = 0; i < players.size(); ++i) {
+            SCOPED_TRACE(players[i]->objectName().toStdString());
+            QStringList opened;
+            for (const QString& call : std::as_const(players[i]->calls))
+                if (call.startsWith("open("))
+                    opened << call.mid(5, call.size() - 6);
+            EXPECT_EQ(opened, load.opens[i]);
+        }
+    }
+    // Where each player ends, as it always has.
+    EXPECT_EQ(primary()->file(), a);
+    EXPECT_EQ(secondary()->file(), b);
+    EXPECT_EQ(tertiary()->file(), c);
+    EXPECT_EQ(routed()->file(), silence);
 }
 
 TEST_F(TrackLoad, AnIdWithoutARowChangesNothing) {

@@ -149,15 +149,17 @@ TEST_F(MarkerFollower, UpcomingMarkersAreTheNextElevenSecondsAfterASeek) {
     EXPECT_EQ(state().mMarkersToTrig.size(), 3);
 }
 
-TEST_F(TransportFixture, TrackLoadTimersSeekToTheRememberedPlace) {
+TEST_F(TransportFixture, TrackLoadTimersShowTheTimelineAndLeaveThePlayheadWhereItStands) {
     Window1* w = openWithTrack();
-    (void)w;
+    // The load has placed the playhead at the remembered place; the user
+    // has moved it since.
     state().LoadedTrack->mLastPlayedPosition = 12.5;
+    w->transport().UpdateMoviePosition(7.0);
     form().canvasTimeline1->hide();
     form().TimerDrawTimelineBuffer->setRunMode(ModeTimer::Single);
     form().TimerDrawTimelineBuffer->fire();
-    EXPECT_EQ(state().mPlayheadPositionInSeconds, 12.5);
-    EXPECT_EQ(primary()->requestedPosition, 12.5);
+    EXPECT_EQ(state().mPlayheadPositionInSeconds, 7.0);
+    EXPECT_EQ(primary()->requestedPosition, 7.0);
     EXPECT_EQ(form().TimerDrawTimelineVisability->runMode(), ModeTimer::Single);
     EXPECT_FALSE(form().canvasTimeline1->isVisible());
     form().TimerDrawTimelineVisability->fire();

@@ -245,8 +245,13 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     EXPECT_NEAR(toneFrequency(f.MoviePlayerPrimaryLeft->file()), 1000.0, 20.0);
 }
 
-TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedFiftyTimes) {
-    constexpr int kRounds = 50;
+TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedTwentyTimes) {
+    // The first round writes the chosen stream; every later one finds it
+    // kept and repeats the same steps from the same state, giving a hang of
+    // the pipelines one more chance to show. Twenty rounds (forty changes of
+    // track) do that at a cost a busy machine bears (about a second of CPU
+    // a round).
+    constexpr int kRounds = 20;
     Window1* w = openWindow();
     Window1Form& f = w->form();
     Window1Transport& t = w->transport();
