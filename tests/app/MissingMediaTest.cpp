@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -692,10 +693,9 @@ TEST_F(MissingMediaBigHomeTest, CancelInTheLoadsOwnSearchEndsItWithNothingFound)
 
 namespace {
 
-// Home folders whose listing is full of bulky folders, each holding more
-// entries than the walk may see, beside the place a moved file went: in
-// whatever order the file system lists them, a walk that takes home as it
-// comes meets a bulky folder first and stops there.
+// Home folders that begin with bulky folders, each holding more entries
+// than the walk may see: hidden ones, and visible ones whose names come
+// before the others. A walk that takes home in name order stops in them.
 class MissingMediaSearchOrderTest : public MissingMediaTest {
 protected:
     void SetUp() override {
@@ -776,6 +776,8 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
         const char* chosen;
         Bulk bulk;
         bool found;
+        // A line of the desktop's user-folders file; none: the usual names.
+        const char* userFolders = nullptr;
     } cases[] = {
         {"the project's folder", "work/show/show.vdlop", nullptr, "lost/one.wav", "work/show/audio/one.wav", nullptr,
          Both, true},
@@ -787,6 +789,8 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
         {"the videos folder", nullptr, nullptr, "lost/one.wav", "Videos/one.wav", nullptr, Both, true},
         {"the desktop", nullptr, nullptr, "lost/one.wav", "Desktop/one.wav", nullptr, Both, true},
         {"the documents folder", nullptr, nullptr, "lost/one.wav", "Documents/show/one.wav", nullptr, Both, true},
+        {"the music folder the user-folders file names", nullptr, nullptr, "lost/one.wav", "Musik/live/one.wav",
+         nullptr, Both, true, "XDG_MUSIC_DIR=\"$HOME/Musik\""},
         {"a plain folder before the hidden ones", nullptr, nullptr, "lost/one.wav", "Shows/one.wav", nullptr, Hidden,
          true},
         // The project's folder, the stored place's folders and the music
@@ -806,10 +810,10 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
             ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral("src"), 2, 10));
             ASSERT_NO_FATAL_FAILURE(touch(in + QStringLiteral("Shows/A/B/notes.txt")));
         } else {
-            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral(".cache"), 12, kBound + 1));
+            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral(".cache"), 2, kBound + 1));
         }
         if (c.bulk == Both) {
-            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral("src"), 12, kBound + 1));
+            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral("Archive"), 2, kBound + 1));
         }
         if (c.kept) {
             ASSERT_NO_FATAL_FAILURE(touch(in + QString::fromLatin1(c.kept)));
@@ -825,6 +829,31 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
         }
         const QString now = place(one, QStringLiteral("home%1/").arg(n) + QString::fromLatin1(c.now));
         becomeHome(home);
+        // Qt's test mode reads no user-folders file: this case reads it as
+        // the program does.
+        struct UserFolders {
+            QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+            bool read = false;
+            ~UserFolders() {
+                if (!read)
+                    return;
+                QStandardPaths::setTestModeEnabled(true);
+                if (configHome.isEmpty())
+                    qunsetenv("XDG_CONFIG_HOME");
+                else
+                    qputenv("XDG_CONFIG_HOME", configHome);
+            }
+        } userFolders;
+        if (c.userFolders) {
+            QFile file(in + QStringLiteral(".config/user-dirs.dirs"));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(c.userFolders) + '\n');
+            file.close();
+            userFolders.read = true;
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(in + QStringLiteral(".config")));
+            QStandardPaths::setTestModeEnabled(false);
+        }
         MediaIndexSearch::setWalkEntryLimit(c.bulk == ExactBound ? entriesBelow(home) : kBound);
         const QString found = MissingMedia::MissingMediaLocator(
             in + QString::fromLatin1(c.stored), oneDuration, c.chosen ? in + QString::fromLatin1(c.chosen) : QString());

@@ -59,7 +59,7 @@ bool FolderWalk::walkFolder(const QString& folder, int depth,
         return false;
     const QFileInfoList listed = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-        QDir::NoSort);
+        QDir::Name | QDir::IgnoreCase);
     // Hidden entries last: a home folder's caches and stores can hold more
     // entries than the bound, and a moved media file is rarely among them.
     QFileInfoList entries;

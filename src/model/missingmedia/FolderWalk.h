@@ -9,9 +9,9 @@
 
 // A depth-first walk of one or more folder trees: a sub-folder is walked
 // before the next entry of its folder. Within a folder the entries come in
-// the order the file system lists them, except that hidden entries (whose
-// names start with a dot: caches, settings, version-control stores) come
-// after all the others. Symbolic links are neither followed nor visited, so
+// name order (ignoring case), except that hidden entries (whose names start
+// with a dot: caches, settings, version-control stores), which that order
+// puts first, come after all the others. Symbolic links are neither followed nor visited, so
 // a link that leads back up cannot make the walk endless; the depth and the
 // number of entries are bounded as well.
 class FolderWalk {
