@@ -23,9 +23,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QPushButton>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -710,7 +710,7 @@ protected:
         MediaIndexSearch::setWalkEntryLimit(0);
         MissingMediaTest::TearDown();
     }
-    // folders folders named prefix0, prefix1, ... of `files` empty files each.
+    // `folders` folders named prefix0, prefix1, ..., each of `files` empty files.
     static void bulk(const QString& home, const QString& prefix, int folders, int files) {
         for (int folder = 0; folder < folders; ++folder) {
             const QString dir = home + QStringLiteral("/%1%2").arg(prefix).arg(folder);
@@ -719,7 +719,8 @@ protected:
             // thousand of these.
             const QByteArray base = QFile::encodeName(dir) + "/n";
             for (int file = 0; file < files; ++file) {
-                const int fd = ::open((base + QByteArray::number(file)).constData(), O_WRONLY | O_CREAT, 0644);
+                const int fd =
+                    ::open((base + QByteArray::number(file)).constData(), O_WRONLY | O_CREAT, 0644);
                 ASSERT_GE(fd, 0);
                 ::close(fd);
             }
@@ -779,8 +780,8 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
         // A line of the desktop's user-folders file; none: the usual names.
         const char* userFolders = nullptr;
     } cases[] = {
-        {"the project's folder", "work/show/show.vdlop", nullptr, "lost/one.wav", "work/show/audio/one.wav", nullptr,
-         Both, true},
+        {"the project's folder", "work/show/show.vdlop", nullptr, "lost/one.wav", "work/show/audio/one.wav",
+         nullptr, Both, true},
         {"the nearest existing folder of the stored place", nullptr, nullptr, "Shows/2023/spring/one.wav",
          "Shows/2023/cues/one.wav", nullptr, Both, true},
         {"the folder above the stored place's folder", nullptr, "Shows/2023/notes.txt", "Shows/2023/one.wav",
@@ -788,11 +789,12 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
         {"the music folder", nullptr, nullptr, "lost/one.wav", "Music/live/one.wav", nullptr, Both, true},
         {"the videos folder", nullptr, nullptr, "lost/one.wav", "Videos/one.wav", nullptr, Both, true},
         {"the desktop", nullptr, nullptr, "lost/one.wav", "Desktop/one.wav", nullptr, Both, true},
-        {"the documents folder", nullptr, nullptr, "lost/one.wav", "Documents/show/one.wav", nullptr, Both, true},
-        {"the music folder the user-folders file names", nullptr, nullptr, "lost/one.wav", "Musik/live/one.wav",
-         nullptr, Both, true, "XDG_MUSIC_DIR=\"$HOME/Musik\""},
-        {"a plain folder before the hidden ones", nullptr, nullptr, "lost/one.wav", "Shows/one.wav", nullptr, Hidden,
+        {"the documents folder", nullptr, nullptr, "lost/one.wav", "Documents/show/one.wav", nullptr, Both,
          true},
+        {"the music folder the user-folders file names", nullptr, nullptr, "lost/one.wav",
+         "Musik/live/one.wav", nullptr, Both, true, "XDG_MUSIC_DIR=\"$HOME/Musik\""},
+        {"a plain folder before the hidden ones", nullptr, nullptr, "lost/one.wav", "Shows/one.wav", nullptr,
+         Hidden, true},
         // The project's folder, the stored place's folders and the music
         // folder lie in one another and in home; the file lies in a hidden
         // folder, walked last.
@@ -855,8 +857,9 @@ TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBefor
             QStandardPaths::setTestModeEnabled(false);
         }
         MediaIndexSearch::setWalkEntryLimit(c.bulk == ExactBound ? entriesBelow(home) : kBound);
-        const QString found = MissingMedia::MissingMediaLocator(
-            in + QString::fromLatin1(c.stored), oneDuration, c.chosen ? in + QString::fromLatin1(c.chosen) : QString());
+        const QString found =
+            MissingMedia::MissingMediaLocator(in + QString::fromLatin1(c.stored), oneDuration,
+                                              c.chosen ? in + QString::fromLatin1(c.chosen) : QString());
         EXPECT_EQ(found.toStdString(), c.found ? now.toStdString() : std::string());
     }
 }
@@ -877,8 +880,8 @@ TEST_F(MissingMediaSearchOrderTest, AHomeWhoseCacheFillsTheBoundStillGivesUpItsM
     ASSERT_NO_FATAL_FAILURE(touch(home + QStringLiteral("/Work/2023/notes.txt")));
     const qint64 a = storeTrack(QStringLiteral("A"), home + QStringLiteral("/Film/one.wav"), oneDuration);
     const qint64 b = storeTrack(QStringLiteral("B"), home + QStringLiteral("/Old/two.wav"), twoDuration);
-    const qint64 c = storeTrack(QStringLiteral("C"), home + QStringLiteral("/Work/2023/gone/three.wav"),
-                                oneDuration);
+    const qint64 c =
+        storeTrack(QStringLiteral("C"), home + QStringLiteral("/Work/2023/gone/three.wav"), oneDuration);
     const QString foundA = place(one, QStringLiteral("home/Videos/show/one.wav"));
     const QString foundB = place(two, QStringLiteral("home/Shows/two.wav"));
     const QString foundC = place(one, QStringLiteral("home/Work/2023/cues/three.wav"));
@@ -899,7 +902,8 @@ TEST_F(MissingMediaSearchOrderTest, AHomeWhoseCacheFillsTheBoundStillGivesUpItsM
     EXPECT_EQ(storedPath(c).toStdString(), foundC.toStdString());
     // The bound still holds: the rest of the cache is never seen.
     EXPECT_EQ(warnings.join(QLatin1Char('\n')).toStdString(),
-              (QStringLiteral("The search of ") + home + QStringLiteral(" stopped after 200000 entries")).toStdString());
+              (QStringLiteral("The search of ") + home + QStringLiteral(" stopped after 200000 entries"))
+                  .toStdString());
     std::printf("a cache of 201,000 files made in %lld ms, home searched in %lld ms\n",
                 static_cast<long long>(makeMs), static_cast<long long>(searchMs));
 }

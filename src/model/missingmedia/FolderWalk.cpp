@@ -8,7 +8,8 @@ bool isHidden(const QFileInfo& entry) {
 }
 
 bool liesIn(const QString& path, const QString& folder) {
-    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    return path == folder ||
+           path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 } // namespace
 
@@ -86,8 +87,7 @@ bool FolderWalk::walkFolder(const QString& folder, int depth,
             const QString path = entry.absoluteFilePath();
             // Links are not followed, so below the root the canonical path
             // is the root's canonical path and the rest as listed.
-            if (!mWalkedRoots.isEmpty() &&
-                mWalkedRoots.contains(mCanonicalRoot + path.mid(mRoot.size())))
+            if (!mWalkedRoots.isEmpty() && mWalkedRoots.contains(mCanonicalRoot + path.mid(mRoot.size())))
                 continue;
             if (!walkFolder(path, depth + 1, visitor))
                 return false;

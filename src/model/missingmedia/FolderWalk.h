@@ -11,9 +11,9 @@
 // before the next entry of its folder. Within a folder the entries come in
 // name order (ignoring case), except that hidden entries (whose names start
 // with a dot: caches, settings, version-control stores), which that order
-// puts first, come after all the others. Symbolic links are neither followed nor visited, so
-// a link that leads back up cannot make the walk endless; the depth and the
-// number of entries are bounded as well.
+// puts first, come after all the others. Symbolic links are neither followed
+// nor visited, so a link that leads back up cannot make the walk endless;
+// the depth and the number of entries are bounded as well.
 class FolderWalk {
 public:
     struct Limits {

@@ -114,15 +114,15 @@ MediaIndexSearch::Result MediaIndexSearch::runHelper(const QString& program, con
     return result;
 }
 
-MediaIndexSearch::WalkResult MediaIndexSearch::walkFor(const QSet<QString>& fileNames, const QStringList& roots,
-                                                       const std::atomic<bool>* stop,
-                                                       const std::function<void(const QString&, qint64)>& progress,
-                                                       FolderWalk::Limits limits) {
+MediaIndexSearch::WalkResult MediaIndexSearch::walkFor(
+    const QSet<QString>& fileNames, const QStringList& roots, const std::atomic<bool>* stop,
+    const std::function<void(const QString&, qint64)>& progress, FolderWalk::Limits limits) {
     WalkResult result;
     FolderWalk walker(limits);
     walker.setStopFlag(stop);
     if (progress)
-        walker.setProgress(500, [&walker, &progress](qint64 entries) { progress(walker.currentRoot(), entries); });
+        walker.setProgress(500,
+                           [&walker, &progress](qint64 entries) { progress(walker.currentRoot(), entries); });
     walker.run(roots, [&](const QFileInfo& entry) {
         const QString name = entry.fileName();
         if (fileNames.contains(name))

@@ -64,10 +64,10 @@ public:
         bool limitReached = false;
         bool stopped = false;
     };
-    static WalkResult walkFor(const QSet<QString>& fileNames, const QStringList& roots,
-                              const std::atomic<bool>* stop,
-                              const std::function<void(const QString& root, qint64 entries)>& progress = nullptr,
-                              FolderWalk::Limits limits = {});
+    static WalkResult
+    walkFor(const QSet<QString>& fileNames, const QStringList& roots, const std::atomic<bool>* stop,
+            const std::function<void(const QString& root, qint64 entries)>& progress = nullptr,
+            FolderWalk::Limits limits = {});
 
     // An outside program's run that a stop flag ends, as soon as it is set,
     // as well as the time limit: status as in Result.

@@ -37,7 +37,8 @@ MissingMediaScan::Request MissingMediaScan::requestFor(const QList<Track>& track
             const QString& stored = MissingMedia::slotFile(track, slot);
             const QString name = QFileInfo(stored).fileName();
             if (!name.isEmpty())
-                request.wanted.append({track.dbIndexID, slot, name, MissingMedia::slotDuration(track, slot), stored});
+                request.wanted.append(
+                    {track.dbIndexID, slot, name, MissingMedia::slotDuration(track, slot), stored});
         }
     }
     request.index = MediaIndexSearch::currentConfig();
@@ -195,7 +196,8 @@ void MissingMediaScan::folderPass() {
             byName[mRequest.wanted[i].name] << static_cast<int>(i);
     FolderWalk walker(mRequest.index.walkLimits);
     walker.setStopFlag(mStop);
-    walker.setProgress(500, [this, &walker](qint64 entries) { progress(entriesText(walker.currentRoot(), entries)); });
+    walker.setProgress(
+        500, [this, &walker](qint64 entries) { progress(entriesText(walker.currentRoot(), entries)); });
     walker.run(walkRoots(folder, false), [&](const QFileInfo& entry) {
         const auto bearers = byName.constFind(entry.fileName());
         if (bearers == byName.constEnd())

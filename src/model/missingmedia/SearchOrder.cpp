@@ -38,8 +38,8 @@ QStringList userMediaFolders() {
                                 QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
         // A user folder set to home itself names nothing in particular.
-        if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::cleanPath(folder) != QDir::cleanPath(home) &&
-            !folders.contains(folder))
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() &&
+            QDir::cleanPath(folder) != QDir::cleanPath(home) && !folders.contains(folder))
             folders << folder;
     }
     return folders;
