@@ -107,9 +107,9 @@ public:
         delete mWindow;
     }
 
-    QString run(const QString& name, double storedDuration) {
+    QString run(const QString& missingFile, const QString& name, double storedDuration) {
         MissingMediaScan::Request request = MissingMediaScan::requestFor({}, QString());
-        request.wanted.append({0, MissingMedia::Primary, name, storedDuration});
+        request.wanted.append({0, MissingMedia::Primary, name, storedDuration, missingFile});
         // A search that was ended goes on for a moment by itself (its next
         // entry, or the stop of a running helper) and cleans up after itself.
         auto* worker =
@@ -270,7 +270,7 @@ QString locate(QWidget* within, const QString& missingFile, double storedDuratio
     if (name.isEmpty())
         return {};
     LocateWait wait(within, name);
-    return wait.run(name, storedDuration);
+    return wait.run(missingFile, name, storedDuration);
 }
 
 void setShowAfterMs(int ms) {

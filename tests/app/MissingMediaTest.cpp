@@ -7,6 +7,7 @@
 #include "app/WindowMissingMedia.h"
 #include "controls/ScriptedDialogs.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
 #include "model/LoadedTrackView.h"
 #include "model/MediaTools.h"
@@ -18,15 +19,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QPushButton>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -680,6 +687,225 @@ TEST_F(MissingMediaBigHomeTest, CancelInTheLoadsOwnSearchEndsItWithNothingFound)
     EXPECT_TRUE(MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration).isEmpty());
     EXPECT_TRUE(seen.contains(QStringLiteral("one.wav"))) << seen.toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Home folders that begin with bulky folders, each holding more entries
+// than the walk may see: hidden ones, and visible ones whose names come
+// before the others. A walk that takes home in name order stops in them.
+class MissingMediaSearchOrderTest : public MissingMediaTest {
+protected:
+    void SetUp() override {
+        MissingMediaTest::SetUp();
+        if (IsSkipped())
+            return;
+        savedHome = qgetenv("HOME");
+    }
+    void TearDown() override {
+        qputenv("HOME", savedHome);
+        ModuleGlobal::globalDbFile.clear();
+        MediaIndexSearch::setWalkEntryLimit(0);
+        MissingMediaTest::TearDown();
+    }
+    // `folders` folders named prefix0, prefix1, ..., each of `files` empty files.
+    static void bulk(const QString& home, const QString& prefix, int folders, int files) {
+        for (int folder = 0; folder < folders; ++folder) {
+            const QString dir = home + QStringLiteral("/%1%2").arg(prefix).arg(folder);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            // Plain system calls: a realistic home holds a few hundred
+            // thousand of these.
+            const QByteArray base = QFile::encodeName(dir) + "/n";
+            for (int file = 0; file < files; ++file) {
+                const int fd =
+                    ::open((base + QByteArray::number(file)).constData(), O_WRONLY | O_CREAT, 0644);
+                ASSERT_GE(fd, 0);
+                ::close(fd);
+            }
+        }
+    }
+    // Takes away what bulk() made, faster than a removal that lists it.
+    static void unbulk(const QString& home, const QString& prefix, int folders, int files) {
+        for (int folder = 0; folder < folders; ++folder) {
+            const QByteArray dir = QFile::encodeName(home + QStringLiteral("/%1%2").arg(prefix).arg(folder));
+            for (int file = 0; file < files; ++file)
+                ::unlink((dir + "/n" + QByteArray::number(file)).constData());
+            ::rmdir(dir.constData());
+        }
+    }
+    static void touch(const QString& path) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // Searches of home are searches of this home from now on, as a user's
+    // would be: its own media folders included.
+    static void becomeHome(const QString& home) {
+        qputenv("HOME", QFile::encodeName(home));
+        MediaIndexSearch::setHomeFolderOverride(home);
+    }
+    static qint64 entriesBelow(const QString& folder) {
+        qint64 entries = 0;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++entries;
+        }
+        return entries;
+    }
+    QByteArray savedHome;
+};
+
+TEST_F(MissingMediaSearchOrderTest, TheWalkLooksWhereAMovedFileMostLikelyIsBeforeTheBoundEndsIt) {
+    constexpr qint64 kBound = 40;
+    // Bulky folders: visible ones too, or hidden ones only, or none and a
+    // bound of exactly home's entries, which is enough only when no entry
+    // is seen twice.
+    enum Bulk { Both, Hidden, ExactBound };
+    const struct {
+        const char* what;
+        // Below the case's home: the open project file, a file that keeps a
+        // folder there, the stored place, where the file is now, and the
+        // folder chosen (none: home).
+        const char* project;
+        const char* kept;
+        const char* stored;
+        const char* now;
+        const char* chosen;
+        Bulk bulk;
+        bool found;
+        // A line of the desktop's user-folders file; none: the usual names.
+        const char* userFolders = nullptr;
+    } cases[] = {
+        {"the project's folder", "work/show/show.vdlop", nullptr, "lost/one.wav", "work/show/audio/one.wav",
+         nullptr, Both, true},
+        {"the nearest existing folder of the stored place", nullptr, nullptr, "Shows/2023/spring/one.wav",
+         "Shows/2023/cues/one.wav", nullptr, Both, true},
+        {"the folder above the stored place's folder", nullptr, "Shows/2023/notes.txt", "Shows/2023/one.wav",
+         "Shows/2024/one.wav", nullptr, Both, true},
+        {"the music folder", nullptr, nullptr, "lost/one.wav", "Music/live/one.wav", nullptr, Both, true},
+        {"the videos folder", nullptr, nullptr, "lost/one.wav", "Videos/one.wav", nullptr, Both, true},
+        {"the desktop", nullptr, nullptr, "lost/one.wav", "Desktop/one.wav", nullptr, Both, true},
+        {"the documents folder", nullptr, nullptr, "lost/one.wav", "Documents/show/one.wav", nullptr, Both,
+         true},
+        {"the music folder the user-folders file names", nullptr, nullptr, "lost/one.wav",
+         "Musik/live/one.wav", nullptr, Both, true, "XDG_MUSIC_DIR=\"$HOME/Musik\""},
+        {"a plain folder before the hidden ones", nullptr, nullptr, "lost/one.wav", "Shows/one.wav", nullptr,
+         Hidden, true},
+        // The project's folder, the stored place's folders and the music
+        // folder lie in one another and in home; the file lies in a hidden
+        // folder, walked last.
+        {"no folder is walked twice", "Shows/A/show.vdlop", "Music/live/notes.txt", "Shows/A/B/gone/one.wav",
+         ".local/share/one.wav", nullptr, ExactBound, true},
+        {"a chosen folder keeps the walk inside it", "elsewhere/show.vdlop", nullptr, "elsewhere/x/one.wav",
+         "elsewhere/one.wav", "chosen", Hidden, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString home = root.file(QStringLiteral("home%1").arg(++n));
+        const QString in = home + QLatin1Char('/');
+        if (c.bulk == ExactBound) {
+            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral("src"), 2, 10));
+            ASSERT_NO_FATAL_FAILURE(touch(in + QStringLiteral("Shows/A/B/notes.txt")));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral(".cache"), 2, kBound + 1));
+        }
+        if (c.bulk == Both) {
+            ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral("Archive"), 2, kBound + 1));
+        }
+        if (c.kept) {
+            ASSERT_NO_FATAL_FAILURE(touch(in + QString::fromLatin1(c.kept)));
+        }
+        if (c.project) {
+            ASSERT_NO_FATAL_FAILURE(touch(in + QString::fromLatin1(c.project)));
+            ModuleGlobal::globalDbFile = in + QString::fromLatin1(c.project);
+        } else {
+            ModuleGlobal::globalDbFile.clear();
+        }
+        if (c.chosen) {
+            ASSERT_TRUE(QDir().mkpath(in + QString::fromLatin1(c.chosen)));
+        }
+        const QString now = place(one, QStringLiteral("home%1/").arg(n) + QString::fromLatin1(c.now));
+        becomeHome(home);
+        // Qt's test mode reads no user-folders file: this case reads it as
+        // the program does.
+        struct UserFolders {
+            QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+            bool read = false;
+            ~UserFolders() {
+                if (!read)
+                    return;
+                QStandardPaths::setTestModeEnabled(true);
+                if (configHome.isEmpty())
+                    qunsetenv("XDG_CONFIG_HOME");
+                else
+                    qputenv("XDG_CONFIG_HOME", configHome);
+            }
+        } userFolders;
+        if (c.userFolders) {
+            QFile file(in + QStringLiteral(".config/user-dirs.dirs"));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(c.userFolders) + '\n');
+            file.close();
+            userFolders.read = true;
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(in + QStringLiteral(".config")));
+            QStandardPaths::setTestModeEnabled(false);
+        }
+        MediaIndexSearch::setWalkEntryLimit(c.bulk == ExactBound ? entriesBelow(home) : kBound);
+        const QString found =
+            MissingMedia::MissingMediaLocator(in + QString::fromLatin1(c.stored), oneDuration,
+                                              c.chosen ? in + QString::fromLatin1(c.chosen) : QString());
+        EXPECT_EQ(found.toStdString(), c.found ? now.toStdString() : std::string());
+    }
+}
+
+// The real bound on a home of realistic size: a cache of more entries than
+// the bound, and three moved files in the user's videos folder, in a plain
+// folder of home and beside their stored place.
+TEST_F(MissingMediaSearchOrderTest, AHomeWhoseCacheFillsTheBoundStillGivesUpItsMedia) {
+    const QString home = root.file(QStringLiteral("home"));
+    QElapsedTimer made;
+    made.start();
+    struct Cache {
+        QString home;
+        ~Cache() { unbulk(home, QStringLiteral(".cache/c"), 201, 1000); }
+    } cache{home};
+    ASSERT_NO_FATAL_FAILURE(bulk(home, QStringLiteral(".cache/c"), 201, 1000));
+    const qint64 makeMs = made.elapsed();
+    ASSERT_NO_FATAL_FAILURE(touch(home + QStringLiteral("/Work/2023/notes.txt")));
+    const qint64 a = storeTrack(QStringLiteral("A"), home + QStringLiteral("/Film/one.wav"), oneDuration);
+    const qint64 b = storeTrack(QStringLiteral("B"), home + QStringLiteral("/Old/two.wav"), twoDuration);
+    const qint64 c =
+        storeTrack(QStringLiteral("C"), home + QStringLiteral("/Work/2023/gone/three.wav"), oneDuration);
+    const QString foundA = place(one, QStringLiteral("home/Videos/show/one.wav"));
+    const QString foundB = place(two, QStringLiteral("home/Shows/two.wav"));
+    const QString foundC = place(one, QStringLiteral("home/Work/2023/cues/three.wav"));
+    becomeHome(home);
+    ASSERT_TRUE(MissingMedia::collectMissingTracks());
+    QStringList warnings;
+    SystemLog::setSink([&warnings](const QString& line) {
+        if (line.contains(QStringLiteral("stopped after")))
+            warnings << line;
+    });
+    QElapsedTimer searched;
+    searched.start();
+    MissingMedia::MissingMediaFolderSearchSpotlight(QString());
+    const qint64 searchMs = searched.elapsed();
+    SystemLog::setSink(nullptr);
+    EXPECT_EQ(storedPath(a).toStdString(), foundA.toStdString());
+    EXPECT_EQ(storedPath(b).toStdString(), foundB.toStdString());
+    EXPECT_EQ(storedPath(c).toStdString(), foundC.toStdString());
+    // The bound still holds: the rest of the cache is never seen.
+    EXPECT_EQ(warnings.join(QLatin1Char('\n')).toStdString(),
+              (QStringLiteral("The search of ") + home + QStringLiteral(" stopped after 200000 entries"))
+                  .toStdString());
+    std::printf("a cache of 201,000 files made in %lld ms, home searched in %lld ms\n",
+                static_cast<long long>(makeMs), static_cast<long long>(searchMs));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/missingmedia/MediaIndexSearch.h"
 
 #include "model/missingmedia/FolderWalk.h"
+#include "model/missingmedia/SearchOrder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@ namespace {
 MediaIndexSearch::Override gOverride;
 bool gHelpersDisabled = false;
 QString gHomeOverride;
+qint64 gWalkEntryLimit = 0;
 
 bool isBelow(const QString& path, const QString& canonicalFolder) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -29,6 +31,10 @@ void MediaIndexSearch::setHelpersDisabled(bool disabled) {
 
 void MediaIndexSearch::setHomeFolderOverride(const QString& folder) {
     gHomeOverride = folder;
+}
+
+void MediaIndexSearch::setWalkEntryLimit(qint64 entries) {
+    gWalkEntryLimit = entries;
 }
 
 int MediaIndexSearch::helperTimeoutMs() {
@@ -108,15 +114,16 @@ MediaIndexSearch::Result MediaIndexSearch::runHelper(const QString& program, con
     return result;
 }
 
-MediaIndexSearch::WalkResult MediaIndexSearch::walkFor(const QSet<QString>& fileNames, const QString& root,
-                                                       const std::atomic<bool>* stop,
-                                                       const std::function<void(qint64)>& progress) {
+MediaIndexSearch::WalkResult MediaIndexSearch::walkFor(
+    const QSet<QString>& fileNames, const QStringList& roots, const std::atomic<bool>* stop,
+    const std::function<void(const QString&, qint64)>& progress, FolderWalk::Limits limits) {
     WalkResult result;
-    FolderWalk walker;
+    FolderWalk walker(limits);
     walker.setStopFlag(stop);
     if (progress)
-        walker.setProgress(500, progress);
-    walker.run(root, [&](const QFileInfo& entry) {
+        walker.setProgress(500,
+                           [&walker, &progress](qint64 entries) { progress(walker.currentRoot(), entries); });
+    walker.run(roots, [&](const QFileInfo& entry) {
         const QString name = entry.fileName();
         if (fileNames.contains(name))
             result.paths[name] << entry.absoluteFilePath();
@@ -132,6 +139,9 @@ MediaIndexSearch::Config MediaIndexSearch::currentConfig() {
     Config config;
     config.override = gOverride;
     config.home = gHomeOverride.isEmpty() ? QDir::homePath() : gHomeOverride;
+    config.mediaFolders = SearchOrder::userMediaFolders();
+    if (gWalkEntryLimit > 0)
+        config.walkLimits.maxEntries = gWalkEntryLimit;
     config.helperTimeoutMs = helperTimeoutMs();
     if (!gHelpersDisabled) {
         config.mdfind = QStandardPaths::findExecutable(QStringLiteral("mdfind"));
@@ -169,7 +179,8 @@ MediaIndexSearch::Result MediaIndexSearch::find(const Config& config, const QStr
         }
         return result;
     }
-    const WalkResult walked = walkFor({fileName}, folder.isEmpty() ? config.home : folder, stop);
+    const WalkResult walked =
+        walkFor({fileName}, {folder.isEmpty() ? config.home : folder}, stop, nullptr, config.walkLimits);
     Result result;
     result.method = QStringLiteral("walk");
     result.paths = walked.paths.value(fileName);

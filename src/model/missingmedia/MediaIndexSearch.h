@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/missingmedia/FolderWalk.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -37,6 +39,9 @@ public:
         QString locate;
         // Where the walk starts when no folder is given.
         QString home;
+        // The user's media folders, which the walk of home takes first.
+        QStringList mediaFolders;
+        FolderWalk::Limits walkLimits;
         int helperTimeoutMs = 30 * 1000;
         // Neither a helper nor a test's search: the walk.
         bool walks() const { return !override && mdfind.isEmpty() && plocate.isEmpty() && locate.isEmpty(); }
@@ -49,17 +54,20 @@ public:
     static Result find(const Config& config, const QString& fileName, const QString& folder,
                        const std::atomic<bool>* stop = nullptr);
 
-    // One bounded walk of root for several names at once: the paths of the
-    // files of each name, in the walk's order.
+    // One bounded walk of the roots, in their order (see FolderWalk), for
+    // several names at once: the paths of the files of each name, in the
+    // walk's order. progress hears the root being walked and the entries
+    // seen so far.
     struct WalkResult {
         QHash<QString, QStringList> paths;
         qint64 entries = 0;
         bool limitReached = false;
         bool stopped = false;
     };
-    static WalkResult walkFor(const QSet<QString>& fileNames, const QString& root,
-                              const std::atomic<bool>* stop,
-                              const std::function<void(qint64 entries)>& progress = nullptr);
+    static WalkResult
+    walkFor(const QSet<QString>& fileNames, const QStringList& roots, const std::atomic<bool>* stop,
+            const std::function<void(const QString& root, qint64 entries)>& progress = nullptr,
+            FolderWalk::Limits limits = {});
 
     // An outside program's run that a stop flag ends, as soon as it is set,
     // as well as the time limit: status as in Result.
@@ -86,6 +94,9 @@ public:
     static void setHelpersDisabled(bool disabled);
     // The home folder the walk starts in when no folder is given.
     static void setHomeFolderOverride(const QString& folder);
+    // The walks' bound of entries (0 restores the usual one), so that a test
+    // can show what the bound cuts off on a small tree.
+    static void setWalkEntryLimit(qint64 entries);
 
 private:
     static Result runHelper(const QString& program, const QString& method, const QStringList& arguments,

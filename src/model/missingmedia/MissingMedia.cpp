@@ -125,7 +125,7 @@ QString MissingMediaLocator(const QString& missingFile, double storedDuration, c
     if (name.isEmpty())
         return {};
     MissingMediaScan::Request request = MissingMediaScan::requestFor({}, folder);
-    request.wanted.append({0, Primary, name, storedDuration});
+    request.wanted.append({0, Primary, name, storedDuration, missingFile});
     MissingMediaScan scan(request, stop);
     runHere(scan);
     if (progress)

@@ -1,9 +1,11 @@
 #include "model/missingmedia/MissingMediaScan.h"
 
+#include "core/global/ModuleGlobal.h"
 #include "model/MediaTools.h"
 #include "model/Track.h"
 #include "model/missingmedia/FolderWalk.h"
 #include "model/missingmedia/MissingMedia.h"
+#include "model/missingmedia/SearchOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,14 +27,18 @@ QString entriesText(const QString& root, qint64 entries) {
 MissingMediaScan::Request MissingMediaScan::requestFor(const QList<Track>& tracks, const QString& folder) {
     Request request;
     request.folder = folder;
+    if (!ModuleGlobal::globalDbFile.isEmpty())
+        request.projectFolder = QFileInfo(ModuleGlobal::globalDbFile).absolutePath();
     for (qsizetype i = tracks.size() - 1; i >= 0; --i) {
         const Track& track = tracks.at(i);
         for (MissingMedia::Slot slot : MissingMedia::kSlots) {
             if (!MissingMedia::slotIsMissing(track, slot))
                 continue;
-            const QString name = QFileInfo(MissingMedia::slotFile(track, slot)).fileName();
+            const QString& stored = MissingMedia::slotFile(track, slot);
+            const QString name = QFileInfo(stored).fileName();
             if (!name.isEmpty())
-                request.wanted.append({track.dbIndexID, slot, name, MissingMedia::slotDuration(track, slot)});
+                request.wanted.append(
+                    {track.dbIndexID, slot, name, MissingMedia::slotDuration(track, slot), stored});
         }
     }
     request.index = MediaIndexSearch::currentConfig();
@@ -52,6 +58,16 @@ void MissingMediaScan::log(const QString& line, bool warning) {
 void MissingMediaScan::progress(const QString& text) {
     if (mProgress)
         mProgress(text);
+}
+
+QStringList MissingMediaScan::walkRoots(const QString& root, bool isHome) const {
+    SearchOrder::Hints hints;
+    hints.projectFolder = mRequest.projectFolder;
+    hints.mediaFolders = mRequest.index.mediaFolders;
+    for (qsizetype i = 0; i < mRequest.wanted.size(); ++i)
+        if (!mDone[i])
+            hints.oldPaths << mRequest.wanted[i].oldPath;
+    return SearchOrder::roots(root, isHome, hints);
 }
 
 bool MissingMediaScan::anyLeft() const {
@@ -108,7 +124,9 @@ void MissingMediaScan::indexPass() {
     if (mRequest.index.walks()) {
         const QString root = folder.isEmpty() ? mRequest.index.home : folder;
         const MediaIndexSearch::WalkResult walked = MediaIndexSearch::walkFor(
-            names, root, mStop, [this, &root](qint64 entries) { progress(entriesText(root, entries)); });
+            names, walkRoots(root, folder.isEmpty()), mStop,
+            [this](const QString& walking, qint64 entries) { progress(entriesText(walking, entries)); },
+            mRequest.index.walkLimits);
         if (walked.limitReached)
             log(QStringLiteral("The search of ") + root + QStringLiteral(" stopped after ") +
                     QString::number(walked.entries) + QStringLiteral(" entries"),
@@ -176,10 +194,11 @@ void MissingMediaScan::folderPass() {
     for (qsizetype i = 0; i < mRequest.wanted.size(); ++i)
         if (!mDone[i])
             byName[mRequest.wanted[i].name] << static_cast<int>(i);
-    FolderWalk walker;
+    FolderWalk walker(mRequest.index.walkLimits);
     walker.setStopFlag(mStop);
-    walker.setProgress(500, [this, &folder](qint64 entries) { progress(entriesText(folder, entries)); });
-    walker.run(folder, [&](const QFileInfo& entry) {
+    walker.setProgress(
+        500, [this, &walker](qint64 entries) { progress(entriesText(walker.currentRoot(), entries)); });
+    walker.run(walkRoots(folder, false), [&](const QFileInfo& entry) {
         const auto bearers = byName.constFind(entry.fileName());
         if (bearers == byName.constEnd())
             return true;

@@ -25,6 +25,8 @@ public:
         int slot = 0;
         QString name;
         double duration = 0.0;
+        // Where the file was stored: the walks look near it first.
+        QString oldPath;
     };
     struct Found {
         qint64 trackId = 0;
@@ -34,6 +36,9 @@ public:
     struct Request {
         // The chosen folder; empty for none.
         QString folder;
+        // The open project file's folder, which the walks take first; empty
+        // for none.
+        QString projectFolder;
         // In the order the slots are tried: the listed tracks last first,
         // within a track primary, secondary, tertiary.
         QList<Wanted> wanted;
@@ -68,6 +73,9 @@ public:
 
 private:
     double probe(const QString& path);
+    // The roots of a walk of root in the order they are walked, near the
+    // slots still missing first.
+    QStringList walkRoots(const QString& root, bool isHome) const;
     void found(int wanted, const QString& path);
     void log(const QString& line, bool warning = false);
     void progress(const QString& text);
