@@ -579,9 +579,10 @@ void QtMoviePlayer::learnFrameTimes(qint64 startUs, qint64 endUs) {
     // before may come first: the seeks after correct that).
     m_frameTimeUs = startUs;
     m_frameTimeKnown = true;
-    // A file that tells no frame rate: its first frame is as long as any.
-    // (In whole microseconds, which over an hour adds up to a frame: the
-    // rate the file tells comes first.)
+    // The frame rate the file tells, when it has not been read yet; a file
+    // that tells none has its first frame as long as any (in whole
+    // microseconds, which over an hour add up to a frame: the rate comes
+    // first).
     if (m_frameUs <= 0.0)
         learnFrameLength();
     if (m_frameUs <= 0.0 && endUs > startUs)
