@@ -127,8 +127,9 @@ void PlayerFileProbe::writeChosenStream(const QString& file, const MediaTools::M
     if (mFolder.isEmpty())
         mFolder = StreamFolders::make();
     if (mFolder.isEmpty()) {
-        tellWriteFailed(file, stamp, found,
-                        tr("No folder could be made for it in %1.").arg(QDir::toNativeSeparators(QDir::tempPath())));
+        tellWriteFailed(
+            file, stamp, found,
+            tr("No folder could be made for it in %1.").arg(QDir::toNativeSeparators(QDir::tempPath())));
         return;
     }
     // One stream is kept: the one before goes.
@@ -172,6 +173,5 @@ void PlayerFileProbe::tellWriteFailed(const QString& file, const QString& stamp,
     mToldFailed.insert(file + QLatin1Char('|') + stamp);
     emit writeFailed(tr("Audio stream %1 of the media file \"%2\", the one the waveform shows, could not be "
                         "made ready to play. Audio stream 1 of the file is heard instead.\n\n%3")
-                         .arg(found.audioTrack + 1)
-                         .arg(QFileInfo(file).fileName(), why));
+                         .arg(QString::number(found.audioTrack + 1), QFileInfo(file).fileName(), why));
 }

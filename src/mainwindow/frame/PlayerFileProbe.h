@@ -3,9 +3,9 @@
 #include "model/MediaTools.h"
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class MoviePlayer;

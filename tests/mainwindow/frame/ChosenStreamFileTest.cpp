@@ -25,9 +25,10 @@ constexpr int kRunWaitMs = 90000;
 // lasts long enough to be stopped on the way.
 QString makeLongFilm(const TempDir& dir, const QString& name) {
     return makeWithFfmpeg(dir, name,
-                          {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono:d=600:nb_samples=48000", "-f", "lavfi",
-                           "-i", "anullsrc=r=48000:cl=stereo:d=600:nb_samples=48000", "-map", "0:a", "-map", "1:a",
-                           "-c:a", "flac", "-disposition:a:0", "0", "-disposition:a:1", "default"});
+                          {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono:d=600:nb_samples=48000", "-f",
+                           "lavfi", "-i", "anullsrc=r=48000:cl=stereo:d=600:nb_samples=48000", "-map", "0:a",
+                           "-map", "1:a", "-c:a", "flac", "-disposition:a:0", "0", "-disposition:a:1",
+                           "default"});
 }
 
 // Every file in the stream folders of the temporary folder.
@@ -67,9 +68,11 @@ TEST(ChosenStreamFile, AWriteStoppedOnTheWayTakesItsFileWithIt) {
              const QString films[] = {second, first, second};
              for (int change = 0; change < 3; ++change) {
                  p->open(films[change], 600.0);
-                 EXPECT_TRUE(streamFiles(QDir::tempPath()).isEmpty()) << "a cut-off stream stayed, change " << change;
+                 EXPECT_TRUE(streamFiles(QDir::tempPath()).isEmpty())
+                     << "a cut-off stream stayed, change " << change;
                  if (change < 2) {
-                     ASSERT_TRUE(QTest::qWaitFor([] { return !streamFiles(QDir::tempPath()).isEmpty(); }, kRunWaitMs));
+                     ASSERT_TRUE(QTest::qWaitFor([] { return !streamFiles(QDir::tempPath()).isEmpty(); },
+                                                 kRunWaitMs));
                  }
              }
          },
@@ -112,10 +115,12 @@ TEST(ChosenStreamFile, AWriteStoppedOnTheWayTakesItsFileWithIt) {
         // The folder and the lock beside it stay while the player lives, and
         // go with it.
         const QStringList entries =
-            QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            QDir(temp.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         EXPECT_EQ(entries.size(), s.folderLeft ? 2 : 0) << entries.join(QLatin1Char(' ')).toStdString();
         delete player;
-        EXPECT_TRUE(
-            QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(QDir(temp.path())
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                        .isEmpty());
     }
 }
