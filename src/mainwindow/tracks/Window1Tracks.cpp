@@ -218,16 +218,19 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, [[maybe_unused]] double
     f.RateCtrlReset->setVisible(!normalSpeedOnly);
     f.RateCtrlSlider->setVisible(!normalSpeedOnly);
 
-    // Each player opens only what it is to hold: its own file, or the
-    // silent placeholder where its slot is empty (a new source rebuilds the
-    // player's pipeline, a good part of a second of work for a film). While
-    // a moved file is searched for the load waits, and no player may hold
-    // the track before meanwhile: then every player holds the placeholder
-    // first, its own file only once found.
+    // The secondary, tertiary and routed-audio players open only what they
+    // are to hold: their own file, or the silent placeholder where there is
+    // none (a new source rebuilds a player's pipeline). The primary player,
+    // whose position is the clock, opens the placeholder first all the same:
+    // taken from a playing film straight to a WAV file, its Qt player on
+    // GStreamer can be left without a clock that starts. While a moved file
+    // is searched for the load waits, and no player may hold the track
+    // before meanwhile: then every player holds the placeholder first, its
+    // own file only once found.
     const bool searches = MissingMedia::trackHasMissingSlot(*track);
     MoviePlayer* const slotPlayers[] = {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
     for (const MissingMedia::Slot slot : MissingMedia::kSlots)
-        if (searches || MissingMedia::slotFile(*track, slot).isEmpty())
+        if (searches || slot == MissingMedia::Primary || MissingMedia::slotFile(*track, slot).isEmpty())
             givePlaceholder(slotPlayers[slot]);
     if (searches)
         givePlaceholder(f.MoviePlayerPrimaryLeft);
@@ -236,7 +239,7 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, [[maybe_unused]] double
 
     f.VolumeSlider->setValue(static_cast<int>(std::trunc(gMasterVolume)));
     repairRoutedAudio();
-    if (!routedPlayerGetsAFile(*track))
+    if (!searches && !routedPlayerGetsAFile(*track))
         givePlaceholder(f.MoviePlayerPrimaryLeft);
     w.transport().UpdateAudioFromSetting();
 
@@ -294,10 +297,9 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, [[maybe_unused]] double
 
 void Window1Tracks::givePlaceholder(MoviePlayer* player) {
     const QString silence = SilenceFile::path();
-    // One that holds it already keeps it: opened again it would only
-    // rebuild its pipeline.
-    if (!silence.isEmpty() && player->hasMovie() && player->file() == silence)
-        return;
+    // One that holds it already opens it again all the same: it may have
+    // played to its end, and a Qt player stopped at its end does not load
+    // the same file anew by itself.
     if (silence.isEmpty() || !player->open(silence, SilenceFile::duration()))
         player->close();
 }
@@ -338,7 +340,8 @@ bool Window1Tracks::loadSlot(int slotNumber, const std::shared_ptr<Track>& track
     }
     if (MissingMedia::slotIsMissing(*track, slot)) {
         // Gone since the load began: the search waits, with the placeholder.
-        givePlaceholder(player);
+        if (player->file() != SilenceFile::path())
+            givePlaceholder(player);
         // A moved file with the same name and duration takes the slot.
         const Window1Hooks& hooks = Window1::hooks();
         const QString found =

@@ -120,7 +120,7 @@ private:
     bool loadSlot(int slot, const std::shared_ptr<Track>& track);
     bool loadIsCurrent(const std::shared_ptr<Track>& track) const;
     void repairRoutedAudio();
-    // The player gets the silent placeholder, unless it holds it already.
+    // The player gets the silent placeholder, opened anew.
     void givePlaceholder(MoviePlayer* player);
     // The loaded track's audio setting gives the routed-audio player a file
     // of its own at this moment.
