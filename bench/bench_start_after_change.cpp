@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
             break;
         }
         w->Event_KeyDown(kSpace);
-        std::fprintf(stderr, "round %d: start lag %.0f ms, step stall %.0f ms\n", round + 1, lag, stall);
+        std::fprintf(stderr, "round %d: start lag %.0f ms, marker %.0f ms, step stall %.0f ms\n", round + 1, lag,
+                     markerLag.isEmpty() ? -1.0 : markerLag.last(), stall);
     }
     SystemLog::setSink(nullptr);
     std::printf("%d rounds onto a three-film track (640x360 long GOP, offsets +3 s and -1 s)%s\n", rounds,

@@ -21,9 +21,10 @@ constexpr double kFirstLeadSec = 0.25;
 constexpr double kLeastLeadSec = 0.08;
 constexpr double kMostLeadSec = 3.0;
 constexpr int kJourneysKept = 5;
-// A clock player that has not caught up with the clock this long after it
-// was started is read as it stands all the same.
-constexpr int kHoldGiveUpMs = 400;
+// A clock player that has not caught up with the clock this long after the
+// moment it usually takes to move on is sent on.
+constexpr double kRestartAfterSec = 0.15;
+constexpr double kRunningSec = 0.06;
 // How long a started player is watched for the moment it moves on.
 constexpr int kStartWatchMs = 1000;
 } // namespace
@@ -34,7 +35,8 @@ StartTogether::StartTogether(QObject* parent) : QObject(parent) {
     connect(&m_poll, &QTimer::timeout, this, &StartTogether::startWhenSettled);
 }
 
-void StartTogether::start(MoviePlayer* clockPlayer, double from, double rate, const QList<Member>& members) {
+void StartTogether::start(MoviePlayer* clockPlayer, double from, double rate, const QList<Member>& members,
+                          bool clockPlayerReady) {
     cancel();
     m_clockPlayer = clockPlayer;
     m_from = from;
@@ -45,13 +47,15 @@ void StartTogether::start(MoviePlayer* clockPlayer, double from, double rate, co
     // While the clock player is on its way the clock runs by itself, and a
     // player started at once would run behind it by the moment it takes to
     // move on: every player in step then starts by the clock, told early.
-    const bool clockReady = !clockPlayer || clockPlayer->isSettled();
+    const bool clockReady = !clockPlayer || (clockPlayerReady && clockPlayer->isSettled());
     for (const Member& m : members) {
         if (!m.player)
             continue;
         Waiting w;
         w.member = m;
         w.startsAt = from;
+        if (m.player == clockPlayer)
+            m_clockMember = m;
         if (!m.inStep || (clockReady && m.player->isSettled())) {
             startMember(w, from);
             continue;
@@ -116,12 +120,25 @@ void StartTogether::startWhenSettled() {
     if (m_leads && m_clockPlayerRuns) {
         const double reported = m_clockPlayer->position();
         const double lead = leadingClock();
-        if (reported != m_clockPlayerFrom && reported >= lead - kLateSec * m_rate) {
+        // Running: it has covered a stretch since it was told (a pipeline
+        // can report a step and then stand while it starts its clock).
+        const bool runs = reported >= m_clockPlayerFrom + kRunningSec * m_rate ||
+                          (reported != m_clockPlayerFrom && reported > lead);
+        if (runs && reported >= lead - kLateSec * m_rate) {
             // Caught up (or ahead, where the clock takes its place).
             m_leads = false;
-        } else if (m_clockPlayerSince.elapsed() > kHoldGiveUpMs) {
-            // Told early by less than it took: it is read as it stands.
+        } else if (m_since.elapsed() >= kGiveUpMs) {
+            // Past the safety net: it is read as it stands.
             m_leads = false;
+        } else if (m_clockPlayerSince.nsecsElapsed() / 1e9 > startDelayFor(m_clockPlayer) + kRestartAfterSec) {
+            // It did not get going in time (a pipeline that starts from a
+            // stop takes long): sent on, as one that missed its moment.
+            m_clockPlayerRuns = false;
+            m_clockPlayer->Stop();
+            Waiting w;
+            w.member = m_clockMember;
+            sendOn(w, lead);
+            m_waiting << w;
         }
     }
     const double now = startClock();

@@ -26,7 +26,9 @@ class MoviePlayer;
 // the rate. A player told to play moves on only a moment later (its
 // pipeline starts its clock): each is told that moment early, as learnt
 // from its last starts, and the clock reads its player again once the
-// player has caught up with it.
+// player has caught up with it. A clock player that does not catch up in
+// time (one that starts from a stop takes long) is sent on as one that
+// missed its moment.
 class StartTogether : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +45,12 @@ public:
 
     // Starts the clock at `from` and the members, in their order, each as
     // soon as it can run in step. The members have been asked for their
-    // places (the clock's plus their offsets) already.
-    void start(MoviePlayer* clockPlayer, double from, double rate, const QList<Member>& members);
+    // places (the clock's plus their offsets) already. clockPlayerReady
+    // false: the clock player had not settled before it was asked for its
+    // place (as one whose file has just loaded, which would start only after
+    // a moment of its own), and it starts by the clock as one on its way.
+    void start(MoviePlayer* clockPlayer, double from, double rate, const QList<Member>& members,
+               bool clockPlayerReady = true);
     // Members that have not started yet never will; the clock is the clock
     // player's again.
     void cancel();
@@ -86,6 +92,7 @@ private:
     void learn(const MoviePlayer* player, double seconds);
 
     MoviePlayer* m_clockPlayer = nullptr;
+    Member m_clockMember;
     double m_from = 0.0;
     double m_rate = 1.0;
     QElapsedTimer m_since;

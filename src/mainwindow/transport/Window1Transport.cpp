@@ -177,10 +177,14 @@ void Window1Transport::TransportController(TransportControls command) {
     switch (command) {
     case TransportControlPlay: {
         const double t = s.mPlayheadPositionInSeconds;
+        // A player that has only just loaded its file stands stopped until
+        // it is asked for a place; told to play at once, it would start a
+        // moment late.
+        const bool primaryReady = f.MoviePlayerPrimary->isSettled();
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
         s.mIsPlaying = true;
-        startPlayersTogether();
+        startPlayersTogether(primaryReady);
         playPause->DrawPlaySymbol = false;
         playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
@@ -399,7 +403,7 @@ void Window1Transport::startLateOffsetPlayers() {
     }
 }
 
-void Window1Transport::startPlayersTogether() {
+void Window1Transport::startPlayersTogether(bool primaryReady) {
     Window1Form& f = w.form();
     Window1State& s = w.state();
     TransportControllerOffsets(TransportControlPause);
@@ -420,7 +424,7 @@ void Window1Transport::startPlayersTogether() {
         if (from + offset >= 0.0)
             members << StartTogether::Member{player, offset, inStep.contains(player)};
     }
-    m_start.start(f.MoviePlayerPrimary, from, s.mRate, members);
+    m_start.start(f.MoviePlayerPrimary, from, s.mRate, members, primaryReady);
     startLateOffsetPlayers();
 }
 

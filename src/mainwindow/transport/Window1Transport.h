@@ -183,7 +183,9 @@ private:
     // Play, and a seek while playing: the offset players are placed, every
     // player is given the rate, and the clock starts at once; each player
     // starts in step with it as soon as it can (see StartTogether).
-    void startPlayersTogether();
+    // primaryReady false: the primary player had not settled before Play
+    // asked it for its place.
+    void startPlayersTogether(bool primaryReady = true);
     // The players a start waits for: the primary one, which is the clock,
     // and those that play a file of the track and are heard or seen. A
     // player left with the silent placeholder (an empty slot, a file not
