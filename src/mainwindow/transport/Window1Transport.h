@@ -186,11 +186,11 @@ private:
     // primaryReady false: the primary player had not settled before Play
     // asked it for its place.
     void startPlayersTogether(bool primaryReady = true);
-    // The players a start waits for: the primary one, which is the clock,
-    // and those that play a file of the track and are heard or seen. A
-    // player left with the silent placeholder (an empty slot, a file not
+    // The players a start keeps in step: the primary one, which is the
+    // clock, and those that play a file of the track and are heard or seen.
+    // A player left with the silent placeholder (an empty slot, a file not
     // there), or the routed-audio player while the primary one is heard, is
-    // started with the others but has nothing to be in step with.
+    // started at once but has nothing to be in step with.
     QList<MoviePlayer*> playersToWaitFor() const;
     // The offset players at the playhead plus their offsets (at 0 while
     // their medium has not begun), and their start, at once or late.
