@@ -9,14 +9,15 @@
 // watch on the GUI thread, every time it did not answer for 100 ms or more:
 // the longest such stall around a recovery (from 1.5 s before the error to
 // 0.5 s after the player has recovered) and elsewhere.
-// Aim: no freeze, and no stall over 100 ms around a recovery.
+// Aim: no freeze, no player error and no seek without a picture on these
+// healthy clips, and no stall over 100 ms around a recovery.
 //
 // With "quick" as the second argument it plays and pauses as a programmer
 // hammering Space does instead: each cycle plays for 0.15 s and pauses for
-// 0.15 s, every fifth pause followed by a jump of a few frames (the third
+// 0.15 s, every fifth pause followed by a jump of 0.2 s (the third
 // argument is the rate in percent, 100 unless given); a cycle freezes when
-// the clock does not run within 8 s of a play, or a pause's seek shows no
-// picture ("showed no picture" in the log).
+// the clock does not run within 8 s of a play. Pauses and seeks whose
+// picture never came ("showed no picture" in the log) are counted too.
 //
 // Run by hand, for example (the first argument is the number of cycles):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 300

@@ -114,9 +114,7 @@ void QtMoviePlayer::makeQtPlayer() {
     // until that thread has taken it (or 300 ms have passed). On the GUI
     // thread that made every call that waits for the pipeline (a pause, a
     // seek, a new source) wait for the GUI thread itself: up to a second.
-    QVideoSink* frames = nullptr;
-    QMetaObject::invokeMethod(
-        frameThreadAnchor(), [&frames] { frames = new QVideoSink; }, Qt::BlockingQueuedConnection);
+    QVideoSink* frames = takeFramesSink();
     m_frames = frames;
     m_player->setVideoSink(m_frames);
     // A new sink has shown nothing yet.
@@ -192,15 +190,43 @@ void QtMoviePlayer::dropQtPlayer() {
     // thread, while it plays; a pause stops it, and returns at once on a
     // stream that has stopped. (A stop, a new source or the player's end
     // wait for the pipeline to settle, up to a second on a broken stream.)
+    // The stream is broken already: the frames' thread, which may still be
+    // busy with what broke it, is not waited for.
     if (old->playbackState() == QMediaPlayer::PlayingState)
-        pauseQtPlayer();
+        old->pause();
     // The old player ends on a thread of its own, with its audio output;
-    // its sink once it has gone.
-    old->setParent(nullptr);
-    old->moveToThread(endingThreadAnchor()->thread());
+    // its sink once it has gone. Qt's player handles the messages of its
+    // pipeline on this thread: it goes once those of its pause have been
+    // handled and its pipeline is quiet.
     connect(old, &QObject::destroyed, frames, &QObject::deleteLater);
-    old->deleteLater();
+    QTimer::singleShot(kEndingDelayMs, old, [old] {
+        old->setParent(nullptr);
+        old->moveToThread(endingThreadAnchor()->thread());
+        old->deleteLater();
+    });
     makeQtPlayer();
+}
+
+QVideoSink* QtMoviePlayer::takeFramesSink() {
+    // A sink is made on the frames' thread. One is kept made ahead there,
+    // so that a broken player is replaced without waiting for that thread,
+    // which may still be busy with what broke the stream.
+    static QPointer<QVideoSink> spare;
+    QVideoSink* sink = spare.data();
+    spare = nullptr;
+    if (!sink)
+        QMetaObject::invokeMethod(
+            frameThreadAnchor(), [&sink] { sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(frameThreadAnchor(), [] {
+        auto* made = new QVideoSink;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [made] {
+            if (spare)
+                made->deleteLater();
+            else
+                spare = made;
+        });
+    });
+    return sink;
 }
 
 QObject* QtMoviePlayer::endingThreadAnchor() {

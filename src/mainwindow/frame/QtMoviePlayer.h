@@ -132,6 +132,9 @@ public:
     // How long a pause waits for the frames' thread to stop handing frames
     // over (less than Qt's renderer waits for that thread).
     static constexpr int kFramesThreadStopMs = 250;
+    // How long a broken Qt player stays here, its pipeline settling, before
+    // it goes to end on a thread of its own.
+    static constexpr int kEndingDelayMs = 500;
 
 private:
     // Lives on the thread where the players' video sinks live.
@@ -142,6 +145,7 @@ private:
     // connects it; a broken one is replaced by a new one, and ends on a
     // thread of its own.
     void makeQtPlayer();
+    static QVideoSink* takeFramesSink();
     void dropQtPlayer();
     // Pauses the Qt player while the frames' thread hands no frame over.
     void pauseQtPlayer();
