@@ -9,10 +9,19 @@
 // watch on the GUI thread, every time it did not answer for 100 ms or more:
 // the longest such stall around a recovery (from 1.5 s before the error to
 // 0.5 s after the player has recovered) and elsewhere.
-// Aim: no freeze, and no stall over 100 ms around a recovery.
+// Aim: no freeze, no player error and no seek without a picture on these
+// healthy clips, and no stall over 100 ms around a recovery.
+//
+// With "quick" as the second argument it plays and pauses as a programmer
+// hammering Space does instead: each cycle plays for 0.15 s and pauses for
+// 0.15 s, every fifth pause followed by a jump of 0.2 s (the third
+// argument is the rate in percent, 100 unless given); a cycle freezes when
+// the clock does not run within 8 s of a play. Pauses and seeks whose
+// picture never came ("showed no picture" in the log) are counted too.
 //
 // Run by hand, for example (the first argument is the number of cycles):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 300
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 1000 quick 200
 // With VARDELOS_BENCH_BACKTRACES set, the GUI thread's stack is printed to
 // stderr while it is held, to see which call holds it.
 #include "MainWindowBench.h"
@@ -32,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -47,6 +57,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int cycles = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 300;
+    const bool quick = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("quick");
+    const int quickRate = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 100;
     QTemporaryDir folder;
     const QString clip = folder.filePath(QStringLiteral("hd.mp4"));
     const QString second = folder.filePath(QStringLiteral("second.mp4"));
@@ -91,8 +103,13 @@ int main(int argc, char** argv) {
     QList<Recovery> recoveries;
     int errors = 0;
     int failures = 0;
+    int blindSeeks = 0;
     // Errors as the players log them, each naming its player's file.
     SystemLog::setSink([&](const QString& line) {
+        if (line.contains(QStringLiteral(" showed no picture in "))) {
+            ++blindSeeks;
+            std::fprintf(stderr, "a seek showed no picture, at %.3f s\n", watch.now());
+        }
         if (!line.contains(QStringLiteral(" reported an error: ")))
             return;
         ++errors;
@@ -138,7 +155,24 @@ int main(int argc, char** argv) {
     };
     const int rates[] = {100, 150, 200};
     int seeksWhilePlaying = 0;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    if (quick)
+        f.RateCtrlSlider->setValue(quickRate);
+    for (int cycle = 0; quick && cycle < cycles; ++cycle) {
+        // Space every 0.15 s: a play, a pause, and now and then a jump.
+        const double from = s.mPlayheadPositionInSeconds;
+        transport.TransportController(ModuleGlobal::TransportControlPlay);
+        if (!QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from; }, kFreezeMs))
+            freeze(cycle, "play");
+        runEventLoopFor(150);
+        transport.TransportController(ModuleGlobal::TransportControlPause);
+        runEventLoopFor(150);
+        if (cycle % 5 == 4)
+            transport.UpdateMoviePosition(
+                ModuleGlobal::RoundToFrame(std::fmod(s.mPlayheadPositionInSeconds + 0.2, kSeconds - 5.0), 25));
+    }
+    if (quick && !stands())
+        freeze(cycles, "the last pause");
+    for (int cycle = 0; !quick && cycle < cycles; ++cycle) {
         // A new rate while paused, and now and then while playing.
         f.RateCtrlSlider->setValue(rates[cycle % 3]);
         const double start = ModuleGlobal::RoundToFrame(random.bounded(40.0), 25);
@@ -174,9 +208,13 @@ int main(int argc, char** argv) {
         if (!stands())
             freeze(cycle, "pause");
     }
-    std::printf("%d cycles (%d with a seek while playing) at 1x, 1.5x and 2x in %.0f s\n", cycles,
-                seeksWhilePlaying, clock.elapsed() / 1000.0);
-    std::printf("freezes %d, player errors %d, failures %d\n", freezes, errors, failures);
+    if (quick)
+        std::printf("%d quick play/pause cycles at %d%% in %.0f s\n", cycles, quickRate, clock.elapsed() / 1000.0);
+    else
+        std::printf("%d cycles (%d with a seek while playing) at 1x, 1.5x and 2x in %.0f s\n", cycles,
+                    seeksWhilePlaying, clock.elapsed() / 1000.0);
+    std::printf("freezes %d, player errors %d, failures %d, seeks without a picture %d\n", freezes, errors,
+                failures, blindSeeks);
     // Stalls around a recovery, and elsewhere.
     int recovered = 0;
     for (const Recovery& r : recoveries)

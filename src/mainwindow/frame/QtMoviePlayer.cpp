@@ -5,9 +5,12 @@
 #include "model/MediaTools.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMediaMetaData>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +22,23 @@
 namespace {
 // A frame this far from a seek's target was decoded before the seek.
 constexpr double kSeekFrameToleranceSec = 0.5;
+
+// Keeps the thread it is delivered on at a stop: once delivered, the event
+// goes, there, and its going tells that the thread has stopped and waits
+// until it is told to go on.
+class FramesThreadStop : public QEvent {
+public:
+    FramesThreadStop(std::shared_ptr<QSemaphore> stopped, std::shared_ptr<QSemaphore> goOn)
+        : QEvent(QEvent::User), m_stopped(std::move(stopped)), m_goOn(std::move(goOn)) {}
+    ~FramesThreadStop() override {
+        m_stopped->release();
+        m_goOn->acquire();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_stopped;
+    std::shared_ptr<QSemaphore> m_goOn;
+};
 } // namespace
 
 struct QtMoviePlayer::PictureHold {
@@ -28,21 +48,7 @@ struct QtMoviePlayer::PictureHold {
     QVideoFrame last;
 };
 
-QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
-    : MoviePlayer(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)) {
-    m_player->setAudioOutput(m_audio);
-    // The pictures of a file with video are decoded whether or not they
-    // are shown (a seek in one blocks as in any video); the sink shows
-    // when they arrive, and hands them to the view when there is one.
-    //
-    // The sink lives on a thread of its own. Qt's GStreamer renderer hands
-    // each decoded frame to the sink's thread and holds the decoding thread
-    // until that thread has taken it (or 300 ms have passed). On the GUI
-    // thread that made every call that waits for the pipeline (a pause, a
-    // seek, a new source) wait for the GUI thread itself: up to a second.
-    QMetaObject::invokeMethod(
-        frameThreadAnchor(), [this] { m_frames = new QVideoSink; }, Qt::BlockingQueuedConnection);
-    m_player->setVideoSink(m_frames);
+QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(parent) {
     m_hold = std::make_shared<PictureHold>();
     if (showsVideo) {
         auto* video = new VideoFrameView;
@@ -53,71 +59,16 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
         m_view = new QWidget;
         m_view->setFocusPolicy(Qt::NoFocus);
     }
-    // Straight from the frames' thread: each frame is counted (see
-    // m_framesShown) and, when there is a view, turned into its picture
-    // off the GUI thread, unless the view keeps its picture meanwhile.
-    // Then the frame comes here, in the same order.
-    connect(
-        m_frames, &QVideoSink::videoFrameChanged, m_frames,
-        [feed = m_feed, shown = m_framesShown, hold = m_hold](const QVideoFrame& frame) {
-            shown->fetch_add(1);
-            const QMutexLocker lock(&hold->mutex);
-            if (hold->on)
-                hold->last = frame;
-            else
-                feed.present(frame);
-        },
-        Qt::DirectConnection);
-    connect(m_frames, &QVideoSink::videoFrameChanged, this, &QtMoviePlayer::onFrame, Qt::QueuedConnection);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
-    // A new source stands stopped at its start, not at an end.
-    connect(m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
-    connect(m_player, &QMediaPlayer::metaDataChanged, this, [this] {
-        // The old source's frames say nothing of the one waiting.
-        if (!m_sourceWaits)
-            learnFrameLength();
-    });
+    makeQtPlayer();
     m_seekableWaitTimer.setSingleShot(true);
     m_seekableWaitTimer.setInterval(kSeekableWaitMs);
     connect(&m_seekableWaitTimer, &QTimer::timeout, this, [this] {
         m_cannotSeek = true;
         stopWaitingForSeekable();
     });
-    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
-        if (!seekable)
-            return;
-        m_cannotSeek = false;
-        if (m_priming && m_reopened) {
-            finishPriming(false);
-            return;
-        }
-        // A seek dropped for want of it is made now, unless anything has
-        // been asked since (a seek, play, stop, another file): the player
-        // never goes back to it behind the back of whoever asked later.
-        const double late = m_lateSeek;
-        m_lateSeek = -1.0;
-        if (late >= 0.0 && m_pendingSeek < 0.0 && !m_waitsForSeekable) {
-            SystemLog::info(QStringLiteral("The player was told late that ") + m_file +
-                            QStringLiteral(" can seek; it goes to ") + QString::number(late, 'f', 3) +
-                            QStringLiteral(" s"));
-            setPosition(late);
-            return;
-        }
-        stopWaitingForSeekable();
-    });
     m_recoveredTimer.setSingleShot(true);
     m_recoveredTimer.setInterval(kRecoveryWindowMs);
     connect(&m_recoveredTimer, &QTimer::timeout, this, [this] { m_reopenings = 0; });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-        // The old source's length says nothing of the one waiting.
-        if (m_sourceWaits)
-            return;
-        m_durationMs = ms;
-        if (m_priming && ms > 0 && !m_reopened)
-            finishPriming(false);
-        emit changed();
-    });
     m_seekOverdueTimer.setSingleShot(true);
     m_seekOverdueTimer.setInterval(kSeekOverdueMs);
     connect(&m_seekOverdueTimer, &QTimer::timeout, this, &QtMoviePlayer::onSeekOverdue);
@@ -145,6 +96,178 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent)
                                QStringLiteral("; seeks in it may end the media"));
         finishPriming(false);
     });
+}
+
+void QtMoviePlayer::makeQtPlayer() {
+    m_player = new QMediaPlayer(this);
+    // Each Qt player has an audio output of its own: handed from one to
+    // another, the output's last player would be reconfigured, which waits
+    // for its pipeline.
+    m_audio = new QAudioOutput(m_player);
+    m_audio->setVolume(static_cast<float>(m_volume / 255.0));
+    m_player->setAudioOutput(m_audio);
+    // The pictures of a file with video are decoded whether or not they
+    // are shown (a seek in one blocks as in any video); the sink shows
+    // when they arrive, and hands them to the view when there is one.
+    //
+    // The sink lives on a thread of its own. Qt's GStreamer renderer hands
+    // each decoded frame to the sink's thread and holds the decoding thread
+    // until that thread has taken it (or 300 ms have passed). On the GUI
+    // thread that made every call that waits for the pipeline (a pause, a
+    // seek, a new source) wait for the GUI thread itself: up to a second.
+    QVideoSink* frames = takeFramesSink();
+    m_frames = frames;
+    m_player->setVideoSink(m_frames);
+    // A new sink has shown nothing yet.
+    m_framesShown = std::make_shared<std::atomic<quint64>>(0);
+    m_framesArrived = 0;
+    m_framesBefore = 0;
+    // Straight from the frames' thread: each frame is counted (see
+    // m_framesShown) and, when there is a view, turned into its picture
+    // off the GUI thread, unless the view keeps its picture meanwhile.
+    // Then the frame comes here, in the same order.
+    connect(
+        m_frames, &QVideoSink::videoFrameChanged, m_frames,
+        [feed = m_feed, shown = m_framesShown, hold = m_hold](const QVideoFrame& frame) {
+            shown->fetch_add(1);
+            const QMutexLocker lock(&hold->mutex);
+            if (hold->on)
+                hold->last = frame;
+            else
+                feed.present(frame);
+        },
+        Qt::DirectConnection);
+    // Frames of a sink let go with its player may still be on their way.
+    connect(
+        m_frames, &QVideoSink::videoFrameChanged, this,
+        [this, frames](const QVideoFrame& frame) {
+            if (frames == m_frames)
+                onFrame(frame);
+        },
+        Qt::QueuedConnection);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::onStatus);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::onError);
+    // A new source stands stopped at its start, not at an end.
+    connect(m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
+    connect(m_player, &QMediaPlayer::metaDataChanged, this, [this] {
+        // The old source's frames say nothing of the one waiting.
+        if (!m_sourceWaits)
+            learnFrameLength();
+    });
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (!seekable)
+            return;
+        m_cannotSeek = false;
+        if (m_priming && m_reopened) {
+            finishPriming(false);
+            return;
+        }
+        // A seek dropped for want of it is made now, unless anything has
+        // been asked since (a seek, play, stop, another file): the player
+        // never goes back to it behind the back of whoever asked later.
+        const double late = m_lateSeek;
+        m_lateSeek = -1.0;
+        if (late >= 0.0 && m_pendingSeek < 0.0 && !m_waitsForSeekable) {
+            SystemLog::info(QStringLiteral("The player was told late that ") + m_file +
+                            QStringLiteral(" can seek; it goes to ") + QString::number(late, 'f', 3) +
+                            QStringLiteral(" s"));
+            setPosition(late);
+            return;
+        }
+        stopWaitingForSeekable();
+    });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        // The old source's length says nothing of the one waiting.
+        if (m_sourceWaits)
+            return;
+        m_durationMs = ms;
+        if (m_priming && ms > 0 && !m_reopened)
+            finishPriming(false);
+        emit changed();
+    });
+}
+
+void QtMoviePlayer::dropQtPlayer() {
+    QMediaPlayer* old = m_player;
+    QVideoSink* frames = m_frames;
+    // Nothing of the old player reaches this one any more.
+    old->disconnect(this);
+    disconnect(frames, &QVideoSink::videoFrameChanged, nullptr, nullptr);
+    // Qt's player updates its position on a timer of its own, on this
+    // thread, while it plays; a pause stops it, and returns at once on a
+    // stream that has stopped. (A stop, a new source or the player's end
+    // wait for the pipeline to settle, up to a second on a broken stream.)
+    // The stream is broken already: the frames' thread, which may still be
+    // busy with what broke it, is not waited for.
+    if (old->playbackState() == QMediaPlayer::PlayingState)
+        old->pause();
+    // The old player ends on a thread of its own, with its audio output;
+    // its sink once it has gone. Qt's player handles the messages of its
+    // pipeline on this thread: it goes once those of its pause have been
+    // handled and its pipeline is quiet.
+    connect(old, &QObject::destroyed, frames, &QObject::deleteLater);
+    QTimer::singleShot(kEndingDelayMs, old, [old] {
+        old->setParent(nullptr);
+        old->moveToThread(endingThreadAnchor()->thread());
+        old->deleteLater();
+    });
+    makeQtPlayer();
+}
+
+QVideoSink* QtMoviePlayer::takeFramesSink() {
+    // A sink is made on the frames' thread. One is kept made ahead there,
+    // so that a broken player is replaced without waiting for that thread,
+    // which may still be busy with what broke the stream.
+    static QPointer<QVideoSink> spare;
+    QVideoSink* sink = spare.data();
+    spare = nullptr;
+    if (!sink)
+        QMetaObject::invokeMethod(
+            frameThreadAnchor(), [&sink] { sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(frameThreadAnchor(), [] {
+        auto* made = new QVideoSink;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [made] {
+            if (spare)
+                made->deleteLater();
+            else
+                spare = made;
+        });
+    });
+    return sink;
+}
+
+QObject* QtMoviePlayer::endingThreadAnchor() {
+    static QObject* anchor = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("PlayerEnds"));
+        thread->start();
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return anchor;
+}
+
+void QtMoviePlayer::pauseQtPlayer() {
+    // Qt's GStreamer renderer answers the decoder with an error while the
+    // frames' thread takes a frame over, until it has; a pause wakes the
+    // decoder's wait at that moment too, and the decoder takes the error
+    // for the answer: the stream stops ("Internal data stream error").
+    // So the frames' thread is kept at a stop while the pause goes out: a
+    // frame then waits for it, and its answer is the one of a frame not
+    // yet taken, which is no error. (A seek flushes the stream, and a
+    // flushing renderer's error counts for nothing.)
+    auto parked = std::make_shared<QSemaphore>();
+    auto goOn = std::make_shared<QSemaphore>();
+    // Ahead of the frames waiting there: it stops once the frame it hands
+    // over now has gone.
+    QCoreApplication::postEvent(frameThreadAnchor(), new FramesThreadStop(parked, goOn), Qt::HighEventPriority);
+    // Handing a frame over takes a moment; a thread that does not stop in
+    // time (the machine is very busy) is not waited for.
+    if (!parked->tryAcquire(1, kFramesThreadStopMs))
+        SystemLog::warning(QStringLiteral("The frames' thread did not stop for a pause of ") + m_file);
+    m_player->pause();
+    goOn->release();
 }
 
 QObject* QtMoviePlayer::frameThreadAnchor() {
@@ -225,7 +348,7 @@ void QtMoviePlayer::giveWaitingSource() {
     m_sourceWaits = true;
     m_sourceGiveUpTimer.stop();
     if (m_waitingSource.isEmpty())
-        m_player->pause();
+        pauseQtPlayer();
     m_framesBefore = m_framesShown->load();
     // The frames of another file stand to its positions in a way of their own.
     m_firstFrameOfSource = !m_waitingSource.isEmpty();
@@ -321,6 +444,10 @@ void QtMoviePlayer::setPosition(double seconds) {
 void QtMoviePlayer::Play() {
     if (!hasMovie())
         return;
+    if (gaveUp()) {
+        m_wantPlaying = true;
+        openAnewAfterGivingUp();
+    }
     if (atEnd() && m_seekUnderWay < 0.0) {
         // Qt's play() would start again from 0. Play from the place asked
         // for, or, when that is the end, report the end once more.
@@ -430,7 +557,7 @@ void QtMoviePlayer::pauseNow() {
     m_stoppedAtEnd = false;
     m_playerState = QMediaPlayer::PausedState;
     const quint64 before = m_framesShown->load();
-    m_player->pause();
+    pauseQtPlayer();
     // A playing video settles into its pause by showing one more picture,
     // and a seek sent before it has come waits (on this thread) for the
     // pause to settle. So what follows the pause waits for that picture,
@@ -441,7 +568,8 @@ void QtMoviePlayer::pauseNow() {
 }
 
 bool QtMoviePlayer::isSettled() const {
-    if (!hasMovie())
+    // A player that has given up does nothing until it is played again.
+    if (!hasMovie() || gaveUp())
         return true;
     if (!m_loaded || m_sourceWaits || m_reopenPending || m_waitsForSeekable || m_pendingSeek >= 0.0 ||
         m_seekUnderWay >= 0.0 || m_rate != m_playerRate)
@@ -770,7 +898,7 @@ void QtMoviePlayer::finishPriming(bool atEnd) {
     if (atEnd) {
         m_playerState = QMediaPlayer::StoppedState;
     } else {
-        m_player->pause();
+        pauseQtPlayer();
         m_playerState = QMediaPlayer::PausedState;
     }
     // Back to the start, unless a place was asked for meanwhile.
@@ -878,7 +1006,8 @@ void QtMoviePlayer::onError(QMediaPlayer::Error error, const QString& text) {
 }
 
 void QtMoviePlayer::recover(const QString& why) {
-    if (m_reopenPending)
+    // Late reports of a stream given up on change nothing.
+    if (m_reopenPending || gaveUp())
         return;
     if (m_reopenings >= kMaxRecoveries) {
         giveUp(why);
@@ -902,13 +1031,10 @@ void QtMoviePlayer::stopBrokenStream() {
         return;
     // The last picture stays until the file opened again is at its place.
     holdPicture();
-    // Qt's player is stopped before it takes another source. On a broken
-    // stream the stop waits for the pipeline to settle into a pause, and
-    // letting the stream go closes its decoders; each can take a good part
-    // of a second on a busy machine. They are done in turns of their own,
-    // so that the window answers in between.
-    if (m_player->playbackState() != QMediaPlayer::StoppedState)
-        m_player->stop();
+    // A broken stream does not settle: its stop, its next source and its
+    // end each wait for it up to a second. A new Qt player opens the file
+    // again, and the broken one ends elsewhere.
+    dropQtPlayer();
     QTimer::singleShot(0, this, &QtMoviePlayer::reopen);
 }
 
@@ -929,10 +1055,8 @@ void QtMoviePlayer::reopen() {
     stopPriming();
     m_status = QMediaPlayer::NoMedia;
     m_playerState = QMediaPlayer::StoppedState;
-    // The broken stream goes; the new one starts at the normal rate and is
-    // given the rate asked for once it has loaded, as a new file is.
-    m_player->setSource(QUrl());
-    m_player->setPlaybackRate(1.0);
+    // The new Qt player starts at the normal rate and is given the rate
+    // asked for once it has loaded, as a new file is.
     m_playerRate = 1.0;
     m_reopened = true;
     m_loaded = false;
@@ -943,11 +1067,24 @@ void QtMoviePlayer::reopen() {
 
 void QtMoviePlayer::giveUp(const QString& why) {
     const bool wasPlaying = m_wantPlaying;
+    const double at = position();
     forgetErrors();
     forgetSeeks();
     stopPriming();
-    m_invalid = true;
+    // The player stands where it was, without a picture that could be of
+    // another place, until it is played again: then the file is opened
+    // anew, at the place asked for by then. The broken Qt player goes once
+    // its report has been handled.
+    m_reopenings = kMaxRecoveries + 1;
+    m_loaded = false;
     m_wantPlaying = false;
+    m_askedPlace = at;
+    if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+        video->clear();
+    QTimer::singleShot(0, this, [this] {
+        if (gaveUp() && !m_player->source().isEmpty())
+            dropQtPlayer();
+    });
     SystemLog::error(QStringLiteral("The player gave up on ") + m_file + QStringLiteral(": ") + why);
     emit changed();
     emit failed(tr("The media file \"%1\" could not be played on: %2")
@@ -956,3 +1093,15 @@ void QtMoviePlayer::giveUp(const QString& why) {
         emit Stopped();
 }
 
+void QtMoviePlayer::openAnewAfterGivingUp() {
+    SystemLog::info(QStringLiteral("The player tries ") + m_file + QStringLiteral(" anew"));
+    m_reopenings = 0;
+    // The broken Qt player goes first, if it has not yet.
+    if (!m_player->source().isEmpty())
+        dropQtPlayer();
+    m_pendingSeek = std::max(0.0, m_askedPlace);
+    // Its pictures show from its place on, not from its start.
+    holdPicture();
+    m_reopenPending = true;
+    reopen();
+}

@@ -58,18 +58,24 @@ class QVideoSink;
 // media that cannot seek the seek is dropped, not waited for, and the
 // player reads where it stands.
 //
-// Qt's GStreamer renderer can stop a stream that is fine: a pause or a
-// seek wakes the decoder's wait for the sink's thread while that thread is
-// still handing the frame over, and the decoder takes the provisional
-// answer, an error ("Internal data stream error"); the Qt player then
-// reports an error and invalid media and stands still for good. So when
-// the Qt player reports an error in a file that has loaded, the error is
-// logged and the file opened again at the place asked for, playing or
-// paused and at the rate it had, and recovered() is reported once it has
-// loaded. Meanwhile the view keeps the last picture of the broken stream:
+// Qt's GStreamer renderer can stop a stream that is fine: a pause wakes
+// the decoder's wait for the sink's thread while that thread is still
+// handing the frame over, and the decoder takes the provisional answer, an
+// error ("Internal data stream error"). So the frames' thread is held still
+// while a pause goes out. A stream can still break (a file damaged in
+// places, a sink thread held for 300 ms on a machine that is very busy);
+// the Qt player then reports an error and invalid media and stands still
+// for good, and stopping it waits for a pipeline that never settles. So
+// when the Qt player reports an error in a file that has loaded, the error
+// is logged, the broken Qt player goes to end on a thread of its own, and a
+// new one opens the file again at the place asked for, playing or paused
+// and at the rate it had; recovered() is reported once it has loaded.
+// Meanwhile the view keeps the last picture of the broken stream:
 // the pictures of the file opened again show from its first at the place
 // asked for. Only when that fails too does the player give up and report
-// failed().
+// failed(); it then stands, without a picture, where it was, and keeps the
+// places it is asked for, until it is played again: then it opens the file
+// anew.
 //
 // A paused video asked for a place shows only the frame of that place
 // until its seek has landed: at once when it has just shown that frame (a
@@ -109,7 +115,9 @@ public:
     // A seek or a change of rate has been given to the Qt player and has
     // not landed yet.
     bool seekUnderWay() const { return m_seekUnderWay >= 0.0; }
-    // The Qt player underneath, for tests and benchmarks to watch.
+    // The Qt player underneath, for tests and benchmarks to watch. A broken
+    // one is replaced: the reference holds until the player reports an
+    // error.
     const QMediaPlayer& mediaPlayer() const { return *m_player; }
 
     // How long a seek may go without showing its frame before any frame at
@@ -136,10 +144,26 @@ public:
     // How long a seek waits for Qt's player to call the media seekable
     // before the media counts as one that cannot seek.
     static constexpr int kSeekableWaitMs = 500;
+    // How long a pause waits for the frames' thread to stop handing frames
+    // over (less than Qt's renderer waits for that thread).
+    static constexpr int kFramesThreadStopMs = 250;
+    // How long a broken Qt player stays here, its pipeline settling, before
+    // it goes to end on a thread of its own.
+    static constexpr int kEndingDelayMs = 500;
 
 private:
     // Lives on the thread where the players' video sinks live.
     static QObject* frameThreadAnchor();
+    // Lives on the thread where broken Qt players end.
+    static QObject* endingThreadAnchor();
+    // Makes the Qt player, with its audio output and video sink, and
+    // connects it; a broken one is replaced by a new one, and ends on a
+    // thread of its own.
+    void makeQtPlayer();
+    static QVideoSink* takeFramesSink();
+    void dropQtPlayer();
+    // Pauses the Qt player while the frames' thread hands no frame over.
+    void pauseQtPlayer();
     void onStatus(QMediaPlayer::MediaStatus status);
     void onFrame(const QVideoFrame& frame);
     void onSeekOverdue();
@@ -148,6 +172,10 @@ private:
     void stopBrokenStream();
     void reopen();
     void giveUp(const QString& why);
+    // Given up after its last opening again failed; played again, it opens
+    // the file anew.
+    bool gaveUp() const { return m_reopenings > kMaxRecoveries; }
+    void openAnewAfterGivingUp();
     void forgetErrors();
     void pauseNow();
     void stopWaitingForSeekable();
@@ -198,9 +226,10 @@ private:
     void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
 
-    // Owned by this player (its QObject child).
-    QMediaPlayer* m_player;
-    QAudioOutput* m_audio;
+    // Owned by this player (its QObject child); the audio output is the Qt
+    // player's child.
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_audio = nullptr;
     QPointer<QWidget> m_view;
     // Where the player sees the frames of a file that has pictures, to
     // know when its seeks land, and hands them to its view; on the frames'

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -649,8 +650,9 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QSignalSpy failed(&player, &MoviePlayer::failed);
-    auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
+    // The Qt player at the time: a broken one is replaced.
     const auto breakStream = [&] {
+        auto& qt = const_cast<QMediaPlayer&>(player.mediaPlayer());
         emit qt.errorOccurred(QMediaPlayer::FormatError, QStringLiteral("Internal data stream error."));
         emit qt.mediaStatusChanged(QMediaPlayer::InvalidMedia);
     };
@@ -691,8 +693,19 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() > 0; }, 20000)) << "the failure was not reported";
     EXPECT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("clip.mp4")));
-    EXPECT_FALSE(player.hasMovie());
     EXPECT_FALSE(player.isPlaying());
+    EXPECT_NEAR(player.position(), pausedAt, 0.05) << "it did not stand where it was";
+
+    // The file is back: a seek and Play play it again from the place asked.
+    ASSERT_TRUE(QFile::rename(clip + QStringLiteral(".gone"), clip));
+    player.setPosition(5.0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAndSettled(player, QMediaPlayer::PlayingState); }, 20000))
+        << "the player did not play again";
+    EXPECT_GE(player.position(), 5.0 - 0.05);
+    EXPECT_LT(player.position(), 6.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed.count(), 1);
 }
 
 // A real break of the stream while playing, by GStreamer itself, not told:
@@ -720,4 +733,39 @@ TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
         << "the player did not play again";
     // On from where it broke, not from the start of the file or of the play.
     EXPECT_GT(player.position(), 2.2);
+}
+
+// A frames' thread that takes its time over each frame, as on a busy
+// machine: a pause that goes out while it hands a frame over must not break
+// the stream. Quick plays and pauses on a healthy clip, at 1x and 2x: not
+// one error from GStreamer, and the same Qt player all along.
+TEST(QtMoviePlayer, QuickPlaysAndPausesNeverBreakAHealthyStream) {
+    TempDir dir;
+    const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 30.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    const QMediaPlayer* qt = &player.mediaPlayer();
+    QSignalSpy errors(qt, &QMediaPlayer::errorOccurred);
+    QObject::connect(
+        qt->videoSink(), &QVideoSink::videoFrameChanged, qt->videoSink(),
+        [](const QVideoFrame&) { QThread::usleep(3000); }, Qt::DirectConnection);
+    for (const double rate : {1.0, 2.0}) {
+        player.setPosition(1.0);
+        player.setRate(rate);
+        for (int cycle = 0; cycle < 40 && errors.isEmpty(); ++cycle) {
+            const double from = player.position();
+            player.Play();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !errors.isEmpty() || (player.isSettled() && player.position() > from + 0.04 * rate); },
+                20000))
+                << "the clip did not play, cycle " << cycle << " at " << rate;
+            player.Stop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty() || player.isSettled(); }, 20000))
+                << "the pause did not settle, cycle " << cycle << " at " << rate;
+        }
+        EXPECT_EQ(errors.count(), 0) << "at rate " << rate;
+    }
+    EXPECT_EQ(&player.mediaPlayer(), qt) << "the player was opened again";
 }

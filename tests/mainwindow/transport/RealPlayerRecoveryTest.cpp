@@ -1,10 +1,8 @@
-// Errors in a stream while the transport plays, on the real players
-// (GStreamer) in the window. Qt's GStreamer player reports such an error
-// (qtdemux's "Internal data stream error" comes as a format error) and then
-// the media as invalid; those two reports are given to a player's Qt player
-// here, as the backend gives them. A player that opens its file again goes
-// on in step with the clock, showing no picture of its reload; a primary
-// player that gives up stops the transport, with one message.
+// Streams that break for real while the transport plays, on the real
+// players (GStreamer) in the window. A player that opens its file again
+// goes on in step with the clock, showing no picture of its reload; a
+// primary player that gives up stops the transport, with one message, and
+// plays again when the user plays.
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
@@ -19,16 +17,32 @@
 #include "model/Track.h"
 
 #include <QFile>
+#include <QThread>
+#include <QVideoSink>
+#include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace ModuleGlobal;
 
 namespace {
-void breakStream(QtMoviePlayer* player) {
-    auto& qt = const_cast<QMediaPlayer&>(player->mediaPlayer());
-    emit qt.errorOccurred(QMediaPlayer::FormatError, QStringLiteral("Internal data stream error."));
-    emit qt.mediaStatusChanged(QMediaPlayer::InvalidMedia);
+// Qt's GStreamer renderer waits 300 ms for the frames' thread to take a
+// frame over, and a wait that ends while the frame is being taken answers
+// the decoder with an error: the stream stops ("Internal data stream
+// error"), as on a machine too busy to give that thread its turn. The next
+// frame of the player is held on that thread for longer than the wait.
+void breakStreamAtItsNextFrame(QtMoviePlayer* player) {
+    QVideoSink* sink = player->mediaPlayer().videoSink();
+    auto once = std::make_shared<std::atomic<bool>>(true);
+    QObject::connect(
+        sink, &QVideoSink::videoFrameChanged, sink,
+        [once](const QVideoFrame&) {
+            if (once->exchange(false))
+                QThread::msleep(500);
+        },
+        Qt::DirectConnection);
 }
 
 // The middle of a picture is mostly of the colour.
@@ -61,9 +75,10 @@ protected:
 };
 
 // The secondary film is red for its first second and blue after; it runs
-// 0.5 s ahead of the primary one. Its stream breaks at 3 s: while it opens
-// the file again the view keeps its last (blue) picture, not the start of
-// the reload, and once loaded it goes on where the clock has got to.
+// 0.5 s ahead of the primary one. Its stream breaks after 3 s: while it
+// opens the file again the view keeps its last (blue) picture, not the
+// start of the reload, and once loaded it goes on where the clock has got
+// to.
 TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheClock) {
     constexpr double kSeconds = 10.0;
     const QString film = makeH264Clip(media, QStringLiteral("film.mp4"), kSeconds);
@@ -103,7 +118,10 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
         30000))
         << "the track did not play";
     redShown = false;
-    breakStream(second);
+    const QMediaPlayer* broken = &second->mediaPlayer();
+    QSignalSpy errors(broken, &QMediaPlayer::errorOccurred);
+    breakStreamAtItsNextFrame(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000)) << "the stream did not break";
     const double brokenAt = primary->position();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -120,13 +138,14 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     w->transport().TransportController(TransportControlPause);
 }
 
-// The primary player's file goes away and its stream breaks while the
-// players wait to start together after a seek: it cannot open the file
-// again and gives up. The transport stops, shows the play triangle, and the
-// user is told once.
-TEST_F(RealPlayerRecovery, APrimaryPlayerThatGivesUpWhileStartingStopsTheTransport) {
-    constexpr double kSeconds = 8.0;
-    const QString film = makeH264Clip(media, QStringLiteral("film.mp4"), kSeconds);
+// The primary film cannot be read from 4 s on. Played from 3 s, its stream
+// breaks, the openings again meet the same place, and the player gives up:
+// the transport stops, shows the play triangle, and the user is told once,
+// with no picture of another place left standing. Sent back before the
+// damage and played again, the film plays with the clock.
+TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
+    constexpr double kSeconds = 12.0;
+    const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0);
     if (film.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
@@ -136,15 +155,24 @@ TEST_F(RealPlayerRecovery, APrimaryPlayerThatGivesUpWhileStartingStopsTheTranspo
     ASSERT_TRUE(primary);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
         << "the track did not load";
-    w->transport().UpdateMoviePosition(5.0);
+    w->transport().UpdateMoviePosition(3.0);
     w->transport().TransportController(TransportControlPlay);
-    ASSERT_FALSE(primary->isSettled()) << "the start does not wait";
-    ASSERT_TRUE(QFile::rename(film, film + QStringLiteral(".gone")));
-    breakStream(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 30000)) << "the user was not told";
-    EXPECT_FALSE(primary->hasMovie());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 60000)) << "the user was not told";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 10000)) << "the transport still plays";
     EXPECT_TRUE(w->form().IconTransportPlayPause1->DrawPlaySymbol) << "the button shows the pause bars";
+    auto* view = qobject_cast<VideoFrameView*>(primary->view());
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->picture().isNull()) << "a picture of another place stands";
+
+    w->transport().UpdateMoviePosition(1.0);
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.mIsPlaying && runsSettled(primary) && s.mPlayheadPositionInSeconds > 1.6; }, 30000))
+        << "the film did not play again (clock " << s.mPlayheadPositionInSeconds << ")";
+    EXPECT_NEAR(primary->position(), s.mPlayheadPositionInSeconds, 0.3);
+    EXPECT_FALSE(view->picture().isNull()) << "the film plays without a picture";
+    w->transport().TransportController(TransportControlPause);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
