@@ -53,6 +53,11 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
     return {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
 }
 
+// How long players may take to settle before they start together all the
+// same: longer than a player waits for a seek's picture. A safety net only:
+// a start that reaches it is a fault.
+constexpr int kStartTogetherGiveUpMs = 6000;
+
 // The key under which the marker list files a marker's position and the
 // follower looks the playhead up: seconds with one decimal.
 QString positionKey(double seconds) {
@@ -60,7 +65,10 @@ QString positionKey(double seconds) {
 }
 } // namespace
 
-Window1Transport::Window1Transport(Window1& window) : QObject(&window), w(window) {}
+Window1Transport::Window1Transport(Window1& window) : QObject(&window), w(window) {
+    m_startPoll.setInterval(5);
+    connect(&m_startPoll, &QTimer::timeout, this, &Window1Transport::startWhenSettled);
+}
 
 void Window1Transport::connectForm() {
     Window1Form& f = w.form();
@@ -142,7 +150,8 @@ void Window1Transport::connectForm() {
 
 void Window1Transport::releaseForm() {
     w.form().lbMarkerTypes1->removeEventFilter(this);
-    m_start.cancel();
+    m_startWaits = false;
+    m_startPoll.stop();
 }
 
 bool Window1Transport::eventFilter(QObject* watched, QEvent* event) {
@@ -180,14 +189,10 @@ void Window1Transport::TransportController(TransportControls command) {
     switch (command) {
     case TransportControlPlay: {
         const double t = s.mPlayheadPositionInSeconds;
-        // A player that has only just loaded its file stands stopped until
-        // it is asked for a place; told to play at once, it would start a
-        // moment late.
-        const bool primaryReady = f.MoviePlayerPrimary->isSettled();
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
         s.mIsPlaying = true;
-        startPlayersTogether(primaryReady);
+        startPlayersTogether();
         playPause->DrawPlaySymbol = false;
         playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
@@ -291,7 +296,7 @@ void Window1Transport::TransportTenFrameSkip(const QString& direction, qint64 se
         return;
     const qint64 format = s.LoadedTrack->tcFrameRate;
     const bool forwards = direction == QLatin1String("Forwards");
-    const double start = s.mIsPlaying ? clockPosition() : s.mPlayheadPositionInSeconds;
+    const double start = s.mIsPlaying ? f.MoviePlayerPrimary->position() : s.mPlayheadPositionInSeconds;
     const double step = TransportMath::stepSeconds(seconds, frames, format);
     UpdateMoviePosition(TransportMath::stepTarget(start, step, forwards, lengthOfClip(), format));
 
@@ -352,8 +357,9 @@ void Window1Transport::TransportControllerOffsets(TransportControls command) {
     Window1State& s = w.state();
     f.TimerTransportOffsetSecondary->setRunMode(ModeTimer::Off);
     f.TimerTransportOffsetTertiary->setRunMode(ModeTimer::Off);
-    // Players that have yet to join a start never will.
-    m_start.cancel();
+    // A start that waits for the players to settle is cancelled as well.
+    m_startWaits = false;
+    m_startPoll.stop();
     if (command != TransportControlPlay || !s.LoadedTrack)
         return;
     placeOffsetPlayers();
@@ -379,22 +385,13 @@ void Window1Transport::placeOffsetPlayers() {
 void Window1Transport::startOffsetPlayers() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
-    for (const auto& [player, offset] : {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
-                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}})
-        if (s.mPlayheadPositionInSeconds + offset >= 0.0)
-            player->Play();
-    startLateOffsetPlayers();
-}
-
-void Window1Transport::startLateOffsetPlayers() {
-    Window1Form& f = w.form();
-    Window1State& s = w.state();
     const struct {
+        MoviePlayer* player;
         double offset;
         ModeTimer* timer;
     } media[] = {
-        {s.LoadedTrack->trackFileSecondaryOffset, f.TimerTransportOffsetSecondary},
-        {s.LoadedTrack->trackFileTertiaryOffset, f.TimerTransportOffsetTertiary},
+        {f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset, f.TimerTransportOffsetSecondary},
+        {f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset, f.TimerTransportOffsetTertiary},
     };
     for (const auto& m : media) {
         const double at = s.mPlayheadPositionInSeconds + m.offset;
@@ -402,33 +399,56 @@ void Window1Transport::startLateOffsetPlayers() {
             // The medium starts when the playhead gets to its beginning.
             m.timer->setPeriod(static_cast<int>(std::trunc(-at * 1000.0)));
             m.timer->setRunMode(ModeTimer::Single);
+        } else {
+            m.player->Play();
         }
     }
 }
 
-void Window1Transport::startPlayersTogether(bool primaryReady) {
+void Window1Transport::startPlayersTogether() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
     TransportControllerOffsets(TransportControlPause);
     placeOffsetPlayers();
     // A change of rate is a seek of its own in a player: it is given while
-    // the players stand, so that they start at that rate too. An empty
-    // player gets none.
+    // the players stand, so that they start together at that rate too. An
+    // empty player gets none.
     for (MoviePlayer* p : allPlayers(f))
         if (p->hasMovie())
             SetPlaybackRate(p, s.mRate);
-    const QList<MoviePlayer*> inStep = playersToWaitFor();
-    const double from = s.mPlayheadPositionInSeconds;
-    QList<StartTogether::Member> members;
-    for (const auto& [player, offset] : {std::pair{f.MoviePlayerPrimaryLeft, 0.0}, std::pair{f.MoviePlayerPrimary, 0.0},
-                                         std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
-                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
-        // A medium that begins after the playhead starts by its timer.
-        if (from + offset >= 0.0)
-            members << StartTogether::Member{player, offset, inStep.contains(player)};
+    m_startWaits = true;
+    m_startWaitsFor = playersToWaitFor();
+    m_startDeadline.setRemainingTime(kStartTogetherGiveUpMs);
+    startWhenSettled();
+}
+
+void Window1Transport::startWhenSettled() {
+    if (!m_startWaits)
+        return;
+    if (!w.state().LoadedTrack || !w.state().mIsPlaying) {
+        m_startWaits = false;
+        m_startPoll.stop();
+        return;
     }
-    m_start.start(f.MoviePlayerPrimary, from, s.mRate, members, primaryReady);
-    startLateOffsetPlayers();
+    Window1Form& f = w.form();
+    QStringList unsettled;
+    for (const MoviePlayer* p : std::as_const(m_startWaitsFor))
+        if (!p->isSettled())
+            unsettled << p->objectName();
+    if (!unsettled.isEmpty() && !m_startDeadline.hasExpired()) {
+        m_startPoll.start();
+        return;
+    }
+    if (!unsettled.isEmpty())
+        SystemLog::error(QStringLiteral("The players did not reach their places in ") +
+                         QString::number(kStartTogetherGiveUpMs) +
+                         QStringLiteral(" ms; they start all the same (") +
+                         unsettled.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    m_startWaits = false;
+    m_startPoll.stop();
+    f.MoviePlayerPrimaryLeft->Play();
+    f.MoviePlayerPrimary->Play();
+    startOffsetPlayers();
 }
 
 QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
@@ -471,16 +491,12 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
     CreateMarkersToTrig();
 }
 
-double Window1Transport::clockPosition() const {
-    return m_start.clockLeads() ? m_start.clock() : w.form().MoviePlayerPrimary->position();
-}
-
 void Window1Transport::CreateMarkersToTrig() {
     Window1State& s = w.state();
     const MoviePlayer* primary = w.form().MoviePlayerPrimary;
     if (!primary->hasMovie())
         return;
-    const double p = clockPosition();
+    const double p = primary->position();
     s.mMarkersToTrig.clear();
     const auto& markers = s.mMarkersToDraw;
     for (int i = 0; i < markers.size(); ++i) {
@@ -925,7 +941,7 @@ void Window1Transport::TimerClockUpdater_Action() {
         f.TimerClockUpdater->setResting(true);
         return;
     }
-    const double position = clockPosition();
+    const double position = f.MoviePlayerPrimary->position();
     // An unmoved player costs no repaint; a paused one rests the clock
     // until the player reports a change.
     if (position == s.mLastPositionInSeconds) {
