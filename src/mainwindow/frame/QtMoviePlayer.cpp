@@ -20,6 +20,17 @@
 #include <cmath>
 
 namespace {
+// An object that lives on a thread of its own, running as long as the
+// program, for work that must not wait on the GUI thread.
+QObject* objectOnThreadOfItsOwn(const QString& name) {
+    auto* thread = new QThread;
+    thread->setObjectName(name);
+    thread->start();
+    auto* object = new QObject;
+    object->moveToThread(thread);
+    return object;
+}
+
 // A frame this far from a seek's target was decoded before the seek.
 constexpr double kSeekFrameToleranceSec = 0.5;
 
@@ -237,14 +248,7 @@ QVideoSink* QtMoviePlayer::takeFramesSink() {
 }
 
 QObject* QtMoviePlayer::endingThreadAnchor() {
-    static QObject* anchor = [] {
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("PlayerEnds"));
-        thread->start();
-        auto* object = new QObject;
-        object->moveToThread(thread);
-        return object;
-    }();
+    static QObject* anchor = objectOnThreadOfItsOwn(QStringLiteral("PlayerEnds"));
     return anchor;
 }
 
@@ -273,14 +277,7 @@ void QtMoviePlayer::pauseQtPlayer() {
 QObject* QtMoviePlayer::frameThreadAnchor() {
     // One thread for the frames of every player, running as long as the
     // program: a player may go at any time, the thread never has to.
-    static QObject* anchor = [] {
-        auto* thread = new QThread;
-        thread->setObjectName(QStringLiteral("VideoFrames"));
-        thread->start();
-        auto* object = new QObject;
-        object->moveToThread(thread);
-        return object;
-    }();
+    static QObject* anchor = objectOnThreadOfItsOwn(QStringLiteral("VideoFrames"));
     return anchor;
 }
 

@@ -10,6 +10,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/TwoStreamFilmProject.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/tracks/SilenceFile.h"
 #include "mainwindow/tracks/Window1Tracks.h"
@@ -25,24 +26,8 @@ namespace {
 // A wait that takes in an ffmpeg run (the chosen stream written).
 constexpr int kWriteWaitMs = 90000;
 
-class RealPlayerTrackLoad : public Window1Fixture {
+class RealPlayerTrackLoad : public TwoStreamFilmProject {
 protected:
-    void SetUp() override {
-        Window1Fixture::SetUp();
-        pinGStreamerBackend();
-        Window1::setPlayerFactory({});
-        film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
-        plain = makeH264Clip(media, QStringLiteral("plain.mp4"), 2.0);
-        if (film.isEmpty() || plain.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
-        filmId = addTrack(QStringLiteral("Film"), 1, film, 3.0, 25);
-        ASSERT_TRUE(
-            ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, "
-                                                        "TRACK_FILEPATH_TERTIARY = ? WHERE ID = ?"),
-                                         {film, film, filmId}));
-        plainId = addTrack(QStringLiteral("Plain"), 2, plain, 2.0, 25);
-    }
-
     QList<QtMoviePlayer*> players() const {
         Window1Form& f = window->form();
         QList<QtMoviePlayer*> list;
@@ -60,11 +45,6 @@ protected:
         return true;
     }
 
-    TempDir media;
-    QString film;
-    QString plain;
-    qint64 filmId = 0;
-    qint64 plainId = 0;
 };
 
 QString nameOf(const QUrl& source) {

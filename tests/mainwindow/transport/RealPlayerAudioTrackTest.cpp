@@ -12,6 +12,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/TwoStreamFilmProject.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/transport/Window1Transport.h"
@@ -167,26 +168,9 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
 
 namespace {
 
-// The window's own players and a project of two tracks: a film with two
-// audio streams in every slot, the stereo one chosen, and a plain film.
-class RealPlayerAudioTrackWindow : public Window1Fixture {
+// The two-track project in the window, its film's chosen stream heard.
+class RealPlayerAudioTrackWindow : public TwoStreamFilmProject {
 protected:
-    void SetUp() override {
-        Window1Fixture::SetUp();
-        pinGStreamerBackend();
-        Window1::setPlayerFactory({});
-        film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
-        plain = makeH264Clip(media, QStringLiteral("plain.mp4"), 2.0);
-        if (film.isEmpty() || plain.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
-        filmId = addTrack(QStringLiteral("Film"), 1, film, 3.0, 25);
-        ASSERT_TRUE(
-            ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, "
-                                                        "TRACK_FILEPATH_TERTIARY = ? WHERE ID = ?"),
-                                         {film, film, filmId}));
-        plainId = addTrack(QStringLiteral("Plain"), 2, plain, 2.0, 25);
-    }
-
     // The film's chosen stream is heard from the routed-audio player, the
     // film's own player is silent, and everything has reached its player.
     bool filmHeardFromItsChosenStream() const {
@@ -199,11 +183,6 @@ protected:
                f.MoviePlayerPrimaryLeft->volume() == master && allSettled(f);
     }
 
-    TempDir media;
-    QString film;
-    QString plain;
-    qint64 filmId = 0;
-    qint64 plainId = 0;
 };
 
 } // namespace
