@@ -57,6 +57,10 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
 // same: longer than a player waits for a seek's picture. A safety net only:
 // a start that reaches it is a fault.
 constexpr int kStartTogetherGiveUpMs = 6000;
+// A start that waits longer than this for a player is noted in the log
+// with the players it waited for: a marker placed by key at such a start
+// lands at the clock, which stood meanwhile.
+constexpr qint64 kStartWaitWorthNotingMs = 500;
 
 // The key under which the marker list files a marker's position and the
 // follower looks the playhead up: seconds with one decimal.
@@ -81,14 +85,16 @@ void Window1Transport::connectForm() {
     if (PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary)) {
         connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this, &T::chosenStreamChanged,
                 Qt::QueuedConnection);
-        connect(chooser, &PlayerFileProbe::writeFailed, this, [](const QString& message) { MessageBoxPro(message); },
-                Qt::QueuedConnection);
+        connect(
+            chooser, &PlayerFileProbe::writeFailed, this,
+            [](const QString& message) { MessageBoxPro(message); }, Qt::QueuedConnection);
     }
     // A player that could not recover from an error says so once; the
     // message waits for the player's own handling to end.
     for (MoviePlayer* p : allPlayers(f))
-        connect(p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
-                Qt::QueuedConnection);
+        connect(
+            p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
+            Qt::QueuedConnection);
     connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
     for (MoviePlayer* p : allPlayers(f))
         connect(p, &MoviePlayer::recovered, this, &T::MoviePlayer_Recovered);
@@ -369,8 +375,9 @@ void Window1Transport::TransportControllerOffsets(TransportControls command) {
 void Window1Transport::placeOffsetPlayers() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
-    for (const auto& [player, offset] : {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
-                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
+    for (const auto& [player, offset] :
+         {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
+          std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
         const double at = s.mPlayheadPositionInSeconds + offset;
         if (at < 0.0) {
             // The medium begins after the playhead: it waits at its start.
@@ -419,6 +426,8 @@ void Window1Transport::startPlayersTogether() {
     m_startWaits = true;
     m_startWaitsFor = playersToWaitFor();
     m_startDeadline.setRemainingTime(kStartTogetherGiveUpMs);
+    m_startSince.start();
+    m_startWaitedFor.clear();
     startWhenSettled();
 }
 
@@ -432,9 +441,12 @@ void Window1Transport::startWhenSettled() {
     }
     Window1Form& f = w.form();
     QStringList unsettled;
+    const qint64 waited = m_startSince.elapsed();
     for (const MoviePlayer* p : std::as_const(m_startWaitsFor))
-        if (!p->isSettled())
+        if (!p->isSettled()) {
             unsettled << p->objectName();
+            m_startWaitedFor[p->objectName()] = waited;
+        }
     if (!unsettled.isEmpty() && !m_startDeadline.hasExpired()) {
         m_startPoll.start();
         return;
@@ -444,6 +456,16 @@ void Window1Transport::startWhenSettled() {
                          QString::number(kStartTogetherGiveUpMs) +
                          QStringLiteral(" ms; they start all the same (") +
                          unsettled.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    QStringList slow;
+    for (auto it = m_startWaitedFor.cbegin(); it != m_startWaitedFor.cend(); ++it)
+        if (it.value() > kStartWaitWorthNotingMs)
+            slow << it.key() + QStringLiteral(" (") + QString::number(it.value()) + QStringLiteral(" ms)");
+    if (!slow.isEmpty()) {
+        slow.sort();
+        SystemLog::warning(QStringLiteral("A start waited longer than ") +
+                           QString::number(kStartWaitWorthNotingMs) + QStringLiteral(" ms for: ") +
+                           slow.join(QStringLiteral(", ")));
+    }
     m_startWaits = false;
     m_startPoll.stop();
     f.MoviePlayerPrimaryLeft->Play();

@@ -3,6 +3,8 @@
 #include "core/global/Enumerations.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -204,4 +206,8 @@ private:
     QList<MoviePlayer*> m_startWaitsFor;
     QTimer m_startPoll;
     QDeadlineTimer m_startDeadline;
+    // Since the start was asked for, and for each player it waits for, how
+    // long into the wait it was last seen on its way.
+    QElapsedTimer m_startSince;
+    QHash<QString, qint64> m_startWaitedFor;
 };

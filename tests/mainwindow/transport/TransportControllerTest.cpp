@@ -4,12 +4,14 @@
 #include "controls/IconTCClock.h"
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/SystemLog.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/transport/TransportFixture.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace ModuleGlobal;
@@ -98,6 +100,48 @@ TEST_F(TransportFixture, PlayersStartTogetherOnceEveryOneHasSettled) {
     tertiary()->settled = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
     EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
+}
+
+// A start that waited longer than half a second for a player is logged as
+// a warning naming that player (and no other), and only such a start.
+TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlayersItWaitedFor) {
+    QStringList warnings;
+    SystemLog::setSink([&warnings](const QString& line) {
+        if (line.contains(QStringLiteral("waited longer")))
+            warnings << line;
+    });
+    Window1* w = openWithTrack(offsetTrack());
+    state().mPlayheadPositionInSeconds = 10.0;
+    const struct {
+        const char* what;
+        int slowForMs;
+        bool logged;
+    } cases[] = {{"the secondary player 0.1 s on its way", 100, false},
+                 {"the secondary player 0.7 s on its way", 700, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.clear();
+        secondary()->settled = false;
+        clearLogs();
+        w->transport().TransportController(TransportControlPlay);
+        QElapsedTimer since;
+        since.start();
+        // The player is on its way for that long, then gets there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= c.slowForMs; }, 5000));
+        secondary()->settled = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 5000));
+        if (c.logged) {
+            ASSERT_EQ(warnings.size(), 1) << "a start that waited was not logged once";
+            EXPECT_TRUE(warnings.first().contains(QStringLiteral("MoviePlayerSecondary")))
+                << warnings.first().toStdString();
+            EXPECT_FALSE(warnings.first().contains(QStringLiteral("MoviePlayerTertiary")))
+                << warnings.first().toStdString();
+        } else {
+            EXPECT_EQ(warnings, QStringList());
+        }
+        w->transport().TransportController(TransportControlPause);
+    }
+    SystemLog::setSink(nullptr);
 }
 
 TEST_F(TransportFixture, APlayerWithoutAMovieGetsNoRate) {
