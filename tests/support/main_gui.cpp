@@ -1,4 +1,5 @@
 #include "core/global/MediaEnvironment.h"
+#include "support/HangReport.h"
 #include "support/IsolatedHome.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     // The players of the tests choose their output as the program's do.
     prepareMediaEnvironment();
     QApplication app(argc, argv);
+    startHangReport();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

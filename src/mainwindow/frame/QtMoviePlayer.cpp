@@ -1,6 +1,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 
 #include "core/global/SystemLog.h"
+#include "mainwindow/frame/OpenGate.h"
 #include "mainwindow/frame/VideoFrameView.h"
 #include "model/MediaTools.h"
 
@@ -60,6 +61,7 @@ struct QtMoviePlayer::PictureHold {
 };
 
 QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(parent) {
+    OpenGate::install();
     m_hold = std::make_shared<PictureHold>();
     if (showsVideo) {
         auto* video = new VideoFrameView;
@@ -363,9 +365,14 @@ void QtMoviePlayer::giveWaitingSource() {
     // stops the old source first and reports from inside them (a stop
     // reports it loaded, with its length and streams), and any such report
     // is the old source's, not a load of the new one.
-    if (!m_waitingSource.isEmpty() && m_player->source() == m_waitingSource)
-        m_player->setSource(QUrl());
-    m_player->setSource(m_waitingSource);
+    {
+        // Qt's open must not meet the new pipeline's streaming thread (see
+        // OpenGate).
+        const OpenGate::Opening opening;
+        if (!m_waitingSource.isEmpty() && m_player->source() == m_waitingSource)
+            m_player->setSource(QUrl());
+        m_player->setSource(m_waitingSource);
+    }
     m_sourceWaits = false;
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
@@ -1058,7 +1065,10 @@ void QtMoviePlayer::reopen() {
     m_reopened = true;
     m_loaded = false;
     m_framesBefore = m_framesShown->load();
-    m_player->setSource(QUrl::fromLocalFile(m_file));
+    {
+        const OpenGate::Opening opening;
+        m_player->setSource(QUrl::fromLocalFile(m_file));
+    }
     emit changed();
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+// A test program whose GUI thread stops turning its event loop for minutes
+// is stuck (a deadlock in the media pipelines, say). Left alone it is killed
+// at the test's time limit with nothing said of where it stood. This report
+// prints every thread's stack (through gdb, when the machine has it) and
+// aborts, well before that limit, so the failure says where the program hung.
+//
+// The event loop turns in every wait of a test (QTRY_*, qWaitFor), which is
+// what counts as a sign of life; code that runs without it for as long as
+// the limit (a long fixture made by a program the test waits for) would be
+// taken for a hang, which no test does: the limit is minutes.
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+inline void startHangReport() {
+    using Clock = std::chrono::steady_clock;
+    // VARDELOS_TEST_HANG_SECONDS changes the limit; 0 turns the report off.
+    const int limitSeconds = qEnvironmentVariableIsSet("VARDELOS_TEST_HANG_SECONDS")
+                                 ? qEnvironmentVariableIntValue("VARDELOS_TEST_HANG_SECONDS")
+                                 : 240;
+    if (limitSeconds <= 0)
+        return;
+    static std::atomic<Clock::rep> lastTurn{Clock::now().time_since_epoch().count()};
+    auto* beat = new QTimer(QCoreApplication::instance());
+    QObject::connect(beat, &QTimer::timeout, [] { lastTurn = Clock::now().time_since_epoch().count(); });
+    beat->start(1000);
+    // gdb attaches from a child process; a machine that limits tracing to
+    // a process's ancestors would refuse it otherwise.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    std::thread([limitSeconds] {
+        const auto limit = std::chrono::seconds(limitSeconds);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            const Clock::time_point last{Clock::duration(lastTurn.load())};
+            if (Clock::now() - last < limit)
+                continue;
+            std::fprintf(stderr, "\nThe GUI thread has not turned its event loop for %d s: the test hangs.\n",
+                         limitSeconds);
+            std::fflush(stderr);
+            const std::string command = "command -v gdb >/dev/null && gdb -p " + std::to_string(::getpid()) +
+                                        " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' 1>&2";
+            if (std::system(command.c_str()) != 0)
+                std::fprintf(stderr, "(no stacks: gdb is missing or could not attach)\n");
+            std::fflush(stderr);
+            std::abort();
+        }
+    }).detach();
+}
