@@ -5,6 +5,7 @@
 // plays again when the user plays.
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
@@ -16,8 +17,10 @@
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <QVideoSink>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,4 +178,110 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     w->transport().TransportController(TransportControlPause);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
+// The primary film has one frame at 6 s that cannot be read; GStreamer
+// reads ahead and breaks the stream about 3 s before it. Played from 0,
+// the film goes on past the damage: the clock runs through it, never
+// standing long, the picture is of the clock's frame or none whenever it is
+// looked at, the pictures after the damage show, the skip is logged, and
+// the film plays to its end or the user is told once. Sent back into the
+// damage and played, it shows nothing until the clock is past it, then the
+// clock's frames again.
+TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
+    constexpr double kSeconds = 20.0;
+    constexpr double kDamagedAt = 6.0;
+    const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QStringList log;
+    SystemLog::setSink([&log](const QString& line) { log << line; });
+    struct SinkOff {
+        ~SinkOff() { SystemLog::setSink(nullptr); }
+    } sinkOff;
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+        << "the track did not load";
+    auto* view = qobject_cast<VideoFrameView*>(primary->view());
+    ASSERT_TRUE(view);
+
+    // Every look: the picture against the clock, the clock against the
+    // time since it last moved.
+    QStringList wrongPictures;
+    qint64 furthestPicture = -1;
+    double lastClock = -1.0;
+    QElapsedTimer clockStood;
+    qint64 longestStandMs = 0;
+    const auto look = [&] {
+        const double clock = primary->position();
+        if (s.mIsPlaying && clock == lastClock)
+            longestStandMs = std::max(longestStandMs, clockStood.elapsed());
+        else
+            clockStood.start();
+        lastClock = clock;
+        const qint64 shown = numberOfPicture(view->picture());
+        if (shown < 0)
+            return;
+        furthestPicture = std::max(furthestPicture, shown);
+        // A playing picture may be a few frames from the clock's reading.
+        if (std::abs(shown / 25.0 - clock) > 0.3)
+            wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(clock, 0, 'f', 3);
+    };
+    QTimer looks;
+    QObject::connect(view, &VideoFrameView::pictureShown, view, [&] {
+        if (looks.isActive())
+            look();
+    });
+    QObject::connect(&looks, &QTimer::timeout, view, look);
+    looks.start(15);
+
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
+        << "the film did not play";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.mIsPlaying || (primary->position() > 8.0 && furthestPicture > 7.5 * 25); }, 60000))
+        << "the film did not play past the damage (clock " << primary->position() << ", last picture "
+        << furthestPicture << ")";
+    EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
+                              << messages.pro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(longestStandMs, 1500) << "the clock stood";
+    EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("past damaged media")).size() > 0)
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 60000)) << "the film did not end";
+    QCoreApplication::processEvents();
+    EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    if (messages.pro.isEmpty()) {
+        EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
+    }
+
+    // Back before the damage, and played from there. (A paused seek keeps
+    // the picture before it until its own comes.)
+    looks.stop();
+    const double back = kDamagedAt - 0.5;
+    w->transport().UpdateMoviePosition(back);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const qint64 shown = numberOfPicture(view->picture());
+            return primary->isSettled() && (shown < 0 || std::abs(shown / 25.0 - back) <= 0.04);
+        },
+        30000))
+        << "the seek did not show the place or nothing (picture " << numberOfPicture(view->picture()) << ")";
+    lastClock = -1.0;
+    furthestPicture = -1;
+    looks.start();
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.mIsPlaying || (primary->position() > kDamagedAt + 2.0 && furthestPicture > (kDamagedAt + 1.5) * 25); },
+        60000))
+        << "the film did not play past the damage again (clock " << primary->position() << ")";
+    w->transport().TransportController(TransportControlPause);
+    EXPECT_LT(longestStandMs, 1500) << "the clock stood";
+    EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
+    EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
