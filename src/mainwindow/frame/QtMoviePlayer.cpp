@@ -426,6 +426,9 @@ double QtMoviePlayer::duration() const {
 double QtMoviePlayer::position() const {
     if (m_inDamage)
         return placeInDamage();
+    if (m_recoveryClock.isValid())
+        return m_recoveryClockFrom +
+               static_cast<double>(m_recoveryClock.elapsed()) / 1000.0 * std::max(0.0, m_rate);
     if (m_pendingSeek >= 0.0)
         return m_pendingSeek;
     if (m_askedPlace >= 0.0)
@@ -439,6 +442,8 @@ double QtMoviePlayer::position() const {
 void QtMoviePlayer::setPosition(double seconds) {
     const double s = std::max(0.0, seconds);
     m_lateSeek = -1.0;
+    // The place asked for is where the file opened again goes on.
+    m_recoveryClock.invalidate();
     if (inDamage(s) && !gaveUp()) {
         enterDamage(s);
         sendWhatWaits();
@@ -459,6 +464,11 @@ void QtMoviePlayer::Play() {
     if (gaveUp()) {
         m_wantPlaying = true;
         openAnewAfterGivingUp();
+    }
+    // A file being opened again goes on where the clock has got to.
+    if ((m_reopenPending || (m_reopened && !m_loaded)) && !m_inDamage && !m_wantPlaying) {
+        m_wantPlaying = true;
+        runRecoveryClock(position());
     }
     if (m_inDamage) {
         // The Qt player waits at the end of the damage; the player's own
@@ -498,6 +508,7 @@ void QtMoviePlayer::Stop() {
     // A pause stands where the player is; a dropped seek is older than it.
     m_lateSeek = -1.0;
     stopDamageClock();
+    stopRecoveryClock();
     m_wantPlaying = false;
     sendWhatWaits();
     emit changed();
@@ -512,9 +523,13 @@ void QtMoviePlayer::setRate(double rate) {
     // The clock through damage goes on at the new rate from where it is.
     const bool running = m_damageClock.isValid();
     stopDamageClock();
+    const bool recovering = m_recoveryClock.isValid();
+    const double here = position();
     m_rate = rate;
     if (running)
         runDamageClock();
+    if (recovering)
+        runRecoveryClock(here);
     sendWhatWaits();
 }
 
@@ -710,8 +725,20 @@ void QtMoviePlayer::onSeekOverdue() {
     // A paused player shows a picture only for a seek, so one seen since
     // means that it has landed; otherwise the next report decides.
     m_seekOverdue = true;
-    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek > 0)
+    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek > 0) {
         seekLanded();
+        return;
+    }
+    // Where the file has been found damaged, or its stream has broken
+    // again and again, a seek that shows nothing has met the damage: the
+    // stream cannot be read there (GStreamer stops it without a word once
+    // it has read past the end of what is left).
+    if (m_framesSinceSeek == 0 && m_loaded && !m_reopenPending && m_reopenings > 0 &&
+        m_openingsAtPlace >= kOpeningsBeforeDamage) {
+        SystemLog::warning(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
+                           QString::number(kSeekOverdueMs) + QStringLiteral(" ms near damaged media"));
+        recover(tr("the stream showed no picture"));
+    }
 }
 
 void QtMoviePlayer::seekLanded() {
@@ -865,6 +892,9 @@ void QtMoviePlayer::loaded() {
     // reported first, so that whoever keeps it in step with other players
     // can place it before it goes on.
     QTimer::singleShot(0, this, [this, reopened] {
+        // A playing player goes on where its clock has got to meanwhile.
+        if (m_loaded)
+            stopRecoveryClock();
         // One that waits at the end of damage has kept time meanwhile.
         if (reopened && m_loaded && m_reopenings > 0 && !m_inDamage)
             emit recovered();
@@ -1031,6 +1061,7 @@ void QtMoviePlayer::forgetErrors() {
     m_openingsAtPlace = 0;
     m_recoveredTimer.stop();
     m_gaveUp = false;
+    m_recoveryClock.invalidate();
     leaveDamage();
     m_damageFrom = -1.0;
     m_damageTo = -1.0;
@@ -1063,12 +1094,15 @@ void QtMoviePlayer::recover(const QString& why) {
         return;
     }
     forgetSeeks();
+    m_recoveryClock.invalidate();
     m_pendingSeek = goOnAt;
     m_askedPlace = goOnAt;
     if (inDamage(at))
         enterDamage(at);
     else
         leaveDamage();
+    if (m_wantPlaying && !m_inDamage)
+        runRecoveryClock(at);
     // Nothing more goes to the broken stream; it is opened again once the
     // player's report has been handled.
     m_reopenPending = true;
@@ -1292,4 +1326,26 @@ void QtMoviePlayer::onDamageClockAtEnd() {
         m_askedPlace = end;
     sendWhatWaits();
     emit changed();
+}
+
+void QtMoviePlayer::runRecoveryClock(double from) {
+    if (!m_recoveryClock.isValid()) {
+        // The last picture falls behind the clock: the view shows none
+        // until the file opened again is at its place.
+        holdPicture();
+        if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+            video->clear();
+    }
+    m_recoveryClockFrom = from;
+    m_recoveryClock.start();
+}
+
+void QtMoviePlayer::stopRecoveryClock() {
+    if (!m_recoveryClock.isValid())
+        return;
+    const double at = position();
+    m_recoveryClock.invalidate();
+    m_pendingSeek = at;
+    m_askedPlace = at;
+    m_reopenedAt = at;
 }

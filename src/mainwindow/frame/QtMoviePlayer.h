@@ -71,14 +71,16 @@ class QVideoSink;
 // is logged, the broken Qt player goes to end on a thread of its own, and a
 // new one opens the file again at the place asked for, playing or paused
 // and at the rate it had; recovered() is reported once it has loaded.
-// Meanwhile the view keeps the last picture of the broken stream:
-// the pictures of the file opened again show from its first at the place
-// asked for.
+// Meanwhile a paused player's view keeps the last picture of the broken
+// stream; a playing one keeps time on its own clock from where the stream
+// broke, showing no picture (the last one falls behind the clock), and
+// the file opened again goes on from where that clock has got to. The
+// pictures of the file opened again show from its first at that place.
 //
 // A file damaged in a place breaks its stream each time it is read there,
 // and GStreamer reads seconds ahead of what it shows: opened again at the
-// place, it breaks again at once. So when an opening again breaks soon
-// after it has loaded, the file counts as damaged from the last place that
+// place, it breaks again at once. So when openings again at the place
+// break again near it, the file counts as damaged from the last place that
 // played, and the next opening goes on a second past that, two the time
 // after, and so on, never past the end. Through the damage the player keeps
 // time on its own clock, showing no picture, while the Qt player waits at
@@ -86,7 +88,8 @@ class QVideoSink;
 // place. A place asked for in damage found before is run through the same
 // way, and a stream that breaks just before such damage goes on past it at
 // once. A stream opened again that ends long before its file does has met
-// damage too.
+// damage too, and so has, once damage is suspected, a seek that shows no
+// picture in time.
 //
 // Only when the openings again fail at the same place, or the damage runs
 // to the end, does the player give up and report failed(); it then stands,
@@ -222,6 +225,10 @@ private:
     bool endedEarly() const;
     void stopDamageClock();
     void onDamageClockAtEnd();
+    // The clock of a playing player while its file is opened again: runs
+    // from the place; stopped, the file goes on where it has got to.
+    void runRecoveryClock(double from);
+    void stopRecoveryClock();
     // Plays now: wants to play and is not running through damage.
     bool playsNow() const { return m_wantPlaying && !m_inDamage; }
     void openAnewAfterGivingUp();
@@ -380,6 +387,10 @@ private:
     double m_damagePlace = 0.0;
     QElapsedTimer m_damageClock;
     QTimer m_damageEndTimer;
+    // While a playing player's file is opened again: where its clock
+    // started, and since when it runs (not valid otherwise).
+    double m_recoveryClockFrom = 0.0;
+    QElapsedTimer m_recoveryClock;
     // A seek waits for Qt's player to call the media seekable; the media
     // has been found to be one that cannot seek.
     bool m_waitsForSeekable = false;

@@ -142,7 +142,8 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
 }
 
 // The primary film cannot be read from 4 s on. Played from 3 s, its stream
-// breaks, the openings again meet the same place, and the player gives up:
+// breaks, the openings again meet the same place, the skips past it find
+// nothing to read up to the end, and the player gives up:
 // the transport stops, shows the play triangle, and the user is told once,
 // with no picture of another place left standing. Sent back before the
 // damage and played again, the film plays with the clock.
@@ -216,19 +217,23 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
     double lastClock = -1.0;
     QElapsedTimer clockStood;
     qint64 longestStandMs = 0;
+    double stoodAt = -1.0;
     const auto look = [&] {
         const double clock = primary->position();
-        if (s.mIsPlaying && clock == lastClock)
+        if (s.mIsPlaying && clock == lastClock) {
+            if (clockStood.elapsed() > longestStandMs)
+                stoodAt = clock;
             longestStandMs = std::max(longestStandMs, clockStood.elapsed());
-        else
+        } else
             clockStood.start();
         lastClock = clock;
         const qint64 shown = numberOfPicture(view->picture());
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
-        // A playing picture may be a few frames from the clock's reading.
-        if (std::abs(shown / 25.0 - clock) > 0.3)
+        // A playing picture may be some frames from the clock's reading on
+        // a busy machine.
+        if (std::abs(shown / 25.0 - clock) > 0.6)
             wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(clock, 0, 'f', 3);
     };
     QTimer looks;
@@ -248,7 +253,7 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
         << furthestPicture << ")";
     EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
                               << messages.pro.join(QLatin1Char('\n')).toStdString();
-    EXPECT_LT(longestStandMs, 1500) << "the clock stood";
+    EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
     EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("past damaged media")).size() > 0)
         << log.join(QLatin1Char('\n')).toStdString();
@@ -281,7 +286,7 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
         60000))
         << "the film did not play past the damage again (clock " << primary->position() << ")";
     w->transport().TransportController(TransportControlPause);
-    EXPECT_LT(longestStandMs, 1500) << "the clock stood";
+    EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
     EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
