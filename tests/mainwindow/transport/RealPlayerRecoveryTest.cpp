@@ -18,6 +18,7 @@
 #include "model/Track.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -182,14 +183,18 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
 }
 
 // The primary film has one frame at 6 s that cannot be read; GStreamer
-// reads ahead and breaks the stream about 3 s before it. Played from 0,
-// the film goes on past the damage: the clock runs through it, never
-// standing long, the picture is of the clock's frame or none whenever it is
-// looked at, the pictures after the damage show, the skip is logged, and
-// the film plays to its end or the user is told once. Sent back into the
-// damage and played, it shows nothing until the clock is past it, then the
-// clock's frames again.
-TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
+// reads ahead and breaks the stream about 3 s before it. Played from 0, at
+// the normal rate and at 2x, the film goes on past the damage: the clock
+// runs through it, never standing long, the picture is of the clock's
+// frame or none whenever it is looked at, the pictures after the damage
+// show, the skip is logged, and the film plays to its end or the user is
+// told once. Sent into the damage skipped it shows nothing under the
+// clock, and played from there, the clock's frames once the clock is past
+// it.
+class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
+    const double rate = GetParam();
     constexpr double kSeconds = 20.0;
     constexpr double kDamagedAt = 6.0;
     const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
@@ -224,8 +229,9 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
             if (clockStood.elapsed() > longestStandMs)
                 stoodAt = clock;
             longestStandMs = std::max(longestStandMs, clockStood.elapsed());
-        } else
+        } else {
             clockStood.start();
+        }
         lastClock = clock;
         const qint64 shown = numberOfPicture(view->picture());
         if (shown < 0)
@@ -233,7 +239,7 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
         furthestPicture = std::max(furthestPicture, shown);
         // A playing picture may be some frames from the clock's reading on
         // a busy machine.
-        if (std::abs(shown / 25.0 - clock) > 0.6)
+        if (std::abs(shown / 25.0 - clock) > 0.6 * rate)
             wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(clock, 0, 'f', 3);
     };
     QTimer looks;
@@ -244,6 +250,7 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
     QObject::connect(&looks, &QTimer::timeout, view, look);
     looks.start(15);
 
+    s.mRate = rate;
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
         << "the film did not play";
@@ -255,8 +262,12 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
                               << messages.pro.join(QLatin1Char('\n')).toStdString();
     EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
     EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(log.filter(QStringLiteral("past damaged media")).size() > 0)
-        << log.join(QLatin1Char('\n')).toStdString();
+    // At 2x the clock may have run past the damage while the file was
+    // opened again, and nothing is left to skip.
+    const QStringList skips = log.filter(QStringLiteral("past damaged media"));
+    if (rate == 1.0) {
+        EXPECT_FALSE(skips.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+    }
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 60000)) << "the film did not end";
     QCoreApplication::processEvents();
@@ -265,24 +276,27 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
     }
 
-    // Back before the damage, and played from there. (A paused seek keeps
-    // the picture before it until its own comes.)
+    // Into the middle of the damage the log names, and played from there.
+    if (skips.isEmpty())
+        return;
+    const QRegularExpressionMatch skip =
+        QRegularExpression(QStringLiteral("skipped ([0-9.]+) s to ([0-9.]+) s")).match(skips.last());
+    ASSERT_TRUE(skip.hasMatch()) << skips.last().toStdString();
+    const double damageEnd = skip.captured(2).toDouble();
+    const double inDamage = (skip.captured(1).toDouble() + damageEnd) / 2.0;
     looks.stop();
-    const double back = kDamagedAt - 0.5;
-    w->transport().UpdateMoviePosition(back);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const qint64 shown = numberOfPicture(view->picture());
-            return primary->isSettled() && (shown < 0 || std::abs(shown / 25.0 - back) <= 0.04);
-        },
-        30000))
-        << "the seek did not show the place or nothing (picture " << numberOfPicture(view->picture()) << ")";
+    w->transport().UpdateMoviePosition(inDamage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the seek did not settle";
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(primary->position(), inDamage, 0.001);
+    EXPECT_TRUE(view->picture().isNull()) << "a picture stands in the damage: frame "
+                                          << numberOfPicture(view->picture());
     lastClock = -1.0;
     furthestPicture = -1;
     looks.start();
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !s.mIsPlaying || (primary->position() > kDamagedAt + 2.0 && furthestPicture > (kDamagedAt + 1.5) * 25); },
+        [&] { return !s.mIsPlaying || (primary->position() > damageEnd + 1.0 && furthestPicture > (damageEnd + 0.5) * 25); },
         60000))
         << "the film did not play past the damage again (clock " << primary->position() << ")";
     w->transport().TransportController(TransportControlPause);
@@ -290,3 +304,8 @@ TEST_F(RealPlayerRecovery, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWith
     EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, RealPlayerDamagedFilm, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return info.param == 1.0 ? std::string("AtTheNormalRate") : std::string("At2x");
+                         });
