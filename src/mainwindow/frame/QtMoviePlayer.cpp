@@ -81,7 +81,13 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(par
     });
     m_recoveredTimer.setSingleShot(true);
     m_recoveredTimer.setInterval(kRecoveryWindowMs);
-    connect(&m_recoveredTimer, &QTimer::timeout, this, [this] { m_reopenings = 0; });
+    connect(&m_recoveredTimer, &QTimer::timeout, this, [this] {
+        m_reopenings = 0;
+        m_openingsAtPlace = 0;
+    });
+    m_damageEndTimer.setSingleShot(true);
+    m_damageEndTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_damageEndTimer, &QTimer::timeout, this, &QtMoviePlayer::onDamageClockAtEnd);
     m_seekOverdueTimer.setSingleShot(true);
     m_seekOverdueTimer.setInterval(kSeekOverdueMs);
     connect(&m_seekOverdueTimer, &QTimer::timeout, this, &QtMoviePlayer::onSeekOverdue);
@@ -425,6 +431,11 @@ double QtMoviePlayer::duration() const {
 }
 
 double QtMoviePlayer::position() const {
+    if (m_inDamage)
+        return placeInDamage();
+    if (m_recoveryClock.isValid())
+        return m_recoveryClockFrom +
+               static_cast<double>(m_recoveryClock.elapsed()) / 1000.0 * std::max(0.0, m_rate);
     if (m_pendingSeek >= 0.0)
         return m_pendingSeek;
     if (m_askedPlace >= 0.0)
@@ -438,6 +449,15 @@ double QtMoviePlayer::position() const {
 void QtMoviePlayer::setPosition(double seconds) {
     const double s = std::max(0.0, seconds);
     m_lateSeek = -1.0;
+    // The place asked for is where the file opened again goes on.
+    m_recoveryClock.invalidate();
+    if (inDamage(s) && !gaveUp()) {
+        enterDamage(s);
+        sendWhatWaits();
+        emit changed();
+        return;
+    }
+    leaveDamage();
     m_pendingSeek = s;
     m_askedPlace = s;
     showAskedPicture(s);
@@ -451,6 +471,21 @@ void QtMoviePlayer::Play() {
     if (gaveUp()) {
         m_wantPlaying = true;
         openAnewAfterGivingUp();
+    }
+    // A file being opened again goes on where the clock has got to.
+    if ((m_reopenPending || (m_reopened && !m_loaded)) && !m_inDamage && !m_wantPlaying) {
+        m_wantPlaying = true;
+        runRecoveryClock(position());
+    }
+    if (m_inDamage) {
+        // The Qt player waits at the end of the damage; the player's own
+        // clock runs until it gets there.
+        m_lateSeek = -1.0;
+        m_wantPlaying = true;
+        runDamageClock();
+        sendWhatWaits();
+        emit changed();
+        return;
     }
     if (atEnd() && m_seekUnderWay < 0.0) {
         // Qt's play() would start again from 0. Play from the place asked
@@ -479,6 +514,8 @@ void QtMoviePlayer::Play() {
 void QtMoviePlayer::Stop() {
     // A pause stands where the player is; a dropped seek is older than it.
     m_lateSeek = -1.0;
+    stopDamageClock();
+    stopRecoveryClock();
     m_wantPlaying = false;
     sendWhatWaits();
     emit changed();
@@ -490,7 +527,16 @@ void QtMoviePlayer::setVolume(int volume) {
 }
 
 void QtMoviePlayer::setRate(double rate) {
+    // The clock through damage goes on at the new rate from where it is.
+    const bool running = m_damageClock.isValid();
+    stopDamageClock();
+    const bool recovering = m_recoveryClock.isValid();
+    const double here = position();
     m_rate = rate;
+    if (running)
+        runDamageClock();
+    if (recovering)
+        runRecoveryClock(here);
     sendWhatWaits();
 }
 
@@ -500,7 +546,7 @@ void QtMoviePlayer::sendWhatWaits() {
     // A pause goes before the seek and the rate asked with it. A seek sent
     // to a playing video lands playing: it would show the frames after its
     // place, and hold on one of those, before the pause took hold.
-    if (!m_wantPlaying && m_playerState == QMediaPlayer::PlayingState && !atEnd()) {
+    if (!playsNow() && m_playerState == QMediaPlayer::PlayingState && !atEnd()) {
         pauseNow();
         if (m_seekUnderWay >= 0.0)
             return;
@@ -520,8 +566,10 @@ void QtMoviePlayer::sendWhatWaits() {
         if (m_seekUnderWay >= 0.0 || m_waitsForSeekable)
             return;
     }
-    // At its place: a file opened again shows its pictures from here on.
-    releasePicture();
+    // At its place: a file opened again shows its pictures from here on;
+    // one waiting at the end of damage, once the clock has got there.
+    if (!m_inDamage)
+        releasePicture();
     if (m_rate != m_playerRate) {
         // The player changes its rate with a seek to where it stands.
         m_playerRate = m_rate;
@@ -537,11 +585,11 @@ void QtMoviePlayer::sendWhatWaits() {
             return;
         }
     }
-    const QMediaPlayer::PlaybackState wanted = m_wantPlaying ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
+    const QMediaPlayer::PlaybackState wanted = playsNow() ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
     // Stopped at the end of the media already; Qt's pause() would rewind.
     if (m_playerState == wanted || (wanted == QMediaPlayer::PausedState && atEnd()))
         return;
-    if (m_wantPlaying) {
+    if (playsNow()) {
         m_playerState = wanted;
         m_stoppedAtEnd = false;
         // A playing player moves on from the place asked for.
@@ -578,7 +626,7 @@ bool QtMoviePlayer::isSettled() const {
     if (!m_loaded || m_sourceWaits || m_reopenPending || m_waitsForSeekable || m_pendingSeek >= 0.0 ||
         m_seekUnderWay >= 0.0 || m_rate != m_playerRate)
         return false;
-    const QMediaPlayer::PlaybackState wanted = m_wantPlaying ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
+    const QMediaPlayer::PlaybackState wanted = playsNow() ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
     return m_playerState == wanted || atEnd();
 }
 
@@ -684,8 +732,20 @@ void QtMoviePlayer::onSeekOverdue() {
     // A paused player shows a picture only for a seek, so one seen since
     // means that it has landed; otherwise the next report decides.
     m_seekOverdue = true;
-    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek > 0)
+    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek > 0) {
         seekLanded();
+        return;
+    }
+    // Where the file has been found damaged, or its stream has broken
+    // again and again, a seek that shows nothing has met the damage: the
+    // stream cannot be read there (GStreamer stops it without a word once
+    // it has read past the end of what is left).
+    if (m_framesSinceSeek == 0 && m_loaded && !m_reopenPending && m_reopenings > 0 &&
+        m_openingsAtPlace >= kOpeningsBeforeDamage) {
+        SystemLog::warning(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
+                           QString::number(kSeekOverdueMs) + QStringLiteral(" ms near damaged media"));
+        recover(tr("the stream showed no picture"));
+    }
 }
 
 void QtMoviePlayer::seekLanded() {
@@ -776,7 +836,7 @@ void QtMoviePlayer::learnFrameTimesFromSeek(qint64 startUs, qint64 endUs) {
 
 void QtMoviePlayer::showAskedPicture(double seconds) {
     auto* video = qobject_cast<VideoFrameView*>(m_view.data());
-    if (!video || m_wantPlaying || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown ||
+    if (!video || m_wantPlaying || m_inDamage || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown ||
         m_frameUs <= 0.0)
         return;
     // Until the player is there, the view shows only the frame of the place
@@ -839,7 +899,11 @@ void QtMoviePlayer::loaded() {
     // reported first, so that whoever keeps it in step with other players
     // can place it before it goes on.
     QTimer::singleShot(0, this, [this, reopened] {
-        if (reopened && m_loaded && m_reopenings > 0)
+        // A playing player goes on where its clock has got to meanwhile.
+        if (m_loaded)
+            stopRecoveryClock();
+        // One that waits at the end of damage has kept time meanwhile.
+        if (reopened && m_loaded && m_reopenings > 0 && !m_inDamage)
             emit recovered();
         sendWhatWaits();
     });
@@ -957,7 +1021,7 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
             recover(tr("the stream stopped"));
             return;
         }
-        if (m_reopenings > 0) {
+        if (m_reopenings > 0 || gaveUp()) {
             recover(tr("the file could not be opened again"));
             return;
         }
@@ -969,6 +1033,13 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
         if (m_priming) {
             // A file shorter than the time it takes to learn its length.
             finishPriming(true);
+            return;
+        }
+        if (endedEarly()) {
+            SystemLog::warning(QStringLiteral("The stream of ") + m_file + QStringLiteral(" ended at ") +
+                               QString::number(m_player->position() / 1000.0, 'f', 3) +
+                               QStringLiteral(" s, before the end of the file"));
+            recover(tr("the stream ended before the end of the file"));
             return;
         }
         // The player stops by itself; no picture follows a seek there.
@@ -994,7 +1065,15 @@ void QtMoviePlayer::forgetErrors() {
     m_seekableWaitTimer.stop();
     m_reopenPending = false;
     m_reopenings = 0;
+    m_openingsAtPlace = 0;
     m_recoveredTimer.stop();
+    m_gaveUp = false;
+    m_recoveryClock.invalidate();
+    leaveDamage();
+    m_damageFrom = -1.0;
+    m_damageTo = -1.0;
+    m_skipSec = 0.0;
+    m_lastGoodPlace = -1.0;
 }
 
 void QtMoviePlayer::onError(QMediaPlayer::Error error, const QString& text) {
@@ -1013,15 +1092,24 @@ void QtMoviePlayer::recover(const QString& why) {
     // Late reports of a stream given up on change nothing.
     if (m_reopenPending || gaveUp())
         return;
-    if (m_reopenings >= kMaxRecoveries) {
+    // The place asked for, or where the stream stood, is where it goes on,
+    // or past the damage there.
+    const double at = position();
+    const double goOnAt = placeToGoOnAt(at);
+    if (goOnAt < 0.0) {
         giveUp(why);
         return;
     }
-    // The place asked for, or where the stream stood, is where it goes on.
-    const double at = position();
     forgetSeeks();
-    m_pendingSeek = at;
-    m_askedPlace = at;
+    m_recoveryClock.invalidate();
+    m_pendingSeek = goOnAt;
+    m_askedPlace = goOnAt;
+    if (inDamage(at))
+        enterDamage(at);
+    else
+        leaveDamage();
+    if (m_wantPlaying && !m_inDamage)
+        runRecoveryClock(at);
     // Nothing more goes to the broken stream; it is opened again once the
     // player's report has been handled.
     m_reopenPending = true;
@@ -1064,6 +1152,7 @@ void QtMoviePlayer::reopen() {
     m_playerRate = 1.0;
     m_reopened = true;
     m_loaded = false;
+    m_reopenedAt = m_pendingSeek;
     m_framesBefore = m_framesShown->load();
     {
         const OpenGate::Opening opening;
@@ -1082,7 +1171,7 @@ void QtMoviePlayer::giveUp(const QString& why) {
     // another place, until it is played again: then the file is opened
     // anew, at the place asked for by then. The broken Qt player goes once
     // its report has been handled.
-    m_reopenings = kMaxRecoveries + 1;
+    m_gaveUp = true;
     m_loaded = false;
     m_wantPlaying = false;
     m_askedPlace = at;
@@ -1102,7 +1191,9 @@ void QtMoviePlayer::giveUp(const QString& why) {
 
 void QtMoviePlayer::openAnewAfterGivingUp() {
     SystemLog::info(QStringLiteral("The player tries ") + m_file + QStringLiteral(" anew"));
+    m_gaveUp = false;
     m_reopenings = 0;
+    m_openingsAtPlace = 0;
     // The broken Qt player goes first, if it has not yet.
     if (!m_player->source().isEmpty())
         dropQtPlayer();
@@ -1111,4 +1202,160 @@ void QtMoviePlayer::openAnewAfterGivingUp() {
     holdPicture();
     m_reopenPending = true;
     reopen();
+}
+
+double QtMoviePlayer::placeToGoOnAt(double at) {
+    // Where the stream stood: through damage, the Qt player waits at its end.
+    const double streamAt = m_inDamage ? m_damageTo : at;
+    const double end = duration();
+    const bool damageKnown = m_damageFrom >= 0.0;
+    const auto skipped = [this](double from, double to) {
+        SystemLog::warning(QStringLiteral("The player skipped ") + QString::number(from, 'f', 3) +
+                           QStringLiteral(" s to ") + QString::number(to, 'f', 3) + QStringLiteral(" s of ") +
+                           m_file + QStringLiteral(" past damaged media"));
+    };
+    // GStreamer has read into damage found before: on past it at once.
+    if (m_loaded && m_reopenings == 0 && damageKnown && streamAt >= m_damageFrom - kReadAheadSec &&
+        streamAt < m_damageTo) {
+        m_damageFrom = std::min(m_damageFrom, at);
+        skipped(at, m_damageTo);
+        return m_damageTo;
+    }
+    // Openings again at the place that broke once they had loaded, near
+    // where the stream broke before, each time, mean damage: a stream that
+    // breaks for once (a machine too busy for a moment) plays on when
+    // opened again there, and a file that is fine is never skipped over.
+    // Any other break (a file that does not load again, a break elsewhere)
+    // is tried again at the place, a few times at most.
+    const bool brokeAgain = m_loaded && m_openingsAtPlace >= kOpeningsBeforeDamage && end > 0.0 &&
+                            m_lastGoodPlace >= 0.0 &&
+                            streamAt <= std::max(m_lastGoodPlace, m_damageTo) + kReadAheadSec;
+    if (!brokeAgain) {
+        if (m_openingsAtPlace >= kMaxRecoveries)
+            return -1.0;
+        // Near where it broke before, the last place that played stays.
+        const bool near = m_lastGoodPlace >= 0.0 && streamAt >= m_lastGoodPlace &&
+                          streamAt <= m_lastGoodPlace + kReadAheadSec;
+        if (m_loaded && (!near || m_openingsAtPlace == 0)) {
+            m_lastGoodPlace = streamAt;
+            m_skipSec = 0.0;
+        } else if (m_loaded && streamAt > m_lastGoodPlace) {
+            m_lastGoodPlace = streamAt;
+        }
+        ++m_openingsAtPlace;
+        return at;
+    }
+    // The opening again played on before it broke: the damage lies past
+    // where it got to.
+    if (streamAt > m_reopenedAt + 0.1 && streamAt > m_lastGoodPlace) {
+        m_lastGoodPlace = streamAt;
+        m_skipSec = 0.0;
+    }
+    m_skipSec = m_skipSec > 0.0 ? 2.0 * m_skipSec : kDamageSkipSec;
+    // Never behind the player's own clock, which runs on meanwhile.
+    const double to = std::max(m_lastGoodPlace + m_skipSec, at + kDamageSkipSec / 2.0);
+    if (to >= end)
+        return -1.0;
+    m_damageFrom = std::min(m_lastGoodPlace, at);
+    m_damageTo = to;
+    skipped(at, to);
+    return to;
+}
+
+bool QtMoviePlayer::endedEarly() const {
+    // Only a stream opened again after it broke: a file whose length is
+    // told wrong is not taken for damaged.
+    const double end = duration();
+    if (m_reopenings == 0 || !m_loaded || end <= 0.0)
+        return false;
+    const double here = m_player->position() / 1000.0;
+    // Far from the end, or at once where it was placed.
+    return here < end - kEarlyEndSec || (here <= m_reopenedAt + 0.04 && here < end - 0.04);
+}
+
+void QtMoviePlayer::enterDamage(double at) {
+    if (!m_inDamage) {
+        // The picture of the place that broke is not the clock's: the view
+        // shows none, and keeps back the Qt player's until the clock is
+        // past the damage.
+        m_inDamage = true;
+        showAllFrames();
+        holdPicture();
+        if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+            video->clear();
+    }
+    m_damageClock.invalidate();
+    m_damageEndTimer.stop();
+    m_damagePlace = std::min(at, m_damageTo);
+    // The Qt player goes to the end of the damage and waits there, paused.
+    m_pendingSeek = m_damageTo;
+    m_askedPlace = m_damageTo;
+    if (m_wantPlaying)
+        runDamageClock();
+}
+
+void QtMoviePlayer::leaveDamage() {
+    if (!m_inDamage)
+        return;
+    m_inDamage = false;
+    m_damageClock.invalidate();
+    m_damageEndTimer.stop();
+}
+
+double QtMoviePlayer::placeInDamage() const {
+    double at = m_damagePlace;
+    if (m_damageClock.isValid())
+        at += static_cast<double>(m_damageClock.elapsed()) / 1000.0 * std::max(0.0, m_rate);
+    return std::min(at, m_damageTo);
+}
+
+void QtMoviePlayer::runDamageClock() {
+    if (!m_inDamage || m_damageClock.isValid())
+        return;
+    m_damageClock.start();
+    if (m_rate > 0.0)
+        m_damageEndTimer.start(static_cast<int>(std::ceil((m_damageTo - m_damagePlace) / m_rate * 1000.0)));
+}
+
+void QtMoviePlayer::stopDamageClock() {
+    if (!m_damageClock.isValid())
+        return;
+    m_damagePlace = placeInDamage();
+    m_damageClock.invalidate();
+    m_damageEndTimer.stop();
+}
+
+void QtMoviePlayer::onDamageClockAtEnd() {
+    if (!m_inDamage)
+        return;
+    // Past the damage: the Qt player plays on from there, and its pictures
+    // show once it does.
+    const double end = m_damageTo;
+    leaveDamage();
+    if (m_pendingSeek < 0.0 && m_askedPlace < 0.0)
+        m_askedPlace = end;
+    sendWhatWaits();
+    emit changed();
+}
+
+void QtMoviePlayer::runRecoveryClock(double from) {
+    if (!m_recoveryClock.isValid()) {
+        // The last picture falls behind the clock: the view shows none
+        // until the file opened again is at its place.
+        holdPicture();
+        if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
+            video->clear();
+    }
+    m_recoveryClockFrom = from;
+    m_recoveryClock.start();
+}
+
+void QtMoviePlayer::stopRecoveryClock() {
+    if (!m_recoveryClock.isValid())
+        return;
+    const double at = position();
+    m_recoveryClock.invalidate();
+    m_pendingSeek = at;
+    m_askedPlace = at;
+    m_reopenedAt = at;
 }

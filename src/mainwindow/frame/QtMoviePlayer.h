@@ -3,6 +3,7 @@
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
 
+#include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTimer>
@@ -70,12 +71,30 @@ class QVideoSink;
 // is logged, the broken Qt player goes to end on a thread of its own, and a
 // new one opens the file again at the place asked for, playing or paused
 // and at the rate it had; recovered() is reported once it has loaded.
-// Meanwhile the view keeps the last picture of the broken stream:
-// the pictures of the file opened again show from its first at the place
-// asked for. Only when that fails too does the player give up and report
-// failed(); it then stands, without a picture, where it was, and keeps the
-// places it is asked for, until it is played again: then it opens the file
-// anew.
+// Meanwhile a paused player's view keeps the last picture of the broken
+// stream; a playing one keeps time on its own clock from where the stream
+// broke, showing no picture (the last one falls behind the clock), and
+// the file opened again goes on from where that clock has got to. The
+// pictures of the file opened again show from its first at that place.
+//
+// A file damaged in a place breaks its stream each time it is read there,
+// and GStreamer reads seconds ahead of what it shows: opened again at the
+// place, it breaks again at once. So when openings again at the place
+// break again near it, the file counts as damaged from the last place that
+// played, and the next opening goes on a second past that, two the time
+// after, and so on, never past the end. Through the damage the player keeps
+// time on its own clock, showing no picture, while the Qt player waits at
+// the end of the damage: there it plays on, its pictures shown from that
+// place. A place asked for in damage found before is run through the same
+// way, and a stream that breaks just before such damage goes on past it at
+// once. A stream opened again that ends long before its file does has met
+// damage too, and so has, once damage is suspected, a seek that shows no
+// picture in time.
+//
+// Only when the openings again fail at the same place, or the damage runs
+// to the end, does the player give up and report failed(); it then stands,
+// without a picture, where it was, and keeps the places it is asked for,
+// until it is played again: then it opens the file anew.
 //
 // A paused video asked for a place shows only the frame of that place
 // until its seek has landed: at once when it has just shown that frame (a
@@ -141,6 +160,18 @@ public:
     // failing; this many such openings in a row and the player gives up.
     static constexpr int kRecoveryWindowMs = 10000;
     static constexpr int kMaxRecoveries = 3;
+    // How far past the last place that played the first opening again
+    // after damage goes on (each further one twice as far as the one
+    // before); how far ahead of what it shows GStreamer reads a file, so
+    // that a break this far before damage found is a break at it; and how
+    // long before the end of its file a stream opened again may end
+    // before it counts as damaged.
+    // How many openings again at the place must break, near it, before
+    // the file counts as damaged there.
+    static constexpr int kOpeningsBeforeDamage = 2;
+    static constexpr double kDamageSkipSec = 1.0;
+    static constexpr double kReadAheadSec = 4.0;
+    static constexpr double kEarlyEndSec = 1.0;
     // How long a seek waits for Qt's player to call the media seekable
     // before the media counts as one that cannot seek.
     static constexpr int kSeekableWaitMs = 500;
@@ -174,7 +205,32 @@ private:
     void giveUp(const QString& why);
     // Given up after its last opening again failed; played again, it opens
     // the file anew.
-    bool gaveUp() const { return m_reopenings > kMaxRecoveries; }
+    bool gaveUp() const { return m_gaveUp; }
+    // Where the next opening again goes on, past damage when the stream
+    // broke at it (the place of the clock is at): -1 to give up.
+    double placeToGoOnAt(double at);
+    // Damage found in the file holds the place.
+    bool inDamage(double seconds) const {
+        return m_damageFrom >= 0.0 && seconds >= m_damageFrom && seconds < m_damageTo;
+    }
+    // The player runs through damage from the place on its own clock
+    // (running while it plays), without a picture, the Qt player waiting
+    // at the end of the damage; until the clock gets there, or the player
+    // is asked for a place outside.
+    void enterDamage(double at);
+    void leaveDamage();
+    double placeInDamage() const;
+    void runDamageClock();
+    // A stream opened again has ended before the end of its file.
+    bool endedEarly() const;
+    void stopDamageClock();
+    void onDamageClockAtEnd();
+    // The clock of a playing player while its file is opened again: runs
+    // from the place; stopped, the file goes on where it has got to.
+    void runRecoveryClock(double from);
+    void stopRecoveryClock();
+    // Plays now: wants to play and is not running through damage.
+    bool playsNow() const { return m_wantPlaying && !m_inDamage; }
     void openAnewAfterGivingUp();
     void forgetErrors();
     void pauseNow();
@@ -310,6 +366,31 @@ private:
     bool m_reopenPending = false;
     int m_reopenings = 0;
     QTimer m_recoveredTimer;
+    bool m_gaveUp = false;
+    // Openings again at the place where the stream broke, since the last
+    // that played on for a while.
+    int m_openingsAtPlace = 0;
+    // The damage found in the file, from the last place that played up to
+    // where the player goes on (none while from is -1), and how far past
+    // the last place that played the last opening again went on (0: none
+    // since that place played).
+    double m_damageFrom = -1.0;
+    double m_damageTo = -1.0;
+    double m_skipSec = 0.0;
+    // The last place the stream played to before it broke, and where the
+    // Qt player was last placed after an opening again.
+    double m_lastGoodPlace = -1.0;
+    double m_reopenedAt = -1.0;
+    // Running through damage: where its clock stood when last set, and
+    // since when it runs (not valid while it stands).
+    bool m_inDamage = false;
+    double m_damagePlace = 0.0;
+    QElapsedTimer m_damageClock;
+    QTimer m_damageEndTimer;
+    // While a playing player's file is opened again: where its clock
+    // started, and since when it runs (not valid otherwise).
+    double m_recoveryClockFrom = 0.0;
+    QElapsedTimer m_recoveryClock;
     // A seek waits for Qt's player to call the media seekable; the media
     // has been found to be one that cannot seek.
     bool m_waitsForSeekable = false;

@@ -665,12 +665,15 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
         << "the clip did not play";
     breakStream();
     const double at = player.position();
+    QElapsedTimer reopening;
+    reopening.start();
     EXPECT_TRUE(player.hasMovie());
     EXPECT_TRUE(player.isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadedAndSettled(player, QMediaPlayer::PlayingState); }, 20000))
         << "the player did not play again";
+    // On from where it broke, by the time its clock ran at 2x meanwhile.
     EXPECT_GE(player.position(), at - 0.05);
-    EXPECT_LT(player.position(), at + 1.5) << "it went on from " << at;
+    EXPECT_LT(player.position(), at + 2.0 * reopening.elapsed() / 1000.0 + 0.5) << "it went on from " << at;
     EXPECT_EQ(player.mediaPlayer().playbackRate(), 2.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > at + 0.5; }, 20000)) << "it did not play on";
 

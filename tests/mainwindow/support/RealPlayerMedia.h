@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 // For tests on the real players: the multimedia backend is chosen at the
 // first player of the process, and GStreamer runs without a sound card.
@@ -211,6 +213,122 @@ inline QString makeClipThatBreaks(const TempDir& dir, const QString& name, doubl
     const qsizetype entry = table + 16 + 4 * qsizetype(frame);
     qToBigEndian<quint32>(0x7ffffff0u, bytes.data() + entry);
     if (!file.seek(0) || file.write(bytes) != bytes.size())
+        return {};
+    return clip;
+}
+
+namespace mp4detail {
+// An MP4 box: its size, its type and what it holds.
+inline QByteArray box(const QByteArray& type, const QByteArray& payload) {
+    QByteArray out(8, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(8 + payload.size()), out.data());
+    out.replace(4, 4, type);
+    return out + payload;
+}
+
+inline quint32 word(const QByteArray& bytes, qsizetype at) {
+    return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
+inline QByteArray words(std::initializer_list<quint32> values) {
+    QByteArray out;
+    for (const quint32 v : values) {
+        char b[4];
+        qToBigEndian<quint32>(v, b);
+        out.append(b, 4);
+    }
+    return out;
+}
+
+// The box again, with the boxes it holds rebuilt, and the sample-to-chunk
+// and chunk-offset tables replaced.
+inline QByteArray rebuilt(const QByteArray& type, const QByteArray& payload, const QByteArray& stsc,
+                          const QByteArray& stco) {
+    if (type == "stsc")
+        return box(type, stsc);
+    if (type == "stco")
+        return box(type, stco);
+    if (type != "moov" && type != "trak" && type != "mdia" && type != "minf" && type != "stbl")
+        return box(type, payload);
+    QByteArray inner;
+    for (qsizetype at = 0; at + 8 <= payload.size();) {
+        const quint32 size = word(payload, at);
+        if (size < 8 || at + size > payload.size())
+            return {};
+        const QByteArray child = rebuilt(payload.mid(at + 4, 4), payload.mid(at + 8, size - 8), stsc, stco);
+        if (child.isEmpty())
+            return {};
+        inner += child;
+        at += size;
+    }
+    return box(type, inner);
+}
+} // namespace mp4detail
+
+// Rewrites an MP4 of one track, whose index (moov) ends the file, so that
+// each sample is a chunk of its own: a sample listed with a size no sample
+// can have then spoils itself alone, not the samples after it in its
+// chunk (whose places are reckoned from its size). False when the file is
+// not laid out so.
+inline bool giveEachSampleItsOwnChunk(QByteArray& bytes) {
+    using namespace mp4detail;
+    const qsizetype moov = bytes.lastIndexOf("moov") - 4;
+    if (moov < 0 || word(bytes, moov) != bytes.size() - moov)
+        return false;
+    const qsizetype stsz = bytes.indexOf("stsz", moov) + 4;
+    const qsizetype stsc = bytes.indexOf("stsc", moov) + 4;
+    const qsizetype stco = bytes.indexOf("stco", moov) + 4;
+    if (stsz < 4 || stsc < 4 || stco < 4 || word(bytes, stsz + 4) != 0)
+        return false;
+    const quint32 samples = word(bytes, stsz + 8);
+    const quint32 runs = word(bytes, stsc + 4);
+    const quint32 chunks = word(bytes, stco + 4);
+    QByteArray offsets = words({0, samples});
+    quint32 sample = 0;
+    for (quint32 chunk = 1; chunk <= chunks; ++chunk) {
+        // The run of the table that the chunk falls in: the last that starts
+        // at it or before.
+        quint32 perChunk = 0;
+        for (quint32 r = 0; r < runs && word(bytes, stsc + 8 + 12 * r) <= chunk; ++r)
+            perChunk = word(bytes, stsc + 8 + 12 * r + 4);
+        quint32 offset = word(bytes, stco + 8 + 4 * (chunk - 1));
+        for (quint32 i = 0; i < perChunk && sample < samples; ++i, ++sample) {
+            offsets += words({offset});
+            offset += word(bytes, stsz + 12 + 4 * sample);
+        }
+    }
+    if (sample != samples)
+        return false;
+    const QByteArray index =
+        rebuilt("moov", bytes.mid(moov + 8), words({0, 1, 1, 1, 1}), offsets);
+    if (index.isEmpty())
+        return false;
+    bytes = bytes.left(moov) + index;
+    return true;
+}
+
+// A silent 320x240 H.264 clip at 25 fps whose pictures tell their frame as
+// makeNumberedFramesClip's do, every frame a keyframe, whose one frame at
+// damagedAtSeconds is listed with a size no sample can have: GStreamer's
+// MP4 reader stops the stream with an error when it reads that frame (a
+// few seconds before it is shown, as it reads ahead), and every other
+// frame can be read, before and after it. Empty when ffmpeg is missing or
+// fails.
+inline QString makeClipDamagedAt(const TempDir& dir, const QString& name, double seconds,
+                                 double damagedAtSeconds) {
+    const QString clip = makeNumberedFramesClip(dir, name, seconds, 25, {"-g", "1", "-keyint_min", "1"});
+    QFile file(clip);
+    if (clip.isEmpty() || !file.open(QIODevice::ReadWrite))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (!giveEachSampleItsOwnChunk(bytes))
+        return {};
+    const qsizetype table = bytes.indexOf("stsz", bytes.lastIndexOf("moov"));
+    const auto frame = static_cast<quint32>(std::lround(damagedAtSeconds * 25));
+    if (table < 0 || mp4detail::word(bytes, table + 12) <= frame)
+        return {};
+    qToBigEndian<quint32>(0x7ffffff0u, bytes.data() + table + 16 + 4 * qsizetype(frame));
+    if (!file.resize(0) || !file.seek(0) || file.write(bytes) != bytes.size())
         return {};
     return clip;
 }

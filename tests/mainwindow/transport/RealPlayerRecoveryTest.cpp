@@ -5,6 +5,7 @@
 // plays again when the user plays.
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
@@ -16,8 +17,11 @@
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <QVideoSink>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,7 +143,8 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
 }
 
 // The primary film cannot be read from 4 s on. Played from 3 s, its stream
-// breaks, the openings again meet the same place, and the player gives up:
+// breaks, the openings again meet the same place, the skips past it find
+// nothing to read up to the end, and the player gives up:
 // the transport stops, shows the play triangle, and the user is told once,
 // with no picture of another place left standing. Sent back before the
 // damage and played again, the film plays with the clock.
@@ -176,3 +181,131 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
+
+// The primary film has one frame at 6 s that cannot be read; GStreamer
+// reads ahead and breaks the stream about 3 s before it. Played from 0, at
+// the normal rate and at 2x, the film goes on past the damage: the clock
+// runs through it, never standing long, the picture is of the clock's
+// frame or none whenever it is looked at, the pictures after the damage
+// show, the skip is logged, and the film plays to its end or the user is
+// told once. Sent into the damage skipped it shows nothing under the
+// clock, and played from there, the clock's frames once the clock is past
+// it.
+class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
+    const double rate = GetParam();
+    constexpr double kSeconds = 20.0;
+    constexpr double kDamagedAt = 6.0;
+    const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QStringList log;
+    SystemLog::setSink([&log](const QString& line) { log << line; });
+    struct SinkOff {
+        ~SinkOff() { SystemLog::setSink(nullptr); }
+    } sinkOff;
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+        << "the track did not load";
+    auto* view = qobject_cast<VideoFrameView*>(primary->view());
+    ASSERT_TRUE(view);
+
+    // Every look: the picture against the clock, the clock against the
+    // time since it last moved.
+    QStringList wrongPictures;
+    qint64 furthestPicture = -1;
+    double lastClock = -1.0;
+    QElapsedTimer clockStood;
+    qint64 longestStandMs = 0;
+    double stoodAt = -1.0;
+    const auto look = [&] {
+        const double clock = primary->position();
+        if (s.mIsPlaying && clock == lastClock) {
+            if (clockStood.elapsed() > longestStandMs)
+                stoodAt = clock;
+            longestStandMs = std::max(longestStandMs, clockStood.elapsed());
+        } else {
+            clockStood.start();
+        }
+        lastClock = clock;
+        const qint64 shown = numberOfPicture(view->picture());
+        if (shown < 0)
+            return;
+        furthestPicture = std::max(furthestPicture, shown);
+        // A playing picture may be some frames from the clock's reading on
+        // a busy machine.
+        if (std::abs(shown / 25.0 - clock) > 0.6 * rate)
+            wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(clock, 0, 'f', 3);
+    };
+    QTimer looks;
+    QObject::connect(view, &VideoFrameView::pictureShown, view, [&] {
+        if (looks.isActive())
+            look();
+    });
+    QObject::connect(&looks, &QTimer::timeout, view, look);
+    looks.start(15);
+
+    s.mRate = rate;
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
+        << "the film did not play";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.mIsPlaying || (primary->position() > 8.0 && furthestPicture > 7.5 * 25); }, 60000))
+        << "the film did not play past the damage (clock " << primary->position() << ", last picture "
+        << furthestPicture << ")";
+    EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
+                              << messages.pro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
+    EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
+    // At 2x the clock may have run past the damage while the file was
+    // opened again, and nothing is left to skip.
+    const QStringList skips = log.filter(QStringLiteral("past damaged media"));
+    if (rate == 1.0) {
+        EXPECT_FALSE(skips.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 60000)) << "the film did not end";
+    QCoreApplication::processEvents();
+    EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    if (messages.pro.isEmpty()) {
+        EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
+    }
+
+    // Into the middle of the damage the log names, and played from there.
+    if (skips.isEmpty())
+        return;
+    const QRegularExpressionMatch skip =
+        QRegularExpression(QStringLiteral("skipped ([0-9.]+) s to ([0-9.]+) s")).match(skips.last());
+    ASSERT_TRUE(skip.hasMatch()) << skips.last().toStdString();
+    const double damageEnd = skip.captured(2).toDouble();
+    const double inDamage = (skip.captured(1).toDouble() + damageEnd) / 2.0;
+    looks.stop();
+    w->transport().UpdateMoviePosition(inDamage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the seek did not settle";
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(primary->position(), inDamage, 0.001);
+    EXPECT_TRUE(view->picture().isNull()) << "a picture stands in the damage: frame "
+                                          << numberOfPicture(view->picture());
+    lastClock = -1.0;
+    furthestPicture = -1;
+    looks.start();
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.mIsPlaying || (primary->position() > damageEnd + 1.0 && furthestPicture > (damageEnd + 0.5) * 25); },
+        60000))
+        << "the film did not play past the damage again (clock " << primary->position() << ")";
+    w->transport().TransportController(TransportControlPause);
+    EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
+    EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
+    EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RealPlayerDamagedFilm, ::testing::Values(1.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return info.param == 1.0 ? std::string("AtTheNormalRate") : std::string("At2x");
+                         });
