@@ -69,10 +69,13 @@ TEST_F(TransportFixture, PlayPlacesThePlayersGivesTheRateAndStartsThemInTheirOrd
         EXPECT_TRUE(p->isPlaying());
 }
 
-// A real player's seek lands after its own time: players that started as
-// each got there would run out of step. They start together once every one
-// has settled; a seek while playing stops them first.
-TEST_F(TransportFixture, PlayersStartTogetherOnceEveryOneHasSettled) {
+// A real player's seek lands after its own time. The clock does not wait
+// for it: the players at their places start at once, and one still on its
+// way is sent to where the clock will be and starts when the clock gets
+// there. While the primary player itself is on its way (a seek while
+// playing stops and places every player), the clock runs on from the new
+// place by itself, and the players start by it.
+TEST_F(TransportFixture, PlayersOnTheirWayJoinTheClockInsteadOfHoldingIt) {
     Window1* w = openWithTrack(offsetTrack());
     primaryLeft()->open("/media/silence.wav", 60.0);
     state().mPlayheadPositionInSeconds = 10.0;
@@ -81,25 +84,90 @@ TEST_F(TransportFixture, PlayersStartTogetherOnceEveryOneHasSettled) {
     w->transport().TransportController(TransportControlPlay);
     EXPECT_TRUE(state().mIsPlaying);
     EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
-    EXPECT_FALSE(log.filter(":Play").size()) << log.join(", ").toStdString();
+    EXPECT_EQ(log.filter(":Play"), QStringList({"primaryLeft:Play", "primary:Play", "tertiary:Play"}));
+    // Sent on from its place, 3 s ahead of the clock, to where the clock
+    // will be.
+    EXPECT_GT(secondary()->requestedPosition, 13.0);
+    const double secondaryStartsAt = secondary()->requestedPosition - 3.0;
     clearLogs();
     secondary()->settled = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
-    EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 5000))
+        << log.join(", ").toStdString();
+    EXPECT_EQ(log, QStringList({"secondary:Play"}));
+    EXPECT_LT(secondaryStartsAt, 12.0) << "sent far beyond what the fake needs";
 
-    // A seek while playing: stopped, placed, started together again.
-    tertiary()->settled = false;
+    // A seek while playing, the primary player on its way: the clock goes on
+    // from the new place at once, and the primary starts where the clock has
+    // got to.
+    primary()->settled = false;
     clearLogs();
     w->transport().UpdateMoviePosition(20.0);
-    EXPECT_EQ(log, QStringList({"primary:Stop", "primaryLeft:Stop", "secondary:Stop", "tertiary:Stop",
-                                "primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:setPosition(23)",
-                                "tertiary:setPosition(12)", "primary:setRate(1)", "primaryLeft:setRate(1)",
-                                "secondary:setRate(1)", "tertiary:setRate(1)"}));
-    EXPECT_TRUE(state().mIsPlaying);
-    clearLogs();
-    tertiary()->settled = true;
+    EXPECT_EQ(log.mid(0, 12),
+              QStringList({"primary:Stop", "primaryLeft:Stop", "secondary:Stop", "tertiary:Stop",
+                           "primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:setPosition(23)",
+                           "tertiary:setPosition(12)", "primary:setRate(1)", "primaryLeft:setRate(1)",
+                           "secondary:setRate(1)", "tertiary:setRate(1)"}));
+    // Only the player that is not heard starts at once; those in step
+    // start by the clock, as the primary player does.
+    EXPECT_EQ(log.filter(":Play"), QStringList({"primaryLeft:Play"}));
+    EXPECT_GT(primary()->requestedPosition, 20.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > 20.05; }, 5000))
+        << "the clock stood while the primary player was on its way";
+    tickClock();
+    EXPECT_GT(state().mPlayheadPositionInSeconds, 20.05) << "the clock shown stood";
+    EXPECT_FALSE(log.contains("primary:Play"));
+    const double before = w->transport().clockPosition();
+    primary()->settled = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
-    EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
+    EXPECT_GE(w->transport().clockPosition(), before) << "the clock went back";
+    // Once the primary player runs, the clock reads it again.
+    primary()->advance(0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() == primary()->position(); }, 5000));
+}
+
+// A start in which a player took longer than half a second to join is
+// logged as a warning naming that player, and only such a start.
+TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlayersItWaitedFor) {
+    QStringList warnings;
+    SystemLog::setSink([&warnings](const QString& line) {
+        if (line.contains(QStringLiteral("waited longer")))
+            warnings << line;
+    });
+    Window1* w = openWithTrack(offsetTrack());
+    state().mPlayheadPositionInSeconds = 10.0;
+    const struct {
+        const char* what;
+        int slowForMs;
+        bool logged;
+    } cases[] = {{"the secondary player 0.1 s on its way", 100, false},
+                 {"the secondary player 0.7 s on its way", 700, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings.clear();
+        secondary()->settled = false;
+        w->transport().TransportController(TransportControlPlay);
+        QElapsedTimer since;
+        since.start();
+        // The player is on its way for that long, then gets there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= c.slowForMs; }, 5000));
+        secondary()->settled = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secondary()->isPlaying(); }, 5000));
+        // The players move on, and the start ends.
+        for (FakeMoviePlayer* p : {primary(), secondary(), tertiary()})
+            p->advance(0.1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->transport().startUnderWay(); }, 5000));
+        if (c.logged) {
+            ASSERT_EQ(warnings.size(), 1) << "a start that waited was not logged once";
+            EXPECT_TRUE(warnings.first().contains(QStringLiteral("MoviePlayerSecondary")))
+                << warnings.first().toStdString();
+            EXPECT_FALSE(warnings.first().contains(QStringLiteral("MoviePlayerTertiary")))
+                << warnings.first().toStdString();
+        } else {
+            EXPECT_EQ(warnings, QStringList());
+        }
+        w->transport().TransportController(TransportControlPause);
+    }
+    SystemLog::setSink(nullptr);
 }
 
 // A start that waited longer than half a second for a player is logged as

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class MoviePlayer;
+
+// Starts a group of players from one place so that they run in step, and
+// the clock at once, whatever the players still have to do.
+//
+// A real player takes its own time to get to a place (a seek decodes from
+// the last keyframe, a file just opened has to load): waiting for the
+// slowest before starting any stands the clock for that time, and a marker
+// set meanwhile lands where the clock stood. So the clock runs from the
+// moment of the start. A player that stands at its place starts at once; one
+// that is still on its way is sent to where the clock will be when it can
+// be there, and started when the clock gets there. One that misses that
+// moment is sent further on, each time further, until it makes it.
+//
+// The clock player (the one the clock reads) is a member like the others;
+// until it runs, the clock is the place of the start plus the time since at
+// the rate. A player told to play moves on only a moment later (its
+// pipeline starts its clock): each is told that moment early, as learnt
+// from its last starts, and the clock reads its player again once the
+// player has caught up with it. A clock player that does not catch up in
+// time (one that starts from a stop takes long) is sent on as one that
+// missed its moment.
+class StartTogether : public QObject {
+    Q_OBJECT
+public:
+    struct Member {
+        MoviePlayer* player = nullptr;
+        // The player's place is the clock's plus this.
+        double offset = 0.0;
+        // It is heard or seen: it starts in step. One that is not (a player
+        // with nothing to play) starts at once wherever it stands.
+        bool inStep = true;
+    };
+
+    explicit StartTogether(QObject* parent = nullptr);
+
+    // Starts the clock at `from` and the members, in their order, each as
+    // soon as it can run in step. The members have been asked for their
+    // places (the clock's plus their offsets) already. clockPlayerReady
+    // false: the clock player had not settled before it was asked for its
+    // place (as one whose file has just loaded, which would start only after
+    // a moment of its own), and it starts by the clock as one on its way.
+    void start(MoviePlayer* clockPlayer, double from, double rate, const QList<Member>& members,
+               bool clockPlayerReady = true);
+    // Members that have not started yet never will; the clock is the clock
+    // player's again.
+    void cancel();
+    // Some member has yet to start, or the start still watches those it
+    // started (the clock's own run, how long each took to move on).
+    bool isUnderWay() const { return m_poll.isActive(); }
+    // The clock runs ahead of its player, which is not running yet.
+    bool clockLeads() const { return m_leads; }
+    // Where the clock stands (the clock player's position unless it leads).
+    double clock() const;
+    // The members that have yet to start.
+    QStringList waitingFor() const;
+
+    // How long members may take before they start all the same: a safety
+    // net, a start that reaches it is a fault.
+    static constexpr int kGiveUpMs = 6000;
+    // A start that has a member wait longer than this is logged.
+    static constexpr int kWarnAfterMs = 500;
+
+private:
+    struct Waiting {
+        Member member;
+        // The clock's place at which it starts, and when it was sent there.
+        double startsAt = 0.0;
+        QElapsedTimer sent;
+        int tries = 0;
+    };
+    // The clock the members start by: the place of the start plus the time
+    // since, or, once the clock player runs, where it is.
+    double startClock() const;
+    double leadingClock() const;
+    void startWhenSettled();
+    void startMember(const Waiting& w, double clockNow);
+    void sendOn(Waiting& w, double clockNow);
+    void finish();
+    // How far ahead of the clock a player is sent: what its recent journeys
+    // took, with a margin.
+    double leadFor(const MoviePlayer* player) const;
+    void learn(const MoviePlayer* player, double seconds);
+
+    MoviePlayer* m_clockPlayer = nullptr;
+    Member m_clockMember;
+    double m_from = 0.0;
+    double m_rate = 1.0;
+    QElapsedTimer m_since;
+    bool m_leads = false;
+    // Once the clock player runs: where it was told to play from, and since when.
+    bool m_clockPlayerRuns = false;
+    double m_clockPlayerFrom = 0.0;
+    QElapsedTimer m_clockPlayerSince;
+    QList<Waiting> m_waiting;
+    // Started members watched for the moment they move on, to learn how
+    // early to tell them.
+    struct Started {
+        MoviePlayer* player = nullptr;
+        double place = 0.0;
+        QElapsedTimer since;
+    };
+    QList<Started> m_started;
+    QHash<const MoviePlayer*, QList<double>> m_startDelays;
+    void watchStarted();
+    double startDelayFor(const MoviePlayer* player) const;
+    // The members that waited longer than kWarnAfterMs, for the log.
+    QStringList m_late;
+    QTimer m_poll;
+    // The recent journeys of each player, in seconds.
+    QHash<const MoviePlayer*, QList<double>> m_journeys;
+};
