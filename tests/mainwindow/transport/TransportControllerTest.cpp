@@ -170,48 +170,6 @@ TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlay
     SystemLog::setSink(nullptr);
 }
 
-// A start that waited longer than half a second for a player is logged as
-// a warning naming that player (and no other), and only such a start.
-TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlayersItWaitedFor) {
-    QStringList warnings;
-    SystemLog::setSink([&warnings](const QString& line) {
-        if (line.contains(QStringLiteral("waited longer")))
-            warnings << line;
-    });
-    Window1* w = openWithTrack(offsetTrack());
-    state().mPlayheadPositionInSeconds = 10.0;
-    const struct {
-        const char* what;
-        int slowForMs;
-        bool logged;
-    } cases[] = {{"the secondary player 0.1 s on its way", 100, false},
-                 {"the secondary player 0.7 s on its way", 700, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        warnings.clear();
-        secondary()->settled = false;
-        clearLogs();
-        w->transport().TransportController(TransportControlPlay);
-        QElapsedTimer since;
-        since.start();
-        // The player is on its way for that long, then gets there.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= c.slowForMs; }, 5000));
-        secondary()->settled = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 5000));
-        if (c.logged) {
-            ASSERT_EQ(warnings.size(), 1) << "a start that waited was not logged once";
-            EXPECT_TRUE(warnings.first().contains(QStringLiteral("MoviePlayerSecondary")))
-                << warnings.first().toStdString();
-            EXPECT_FALSE(warnings.first().contains(QStringLiteral("MoviePlayerTertiary")))
-                << warnings.first().toStdString();
-        } else {
-            EXPECT_EQ(warnings, QStringList());
-        }
-        w->transport().TransportController(TransportControlPause);
-    }
-    SystemLog::setSink(nullptr);
-}
-
 TEST_F(TransportFixture, APlayerWithoutAMovieGetsNoRate) {
     Window1* w = openWithTrack();
     primaryLeft()->close();
