@@ -42,8 +42,21 @@ void StartTogether::start(MoviePlayer* clockPlayer, double from, double rate, co
     m_from = from;
     m_rate = rate > 0.0 ? rate : 1.0;
     m_since.start();
+    m_asked.start();
     m_leads = true;
     m_clockPlayerRuns = false;
+    if (clockPlayer && clockPlayer->isRecovering() && !clockPlayer->isSettled()) {
+        m_holds = true;
+        m_held = members;
+        m_poll.start();
+        return;
+    }
+    begin(members, clockPlayerReady);
+}
+
+void StartTogether::begin(const QList<Member>& members, bool clockPlayerReady) {
+    MoviePlayer* clockPlayer = m_clockPlayer;
+    const double from = m_from;
     // While the clock player is on its way the clock runs by itself, and a
     // player started at once would run behind it by the moment it takes to
     // move on: every player in step then starts by the clock, told early.
@@ -75,6 +88,8 @@ void StartTogether::start(MoviePlayer* clockPlayer, double from, double rate, co
 }
 
 void StartTogether::cancel() {
+    m_holds = false;
+    m_held.clear();
     m_waiting.clear();
     m_started.clear();
     m_late.clear();
@@ -84,12 +99,17 @@ void StartTogether::cancel() {
 
 QStringList StartTogether::waitingFor() const {
     QStringList names;
+    for (const Member& m : m_held)
+        if (m.player)
+            names << m.player->objectName();
     for (const Waiting& w : m_waiting)
         names << w.member.player->objectName();
     return names;
 }
 
 double StartTogether::leadingClock() const {
+    if (m_holds)
+        return m_from;
     double at = m_from + m_since.nsecsElapsed() / 1e9 * m_rate;
     const double end = m_clockPlayer ? m_clockPlayer->duration() : 0.0;
     if (end > 0.0)
@@ -116,6 +136,26 @@ double StartTogether::startClock() const {
 }
 
 void StartTogether::startWhenSettled() {
+    if (m_holds) {
+        const bool overdue = m_since.elapsed() >= kGiveUpMs;
+        if (!m_clockPlayer->isSettled() && !overdue)
+            return;
+        if (overdue)
+            SystemLog::error(QStringLiteral("The players did not reach their places in ") +
+                             QString::number(kGiveUpMs) + QStringLiteral(" ms; they start all the same (") +
+                             waitingFor().join(QStringLiteral(", ")) + QStringLiteral(")"));
+        const QList<Member> members = m_held;
+        m_holds = false;
+        m_held.clear();
+        // The clock runs from here on; the members have stood at their
+        // places meanwhile.
+        m_since.start();
+        m_poll.stop();
+        begin(members, true);
+        if (!m_poll.isActive())
+            finish();
+        return;
+    }
     watchStarted();
     if (m_leads && m_clockPlayerRuns) {
         const double reported = m_clockPlayer->position();
@@ -127,8 +167,9 @@ void StartTogether::startWhenSettled() {
         if (runs && reported >= lead - kLateSec * m_rate) {
             // Caught up (or ahead, where the clock takes its place).
             m_leads = false;
-        } else if (m_since.elapsed() >= kGiveUpMs) {
-            // Past the safety net: it is read as it stands.
+        } else if (m_since.elapsed() >= kGiveUpMs || m_clockPlayer->isRecovering()) {
+            // Past the safety net, or opening its file again (which a stop
+            // and a new place would only prolong): it is read as it stands.
             m_leads = false;
         } else if (m_clockPlayerSince.nsecsElapsed() / 1e9 > startDelayFor(m_clockPlayer) + kRestartAfterSec) {
             // It did not get going in time (a pipeline that starts from a
@@ -160,11 +201,25 @@ void StartTogether::startWhenSettled() {
                     continue;
                 }
                 // Got there too late: the clock has gone on.
-                sendOn(w, now);
+                if (!sentOnEnough(w)) {
+                    sendOn(w, now);
+                } else {
+                    const Waiting started = w;
+                    m_waiting.removeAt(i);
+                    startMember(started, now);
+                    continue;
+                }
             }
         } else if (now > w.startsAt) {
             // Will not be there in time.
-            sendOn(w, now);
+            if (!sentOnEnough(w)) {
+                sendOn(w, now);
+            } else {
+                const Waiting started = w;
+                m_waiting.removeAt(i);
+                startMember(started, now);
+                continue;
+            }
         }
         ++i;
     }
@@ -220,7 +275,7 @@ void StartTogether::startMember(const Waiting& w, double clockNow) {
         started.since.start();
         m_started << started;
     }
-    const qint64 waitedMs = m_since.elapsed();
+    const qint64 waitedMs = m_asked.elapsed();
     if (waitedMs > kWarnAfterMs)
         m_late << w.member.player->objectName() + QStringLiteral(" (") + QString::number(waitedMs) +
                       QStringLiteral(" ms)");
@@ -230,6 +285,12 @@ void StartTogether::startMember(const Waiting& w, double clockNow) {
     m_clockPlayerRuns = true;
     m_clockPlayerFrom = w.member.player->position();
     m_clockPlayerSince.start();
+}
+
+bool StartTogether::sentOnEnough(const Waiting& w) {
+    // One opening its file again may never get anywhere ahead (the damage
+    // may lie there): it starts where it gets to.
+    return w.member.player->isRecovering() && w.tries >= kMostSendsWhileRecovering;
 }
 
 void StartTogether::sendOn(Waiting& w, double clockNow) {

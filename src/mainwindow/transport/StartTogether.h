@@ -29,6 +29,13 @@ class MoviePlayer;
 // player has caught up with it. A clock player that does not catch up in
 // time (one that starts from a stop takes long) is sent on as one that
 // missed its moment.
+//
+// A player opening its file again after an error (see
+// MoviePlayer::isRecovering) may never get to a place ahead: the damage
+// may lie there. It is sent on a couple of times at most (most get there
+// at the first), then starts where it gets to. A clock player that is recovering is waited for where it is,
+// the clock standing meanwhile, and the others start with it: the clock
+// has nothing else to follow.
 class StartTogether : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +76,9 @@ public:
     static constexpr int kGiveUpMs = 6000;
     // A start that has a member wait longer than this is logged.
     static constexpr int kWarnAfterMs = 500;
+    // How often a recovering player is sent on, after it missed the moment
+    // it was sent ahead for, before it starts where it gets to.
+    static constexpr int kMostSendsWhileRecovering = 2;
 
 private:
     struct Waiting {
@@ -83,8 +93,12 @@ private:
     double startClock() const;
     double leadingClock() const;
     void startWhenSettled();
+    // Starts the members as start() describes, once a recovering clock
+    // player has got to its place.
+    void begin(const QList<Member>& members, bool clockPlayerReady);
     void startMember(const Waiting& w, double clockNow);
     void sendOn(Waiting& w, double clockNow);
+    static bool sentOnEnough(const Waiting& w);
     void finish();
     // How far ahead of the clock a player is sent: what its recent journeys
     // took, with a margin.
@@ -96,7 +110,13 @@ private:
     double m_from = 0.0;
     double m_rate = 1.0;
     QElapsedTimer m_since;
+    // Since start() was called, for the log of members that waited.
+    QElapsedTimer m_asked;
     bool m_leads = false;
+    // The clock stands while a recovering clock player gets to its place;
+    // the members then start.
+    bool m_holds = false;
+    QList<Member> m_held;
     // Once the clock player runs: where it was told to play from, and since when.
     bool m_clockPlayerRuns = false;
     double m_clockPlayerFrom = 0.0;

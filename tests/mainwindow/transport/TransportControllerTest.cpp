@@ -125,6 +125,47 @@ TEST_F(TransportFixture, PlayersOnTheirWayJoinTheClockInsteadOfHoldingIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() == primary()->position(); }, 5000));
 }
 
+// A player opening its file again after an error may never get to a place
+// ahead of it: the damage may lie there. The primary one is waited for
+// where it is, the clock standing, and every player starts with it; an
+// offset one is sent on a couple of times at most, then starts where it
+// gets to.
+TEST_F(TransportFixture, APlayerOpeningItsFileAgainIsNotSentOnAgainAndAgain) {
+    Window1* w = openWithTrack(offsetTrack());
+    state().mPlayheadPositionInSeconds = 10.0;
+    primary()->settled = false;
+    primary()->recovering = true;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    QElapsedTimer since;
+    since.start();
+    // Long enough for a clock of its own to have run, and for a player on
+    // its way to have been sent on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= 400; }, 5000));
+    EXPECT_DOUBLE_EQ(primary()->requestedPosition, 10.0) << "the primary player was sent on";
+    EXPECT_DOUBLE_EQ(w->transport().clockPosition(), 10.0) << "the clock ran on without the primary player";
+    EXPECT_FALSE(log.contains("primary:Play"));
+    EXPECT_FALSE(log.contains("secondary:Play"));
+    primary()->settled = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000))
+        << log.join(", ").toStdString();
+    EXPECT_DOUBLE_EQ(primary()->requestedPosition, 10.0);
+    EXPECT_DOUBLE_EQ(secondary()->requestedPosition, 13.0);
+    w->transport().TransportController(TransportControlPause);
+
+    primary()->recovering = false;
+    secondary()->settled = false;
+    secondary()->recovering = true;
+    state().mPlayheadPositionInSeconds = 10.0;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    // Well within the time a start waits for a player on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 4500))
+        << "the secondary player was sent on again and again: " << log.join(", ").toStdString();
+    // Its place, ahead of the clock, and on twice.
+    EXPECT_LE(log.filter("secondary:setPosition").size(), 4) << log.join(", ").toStdString();
+}
+
 // A start in which a player took longer than half a second to join is
 // logged as a warning naming that player, and only such a start.
 TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlayersItWaitedFor) {
