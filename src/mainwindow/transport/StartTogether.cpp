@@ -10,7 +10,15 @@ namespace {
 // A player that stands at its place starts when the clock is within this
 // of it (half the poll), and counts as in step up to a frame at 25 fps late.
 constexpr double kEarlySec = 0.0025;
-constexpr double kLateSec = 0.04;
+constexpr double kLateSec = 0.02;
+// A started player that runs further than this from the clock player's
+// place (plus its offset) is sent on once more: it started late or early,
+// by a moment that the next start of it learns. Past a frame and a half at
+// 25 fps only: sending it on stands its picture for the time of a seek.
+constexpr double kOutOfStepSec = 0.06;
+// How long a started player runs before it is compared with the clock
+// player (a pipeline that has just started can report a step and stand).
+constexpr int kCompareAfterMs = 200;
 // A player told to play moves on only after a moment of its own (its
 // pipeline starts its clock): until something is known of it, this.
 constexpr double kFirstStartDelaySec = 0.05;
@@ -26,7 +34,7 @@ constexpr int kJourneysKept = 5;
 constexpr double kRestartAfterSec = 0.15;
 constexpr double kRunningSec = 0.06;
 // How long a started player is watched for the moment it moves on.
-constexpr int kStartWatchMs = 1000;
+constexpr int kStartWatchMs = 2000;
 } // namespace
 
 StartTogether::StartTogether(QObject* parent) : QObject(parent) {
@@ -124,12 +132,18 @@ double StartTogether::clock() const {
 }
 
 double StartTogether::startClock() const {
-    if (m_leads || !m_clockPlayerRuns)
+    if (!m_clockPlayerRuns)
+        return leadingClock();
+    const double reported = m_clockPlayer->position();
+    // Once the clock player runs, the others start by where it is, not by
+    // the clock that led it (it may run a moment behind that).
+    if (reported >= m_clockPlayerFrom + kRunningSec * m_rate)
+        return reported;
+    if (m_leads)
         return leadingClock();
     // A real player reports its place once it moves; until then (and for a
     // player that never reports progress) the time since its start stands
     // for it.
-    const double reported = m_clockPlayer->position();
     if (reported != m_clockPlayerFrom)
         return reported;
     return m_clockPlayerFrom + m_clockPlayerSince.nsecsElapsed() / 1e9 * m_rate;
@@ -237,11 +251,15 @@ void StartTogether::startWhenSettled() {
 }
 
 void StartTogether::watchStarted() {
+    // The clock player runs and the clock reads it: the others can be
+    // compared with it.
+    const bool clockPlayerRuns = m_clockPlayerRuns && !m_leads;
     for (qsizetype i = 0; i < m_started.size();) {
-        const Started& s = m_started[i];
+        Started& s = m_started[i];
         const double reported = s.player->position();
-        if (reported != s.place) {
+        if (!s.moved && reported != s.place) {
             // Moved on: what it has covered since tells how long it took.
+            s.moved = true;
             const double delay = s.since.nsecsElapsed() / 1e9 - (reported - s.place) / m_rate;
             if (reported > s.place && delay >= 0.0) {
                 QList<double>& delays = m_startDelays[s.player];
@@ -249,10 +267,26 @@ void StartTogether::watchStarted() {
                 while (delays.size() > kJourneysKept)
                     delays.removeFirst();
             }
+        }
+        const bool compared = s.member.player == m_clockPlayer || s.resent;
+        if (s.moved && !compared && clockPlayerRuns && s.since.elapsed() >= kCompareAfterMs) {
+            const double off = reported - s.member.offset - m_clockPlayer->position();
+            if (std::fabs(off) > kOutOfStepSec * m_rate) {
+                // Clearly out of step: it goes again to where the clock
+                // will be, once.
+                Waiting w;
+                w.member = s.member;
+                w.resent = true;
+                m_started.removeAt(i);
+                s.member.player->Stop();
+                sendOn(w, startClock());
+                m_waiting << w;
+                continue;
+            }
             m_started.removeAt(i);
             continue;
         }
-        if (s.since.elapsed() > kStartWatchMs) {
+        if ((s.moved && compared) || s.since.elapsed() > kStartWatchMs) {
             m_started.removeAt(i);
             continue;
         }
@@ -271,7 +305,11 @@ double StartTogether::startDelayFor(const MoviePlayer* player) const {
 void StartTogether::startMember(const Waiting& w, double clockNow) {
     w.member.player->Play();
     if (w.member.inStep) {
-        Started started{w.member.player, w.member.player->position(), {}};
+        Started started;
+        started.player = w.member.player;
+        started.member = w.member;
+        started.place = w.member.player->position();
+        started.resent = w.resent;
         started.since.start();
         m_started << started;
     }

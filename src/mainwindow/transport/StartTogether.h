@@ -28,7 +28,9 @@ class MoviePlayer;
 // from its last starts, and the clock reads its player again once the
 // player has caught up with it. A clock player that does not catch up in
 // time (one that starts from a stop takes long) is sent on as one that
-// missed its moment.
+// missed its moment. Once the clock player runs, the others start by its
+// place; one that runs out of step with it all the same (it took a moment
+// more or less to move on than learnt) is sent on once more.
 //
 // A player opening its file again after an error (see
 // MoviePlayer::isRecovering) may never get to a place ahead: the damage
@@ -87,6 +89,8 @@ private:
         double startsAt = 0.0;
         QElapsedTimer sent;
         int tries = 0;
+        // Sent again after it ran out of step with the clock player.
+        bool resent = false;
     };
     // The clock the members start by: the place of the start plus the time
     // since, or, once the clock player runs, where it is.
@@ -126,8 +130,11 @@ private:
     // early to tell them.
     struct Started {
         MoviePlayer* player = nullptr;
+        Member member;
         double place = 0.0;
         QElapsedTimer since;
+        bool moved = false;
+        bool resent = false;
     };
     QList<Started> m_started;
     QHash<const MoviePlayer*, QList<double>> m_startDelays;

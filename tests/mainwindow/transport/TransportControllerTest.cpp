@@ -166,6 +166,46 @@ TEST_F(TransportFixture, APlayerOpeningItsFileAgainIsNotSentOnAgainAndAgain) {
     EXPECT_LE(log.filter("secondary:setPosition").size(), 4) << log.join(", ").toStdString();
 }
 
+// A player that started a moment late or early (its pipeline took more or
+// less time to move on than learnt) runs out of step with the primary one:
+// it is sent once more to where the clock will be; one within a frame is
+// left alone (sending it on would stand its picture for a seek). A table of
+// how far the secondary player runs while the others run 0.3 s.
+TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) {
+    Window1* w = openWithTrack(offsetTrack());
+    const struct {
+        const char* what;
+        double secondaryRuns;
+        bool sentOn;
+    } cases[] = {{"in step", 0.3, false},
+                 {"two frames behind", 0.22, true},
+                 {"two frames ahead", 0.38, true},
+                 {"a frame behind", 0.26, false},
+                 {"a frame ahead", 0.34, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().mPlayheadPositionInSeconds = 10.0;
+        clearLogs();
+        w->transport().TransportController(TransportControlPlay);
+        ASSERT_EQ(log.filter(":Play").size(), 4) << log.join(", ").toStdString();
+        primary()->advance(0.3);
+        tertiary()->advance(0.3);
+        secondary()->advance(c.secondaryRuns);
+        clearLogs();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->transport().startUnderWay() || !log.isEmpty(); }, 5000));
+        if (c.sentOn) {
+            ASSERT_GE(log.size(), 2) << log.join(", ").toStdString();
+            EXPECT_EQ(log[0], QStringLiteral("secondary:Stop"));
+            // Ahead of where the primary player stands, by its offset.
+            EXPECT_GT(secondary()->requestedPosition, 13.3);
+        }
+        EXPECT_EQ(log.filter("secondary:").isEmpty(), !c.sentOn) << log.join(", ").toStdString();
+        EXPECT_TRUE(log.filter("primary").isEmpty()) << log.join(", ").toStdString();
+        EXPECT_TRUE(log.filter("tertiary").isEmpty()) << log.join(", ").toStdString();
+        w->transport().TransportController(TransportControlPause);
+    }
+}
+
 // A start in which a player took longer than half a second to join is
 // logged as a warning naming that player, and only such a start.
 TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlayersItWaitedFor) {
@@ -193,9 +233,10 @@ TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlay
         ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= c.slowForMs; }, 5000));
         secondary()->settled = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return secondary()->isPlaying(); }, 5000));
-        // The players move on, and the start ends.
-        for (FakeMoviePlayer* p : {primary(), secondary(), tertiary()})
+        // The players move on in step, and the start ends.
+        for (FakeMoviePlayer* p : {primary(), tertiary()})
             p->advance(0.1);
+        secondary()->mPosition = primary()->position() + 3.0;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w->transport().startUnderWay(); }, 5000));
         if (c.logged) {
             ASSERT_EQ(warnings.size(), 1) << "a start that waited was not logged once";
