@@ -636,6 +636,7 @@ void WindowTrackEditor::closeEvent(QCloseEvent* event) {
     TimerClockUpdaterSlow.stop();
     TimerTransportOffset2.stop();
     TimerTransportOffset3.stop();
+    m_start.cancel();
     for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
         player->Stop();
     // The track's media folders that were not stored go with the window.

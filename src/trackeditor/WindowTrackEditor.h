@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/global/Enumerations.h"
+#include "mainwindow/transport/StartTogether.h"
 #include "model/Track.h"
 
 #include <QMainWindow>
@@ -182,6 +183,9 @@ public:
     void TransportController(ModuleGlobal::TransportControls command);
     void TransportControllerOffsets(ModuleGlobal::TransportControls command);
     void UpdateMoviePosition(double seconds);
+    // Where the preview's clock stands: MoviePlayer1's position, or, while a
+    // start has the clock run ahead of that player, the clock's own.
+    double clockPosition() const;
     void TimerClockUpdaterSlow_Action();
     void TimerTransportOffset2_Action();
     void TimerTransportOffset3_Action();
@@ -223,6 +227,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Play, and a seek or a new routed file while playing: the players are
+    // placed at mPositionInSeconds and start in step with the clock as the
+    // main window's do (see StartTogether).
+    void startPlayersTogether();
+    StartTogether m_start;
     // The primary file's chosen audio stream as a file of its own (empty:
     // its player plays it), and what a change of it does.
     QString chosenStreamFile() const;

@@ -27,6 +27,7 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
     const double S = CurrentTrack.trackFileSecondaryOffset;
     const double T = CurrentTrack.trackFileTertiaryOffset;
     const auto stopAll = [this] {
+        m_start.cancel();
         for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
             player->Stop();
     };
@@ -36,25 +37,20 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
     };
     switch (command) {
     case ModuleGlobal::TransportControlPlay: {
-        const double P = MoviePlayer1->position();
-        mPositionInSeconds = P;
-        MoviePlayer1Left->setPosition(P);
-        MoviePlayer2->setPosition(S + P);
-        MoviePlayer3->setPosition(T + P);
+        mPositionInSeconds = clockPosition();
         mIsPlaying = true;
-        MoviePlayer1Left->Play();
-        MoviePlayer1->Play();
-        TransportControllerOffsets(ModuleGlobal::TransportControlPlay);
+        startPlayersTogether();
         showPlay(false);
         break;
     }
     case ModuleGlobal::TransportControlPause: {
         mIsPlaying = false;
+        const double P = clockPosition();
         stopAll();
         showPlay(true);
-        const double P = MoviePlayer1->position();
         mPositionInSeconds = P;
         // A late start that play scheduled still comes.
+        MoviePlayer1->setPosition(P);
         MoviePlayer1Left->setPosition(P);
         MoviePlayer2->setPosition(S + P);
         MoviePlayer3->setPosition(T + P);
@@ -109,23 +105,62 @@ void WindowTrackEditor::TransportControllerOffsets(ModuleGlobal::TransportContro
     }
 }
 
+void WindowTrackEditor::startPlayersTogether() {
+    const double P = mPositionInSeconds;
+    TransportControllerOffsets(ModuleGlobal::TransportControlPause);
+    MoviePlayer1->setPosition(P);
+    MoviePlayer1Left->setPosition(P);
+    // The routed-audio player is in step with the picture when it is heard.
+    QList<StartTogether::Member> members{{MoviePlayer1Left, 0.0, !primaryIsHeard() && MoviePlayer1Left->hasMovie()},
+                                         {MoviePlayer1, 0.0, true}};
+    const struct {
+        MoviePlayer* player;
+        double offset;
+        QTimer* timer;
+    } offsetPlayers[] = {{MoviePlayer2, CurrentTrack.trackFileSecondaryOffset, &TimerTransportOffset2},
+                         {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset, &TimerTransportOffset3}};
+    for (const auto& o : offsetPlayers) {
+        const double s = o.offset + P;
+        if (s < 0.0) {
+            // The file starts when the clock reaches minus its offset.
+            o.player->Stop();
+            o.player->setPosition(0.0);
+            o.timer->setInterval(static_cast<int>(std::trunc(-s * 1000.0)));
+            o.timer->start();
+        } else {
+            o.player->setPosition(s);
+            members << StartTogether::Member{o.player, o.offset, o.player->hasMovie()};
+        }
+    }
+    m_start.start(MoviePlayer1, P, 1.0, members);
+}
+
+double WindowTrackEditor::clockPosition() const {
+    return m_start.clockLeads() ? m_start.clock() : MoviePlayer1->position();
+}
+
 void WindowTrackEditor::UpdateMoviePosition(double seconds) {
     mPositionInSeconds = seconds;
+    if (mIsPlaying) {
+        // The players stand for the seek and start in step from the new place.
+        m_start.cancel();
+        for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
+            player->Stop();
+        startPlayersTogether();
+        return;
+    }
     MoviePlayer1->setPosition(seconds);
     MoviePlayer1Left->setPosition(seconds);
-    if (mIsPlaying) {
-        TransportControllerOffsets(ModuleGlobal::TransportControlPlay);
-    } else {
-        MoviePlayer2->setPosition(CurrentTrack.trackFileSecondaryOffset + seconds);
-        MoviePlayer3->setPosition(CurrentTrack.trackFileTertiaryOffset + seconds);
-    }
+    MoviePlayer2->setPosition(CurrentTrack.trackFileSecondaryOffset + seconds);
+    MoviePlayer3->setPosition(CurrentTrack.trackFileTertiaryOffset + seconds);
 }
 
 void WindowTrackEditor::TimerClockUpdaterSlow_Action() {
     if (!MoviePlayer1->hasMovie())
         return;
-    UITrackProgressBar1->UpdateMe(MoviePlayer1->duration(), MoviePlayer1->position());
-    UITrackProgressLabels1->UpdateMe(MoviePlayer1->duration(), MoviePlayer1->position());
+    const double position = clockPosition();
+    UITrackProgressBar1->UpdateMe(MoviePlayer1->duration(), position);
+    UITrackProgressLabels1->UpdateMe(MoviePlayer1->duration(), position);
 }
 
 void WindowTrackEditor::TimerTransportOffset2_Action() {
@@ -230,23 +265,28 @@ void WindowTrackEditor::chosenStreamChanged() {
     if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
         return;
     UpdateAudioFromSetting();
-    if (MoviePlayer1->isPlaying() && !chosenStreamFile().isEmpty())
-        MoviePlayer1Left->Play();
 }
 
 void WindowTrackEditor::UpdateAudioFromSetting() {
     const ModuleGlobal::TrackAudioSettings setting = CurrentTrack.trackAudioSetting;
     // Opening the file the player already holds would only reload it.
-    const auto give = [this](const QString& file) {
+    bool opened = false;
+    const auto give = [this, &opened](const QString& file) {
         if (!file.isEmpty() && (MoviePlayer1Left->file() != file || !MoviePlayer1Left->hasMovie()))
-            MoviePlayer1Left->open(file);
+            opened = MoviePlayer1Left->open(file);
     };
     if (setting != ModuleGlobal::TrackAudioSettingNativeStereo && MediaTools::isValidSetting(setting))
         give(CurrentTrack.routedAudioFile(setting));
     else if (setting == ModuleGlobal::TrackAudioSettingNativeStereo)
         give(chosenStreamFile());
-    MoviePlayer1Left->setPosition(MoviePlayer1->position());
     UpdateAudioVolume();
+    // A file opened while playing stands at its start: every player starts
+    // in step again from where the clock is, the new one as soon as it has
+    // loaded, so that the sound never runs behind the picture.
+    if (opened && mIsPlaying)
+        UpdateMoviePosition(clockPosition());
+    else
+        MoviePlayer1Left->setPosition(clockPosition());
 }
 
 void WindowTrackEditor::UpdateAudioVolume() {

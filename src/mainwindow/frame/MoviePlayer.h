@@ -41,6 +41,11 @@ public:
     // and no seek, pause or rate waits or is under way. Players started
     // together from settled players run in step.
     virtual bool isSettled() const { return true; }
+    // The player is opening its file again after an error in its stream,
+    // or has lately done so: the place it is asked for may be where the
+    // file is damaged, and it may never get there. Whoever starts players
+    // together waits for it where it is rather than sending it on.
+    virtual bool isRecovering() const { return false; }
 
 signals:
     // The media has played to its end.

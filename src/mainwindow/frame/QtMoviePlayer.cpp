@@ -630,6 +630,12 @@ bool QtMoviePlayer::isSettled() const {
     return m_playerState == wanted || atEnd();
 }
 
+bool QtMoviePlayer::isRecovering() const {
+    // Until an opening again has played on a while without another error
+    // (see m_recoveredTimer); one that has given up waits for nobody.
+    return hasMovie() && !gaveUp() && (m_reopenPending || m_reopenings > 0);
+}
+
 void QtMoviePlayer::seekNow(double seconds) {
     m_pendingSeek = -1.0;
     m_lateSeek = -1.0;

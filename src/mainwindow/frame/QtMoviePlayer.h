@@ -128,6 +128,7 @@ public:
     void setRate(double rate) override;
     double rate() const override { return m_rate; }
     bool isSettled() const override;
+    bool isRecovering() const override;
 
     // The file has loaded (its own duration is known).
     bool isLoaded() const { return m_loaded; }

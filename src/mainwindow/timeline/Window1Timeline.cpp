@@ -632,7 +632,7 @@ void Window1Timeline::TimerTimelineScrollPosition_Action() {
     if (!f.MoviePlayerPrimary->hasMovie())
         return;
     if (static_cast<double>(w.transport().cPlayheadPositionInPixels()) > 0.9 * f.canvasTimeline1->width())
-        f.canvasTimelineScrollbar->ScrollToPosition(f.MoviePlayerPrimary->position(),
+        f.canvasTimelineScrollbar->ScrollToPosition(w.transport().clockPosition(),
                                                     f.MoviePlayerPrimary->duration());
 }
 
@@ -657,7 +657,7 @@ void Window1Timeline::TimerClockUpdaterSlow_Action() {
         return;
     }
     const double duration = f.MoviePlayerPrimary->duration();
-    const double position = f.MoviePlayerPrimary->position();
+    const double position = w.transport().clockPosition();
     // A paused player that stands where the bar shows rests the feed until
     // the player reports a change.
     if (!w.state().mIsPlaying && duration == f.UITrackProgressBar1->mDurationSeconds &&

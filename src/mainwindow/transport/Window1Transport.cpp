@@ -53,15 +53,6 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
     return {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
 }
 
-// How long players may take to settle before they start together all the
-// same: longer than a player waits for a seek's picture. A safety net only:
-// a start that reaches it is a fault.
-constexpr int kStartTogetherGiveUpMs = 6000;
-// A start that waits longer than this for a player is noted in the log
-// with the players it waited for: a marker placed by key at such a start
-// lands at the clock, which stood meanwhile.
-constexpr qint64 kStartWaitWorthNotingMs = 500;
-
 // The key under which the marker list files a marker's position and the
 // follower looks the playhead up: seconds with one decimal.
 QString positionKey(double seconds) {
@@ -69,10 +60,7 @@ QString positionKey(double seconds) {
 }
 } // namespace
 
-Window1Transport::Window1Transport(Window1& window) : QObject(&window), w(window) {
-    m_startPoll.setInterval(5);
-    connect(&m_startPoll, &QTimer::timeout, this, &Window1Transport::startWhenSettled);
-}
+Window1Transport::Window1Transport(Window1& window) : QObject(&window), w(window) {}
 
 void Window1Transport::connectForm() {
     Window1Form& f = w.form();
@@ -156,8 +144,7 @@ void Window1Transport::connectForm() {
 
 void Window1Transport::releaseForm() {
     w.form().lbMarkerTypes1->removeEventFilter(this);
-    m_startWaits = false;
-    m_startPoll.stop();
+    m_start.cancel();
 }
 
 bool Window1Transport::eventFilter(QObject* watched, QEvent* event) {
@@ -195,10 +182,14 @@ void Window1Transport::TransportController(TransportControls command) {
     switch (command) {
     case TransportControlPlay: {
         const double t = s.mPlayheadPositionInSeconds;
+        // A player that has only just loaded its file stands stopped until
+        // it is asked for a place; told to play at once, it would start a
+        // moment late.
+        const bool primaryReady = f.MoviePlayerPrimary->isSettled();
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
         s.mIsPlaying = true;
-        startPlayersTogether();
+        startPlayersTogether(primaryReady);
         playPause->DrawPlaySymbol = false;
         playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
@@ -302,7 +293,7 @@ void Window1Transport::TransportTenFrameSkip(const QString& direction, qint64 se
         return;
     const qint64 format = s.LoadedTrack->tcFrameRate;
     const bool forwards = direction == QLatin1String("Forwards");
-    const double start = s.mIsPlaying ? f.MoviePlayerPrimary->position() : s.mPlayheadPositionInSeconds;
+    const double start = s.mIsPlaying ? clockPosition() : s.mPlayheadPositionInSeconds;
     const double step = TransportMath::stepSeconds(seconds, frames, format);
     UpdateMoviePosition(TransportMath::stepTarget(start, step, forwards, lengthOfClip(), format));
 
@@ -363,9 +354,8 @@ void Window1Transport::TransportControllerOffsets(TransportControls command) {
     Window1State& s = w.state();
     f.TimerTransportOffsetSecondary->setRunMode(ModeTimer::Off);
     f.TimerTransportOffsetTertiary->setRunMode(ModeTimer::Off);
-    // A start that waits for the players to settle is cancelled as well.
-    m_startWaits = false;
-    m_startPoll.stop();
+    // Players that have yet to join a start never will.
+    m_start.cancel();
     if (command != TransportControlPlay || !s.LoadedTrack)
         return;
     placeOffsetPlayers();
@@ -392,13 +382,22 @@ void Window1Transport::placeOffsetPlayers() {
 void Window1Transport::startOffsetPlayers() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
+    for (const auto& [player, offset] : {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
+                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}})
+        if (s.mPlayheadPositionInSeconds + offset >= 0.0)
+            player->Play();
+    startLateOffsetPlayers();
+}
+
+void Window1Transport::startLateOffsetPlayers() {
+    Window1Form& f = w.form();
+    Window1State& s = w.state();
     const struct {
-        MoviePlayer* player;
         double offset;
         ModeTimer* timer;
     } media[] = {
-        {f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset, f.TimerTransportOffsetSecondary},
-        {f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset, f.TimerTransportOffsetTertiary},
+        {s.LoadedTrack->trackFileSecondaryOffset, f.TimerTransportOffsetSecondary},
+        {s.LoadedTrack->trackFileTertiaryOffset, f.TimerTransportOffsetTertiary},
     };
     for (const auto& m : media) {
         const double at = s.mPlayheadPositionInSeconds + m.offset;
@@ -406,71 +405,33 @@ void Window1Transport::startOffsetPlayers() {
             // The medium starts when the playhead gets to its beginning.
             m.timer->setPeriod(static_cast<int>(std::trunc(-at * 1000.0)));
             m.timer->setRunMode(ModeTimer::Single);
-        } else {
-            m.player->Play();
         }
     }
 }
 
-void Window1Transport::startPlayersTogether() {
+void Window1Transport::startPlayersTogether(bool primaryReady) {
     Window1Form& f = w.form();
     Window1State& s = w.state();
     TransportControllerOffsets(TransportControlPause);
     placeOffsetPlayers();
     // A change of rate is a seek of its own in a player: it is given while
-    // the players stand, so that they start together at that rate too. An
-    // empty player gets none.
+    // the players stand, so that they start at that rate too. An empty
+    // player gets none.
     for (MoviePlayer* p : allPlayers(f))
         if (p->hasMovie())
             SetPlaybackRate(p, s.mRate);
-    m_startWaits = true;
-    m_startWaitsFor = playersToWaitFor();
-    m_startDeadline.setRemainingTime(kStartTogetherGiveUpMs);
-    m_startSince.start();
-    m_startWaitedFor.clear();
-    startWhenSettled();
-}
-
-void Window1Transport::startWhenSettled() {
-    if (!m_startWaits)
-        return;
-    if (!w.state().LoadedTrack || !w.state().mIsPlaying) {
-        m_startWaits = false;
-        m_startPoll.stop();
-        return;
+    const QList<MoviePlayer*> inStep = playersToWaitFor();
+    const double from = s.mPlayheadPositionInSeconds;
+    QList<StartTogether::Member> members;
+    for (const auto& [player, offset] : {std::pair{f.MoviePlayerPrimaryLeft, 0.0}, std::pair{f.MoviePlayerPrimary, 0.0},
+                                         std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
+                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
+        // A medium that begins after the playhead starts by its timer.
+        if (from + offset >= 0.0)
+            members << StartTogether::Member{player, offset, inStep.contains(player)};
     }
-    Window1Form& f = w.form();
-    QStringList unsettled;
-    const qint64 waited = m_startSince.elapsed();
-    for (const MoviePlayer* p : std::as_const(m_startWaitsFor))
-        if (!p->isSettled()) {
-            unsettled << p->objectName();
-            m_startWaitedFor[p->objectName()] = waited;
-        }
-    if (!unsettled.isEmpty() && !m_startDeadline.hasExpired()) {
-        m_startPoll.start();
-        return;
-    }
-    if (!unsettled.isEmpty())
-        SystemLog::error(QStringLiteral("The players did not reach their places in ") +
-                         QString::number(kStartTogetherGiveUpMs) +
-                         QStringLiteral(" ms; they start all the same (") +
-                         unsettled.join(QStringLiteral(", ")) + QStringLiteral(")"));
-    QStringList slow;
-    for (auto it = m_startWaitedFor.cbegin(); it != m_startWaitedFor.cend(); ++it)
-        if (it.value() > kStartWaitWorthNotingMs)
-            slow << it.key() + QStringLiteral(" (") + QString::number(it.value()) + QStringLiteral(" ms)");
-    if (!slow.isEmpty()) {
-        slow.sort();
-        SystemLog::warning(QStringLiteral("A start waited longer than ") +
-                           QString::number(kStartWaitWorthNotingMs) + QStringLiteral(" ms for: ") +
-                           slow.join(QStringLiteral(", ")));
-    }
-    m_startWaits = false;
-    m_startPoll.stop();
-    f.MoviePlayerPrimaryLeft->Play();
-    f.MoviePlayerPrimary->Play();
-    startOffsetPlayers();
+    m_start.start(f.MoviePlayerPrimary, from, s.mRate, members, primaryReady);
+    startLateOffsetPlayers();
 }
 
 QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
@@ -513,12 +474,16 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
     CreateMarkersToTrig();
 }
 
+double Window1Transport::clockPosition() const {
+    return m_start.clockLeads() ? m_start.clock() : w.form().MoviePlayerPrimary->position();
+}
+
 void Window1Transport::CreateMarkersToTrig() {
     Window1State& s = w.state();
     const MoviePlayer* primary = w.form().MoviePlayerPrimary;
     if (!primary->hasMovie())
         return;
-    const double p = primary->position();
+    const double p = clockPosition();
     s.mMarkersToTrig.clear();
     const auto& markers = s.mMarkersToDraw;
     for (int i = 0; i < markers.size(); ++i) {
@@ -963,7 +928,7 @@ void Window1Transport::TimerClockUpdater_Action() {
         f.TimerClockUpdater->setResting(true);
         return;
     }
-    const double position = f.MoviePlayerPrimary->position();
+    const double position = clockPosition();
     // An unmoved player costs no repaint; a paused one rests the clock
     // until the player reports a change.
     if (position == s.mLastPositionInSeconds) {

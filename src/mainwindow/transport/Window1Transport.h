@@ -1,14 +1,11 @@
 #pragma once
 
 #include "core/global/Enumerations.h"
+#include "mainwindow/transport/StartTogether.h"
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 class MoviePlayer;
 class QPainter;
@@ -48,6 +45,11 @@ public:
     void TransportControllerOffsets(ModuleGlobal::TransportControls command);
     // Seeks every player and the playhead to a time of the primary medium.
     void UpdateMoviePosition(double seconds);
+    // Where the clock stands: the primary player's position, or, while a
+    // start has the clock run ahead of that player, the clock's own.
+    double clockPosition() const;
+    // A start has players yet to join or still watches them.
+    bool startUnderWay() const { return m_start.isUnderWay(); }
     // The markers that lie in the 11 seconds after the primary player's
     // position, into mMarkersToTrig.
     void CreateMarkersToTrig();
@@ -179,35 +181,28 @@ private:
     // Stops the four players: primary, primary-left, secondary, tertiary.
     void stopAllPlayers();
     // Play, and a seek while playing: the offset players are placed, every
-    // player is given the rate, and all start together once each has
-    // settled (a player's seek takes its own time, and a player that ran
-    // on meanwhile would run out of step with the others).
-    void startPlayersTogether();
-    void startWhenSettled();
-    // The players a start waits for: the primary one, which is the clock,
-    // and those that play a file of the track and are heard or seen. A
-    // player left with the silent placeholder (an empty slot, a file not
+    // player is given the rate, and the clock starts at once; each player
+    // starts in step with it as soon as it can (see StartTogether).
+    // primaryReady false: the primary player had not settled before Play
+    // asked it for its place.
+    void startPlayersTogether(bool primaryReady = true);
+    // The players a start keeps in step: the primary one, which is the
+    // clock, and those that play a file of the track and are heard or seen.
+    // A player left with the silent placeholder (an empty slot, a file not
     // there), or the routed-audio player while the primary one is heard, is
-    // started with the others but has nothing to be in step with.
+    // started at once but has nothing to be in step with.
     QList<MoviePlayer*> playersToWaitFor() const;
     // The offset players at the playhead plus their offsets (at 0 while
     // their medium has not begun), and their start, at once or late.
     void placeOffsetPlayers();
     void startOffsetPlayers();
+    // The timers that start a medium that begins after the playhead.
+    void startLateOffsetPlayers();
     // The go-to-time and new-offset entries: the text confirmed with
     // Return, Enter or Tab, or nothing when the popup was closed otherwise.
     bool askForTime(const QString& caption, QString& entered);
     // The loaded track's frame format (30 without a track).
     qint64 frameFormat() const;
     Window1& w;
-    // While players settle before starting together: the poll, and when
-    // they start all the same.
-    bool m_startWaits = false;
-    QList<MoviePlayer*> m_startWaitsFor;
-    QTimer m_startPoll;
-    QDeadlineTimer m_startDeadline;
-    // Since the start was asked for, and for each player it waits for, how
-    // long into the wait it was last seen on its way.
-    QElapsedTimer m_startSince;
-    QHash<QString, qint64> m_startWaitedFor;
+    StartTogether m_start;
 };

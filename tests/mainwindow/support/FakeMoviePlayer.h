@@ -30,6 +30,7 @@ public:
     void setRate(double rate) override;
     double rate() const override { return mRate; }
     bool isSettled() const override { return settled; }
+    bool isRecovering() const override { return recovering; }
 
     // Moves the clock; at the end of the media it stops and says so.
     void advance(double seconds);
@@ -48,6 +49,8 @@ public:
     double mRate = 1.0;
     // False: a seek or pause of the player is still under way.
     bool settled = true;
+    // True: opening its file again after an error.
+    bool recovering = false;
     QStringList calls;
 
 private:

@@ -116,19 +116,20 @@ inline qint64 frameOfPicture(const QImage& picture, qint64 near) {
     return near + shift;
 }
 
-// A file with two AAC streams of 3 s, with an H.264 picture or without (sound
+// A file with two AAC streams (3 s unless told), with an H.264 picture or without (sound
 // alone): a mono 440 Hz stream first, a stereo 1000 Hz stream second; the
 // stereo one is the default stream when stereoIsDefault, else the mono one.
 // Empty when ffmpeg is missing or fails.
 inline QString makeTwoStreamFile(const TempDir& dir, const QString& name, bool withPicture,
-                                 bool stereoIsDefault = true) {
+                                 bool stereoIsDefault = true, double seconds = 3.0) {
+    const QString length = QString::number(seconds);
     QStringList args;
     if (withPicture)
-        args << "-f" << "lavfi" << "-i" << "testsrc=size=160x120:rate=25:duration=3";
+        args << "-f" << "lavfi" << "-i" << "testsrc=size=160x120:rate=25:duration=" + length;
     const QString first = withPicture ? "1" : "0";
     const QString second = withPicture ? "2" : "1";
-    args << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=3"
-         << "-f" << "lavfi" << "-i" << "sine=frequency=1000:duration=3"
+    args << "-f" << "lavfi" << "-i" << "sine=frequency=440:duration=" + length
+         << "-f" << "lavfi" << "-i" << "sine=frequency=1000:duration=" + length
          << "-filter_complex" << "[" + second + ":a]pan=stereo|c0=c0|c1=c0[stereo]";
     if (withPicture)
         args << "-map" << "0:v" << "-c:v" << "libx264" << "-pix_fmt" << "yuv420p";

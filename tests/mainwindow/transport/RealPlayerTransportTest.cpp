@@ -555,3 +555,82 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerFramePicture,
                              return "At" + std::to_string(info.param.fps) + "Fps" +
                                     (info.param.bFrames ? "WithBFrames" : "WithoutBFrames");
                          });
+
+// The clock does not wait for a player on its way: a step while playing
+// (every player stops and goes to the new place, the primary one too) and
+// Space while the larger secondary picture is still working on a jump. The
+// clock shows a place past the start before the slow player runs, and
+// every player then runs in step with the primary one.
+TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
+    constexpr double kSeconds = 16.0;
+    // Slow seeks: every one decodes from the file's only keyframe.
+    const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kSeconds, QStringLiteral("1280x720"));
+    const QString secondClip = makeH264Clip(media, QStringLiteral("second.mp4"), kSeconds, QStringLiteral("1280x720"));
+    const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), kSeconds);
+    if (primaryClip.isEmpty() || secondClip.isEmpty() || thirdClip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    Window1* w = openOn(primaryClip, kSeconds);
+    Window1Form& f = w->form();
+    Window1State& s = w->state();
+    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
+    QtMoviePlayer* third = realPlayer(f.MoviePlayerTertiary);
+    ASSERT_TRUE(primary && second && third);
+    s.LoadedTrack->trackFileSecondaryOffset = 3.0;
+    s.LoadedTrack->trackFileTertiaryOffset = -2.0;
+    ASSERT_TRUE(second->open(secondClip, kSeconds));
+    ASSERT_TRUE(third->open(thirdClip, kSeconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded() && third->isLoaded(); }, 20000))
+        << "the offset media did not load";
+    const auto allRun = [&] { return runsSettled(primary) && runsSettled(second) && runsSettled(third); };
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        // The player that is still on its way when the clock runs.
+        QtMoviePlayer* slow;
+    } cases[] = {
+        {"a step while playing",
+         [&] {
+             w->transport().UpdateMoviePosition(3.0);
+             w->transport().TransportController(TransportControlPlay);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > 3.5; }, 30000));
+             w->Event_KeyDown(29);
+         },
+         primary},
+        {"Space while the secondary player works on a jump",
+         [&] {
+             w->transport().TransportController(TransportControlPause);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && second->isSettled(); }, 30000));
+             w->transport().UpdateMoviePosition(6.0);
+             w->Event_KeyDown(32);
+         },
+         second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        ASSERT_TRUE(s.mIsPlaying);
+        const double from = s.mPlayheadPositionInSeconds;
+        bool slowRanWhenTheClockMoved = true;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (s.mPlayheadPositionInSeconds <= from + 0.001)
+                    return false;
+                slowRanWhenTheClockMoved = runsSettled(c.slow);
+                return true;
+            },
+            30000))
+            << "the clock did not run";
+        EXPECT_FALSE(slowRanWhenTheClockMoved) << "the clock waited for the slowest player";
+        // The players on their way catch up in step.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > from + 1.2; }, 30000))
+            << "the players did not play on from " << from;
+        const double p = primary->position();
+        EXPECT_NEAR(second->position() - p, 3.0, 0.04) << "primary at " << p;
+        EXPECT_NEAR(third->position() - p, -2.0, 0.04) << "primary at " << p;
+        // The clock reads the primary player again.
+        EXPECT_NEAR(w->transport().clockPosition(), primary->position(), 0.04);
+    }
+    w->transport().TransportController(TransportControlPause);
+}

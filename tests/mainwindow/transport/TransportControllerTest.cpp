@@ -69,10 +69,13 @@ TEST_F(TransportFixture, PlayPlacesThePlayersGivesTheRateAndStartsThemInTheirOrd
         EXPECT_TRUE(p->isPlaying());
 }
 
-// A real player's seek lands after its own time: players that started as
-// each got there would run out of step. They start together once every one
-// has settled; a seek while playing stops them first.
-TEST_F(TransportFixture, PlayersStartTogetherOnceEveryOneHasSettled) {
+// A real player's seek lands after its own time. The clock does not wait
+// for it: the players at their places start at once, and one still on its
+// way is sent to where the clock will be and starts when the clock gets
+// there. While the primary player itself is on its way (a seek while
+// playing stops and places every player), the clock runs on from the new
+// place by itself, and the players start by it.
+TEST_F(TransportFixture, PlayersOnTheirWayJoinTheClockInsteadOfHoldingIt) {
     Window1* w = openWithTrack(offsetTrack());
     primaryLeft()->open("/media/silence.wav", 60.0);
     state().mPlayheadPositionInSeconds = 10.0;
@@ -81,29 +84,130 @@ TEST_F(TransportFixture, PlayersStartTogetherOnceEveryOneHasSettled) {
     w->transport().TransportController(TransportControlPlay);
     EXPECT_TRUE(state().mIsPlaying);
     EXPECT_FALSE(form().IconTransportPlayPause1->DrawPlaySymbol);
-    EXPECT_FALSE(log.filter(":Play").size()) << log.join(", ").toStdString();
+    EXPECT_EQ(log.filter(":Play"), QStringList({"primaryLeft:Play", "primary:Play", "tertiary:Play"}));
+    // Sent on from its place, 3 s ahead of the clock, to where the clock
+    // will be.
+    EXPECT_GT(secondary()->requestedPosition, 13.0);
+    const double secondaryStartsAt = secondary()->requestedPosition - 3.0;
     clearLogs();
     secondary()->settled = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
-    EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 5000))
+        << log.join(", ").toStdString();
+    EXPECT_EQ(log, QStringList({"secondary:Play"}));
+    EXPECT_LT(secondaryStartsAt, 12.0) << "sent far beyond what the fake needs";
 
-    // A seek while playing: stopped, placed, started together again.
-    tertiary()->settled = false;
+    // A seek while playing, the primary player on its way: the clock goes on
+    // from the new place at once, and the primary starts where the clock has
+    // got to.
+    primary()->settled = false;
     clearLogs();
     w->transport().UpdateMoviePosition(20.0);
-    EXPECT_EQ(log, QStringList({"primary:Stop", "primaryLeft:Stop", "secondary:Stop", "tertiary:Stop",
-                                "primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:setPosition(23)",
-                                "tertiary:setPosition(12)", "primary:setRate(1)", "primaryLeft:setRate(1)",
-                                "secondary:setRate(1)", "tertiary:setRate(1)"}));
-    EXPECT_TRUE(state().mIsPlaying);
-    clearLogs();
-    tertiary()->settled = true;
+    EXPECT_EQ(log.mid(0, 12),
+              QStringList({"primary:Stop", "primaryLeft:Stop", "secondary:Stop", "tertiary:Stop",
+                           "primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:setPosition(23)",
+                           "tertiary:setPosition(12)", "primary:setRate(1)", "primaryLeft:setRate(1)",
+                           "secondary:setRate(1)", "tertiary:setRate(1)"}));
+    // Only the player that is not heard starts at once; those in step
+    // start by the clock, as the primary player does.
+    EXPECT_EQ(log.filter(":Play"), QStringList({"primaryLeft:Play"}));
+    EXPECT_GT(primary()->requestedPosition, 20.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > 20.05; }, 5000))
+        << "the clock stood while the primary player was on its way";
+    tickClock();
+    EXPECT_GT(state().mPlayheadPositionInSeconds, 20.05) << "the clock shown stood";
+    EXPECT_FALSE(log.contains("primary:Play"));
+    const double before = w->transport().clockPosition();
+    primary()->settled = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000)) << log.join(", ").toStdString();
-    EXPECT_EQ(log, QStringList({"primaryLeft:Play", "primary:Play", "secondary:Play", "tertiary:Play"}));
+    EXPECT_GE(w->transport().clockPosition(), before) << "the clock went back";
+    // Once the primary player runs, the clock reads it again.
+    primary()->advance(0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() == primary()->position(); }, 5000));
 }
 
-// A start that waited longer than half a second for a player is logged as
-// a warning naming that player (and no other), and only such a start.
+// A player opening its file again after an error may never get to a place
+// ahead of it: the damage may lie there. The primary one is waited for
+// where it is, the clock standing, and every player starts with it; an
+// offset one is sent on a couple of times at most, then starts where it
+// gets to.
+TEST_F(TransportFixture, APlayerOpeningItsFileAgainIsNotSentOnAgainAndAgain) {
+    Window1* w = openWithTrack(offsetTrack());
+    state().mPlayheadPositionInSeconds = 10.0;
+    primary()->settled = false;
+    primary()->recovering = true;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    QElapsedTimer since;
+    since.start();
+    // Long enough for a clock of its own to have run, and for a player on
+    // its way to have been sent on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= 400; }, 5000));
+    EXPECT_DOUBLE_EQ(primary()->requestedPosition, 10.0) << "the primary player was sent on";
+    EXPECT_DOUBLE_EQ(w->transport().clockPosition(), 10.0) << "the clock ran on without the primary player";
+    EXPECT_FALSE(log.contains("primary:Play"));
+    EXPECT_FALSE(log.contains("secondary:Play"));
+    primary()->settled = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.filter(":Play").size() == 4; }, 5000))
+        << log.join(", ").toStdString();
+    EXPECT_DOUBLE_EQ(primary()->requestedPosition, 10.0);
+    EXPECT_DOUBLE_EQ(secondary()->requestedPosition, 13.0);
+    w->transport().TransportController(TransportControlPause);
+
+    primary()->recovering = false;
+    secondary()->settled = false;
+    secondary()->recovering = true;
+    state().mPlayheadPositionInSeconds = 10.0;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    // Well within the time a start waits for a player on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 4500))
+        << "the secondary player was sent on again and again: " << log.join(", ").toStdString();
+    // Its place, ahead of the clock, and on twice.
+    EXPECT_LE(log.filter("secondary:setPosition").size(), 4) << log.join(", ").toStdString();
+}
+
+// A player that started a moment late or early (its pipeline took more or
+// less time to move on than learnt) runs out of step with the primary one:
+// it is sent once more to where the clock will be; one within a frame is
+// left alone (sending it on would stand its picture for a seek). A table of
+// how far the secondary player runs while the others run 0.3 s.
+TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) {
+    Window1* w = openWithTrack(offsetTrack());
+    const struct {
+        const char* what;
+        double secondaryRuns;
+        bool sentOn;
+    } cases[] = {{"in step", 0.3, false},
+                 {"two frames behind", 0.22, true},
+                 {"two frames ahead", 0.38, true},
+                 {"a frame behind", 0.26, false},
+                 {"a frame ahead", 0.34, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().mPlayheadPositionInSeconds = 10.0;
+        clearLogs();
+        w->transport().TransportController(TransportControlPlay);
+        ASSERT_EQ(log.filter(":Play").size(), 4) << log.join(", ").toStdString();
+        primary()->advance(0.3);
+        tertiary()->advance(0.3);
+        secondary()->advance(c.secondaryRuns);
+        clearLogs();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->transport().startUnderWay() || !log.isEmpty(); }, 5000));
+        if (c.sentOn) {
+            ASSERT_GE(log.size(), 2) << log.join(", ").toStdString();
+            EXPECT_EQ(log[0], QStringLiteral("secondary:Stop"));
+            // Ahead of where the primary player stands, by its offset.
+            EXPECT_GT(secondary()->requestedPosition, 13.3);
+        }
+        EXPECT_EQ(log.filter("secondary:").isEmpty(), !c.sentOn) << log.join(", ").toStdString();
+        EXPECT_TRUE(log.filter("primary").isEmpty()) << log.join(", ").toStdString();
+        EXPECT_TRUE(log.filter("tertiary").isEmpty()) << log.join(", ").toStdString();
+        w->transport().TransportController(TransportControlPause);
+    }
+}
+
+// A start in which a player took longer than half a second to join is
+// logged as a warning naming that player, and only such a start.
 TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlayersItWaitedFor) {
     QStringList warnings;
     SystemLog::setSink([&warnings](const QString& line) {
@@ -122,14 +226,18 @@ TEST_F(TransportFixture, AStartThatWaitsLongerThanHalfASecondIsLoggedWithThePlay
         SCOPED_TRACE(c.what);
         warnings.clear();
         secondary()->settled = false;
-        clearLogs();
         w->transport().TransportController(TransportControlPlay);
         QElapsedTimer since;
         since.start();
         // The player is on its way for that long, then gets there.
         ASSERT_TRUE(QTest::qWaitFor([&] { return since.elapsed() >= c.slowForMs; }, 5000));
         secondary()->settled = true;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("secondary:Play"); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secondary()->isPlaying(); }, 5000));
+        // The players move on in step, and the start ends.
+        for (FakeMoviePlayer* p : {primary(), tertiary()})
+            p->advance(0.1);
+        secondary()->mPosition = primary()->position() + 3.0;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->transport().startUnderWay(); }, 5000));
         if (c.logged) {
             ASSERT_EQ(warnings.size(), 1) << "a start that waited was not logged once";
             EXPECT_TRUE(warnings.first().contains(QStringLiteral("MoviePlayerSecondary")))

@@ -753,3 +753,59 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     editor->close();
     delete editor;
 }
+
+// The player that is heard from its own file (a routed channel, or the
+// chosen stream of a film with two) gets that file while the preview plays:
+// it starts in step with the picture, not behind it by the time its file
+// takes to load, nor never.
+TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture) {
+    pinGStreamerBackend();
+    TrackEditor::setPlayerFactory({});
+    TempDir dir;
+    const QString film = makeTwoStreamFile(dir, QStringLiteral("film.mp4"), true, true, 20.0);
+    ASSERT_FALSE(film.isEmpty());
+    WindowTrackEditor* editor = openAdd();
+    dropFile(editor->IconDragDropFile1, film);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !chooser->chosenStreamFile().isEmpty() &&
+                   editor->MoviePlayer1Left->file() == chooser->chosenStreamFile();
+        },
+        90000))
+        << "the chosen stream was not written";
+    auto* left = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1Left);
+    auto* primary = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
+    ASSERT_TRUE(left && primary);
+    const auto runs = [](const QtMoviePlayer* p) {
+        return p->isSettled() && p->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
+    };
+    editor->TransportController(ModuleGlobal::TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(left) && runs(primary); }, 30000)) << "the preview does not play";
+
+    const struct {
+        const char* what;
+        IconMute* button;
+        QString file;
+    } changes[] = {
+        {"to the right channel", editor->IconSoloPrimaryRight, editor->CurrentTrack.trackAudioRight},
+        {"back to the chosen stream", editor->IconSoloPrimaryRight, chooser->chosenStreamFile()},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const double from = primary->position();
+        mouseDown(c.button);
+        ASSERT_EQ(left->file(), c.file);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runs(left) && runs(primary) && primary->position() > from + 0.8; },
+                                    30000))
+            << "the heard player does not play";
+        // Within two frames of the picture (its place moves a frame at a time).
+        EXPECT_NEAR(left->position() - primary->position(), 0.0, 0.08)
+            << "the sound runs out of step with the picture at " << primary->position();
+    }
+    editor->TransportController(ModuleGlobal::TransportControlPause);
+    editor->close();
+    delete editor;
+}

@@ -1,0 +1,246 @@
+// How soon the clock runs after Space, and how long a step while playing
+// stands it, on the real window and players (GStreamer), as a show
+// programmer works: while a film plays, Page Down changes to a track with
+// three films (the secondary 3 s ahead of the primary, the tertiary 1 s
+// behind it), Space starts it, a marker goes in by key half a second later,
+// Right steps while playing, and Page Up goes back to the film, where Space
+// plays again. Each of the rounds is one start onto the three-film track
+// and one step.
+//
+// Figures, in ms (median, worst):
+// - start lag: how far the clock is behind the time since Space, read the
+//   moment the clock shows a new place once it has run 0.3 s;
+// - marker: how far a marker by key lands before the place the clock
+//   should show at the key (the place at Space plus the time since);
+// - step stall: how far the clock is behind the time since the step, read
+//   as the start lag is;
+// - picture after a step: how far the primary player is behind the time
+//   since the step, read as the clock is.
+// Also counts the warnings of starts that waited, and prints which players
+// had not settled when Space was pressed. Aim: start lag and step stall at
+// most 100 ms in every round; markers within 100 ms.
+//
+// Run by hand, for example:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_start_after_change [rounds]
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
+#include "core/preferences/KeyDictionaries.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/Window1.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "model/Track.h"
+#include "MainWindowBench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 40.0;
+constexpr qint64 kSpace = 32;
+constexpr qint64 kRight = 29;
+constexpr qint64 kNextTrack = 62;
+constexpr qint64 kPreviousTrack = 60;
+constexpr qint64 kMarkerKey = 'm';
+
+qint64 addTrack(int sorting, const QString& primary, const QString& secondary, double secondaryOffset,
+                const QString& tertiary, double tertiaryOffset) {
+    DatabaseRow track;
+    track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench %1").arg(sorting));
+    track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), sorting);
+    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
+    track.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
+    track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), primary);
+    track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), kSeconds);
+    if (!secondary.isEmpty()) {
+        track.setTextColumn(QStringLiteral("TRACK_FILEPATH_SECONDARY"), secondary);
+        track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_SECONDARY_PROBE_DURATION"), kSeconds);
+        track.setDoubleColumn(QStringLiteral("TRACK_FILE_SECONDARY_OFFSET"), secondaryOffset);
+        track.setTextColumn(QStringLiteral("TRACK_FILEPATH_TERTIARY"), tertiary);
+        track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_TERTIARY_PROBE_DURATION"), kSeconds);
+        track.setDoubleColumn(QStringLiteral("TRACK_FILE_TERTIARY_OFFSET"), tertiaryOffset);
+    }
+    ModuleDatabase::dbaAddRow(QStringLiteral("TRACK_LIST"), track);
+    return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
+}
+
+QString figures(QList<double> values) {
+    if (values.isEmpty())
+        return QStringLiteral("none");
+    std::sort(values.begin(), values.end());
+    return QStringLiteral("median %1  worst %2  (best %3, n %4, over 100: %5)")
+        .arg(values[values.size() / 2], 6, 'f', 0)
+        .arg(values.last(), 6, 'f', 0)
+        .arg(values.first(), 6, 'f', 0)
+        .arg(values.size())
+        .arg(std::count_if(values.begin(), values.end(), [](double v) { return v > 100.0; }));
+}
+
+// What keeps a player from having settled.
+QString whyUnsettled(const MoviePlayer* player) {
+    const auto* real = qobject_cast<const QtMoviePlayer*>(player);
+    if (!real || real->isSettled())
+        return {};
+    if (!real->isLoaded())
+        return QStringLiteral("loading");
+    if (real->seekUnderWay())
+        return QStringLiteral("seek under way");
+    const QMediaPlayer& qt = real->mediaPlayer();
+    if (!qt.isSeekable())
+        return QStringLiteral("not told seekable");
+    if (qt.playbackState() == QMediaPlayer::StoppedState)
+        return QStringLiteral("not paused yet");
+    return QStringLiteral("seek or rate waiting");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    pinGStreamerForBench();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100;
+    QTemporaryDir folder;
+    const QString size = QStringLiteral("640x360");
+    QStringList clips;
+    for (const char* name : {"film.mp4", "primary.mp4", "second.mp4", "third.mp4"}) {
+        clips << folder.filePath(QString::fromLatin1(name));
+        if (!makeLongGopClipForBench(clips.last(), size, kSeconds)) {
+            std::fprintf(stderr, "ffmpeg could not make the clips\n");
+            return 1;
+        }
+    }
+    if (!prepareMainWindowBench())
+        return 1;
+    Window1::setPlayerFactory({});
+    const qint64 filmTrack = addTrack(1, clips[0], {}, 0.0, {}, 0.0);
+    const qint64 threeFilms = addTrack(2, clips[1], clips[2], 3.0, clips[3], -1.0);
+    const RowSetPtr types = ModuleDatabase::dbaReturnRowSetSQL(
+        QStringLiteral("SELECT ID FROM MARKER_TYPES WHERE MARKER_TYPE_VISABILITY = ? ORDER BY SORTING_NUMBER"), {1});
+    if (!types || types->isEmpty())
+        return 1;
+    ModuleDatabase::dbaUpdateSQL(
+        QStringLiteral("UPDATE MARKER_TYPES SET MARKER_TYPE_KEYBOARD_SHORTCUT = ? WHERE ID = ?"),
+        {kMarkerKey, types->intColumn(QStringLiteral("ID"))});
+    ModuleGlobal::mPreferences->pLabelMarkersAtCreation = false;
+
+    QStringList warnings;
+    SystemLog::setSink([&warnings](const QString& line) {
+        if (line.contains(QStringLiteral("start")) && line.contains(QStringLiteral("waited")))
+            warnings << line;
+    });
+    Window1* w = Window1::instance();
+    w->show();
+    ModuleGlobal::LoadKSC_Dictionaries();
+    Window1State& s = w->state();
+    Window1Form& f = w->form();
+    const auto trackShown = [&](qint64 id) {
+        const auto* primary = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerPrimary);
+        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && primary->isLoaded() &&
+               f.canvasTimeline1->isVisible();
+    };
+    // How far the clock is behind the time since `since`, from `from`: read
+    // the moment the clock shows a new place once it has run `past`.
+    const auto lagOfClock = [&](double from, const QElapsedTimer& since, double past) -> double {
+        if (!QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + past; }, 20000))
+            return -1.0;
+        const double shown = s.mPlayheadPositionInSeconds;
+        QElapsedTimer guard;
+        guard.start();
+        while (s.mPlayheadPositionInSeconds == shown && guard.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return since.nsecsElapsed() / 1e6 - (s.mPlayheadPositionInSeconds - from) * 1000.0 / s.mRate;
+    };
+
+    if (!QTest::qWaitFor([&] { return trackShown(filmTrack); }, 30000)) {
+        std::fprintf(stderr, "the film did not load\n");
+        return 1;
+    }
+    w->Event_KeyDown(kSpace);
+    QList<double> startLag, markerLag, stepStall, pictureAfterStep;
+    QMap<QString, int> unsettledAtSpace;
+    int lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        runEventLoopFor(600);
+        w->Event_KeyDown(kNextTrack);
+        if (!QTest::qWaitFor([&] { return trackShown(threeFilms); }, 30000)) {
+            ++lost;
+            break;
+        }
+        for (const MoviePlayer* p : {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary,
+                                     f.MoviePlayerTertiary}) {
+            const QString why = whyUnsettled(p);
+            if (!why.isEmpty())
+                ++unsettledAtSpace[p->objectName() + QStringLiteral(" ") + why];
+        }
+        const double from = s.mPlayheadPositionInSeconds;
+        QElapsedTimer space;
+        space.start();
+        w->Event_KeyDown(kSpace);
+        const double lag = lagOfClock(from, space, 0.3);
+        if (lag < 0.0) {
+            ++lost;
+            continue;
+        }
+        startLag << lag;
+        runEventLoopFor(std::max(0, 500 - static_cast<int>(space.elapsed())));
+        const double due = from + space.nsecsElapsed() / 1e9 * s.mRate;
+        w->Event_KeyDown(kMarkerKey);
+        const RowSetPtr newest = ModuleDatabase::dbaReturnRowSetSQL(
+            QStringLiteral("SELECT POSITION FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY ID DESC LIMIT 1"),
+            {threeFilms});
+        if (newest && !newest->isEmpty())
+            markerLag << (due - newest->doubleColumn(QStringLiteral("POSITION"))) * 1000.0;
+
+        runEventLoopFor(300);
+        QElapsedTimer step;
+        step.start();
+        w->Event_KeyDown(kRight);
+        const double stepped = s.mPlayheadPositionInSeconds;
+        const auto* primary = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerPrimary);
+        const double stall = lagOfClock(stepped, step, 0.3);
+        if (stall >= 0.0)
+            stepStall << stall;
+        // The picture: the primary player's own place, read as the clock's.
+        const QMediaPlayer& qt = primary->mediaPlayer();
+        if (QTest::qWaitFor([&] { return qt.position() > (stepped + 0.3) * 1000.0; }, 20000)) {
+            const qint64 seen = qt.position();
+            QElapsedTimer guard;
+            guard.start();
+            while (qt.position() == seen && guard.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            pictureAfterStep << step.nsecsElapsed() / 1e6 - (qt.position() / 1000.0 - stepped) * 1000.0 / s.mRate;
+        }
+        w->Event_KeyDown(kPreviousTrack);
+        if (!QTest::qWaitFor([&] { return trackShown(filmTrack); }, 30000)) {
+            ++lost;
+            break;
+        }
+        w->Event_KeyDown(kSpace);
+        std::fprintf(stderr, "round %d: start lag %.0f ms, marker %.0f ms, step stall %.0f ms\n", round + 1, lag,
+                     markerLag.isEmpty() ? -1.0 : markerLag.last(), stall);
+    }
+    SystemLog::setSink(nullptr);
+    std::printf("%d rounds onto a three-film track (640x360 long GOP, offsets +3 s and -1 s)%s\n", rounds,
+                lost ? qPrintable(QStringLiteral(", %1 lost").arg(lost)) : "");
+    std::printf("start lag after Space:        %s\n", qPrintable(figures(startLag)));
+    std::printf("marker before the key's place: %s\n", qPrintable(figures(markerLag)));
+    std::printf("step stall while playing:     %s\n", qPrintable(figures(stepStall)));
+    std::printf("picture stall after a step:   %s\n", qPrintable(figures(pictureAfterStep)));
+    std::printf("warnings of starts that waited: %lld\n", static_cast<long long>(warnings.size()));
+    for (const QString& line : std::as_const(warnings).mid(0, 5))
+        std::printf("  %s\n", qPrintable(line));
+    std::printf("players not settled at Space:\n");
+    for (auto it = unsettledAtSpace.cbegin(); it != unsettledAtSpace.cend(); ++it)
+        std::printf("  %-40s %d\n", qPrintable(it.key()), it.value());
+    delete w;
+    return 0;
+}
