@@ -79,9 +79,22 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(par
         m_cannotSeek = true;
         stopWaitingForSeekable();
     });
-    m_recoveredTimer.setSingleShot(true);
-    m_recoveredTimer.setInterval(kRecoveryWindowMs);
+    // Only the time an opening again plays on counts towards its recovery:
+    // one that stands (paused, or on a seek that shows nothing, as where
+    // the file is damaged) has not shown that the stream holds, and were
+    // its breaks forgotten meanwhile, the next break there would count as
+    // the first, or an end of the stream at the damage as the end of the
+    // file.
+    m_recoveredTimer.setInterval(kRecoveryTickMs);
     connect(&m_recoveredTimer, &QTimer::timeout, this, [this] {
+        const bool playsOn = m_loaded && !m_reopenPending && m_playerState == QMediaPlayer::PlayingState &&
+                             m_seekUnderWay < 0.0;
+        if (!playsOn)
+            return;
+        m_playedSinceReopenMs += kRecoveryTickMs;
+        if (m_playedSinceReopenMs < kRecoveryWindowMs)
+            return;
+        m_recoveredTimer.stop();
         m_reopenings = 0;
         m_openingsAtPlace = 0;
     });
@@ -898,8 +911,10 @@ void QtMoviePlayer::loaded() {
     // An opening again counts as recovered once it has played on a while
     // without another error.
     const bool reopened = m_reopenings > 0;
-    if (reopened)
+    if (reopened) {
+        m_playedSinceReopenMs = 0;
         m_recoveredTimer.start();
+    }
     // A seek made while the player reports the load is lost; what waits is
     // sent once the report has been handled. A file opened again is
     // reported first, so that whoever keeps it in step with other players

@@ -157,9 +157,12 @@ public:
     // How long a new source waits for a video to finish the seek it is
     // working on before it is given all the same.
     static constexpr int kSourceWaitMs = 2000;
-    // Errors within this time after an opening again count as that opening
-    // failing; this many such openings in a row and the player gives up.
+    // Errors before an opening again has played on this long (time it
+    // stands does not count) count as that opening failing; this many such
+    // openings in a row and the player gives up. How often the time it has
+    // played on is added up.
     static constexpr int kRecoveryWindowMs = 10000;
+    static constexpr int kRecoveryTickMs = 250;
     static constexpr int kMaxRecoveries = 3;
     // How far past the last place that played the first opening again
     // after damage goes on (each further one twice as far as the one
@@ -367,6 +370,7 @@ private:
     bool m_reopenPending = false;
     int m_reopenings = 0;
     QTimer m_recoveredTimer;
+    qint64 m_playedSinceReopenMs = 0;
     bool m_gaveUp = false;
     // Openings again at the place where the stream broke, since the last
     // that played on for a while.

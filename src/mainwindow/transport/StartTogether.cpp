@@ -62,7 +62,7 @@ void StartTogether::start(MoviePlayer* clockPlayer, double from, double rate, co
     begin(members, clockPlayerReady);
 }
 
-void StartTogether::begin(const QList<Member>& members, bool clockPlayerReady) {
+void StartTogether::begin(const QList<Member>& members, bool clockPlayerReady, bool clockPlayerWaitedFor) {
     MoviePlayer* clockPlayer = m_clockPlayer;
     const double from = m_from;
     // While the clock player is on its way the clock runs by itself, and a
@@ -77,7 +77,11 @@ void StartTogether::begin(const QList<Member>& members, bool clockPlayerReady) {
         w.startsAt = from;
         if (m.player == clockPlayer)
             m_clockMember = m;
-        if (!m.inStep || (clockReady && m.player->isSettled())) {
+        // A clock player that has been waited for where it is starts there,
+        // at its place or not: sent on, a player opening its file again
+        // would only meet the damage further on.
+        const bool waitedFor = clockPlayerWaitedFor && m.player == clockPlayer;
+        if (!m.inStep || (clockReady && m.player->isSettled()) || waitedFor) {
             startMember(w, from);
             continue;
         }
@@ -165,7 +169,7 @@ void StartTogether::startWhenSettled() {
         // places meanwhile.
         m_since.start();
         m_poll.stop();
-        begin(members, true);
+        begin(members, true, true);
         if (!m_poll.isActive())
             finish();
         return;

@@ -37,7 +37,9 @@ class MoviePlayer;
 // may lie there. It is sent on a couple of times at most (most get there
 // at the first), then starts where it gets to. A clock player that is recovering is waited for where it is,
 // the clock standing meanwhile, and the others start with it: the clock
-// has nothing else to follow.
+// has nothing else to follow. One that does not get there in the time any
+// player is waited for starts where it stands (the player keeps its own
+// time through damage it finds).
 class StartTogether : public QObject {
     Q_OBJECT
 public:
@@ -98,8 +100,9 @@ private:
     double leadingClock() const;
     void startWhenSettled();
     // Starts the members as start() describes, once a recovering clock
-    // player has got to its place.
-    void begin(const QList<Member>& members, bool clockPlayerReady);
+    // player has got to its place (or has been waited for as long as any
+    // player is: clockPlayerWaitedFor, it starts where it stands).
+    void begin(const QList<Member>& members, bool clockPlayerReady, bool clockPlayerWaitedFor = false);
     void startMember(const Waiting& w, double clockNow);
     void sendOn(Waiting& w, double clockNow);
     static bool sentOnEnough(const Waiting& w);

@@ -738,6 +738,45 @@ TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
     EXPECT_GT(player.position(), 2.2);
 }
 
+// A clip that cannot be read from 4 s on. Played from 3 s, its stream
+// breaks and the file is opened again; paused as soon as it has loaded (as
+// the window pauses and places its players to start them together), it
+// stands longer than an opening again has to play on to count as
+// recovered. Standing shows nothing of the stream: played on, it still
+// counts as opened again after a break, meets the damage again and, with
+// nothing to read up to the end, gives up and tells the user, rather than
+// taking the damage for the end of the file.
+TEST(QtMoviePlayer, AnOpeningAgainThatStandsStillDoesNotCountAsRecovered) {
+    TempDir dir;
+    const QString clip = makeClipThatBreaks(dir, QStringLiteral("breaks.mp4"), 12.0, 4.0);
+    if (clip.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    QtMoviePlayer player(true);
+    ASSERT_TRUE(openPaused(player, clip));
+    QSignalSpy recovered(&player, &MoviePlayer::recovered);
+    QStringList told;
+    QObject::connect(&player, &MoviePlayer::failed, &player, [&] { told << QStringLiteral("failed"); });
+    QObject::connect(&player, &MoviePlayer::Stopped, &player, [&] { told << QStringLiteral("stopped"); });
+    player.setPosition(3.0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recovered.count() > 0; }, 30000))
+        << "the player did not open the file again";
+    player.Stop();
+    QElapsedTimer stands;
+    stands.start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stands.elapsed() > QtMoviePlayer::kRecoveryWindowMs + 1000 || !told.isEmpty(); }, 30000));
+    ASSERT_TRUE(told.isEmpty()) << told.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(player.isRecovering()) << "standing counted as playing on";
+
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.contains(QStringLiteral("failed")); }, 60000))
+        << "the player did not give up (" << told.join(QStringLiteral(", ")).toStdString() << ", at "
+        << player.position() << " s)";
+    EXPECT_EQ(told.first(), QStringLiteral("failed")) << "the damage was taken for the end of the file";
+    EXPECT_LT(player.position(), 12.0 - 1.0);
+}
+
 // A frames' thread that takes its time over each frame, as on a busy
 // machine: a pause that goes out while it hands a frame over must not break
 // the stream. Quick plays and pauses on a healthy clip, at 1x and 2x: not

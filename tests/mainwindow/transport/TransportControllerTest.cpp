@@ -166,6 +166,26 @@ TEST_F(TransportFixture, APlayerOpeningItsFileAgainIsNotSentOnAgainAndAgain) {
     EXPECT_LE(log.filter("secondary:setPosition").size(), 4) << log.join(", ").toStdString();
 }
 
+// A primary player opening its file again that never gets to its place
+// (the file is damaged there and its seek shows nothing) holds the clock
+// only as long as a start waits for any player: it then starts where it
+// stands, not sent further into the damage, and the others start with it.
+TEST_F(TransportFixture, APrimaryPlayerOpeningItsFileAgainThatNeverGetsThereStartsWhereItStands) {
+    Window1* w = openWithTrack(offsetTrack());
+    state().mPlayheadPositionInSeconds = 10.0;
+    primary()->settled = false;
+    primary()->recovering = true;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("primary:Play"); }, StartTogether::kGiveUpMs + 3000))
+        << log.join(", ").toStdString();
+    EXPECT_EQ(log.filter("primary:setPosition"), QStringList({"primary:setPosition(10)"}))
+        << "the primary player was sent on";
+    EXPECT_DOUBLE_EQ(primary()->requestedPosition, 10.0);
+    EXPECT_TRUE(log.contains("primaryLeft:Play")) << log.join(", ").toStdString();
+    w->transport().TransportController(TransportControlPause);
+}
+
 // A player that started a moment late or early (its pipeline took more or
 // less time to move on than learnt) runs out of step with the primary one:
 // it is sent once more to where the clock will be; one within a frame is
