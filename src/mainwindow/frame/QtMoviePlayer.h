@@ -164,15 +164,16 @@ public:
     static constexpr int kRecoveryWindowMs = 10000;
     static constexpr int kRecoveryTickMs = 250;
     static constexpr int kMaxRecoveries = 3;
-    // How far past the last place that played the first opening again
-    // after damage goes on (each further one twice as far as the one
-    // before); how far ahead of what it shows GStreamer reads a file, so
-    // that a break this far before damage found is a break at it; and how
-    // long before the end of its file a stream opened again may end
-    // before it counts as damaged.
     // How many openings again at the place must break, near it, before
     // the file counts as damaged there.
     static constexpr int kOpeningsBeforeDamage = 2;
+    // How far past the last place that played the first opening again
+    // after damage goes on (each further one twice as far as the one
+    // before); how far ahead of what it shows GStreamer reads a file, so
+    // that a break this far past a place counts as near it; and how long
+    // before the end of its file a stream opened again may end before it
+    // counts as damaged (one that ends at once where it was placed does
+    // anywhere).
     static constexpr double kDamageSkipSec = 1.0;
     static constexpr double kReadAheadSec = 4.0;
     static constexpr double kEarlyEndSec = 1.0;
@@ -225,10 +226,10 @@ private:
     void leaveDamage();
     double placeInDamage() const;
     void runDamageClock();
-    // A stream opened again has ended before the end of its file.
-    bool endedEarly() const;
     void stopDamageClock();
     void onDamageClockAtEnd();
+    // A stream opened again has ended before the end of its file.
+    bool endedEarly() const;
     // The clock of a playing player while its file is opened again: runs
     // from the place; stopped, the file goes on where it has got to.
     void runRecoveryClock(double from);

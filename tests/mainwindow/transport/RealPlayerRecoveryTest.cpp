@@ -28,6 +28,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <string>
 
 using namespace ModuleGlobal;
 
@@ -182,37 +184,57 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
-// The primary film has one frame at 6 s that cannot be read; GStreamer
-// reads ahead and breaks the stream about 3 s before it. Played from 0, at
-// the normal rate and at 2x, the film goes on past the damage: the clock
-// runs through it, never standing long, the picture is of the clock's
-// frame or none whenever it is looked at, the pictures after the damage
-// show, the skip is logged, and the film plays to its end or the user is
-// told once. Sent into the damage skipped it shows nothing under the
-// clock, and played from there, the clock's frames once the clock is past
-// it.
-class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithParamInterface<double> {};
+// A film with one frame at 6 s that cannot be read, as the primary film
+// or as the secondary one over a sound film; GStreamer reads ahead and
+// breaks the stream some seconds before the frame. Played from 0, at the
+// normal rate and at 2x, the film goes on past the damage: the clock runs
+// through it, never standing long, the film's picture is of the clock's
+// frame or none whenever it is looked at, its pictures after the damage
+// show, the skip is logged, and the primary film plays to its end or the
+// user is told once (the sound film over a damaged secondary is paused
+// well past the damage). Sent into the damage skipped the film shows nothing
+// under the clock, and played from there, the clock's frames once the
+// clock is past it.
+struct DamagedFilm {
+    const char* name;
+    double rate;
+    bool secondary;
+};
 
-TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
-    const double rate = GetParam();
+void PrintTo(const DamagedFilm& film, std::ostream* out) {
+    *out << film.name;
+}
+
+class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithParamInterface<DamagedFilm> {};
+
+TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
+    const double rate = GetParam().rate;
     constexpr double kSeconds = 20.0;
     constexpr double kDamagedAt = 6.0;
     const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
-    if (film.isEmpty())
+    const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
+    if (film.isEmpty() || sound.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
     QStringList log;
     SystemLog::setSink([&log](const QString& line) { log << line; });
     struct SinkOff {
         ~SinkOff() { SystemLog::setSink(nullptr); }
     } sinkOff;
-    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    const qint64 id = addTrack(QStringLiteral("Film"), 1, GetParam().secondary ? sound : film, kSeconds, 25);
+    if (GetParam().secondary) {
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+            QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ? WHERE ID = ?"), {film, id}));
+    }
     Window1* w = openWindow();
     Window1State& s = w->state();
     QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
-    ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+    QtMoviePlayer* damaged =
+        realPlayer(GetParam().secondary ? w->form().MoviePlayerSecondary : w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary && damaged);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return trackShown() && primary->isSettled() && damaged->isLoaded() && damaged->isSettled(); }, 30000))
         << "the track did not load";
-    auto* view = qobject_cast<VideoFrameView*>(primary->view());
+    auto* view = qobject_cast<VideoFrameView*>(damaged->view());
     ASSERT_TRUE(view);
 
     // Every look: the picture against the clock, the clock against the
@@ -255,7 +277,7 @@ TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageW
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
         << "the film did not play";
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !s.mIsPlaying || (primary->position() > 8.0 && furthestPicture > 7.5 * 25); }, 60000))
+        [&] { return !s.mIsPlaying || (damaged->position() > 8.0 && furthestPicture > 7.5 * 25); }, 60000))
         << "the film did not play past the damage (clock " << primary->position() << ", last picture "
         << furthestPicture << ")";
     EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
@@ -269,10 +291,18 @@ TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageW
         EXPECT_FALSE(skips.isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 60000)) << "the film did not end";
+    if (GetParam().secondary) {
+        // (Played on well past the damage, and paused there.)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying || primary->position() > 12.0; }, 60000))
+            << "the films did not play on";
+        EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position();
+        w->transport().TransportController(TransportControlPause);
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 60000)) << "the film did not end";
+    }
     QCoreApplication::processEvents();
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
-    if (messages.pro.isEmpty()) {
+    if (messages.pro.isEmpty() && !GetParam().secondary) {
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
     }
 
@@ -286,9 +316,10 @@ TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageW
     const double inDamage = (skip.captured(1).toDouble() + damageEnd) / 2.0;
     looks.stop();
     w->transport().UpdateMoviePosition(inDamage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the seek did not settle";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && damaged->isSettled(); }, 30000))
+        << "the seek did not settle";
     QCoreApplication::processEvents();
-    EXPECT_NEAR(primary->position(), inDamage, 0.001);
+    EXPECT_NEAR(damaged->position(), inDamage, 0.001);
     EXPECT_TRUE(view->picture().isNull()) << "a picture stands in the damage: frame "
                                           << numberOfPicture(view->picture());
     lastClock = -1.0;
@@ -296,7 +327,10 @@ TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageW
     looks.start();
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !s.mIsPlaying || (primary->position() > damageEnd + 1.0 && furthestPicture > (damageEnd + 0.5) * 25); },
+        [&] {
+            return !s.mIsPlaying ||
+                   (damaged->position() > damageEnd + 1.0 && furthestPicture > (damageEnd + 0.5) * 25);
+        },
         60000))
         << "the film did not play past the damage again (clock " << primary->position() << ")";
     w->transport().TransportController(TransportControlPause);
@@ -305,7 +339,10 @@ TEST_P(RealPlayerDamagedFilm, APrimaryFilmDamagedInOnePlacePlaysOnPastTheDamageW
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RealPlayerDamagedFilm, ::testing::Values(1.0, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param == 1.0 ? std::string("AtTheNormalRate") : std::string("At2x");
+INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
+                         ::testing::Values(DamagedFilm{"PrimaryAtTheNormalRate", 1.0, false},
+                                           DamagedFilm{"PrimaryAt2x", 2.0, false},
+                                           DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true}),
+                         [](const ::testing::TestParamInfo<DamagedFilm>& info) {
+                             return std::string(info.param.name);
                          });
