@@ -35,9 +35,9 @@ class MoviePlayer;
 // A player opening its file again after an error (see
 // MoviePlayer::isRecovering) may never get to a place ahead: the damage
 // may lie there. It is sent on a couple of times at most (most get there
-// at the first), then starts where it gets to. A clock player that is recovering is waited for where it is,
-// the clock standing meanwhile, and the others start with it: the clock
-// has nothing else to follow.
+// at the first), then starts where it gets to. A clock player that is
+// recovering is waited for where it is, the clock standing meanwhile, and
+// the others start with it: the clock has nothing else to follow.
 class StartTogether : public QObject {
     Q_OBJECT
 public:
