@@ -8,14 +8,15 @@
 
 namespace {
 // A player that stands at its place starts when the clock is within this
-// of it (half the poll), and counts as in step up to a frame at 25 fps late.
+// of it (half the poll), and counts as in step up to half a frame at 25 fps
+// late; later, it is sent on.
 constexpr double kEarlySec = 0.0025;
 constexpr double kLateSec = 0.02;
 // A started player that runs further than this from the clock player's
 // place (plus its offset) is sent on once more: it started late or early,
-// by a moment that the next start of it learns. Past a frame and a half at
+// by a moment that the next start of it learns. Past most of a frame at
 // 25 fps only: sending it on stands its picture for the time of a seek.
-constexpr double kOutOfStepSec = 0.06;
+constexpr double kOutOfStepSec = 0.035;
 // How long a started player runs before it is compared with the clock
 // player (a pipeline that has just started can report a step and stand).
 constexpr int kCompareAfterMs = 200;

@@ -35,11 +35,11 @@ class MoviePlayer;
 // A player opening its file again after an error (see
 // MoviePlayer::isRecovering) may never get to a place ahead: the damage
 // may lie there. It is sent on a couple of times at most (most get there
-// at the first), then starts where it gets to. A clock player that is recovering is waited for where it is,
-// the clock standing meanwhile, and the others start with it: the clock
-// has nothing else to follow. One that does not get there in the time any
-// player is waited for starts where it stands (the player keeps its own
-// time through damage it finds).
+// at the first), then starts where it gets to. A clock player that is
+// recovering is waited for where it is, the clock standing meanwhile, and
+// the others start with it: the clock has nothing else to follow. One that
+// does not get there in the time any player is waited for starts where it
+// stands (the player keeps its own time through damage it finds).
 class StartTogether : public QObject {
     Q_OBJECT
 public:

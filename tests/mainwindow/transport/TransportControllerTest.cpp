@@ -188,8 +188,8 @@ TEST_F(TransportFixture, APrimaryPlayerOpeningItsFileAgainThatNeverGetsThereStar
 
 // A player that started a moment late or early (its pipeline took more or
 // less time to move on than learnt) runs out of step with the primary one:
-// it is sent once more to where the clock will be; one within a frame is
-// left alone (sending it on would stand its picture for a seek). A table of
+// it is sent once more to where the clock will be; one within half a frame
+// is left alone (sending it on would stand its picture for a seek). A table of
 // how far the secondary player runs while the others run 0.3 s.
 TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) {
     Window1* w = openWithTrack(offsetTrack());
@@ -198,10 +198,10 @@ TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) 
         double secondaryRuns;
         bool sentOn;
     } cases[] = {{"in step", 0.3, false},
-                 {"two frames behind", 0.22, true},
+                 {"a frame behind", 0.26, true},
                  {"two frames ahead", 0.38, true},
-                 {"a frame behind", 0.26, false},
-                 {"a frame ahead", 0.34, false}};
+                 {"half a frame behind", 0.28, false},
+                 {"half a frame ahead", 0.32, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         state().mPlayheadPositionInSeconds = 10.0;
