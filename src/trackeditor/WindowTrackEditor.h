@@ -186,6 +186,8 @@ public:
     // Where the preview's clock stands: MoviePlayer1's position, or, while a
     // start has the clock run ahead of that player, the clock's own.
     double clockPosition() const;
+    // A start has players yet to start, or still watches those it started.
+    bool startUnderWay() const { return m_start.isUnderWay(); }
     void TimerClockUpdaterSlow_Action();
     void TimerTransportOffset2_Action();
     void TimerTransportOffset3_Action();

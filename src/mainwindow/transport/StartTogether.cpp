@@ -13,10 +13,11 @@ namespace {
 constexpr double kEarlySec = 0.0025;
 constexpr double kLateSec = 0.02;
 // A started player that runs further than this from the clock player's
-// place (plus its offset) is sent on once more: it started late or early,
-// by a moment that the next start of it learns. Past most of a frame at
-// 25 fps only: sending it on stands its picture for the time of a seek.
-constexpr double kOutOfStepSec = 0.035;
+// place (plus its offset) is sent on again: it started late or early, by a
+// moment that the next start of it learns. Under a frame at 30 fps, so that
+// the pictures never stand a frame apart; not much less, as sending it on
+// stands its picture for the time of a seek.
+constexpr double kOutOfStepSec = 0.025;
 // How long a started player runs before it is compared with the clock
 // player (a pipeline that has just started can report a step and stand).
 constexpr int kCompareAfterMs = 200;
@@ -273,15 +274,14 @@ void StartTogether::watchStarted() {
                     delays.removeFirst();
             }
         }
-        const bool compared = s.member.player == m_clockPlayer || s.resent;
+        const bool compared = s.member.player == m_clockPlayer || s.resends >= kMostResends;
         if (s.moved && !compared && clockPlayerRuns && s.since.elapsed() >= kCompareAfterMs) {
             const double off = reported - s.member.offset - m_clockPlayer->position();
             if (std::fabs(off) > kOutOfStepSec * m_rate) {
-                // Clearly out of step: it goes again to where the clock
-                // will be, once.
+                // Out of step: it goes again to where the clock will be.
                 Waiting w;
                 w.member = s.member;
-                w.resent = true;
+                w.resends = s.resends + 1;
                 m_started.removeAt(i);
                 s.member.player->Stop();
                 sendOn(w, startClock());
@@ -314,7 +314,7 @@ void StartTogether::startMember(const Waiting& w, double clockNow) {
         started.player = w.member.player;
         started.member = w.member;
         started.place = w.member.player->position();
-        started.resent = w.resent;
+        started.resends = w.resends;
         started.since.start();
         m_started << started;
     }

@@ -30,7 +30,8 @@ class MoviePlayer;
 // time (one that starts from a stop takes long) is sent on as one that
 // missed its moment. Once the clock player runs, the others start by its
 // place; one that runs out of step with it all the same (it took a moment
-// more or less to move on than learnt) is sent on once more.
+// more or less to move on than learnt, which on a busy machine varies by
+// tens of milliseconds) is sent on again, a few times at most.
 //
 // A player opening its file again after an error (see
 // MoviePlayer::isRecovering) may never get to a place ahead: the damage
@@ -83,6 +84,9 @@ public:
     // How often a recovering player is sent on, after it missed the moment
     // it was sent ahead for, before it starts where it gets to.
     static constexpr int kMostSendsWhileRecovering = 2;
+    // How often a started player that runs out of step with the clock
+    // player is sent on again: each time stands its picture for a seek.
+    static constexpr int kMostResends = 3;
 
 private:
     struct Waiting {
@@ -91,8 +95,9 @@ private:
         double startsAt = 0.0;
         QElapsedTimer sent;
         int tries = 0;
-        // Sent again after it ran out of step with the clock player.
-        bool resent = false;
+        // How often it was sent again after it ran out of step with the
+        // clock player.
+        int resends = 0;
     };
     // The clock the members start by: the place of the start plus the time
     // since, or, once the clock player runs, where it is.
@@ -137,7 +142,7 @@ private:
         double place = 0.0;
         QElapsedTimer since;
         bool moved = false;
-        bool resent = false;
+        int resends = 0;
     };
     QList<Started> m_started;
     QHash<const MoviePlayer*, QList<double>> m_startDelays;

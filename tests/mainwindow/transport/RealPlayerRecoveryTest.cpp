@@ -132,14 +132,14 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return second->isLoaded() && runsSettled(primary) && runsSettled(second) &&
-                   primary->position() > brokenAt + 0.6 &&
+                   !w->transport().startUnderWay() && primary->position() > brokenAt + 0.6 &&
                    primary->position() > s.mPlayheadPositionInSeconds - 0.1;
         },
         30000))
         << "the players did not play on";
     ASSERT_TRUE(s.mIsPlaying);
-    const double p = primary->position();
-    EXPECT_NEAR(second->position() - p, 0.5, 0.04) << "primary at " << p;
+    double p = 0.0;
+    EXPECT_NEAR(readAtOneMoment(primary, {second}, &p)[0], 0.5, 0.04) << "primary at " << p;
     EXPECT_FALSE(redShown) << "the start of the file opened again was shown";
     w->transport().TransportController(TransportControlPause);
 }

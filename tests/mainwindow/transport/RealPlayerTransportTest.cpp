@@ -136,19 +136,19 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
         c.seek();
         const double from = s.mPlayheadPositionInSeconds;
         ASSERT_TRUE(s.mIsPlaying);
-        // Playing on from the new place, a while after every player runs.
+        // Playing on from the new place, a while after every player runs
+        // and the start has ended.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return runsSettled(primary) && runsSettled(second) && runsSettled(third) &&
-                       primary->position() > from + 0.6;
+                       !w->transport().startUnderWay() && primary->position() > from + 0.6;
             },
             30000))
             << "the players did not play on from " << from;
-        const double p = primary->position();
-        const double p2 = second->position();
-        const double p3 = third->position();
-        EXPECT_NEAR(p2 - p, 3.0, 0.04) << "primary at " << p;
-        EXPECT_NEAR(p3 - p, -2.0, 0.04) << "primary at " << p;
+        double p = 0.0;
+        const std::vector<double> steps = readAtOneMoment(primary, {second, third}, &p);
+        EXPECT_NEAR(steps[0], 3.0, 0.04) << "primary at " << p;
+        EXPECT_NEAR(steps[1], -2.0, 0.04) << "primary at " << p;
     }
     w->transport().TransportController(TransportControlPause);
 }
@@ -249,18 +249,24 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
 
             c.seek();
             const double from = s.mPlayheadPositionInSeconds;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > from + 0.3; }, 30000))
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return allRun() && !w->transport().startUnderWay() && primary->position() > from + 0.3; },
+                30000))
                 << "the players did not play on from " << from;
             // Readings a few frames apart.
             for (int reading = 0; reading < 4; ++reading) {
                 const double next = primary->position() + 0.13;
                 ASSERT_TRUE(QTest::qWaitFor([&] { return primary->position() > next; }, 20000));
-                const double p = primary->mediaPlayer().position() / 1000.0;
+                double p = 0.0;
+                const std::vector<double> steps = readAtOneMoment(
+                    [&] { return primary->mediaPlayer().position() / 1000.0; },
+                    {[&] { return offsetPlayers[0]->mediaPlayer().position() / 1000.0; },
+                     [&] { return offsetPlayers[1]->mediaPlayer().position() / 1000.0; }},
+                    &p);
                 const qint64 pictureUs = primaryShows->load();
                 for (int i = 0; i < 2; ++i) {
                     SCOPED_TRACE(offsetMedia[i].name);
-                    const double step =
-                        offsetPlayers[i]->mediaPlayer().position() / 1000.0 - p - offsetMedia[i].offset;
+                    const double step = steps[static_cast<size_t>(i)] - offsetMedia[i].offset;
                     const double pictureStep =
                         (offsetShows[i]->load() - pictureUs) / 1e6 - offsetMedia[i].offset;
                     EXPECT_NEAR(step, 0.0, 0.04) << "primary at " << p << " s, reading " << reading;
@@ -624,11 +630,13 @@ TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
             << "the clock did not run";
         EXPECT_FALSE(slowRanWhenTheClockMoved) << "the clock waited for the slowest player";
         // The players on their way catch up in step.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > from + 1.2; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return allRun() && !w->transport().startUnderWay() && primary->position() > from + 1.2; }, 30000))
             << "the players did not play on from " << from;
-        const double p = primary->position();
-        EXPECT_NEAR(second->position() - p, 3.0, 0.04) << "primary at " << p;
-        EXPECT_NEAR(third->position() - p, -2.0, 0.04) << "primary at " << p;
+        double p = 0.0;
+        const std::vector<double> steps = readAtOneMoment(primary, {second, third}, &p);
+        EXPECT_NEAR(steps[0], 3.0, 0.04) << "primary at " << p;
+        EXPECT_NEAR(steps[1], -2.0, 0.04) << "primary at " << p;
         // The clock reads the primary player again.
         EXPECT_NEAR(w->transport().clockPosition(), primary->position(), 0.04);
     }

@@ -188,10 +188,10 @@ TEST_F(TransportFixture, APrimaryPlayerOpeningItsFileAgainThatNeverGetsThereStar
 
 // A player that started a moment late or early (its pipeline took more or
 // less time to move on than learnt) runs out of step with the primary one:
-// it is sent once more to where the clock will be; one within half a frame
-// is left alone (sending it on would stand its picture for a seek). A table of
+// it is sent again to where the clock will be; one within half a frame is
+// left alone (sending it on would stand its picture for a seek). A table of
 // how far the secondary player runs while the others run 0.3 s.
-TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) {
+TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnAgain) {
     Window1* w = openWithTrack(offsetTrack());
     const struct {
         const char* what;
@@ -199,6 +199,7 @@ TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) 
         bool sentOn;
     } cases[] = {{"in step", 0.3, false},
                  {"a frame behind", 0.26, true},
+                 {"most of a frame behind", 0.27, true},
                  {"two frames ahead", 0.38, true},
                  {"half a frame behind", 0.28, false},
                  {"half a frame ahead", 0.32, false}};
@@ -222,6 +223,54 @@ TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnOnce) 
         EXPECT_EQ(log.filter("secondary:").isEmpty(), !c.sentOn) << log.join(", ").toStdString();
         EXPECT_TRUE(log.filter("primary").isEmpty()) << log.join(", ").toStdString();
         EXPECT_TRUE(log.filter("tertiary").isEmpty()) << log.join(", ").toStdString();
+        w->transport().TransportController(TransportControlPause);
+    }
+}
+
+// A player that runs out of step however often it is sent on (its start
+// takes a different moment each time) is sent on a few times, then left to
+// run: the start ends, and its picture does not stand for seek after seek.
+// One that gets into step on a later try is left alone from then on.
+TEST_F(TransportFixture, APlayerSentOnAgainIsSentOnAFewTimesAtMost) {
+    Window1* w = openWithTrack(offsetTrack());
+    const struct {
+        const char* what;
+        // How many of its starts run out of step (the rest run in step).
+        int startsOutOfStep;
+        int sentOn;
+    } cases[] = {{"in step at the second start", 1, 1},
+                 {"in step at the third start", 2, 2},
+                 {"never in step", 1000, StartTogether::kMostResends}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().mPlayheadPositionInSeconds = 10.0;
+        clearLogs();
+        w->transport().TransportController(TransportControlPlay);
+        ASSERT_EQ(log.filter(":Play").size(), 4) << log.join(", ").toStdString();
+        int starts = 0;
+        bool wasPlaying = false;
+        // The clock moves on a little at each look; the secondary player,
+        // each time it starts, runs 0.06 s ahead of where it belongs or in
+        // step.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                primary()->advance(0.01);
+                tertiary()->advance(0.01);
+                const bool playing = secondary()->isPlaying();
+                if (playing && !wasPlaying)
+                    ++starts;
+                wasPlaying = playing;
+                if (playing)
+                    secondary()->mPosition =
+                        primary()->position() + 3.0 + (starts <= c.startsOutOfStep ? 0.06 : 0.0);
+                return !w->transport().startUnderWay();
+            },
+            20000))
+            << log.join(", ").toStdString();
+        EXPECT_EQ(log.filter("secondary:Stop").size(), c.sentOn) << log.join(", ").toStdString();
+        EXPECT_EQ(starts, c.sentOn + 1);
+        EXPECT_TRUE(secondary()->isPlaying());
+        EXPECT_TRUE(log.filter("primary:Stop").isEmpty()) << log.join(", ").toStdString();
         w->transport().TransportController(TransportControlPause);
     }
 }

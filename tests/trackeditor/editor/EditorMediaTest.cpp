@@ -2,6 +2,7 @@
 // tone, an edited track, promotions, Cancel, a failing ffmpeg, a file that
 // is no media, and a moved primary file found again.
 #include "EditorFixture.h"
+#include "mainwindow/support/RealPlayers.h"
 
 #include "controls/ContainerTimecodeEntry.h"
 #include "controls/IconDragDropDelete.h"
@@ -798,12 +799,16 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
         const double from = primary->position();
         mouseDown(c.button);
         ASSERT_EQ(left->file(), c.file);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return runs(left) && runs(primary) && primary->position() > from + 0.8; },
-                                    30000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return runs(left) && runs(primary) && !editor->startUnderWay() && primary->position() > from + 0.8;
+            },
+            30000))
             << "the heard player does not play";
         // Within two frames of the picture (its place moves a frame at a time).
-        EXPECT_NEAR(left->position() - primary->position(), 0.0, 0.08)
-            << "the sound runs out of step with the picture at " << primary->position();
+        double p = 0.0;
+        EXPECT_NEAR(readAtOneMoment(primary, {left}, &p)[0], 0.0, 0.08)
+            << "the sound runs out of step with the picture at " << p;
     }
     editor->TransportController(ModuleGlobal::TransportControlPause);
     editor->close();
