@@ -14,10 +14,10 @@ constexpr double kEarlySec = 0.0025;
 constexpr double kLateSec = 0.02;
 // A started player that runs further than this from the clock player's
 // place (plus its offset) is sent on again: it started late or early, by a
-// moment that the next start of it learns. Under a frame at 30 fps, so that
-// the pictures never stand a frame apart; not much less, as sending it on
-// stands its picture for the time of a seek.
-constexpr double kOutOfStepSec = 0.025;
+// moment that the next start of it learns. Past most of a frame at 25 fps
+// only: sending it on stands its picture for the time of a seek, which on a
+// busy machine can be a second or more.
+constexpr double kOutOfStepSec = 0.035;
 // How long a started player runs before it is compared with the clock
 // player (a pipeline that has just started can report a step and stand).
 constexpr int kCompareAfterMs = 200;

@@ -153,16 +153,19 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
     w->transport().TransportController(TransportControlPause);
 }
 
-// A secondary medium at +3 s and a tertiary one at -1 s that both end at 5 s
+// A secondary medium at +3 s and a tertiary one at -1 s that both end at 9 s
 // of the primary one: played past their own ends they stop there by
 // themselves while the primary plays on. A seek back while playing, one
 // jump or a drag of several seeks in a row, starts them again in step with
 // the primary, within a frame at every reading, by the players' clocks and
 // by the pictures they show. The secondary is a larger picture, so that
-// starting it takes long enough to show.
+// starting it takes long enough to show. The clock does not wait for it:
+// on a busy machine its seeks take a second or more, and it joins the
+// clock seconds after the jump, so the media run long past the place
+// jumped to.
 TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPastTheirEnds) {
-    constexpr double kPrimarySeconds = 12.0;
-    constexpr double kEnds = 5.0;
+    constexpr double kPrimarySeconds = 14.0;
+    constexpr double kEnds = 9.0;
     const struct {
         const char* name;
         QString size;
@@ -264,6 +267,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
                      [&] { return offsetPlayers[1]->mediaPlayer().position() / 1000.0; }},
                     &p);
                 const qint64 pictureUs = primaryShows->load();
+                ASSERT_LT(p, kEnds - 0.1) << "the offset players joined the clock only near their ends";
                 for (int i = 0; i < 2; ++i) {
                     SCOPED_TRACE(offsetMedia[i].name);
                     const double step = steps[static_cast<size_t>(i)] - offsetMedia[i].offset;

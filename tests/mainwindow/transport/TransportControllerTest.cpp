@@ -199,7 +199,6 @@ TEST_F(TransportFixture, APlayerThatRunsOutOfStepWithThePrimaryOneIsSentOnAgain)
         bool sentOn;
     } cases[] = {{"in step", 0.3, false},
                  {"a frame behind", 0.26, true},
-                 {"most of a frame behind", 0.27, true},
                  {"two frames ahead", 0.38, true},
                  {"half a frame behind", 0.28, false},
                  {"half a frame ahead", 0.32, false}};
