@@ -37,6 +37,14 @@ constexpr double kRestartAfterSec = 0.15;
 constexpr double kRunningSec = 0.06;
 // How long a started player is watched for the moment it moves on.
 constexpr int kStartWatchMs = 2000;
+// A started player this near the end of its file, or past it, stands
+// there: it is not compared with the clock player (nor sent on again).
+constexpr double kAtItsEndSec = 0.05;
+
+bool atItsEnd(const MoviePlayer* player, double place) {
+    const double end = player->duration();
+    return end > 0.0 && place >= end - kAtItsEndSec;
+}
 } // namespace
 
 StartTogether::StartTogether(QObject* parent) : QObject(parent) {
@@ -274,6 +282,11 @@ void StartTogether::watchStarted() {
                     delays.removeFirst();
             }
         }
+        // At the end of its file it stands there: there is nothing to compare.
+        if (s.member.player != m_clockPlayer && atItsEnd(s.player, reported)) {
+            m_started.removeAt(i);
+            continue;
+        }
         const bool compared = s.member.player == m_clockPlayer || s.resends >= kMostResends;
         if (s.moved && !compared && clockPlayerRuns && s.since.elapsed() >= kCompareAfterMs) {
             const double off = reported - s.member.offset - m_clockPlayer->position();
@@ -283,7 +296,7 @@ void StartTogether::watchStarted() {
                 w.member = s.member;
                 w.resends = s.resends + 1;
                 m_started.removeAt(i);
-                s.member.player->Stop();
+                w.member.player->Stop();
                 sendOn(w, startClock());
                 m_waiting << w;
                 continue;

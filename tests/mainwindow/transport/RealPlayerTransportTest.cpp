@@ -164,7 +164,9 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
 // clock seconds after the jump, so the media run long past the place
 // jumped to.
 TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPastTheirEnds) {
-    constexpr double kPrimarySeconds = 14.0;
+    // Long past the offset media's ends: on a busy machine the secondary
+    // can take seconds to get near its end after a jump there.
+    constexpr double kPrimarySeconds = 20.0;
     constexpr double kEnds = 9.0;
     const struct {
         const char* name;
@@ -236,19 +238,20 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
             // Near the offset media's end, and on until they have stopped
-            // there by themselves while the primary plays on.
+            // there by themselves while the primary plays on (the start
+            // over: on a busy machine it may send the primary on once more
+            // if it was slow to get going).
             w->transport().UpdateMoviePosition(kEnds - 0.5);
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     for (const QtMoviePlayer* p : offsetPlayers)
                         if (p->isPlaying() || p->mediaPlayer().mediaStatus() != QMediaPlayer::EndOfMedia)
                             return false;
-                    return true;
+                    return !w->transport().startUnderWay() && runsSettled(primary);
                 },
                 30000))
-                << "the offset media did not play to their end";
+                << "the offset media did not play to their end while the primary played on";
             ASSERT_TRUE(s.mIsPlaying);
-            ASSERT_TRUE(runsSettled(primary));
 
             c.seek();
             const double from = s.mPlayheadPositionInSeconds;
