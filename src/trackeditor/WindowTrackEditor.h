@@ -233,6 +233,10 @@ private:
     // placed at mPositionInSeconds and start in step with the clock as the
     // main window's do (see StartTogether).
     void startPlayersTogether();
+    // Places the secondary and tertiary players for the clock at
+    // `position`: one whose file begins later stands at its start, its
+    // timer running; the others go to their places and are returned.
+    QList<StartTogether::Member> placeOffsetPlayers(double position);
     StartTogether m_start;
     // The primary file's chosen audio stream as a file of its own (empty:
     // its player plays it), and what a change of it does.

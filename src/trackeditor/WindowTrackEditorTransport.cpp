@@ -84,25 +84,32 @@ void WindowTrackEditor::TransportControllerOffsets(ModuleGlobal::TransportContro
     TimerTransportOffset3.stop();
     if (command != ModuleGlobal::TransportControlPlay)
         return;
+    for (const StartTogether::Member& m : placeOffsetPlayers(mPositionInSeconds))
+        m.player->Play();
+}
+
+QList<StartTogether::Member> WindowTrackEditor::placeOffsetPlayers(double position) {
     const struct {
         MoviePlayer* player;
         double offset;
         QTimer* timer;
     } offsetPlayers[] = {{MoviePlayer2, CurrentTrack.trackFileSecondaryOffset, &TimerTransportOffset2},
                          {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset, &TimerTransportOffset3}};
+    QList<StartTogether::Member> placed;
     for (const auto& o : offsetPlayers) {
-        const double s = o.offset + mPositionInSeconds;
+        const double s = o.offset + position;
         if (s < 0.0) {
-            // The file starts when the primary reaches minus its offset.
+            // The file starts when the clock reaches minus its offset.
             o.player->Stop();
             o.player->setPosition(0.0);
             o.timer->setInterval(static_cast<int>(std::trunc(-s * 1000.0)));
             o.timer->start();
         } else {
             o.player->setPosition(s);
-            o.player->Play();
+            placed << StartTogether::Member{o.player, o.offset, o.player->hasMovie()};
         }
     }
+    return placed;
 }
 
 void WindowTrackEditor::startPlayersTogether() {
@@ -113,25 +120,7 @@ void WindowTrackEditor::startPlayersTogether() {
     // The routed-audio player is in step with the picture when it is heard.
     QList<StartTogether::Member> members{{MoviePlayer1Left, 0.0, !primaryIsHeard() && MoviePlayer1Left->hasMovie()},
                                          {MoviePlayer1, 0.0, true}};
-    const struct {
-        MoviePlayer* player;
-        double offset;
-        QTimer* timer;
-    } offsetPlayers[] = {{MoviePlayer2, CurrentTrack.trackFileSecondaryOffset, &TimerTransportOffset2},
-                         {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset, &TimerTransportOffset3}};
-    for (const auto& o : offsetPlayers) {
-        const double s = o.offset + P;
-        if (s < 0.0) {
-            // The file starts when the clock reaches minus its offset.
-            o.player->Stop();
-            o.player->setPosition(0.0);
-            o.timer->setInterval(static_cast<int>(std::trunc(-s * 1000.0)));
-            o.timer->start();
-        } else {
-            o.player->setPosition(s);
-            members << StartTogether::Member{o.player, o.offset, o.player->hasMovie()};
-        }
-    }
+    members << placeOffsetPlayers(P);
     m_start.start(MoviePlayer1, P, 1.0, members);
 }
 

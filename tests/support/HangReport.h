@@ -43,10 +43,13 @@ inline void startHangReport() {
     std::thread([limitSeconds] {
         const auto limit = std::chrono::seconds(limitSeconds);
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(5));
+            // Until the moment the last turn would be too long ago; a turn
+            // since then moves that moment on.
             const Clock::time_point last{Clock::duration(lastTurn.load())};
-            if (Clock::now() - last < limit)
+            if (Clock::now() - last < limit) {
+                std::this_thread::sleep_until(last + limit);
                 continue;
+            }
             std::fprintf(stderr, "\nThe GUI thread has not turned its event loop for %d s: the test hangs.\n",
                          limitSeconds);
             std::fflush(stderr);

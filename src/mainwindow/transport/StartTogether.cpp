@@ -169,9 +169,7 @@ void StartTogether::startWhenSettled() {
         if (!m_clockPlayer->isSettled() && !overdue)
             return;
         if (overdue)
-            SystemLog::error(QStringLiteral("The players did not reach their places in ") +
-                             QString::number(kGiveUpMs) + QStringLiteral(" ms; they start all the same (") +
-                             waitingFor().join(QStringLiteral(", ")) + QStringLiteral(")"));
+            logGivingUp();
         const QList<Member> members = m_held;
         m_holds = false;
         m_held.clear();
@@ -214,6 +212,7 @@ void StartTogether::startWhenSettled() {
     for (qsizetype i = 0; i < m_waiting.size();) {
         Waiting& w = m_waiting[i];
         MoviePlayer* p = w.member.player;
+        bool startNow = false;
         if (p->isSettled()) {
             if (w.sent.isValid()) {
                 learn(p, w.sent.nsecsElapsed() / 1e9);
@@ -222,39 +221,28 @@ void StartTogether::startWhenSettled() {
             // Told a moment early, by the time it takes to move on.
             const double ahead = startDelayFor(p) * m_rate;
             if (now + ahead + kEarlySec * m_rate >= w.startsAt) {
-                if (now + ahead - w.startsAt <= kLateSec * m_rate) {
-                    const Waiting started = w;
-                    m_waiting.removeAt(i);
-                    startMember(started, now);
-                    continue;
-                }
-                // Got there too late: the clock has gone on.
-                if (!sentOnEnough(w)) {
+                // At its moment, or too late (the clock has gone on): sent
+                // on, unless it has been sent on enough.
+                startNow = now + ahead - w.startsAt <= kLateSec * m_rate || sentOnEnough(w);
+                if (!startNow)
                     sendOn(w, now);
-                } else {
-                    const Waiting started = w;
-                    m_waiting.removeAt(i);
-                    startMember(started, now);
-                    continue;
-                }
             }
         } else if (now > w.startsAt) {
             // Will not be there in time.
-            if (!sentOnEnough(w)) {
+            startNow = sentOnEnough(w);
+            if (!startNow)
                 sendOn(w, now);
-            } else {
-                const Waiting started = w;
-                m_waiting.removeAt(i);
-                startMember(started, now);
-                continue;
-            }
+        }
+        if (startNow) {
+            const Waiting started = w;
+            m_waiting.removeAt(i);
+            startMember(started, now);
+            continue;
         }
         ++i;
     }
     if (!m_waiting.isEmpty() && m_since.elapsed() >= kGiveUpMs) {
-        SystemLog::error(QStringLiteral("The players did not reach their places in ") + QString::number(kGiveUpMs) +
-                         QStringLiteral(" ms; they start all the same (") +
-                         waitingFor().join(QStringLiteral(", ")) + QStringLiteral(")"));
+        logGivingUp();
         const QList<Waiting> left = m_waiting;
         m_waiting.clear();
         for (const Waiting& w : left)
@@ -262,6 +250,12 @@ void StartTogether::startWhenSettled() {
     }
     if (m_waiting.isEmpty() && !m_leads && m_started.isEmpty())
         finish();
+}
+
+void StartTogether::logGivingUp() const {
+    SystemLog::error(QStringLiteral("The players did not reach their places in ") + QString::number(kGiveUpMs) +
+                     QStringLiteral(" ms; they start all the same (") + waitingFor().join(QStringLiteral(", ")) +
+                     QStringLiteral(")"));
 }
 
 void StartTogether::watchStarted() {

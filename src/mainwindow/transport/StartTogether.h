@@ -112,6 +112,9 @@ private:
     void sendOn(Waiting& w, double clockNow);
     static bool sentOnEnough(const Waiting& w);
     void finish();
+    // The error of a start whose members are started all the same, having
+    // taken longer than kGiveUpMs.
+    void logGivingUp() const;
     // How far ahead of the clock a player is sent: what its recent journeys
     // took, with a margin.
     double leadFor(const MoviePlayer* player) const;

@@ -19,19 +19,32 @@
 
 #include <gst/gst.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<bool> gOpening{false};
-std::atomic<bool> gOutputAdded{false};
+// What the two threads wait for of each other, under gMutex: the streaming
+// thread has added the output; the open has returned.
+std::mutex gMutex;
+std::condition_variable gChanged;
+bool gOpening = false;
+bool gOutputAdded = false;
 std::thread::id gMainThread;
+
+void setFlag(bool& flag, bool value) {
+    {
+        const std::lock_guard<std::mutex> lock(gMutex);
+        flag = value;
+    }
+    gChanged.notify_all();
+}
 
 bool named(gpointer object, const char* name) {
     return object && std::strcmp(GST_OBJECT_NAME(object), name) == 0;
@@ -41,7 +54,7 @@ bool named(gpointer object, const char* name) {
 void afterBinAdd(GObject*, GstClockTime, GstBin* bin, GstElement* element, gboolean added) {
     if (added && std::this_thread::get_id() != gMainThread && GST_IS_PIPELINE(bin) &&
         named(element, "audioOutput"))
-        gOutputAdded = true;
+        setFlag(gOutputAdded, true);
 }
 
 // The opening thread has started the source (its streaming thread runs)
@@ -49,18 +62,23 @@ void afterBinAdd(GObject*, GstClockTime, GstBin* bin, GstElement* element, gbool
 // output to be added first.
 void afterStateChange(GObject*, GstClockTime, GstElement* element, GstStateChange change,
                       GstStateChangeReturn) {
-    if (!gOpening || std::this_thread::get_id() != gMainThread ||
-        change != GST_STATE_CHANGE_READY_TO_PAUSED || !named(element, "uridecoder"))
+    if (std::this_thread::get_id() != gMainThread || change != GST_STATE_CHANGE_READY_TO_PAUSED ||
+        !named(element, "uridecoder"))
         return;
-    for (int waited = 0; waited < 1000 && !gOutputAdded; waited += 5)
-        std::this_thread::sleep_for(5ms);
+    std::unique_lock<std::mutex> lock(gMutex);
+    if (gOpening)
+        gChanged.wait_for(lock, 1s, [] { return gOutputAdded; });
 }
 
 // The streaming thread has linked the audio output and changes its state
-// next.
+// next: it is slow to, until the open has returned, so that the open's
+// seek reaches the linked output meanwhile. (Where the open hangs on it,
+// it goes on after half a second, and the open stays stuck.)
 void afterLink(GObject*, GstClockTime, GstPad*, GstPad* sink, GstPadLinkReturn) {
-    if (std::this_thread::get_id() != gMainThread && named(GST_OBJECT_PARENT(sink), "audioOutput"))
-        std::this_thread::sleep_for(500ms);
+    if (std::this_thread::get_id() == gMainThread || !named(GST_OBJECT_PARENT(sink), "audioOutput"))
+        return;
+    std::unique_lock<std::mutex> lock(gMutex);
+    gChanged.wait_for(lock, 500ms, [] { return !gOpening; });
 }
 
 struct ProbeTracer {
@@ -99,10 +117,10 @@ int main(int argc, char** argv) {
     const int opens = argc > 2 ? std::atoi(argv[2]) : 3;
     QtMoviePlayer player(false);
     for (int open = 1; open <= opens; ++open) {
-        gOutputAdded = false;
-        gOpening = true;
+        setFlag(gOutputAdded, false);
+        setFlag(gOpening, true);
         const bool opened = player.open(file, 1.0);
-        gOpening = false;
+        setFlag(gOpening, false);
         if (!opened) {
             std::fprintf(stderr, "open %d: the file does not open\n", open);
             return 2;

@@ -48,6 +48,37 @@ protected:
             << "the track load did not finish";
         return w;
     }
+    // The window on a track of three 16 s films, loaded and standing: a
+    // primary one of `primarySize`, a larger secondary one at +3 s (its
+    // seeks take longer than the primary's) and a tertiary one at -2 s.
+    struct ThreeFilms {
+        Window1* w = nullptr;
+        QtMoviePlayer* primary = nullptr;
+        QtMoviePlayer* second = nullptr;
+        QtMoviePlayer* third = nullptr;
+    };
+    static constexpr double kThreeFilmSeconds = 16.0;
+    void openOnThreeFilms(const QString& primarySize, ThreeFilms& films) {
+        const double seconds = kThreeFilmSeconds;
+        const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), seconds, primarySize);
+        const QString secondClip =
+            makeH264Clip(media, QStringLiteral("second.mp4"), seconds, QStringLiteral("1280x720"));
+        const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), seconds);
+        if (primaryClip.isEmpty() || secondClip.isEmpty() || thirdClip.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not available";
+        films.w = openOn(primaryClip, seconds);
+        Window1Form& f = films.w->form();
+        films.primary = realPlayer(f.MoviePlayerPrimary);
+        films.second = realPlayer(f.MoviePlayerSecondary);
+        films.third = realPlayer(f.MoviePlayerTertiary);
+        ASSERT_TRUE(films.primary && films.second && films.third);
+        films.w->state().LoadedTrack->trackFileSecondaryOffset = 3.0;
+        films.w->state().LoadedTrack->trackFileTertiaryOffset = -2.0;
+        ASSERT_TRUE(films.second->open(secondClip, seconds));
+        ASSERT_TRUE(films.third->open(thirdClip, seconds));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return films.second->isLoaded() && films.third->isLoaded(); }, 20000))
+            << "the offset media did not load";
+    }
     TempDir media;
 };
 
@@ -93,25 +124,15 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
 // larger picture, so its seeks take longer than the primary's: a player that
 // went on playing when its own seek landed ran out of step by the difference.
 TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
-    constexpr double kSeconds = 16.0;
-    const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kSeconds);
-    const QString secondClip = makeH264Clip(media, QStringLiteral("second.mp4"), kSeconds, QStringLiteral("1280x720"));
-    const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), kSeconds);
-    if (primaryClip.isEmpty() || secondClip.isEmpty() || thirdClip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
-    Window1* w = openOn(primaryClip, kSeconds);
-    Window1Form& f = w->form();
+    ThreeFilms films;
+    openOnThreeFilms(QStringLiteral("320x240"), films);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Window1* w = films.w;
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
-    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
-    QtMoviePlayer* third = realPlayer(f.MoviePlayerTertiary);
-    ASSERT_TRUE(primary && second && third);
-    s.LoadedTrack->trackFileSecondaryOffset = 3.0;
-    s.LoadedTrack->trackFileTertiaryOffset = -2.0;
-    ASSERT_TRUE(second->open(secondClip, kSeconds));
-    ASSERT_TRUE(third->open(thirdClip, kSeconds));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded() && third->isLoaded(); }, 20000))
-        << "the offset media did not load";
+    QtMoviePlayer* primary = films.primary;
+    QtMoviePlayer* second = films.second;
+    QtMoviePlayer* third = films.third;
     w->transport().UpdateMoviePosition(3.0);
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -575,26 +596,16 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerFramePicture,
 // clock shows a place past the start before the slow player runs, and
 // every player then runs in step with the primary one.
 TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
-    constexpr double kSeconds = 16.0;
     // Slow seeks: every one decodes from the file's only keyframe.
-    const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kSeconds, QStringLiteral("1280x720"));
-    const QString secondClip = makeH264Clip(media, QStringLiteral("second.mp4"), kSeconds, QStringLiteral("1280x720"));
-    const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), kSeconds);
-    if (primaryClip.isEmpty() || secondClip.isEmpty() || thirdClip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
-    Window1* w = openOn(primaryClip, kSeconds);
-    Window1Form& f = w->form();
+    ThreeFilms films;
+    openOnThreeFilms(QStringLiteral("1280x720"), films);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Window1* w = films.w;
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
-    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
-    QtMoviePlayer* third = realPlayer(f.MoviePlayerTertiary);
-    ASSERT_TRUE(primary && second && third);
-    s.LoadedTrack->trackFileSecondaryOffset = 3.0;
-    s.LoadedTrack->trackFileTertiaryOffset = -2.0;
-    ASSERT_TRUE(second->open(secondClip, kSeconds));
-    ASSERT_TRUE(third->open(thirdClip, kSeconds));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded() && third->isLoaded(); }, 20000))
-        << "the offset media did not load";
+    QtMoviePlayer* primary = films.primary;
+    QtMoviePlayer* second = films.second;
+    QtMoviePlayer* third = films.third;
     const auto allRun = [&] { return runsSettled(primary) && runsSettled(second) && runsSettled(third); };
 
     const struct {
