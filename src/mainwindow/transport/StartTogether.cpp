@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // A player that stands at its place starts when the clock is within this
@@ -96,7 +97,7 @@ void StartTogether::begin(const QList<Member>& members, bool clockPlayerReady, b
             continue;
         }
         // On its way: it starts where the clock will be once it can be there.
-        w.startsAt = from + leadFor(m.player) * m_rate;
+        w.startsAt = reachable(from + leadFor(m.player) * m_rate);
         w.sent.start();
         m.player->setPosition(w.startsAt + m.offset);
         m_waiting << w;
@@ -129,14 +130,15 @@ QStringList StartTogether::waitingFor() const {
     return names;
 }
 
+double StartTogether::clockEnd() const {
+    const double end = m_clockPlayer ? m_clockPlayer->duration() : 0.0;
+    return end > 0.0 ? std::max(end, m_from) : std::numeric_limits<double>::infinity();
+}
+
 double StartTogether::leadingClock() const {
     if (m_holds)
         return m_from;
-    double at = m_from + m_since.nsecsElapsed() / 1e9 * m_rate;
-    const double end = m_clockPlayer ? m_clockPlayer->duration() : 0.0;
-    if (end > 0.0)
-        at = std::min(at, std::max(end, m_from));
-    return at;
+    return reachable(m_from + m_since.nsecsElapsed() / 1e9 * m_rate);
 }
 
 double StartTogether::clock() const {
@@ -193,6 +195,10 @@ void StartTogether::startWhenSettled() {
         if (runs && reported >= lead - kLateSec * m_rate) {
             // Caught up (or ahead, where the clock takes its place).
             m_leads = false;
+        } else if (lead >= clockEnd() && atItsEnd(m_clockPlayer, reported)) {
+            // The clock has stopped at the end of the file, where its
+            // player stands: there is nothing to catch up with.
+            m_leads = false;
         } else if (m_since.elapsed() >= kGiveUpMs || m_clockPlayer->isRecovering()) {
             // Past the safety net, or opening its file again (which a stop
             // and a new place would only prolong): it is read as it stands.
@@ -222,8 +228,10 @@ void StartTogether::startWhenSettled() {
             const double ahead = startDelayFor(p) * m_rate;
             if (now + ahead + kEarlySec * m_rate >= w.startsAt) {
                 // At its moment, or too late (the clock has gone on): sent
-                // on, unless it has been sent on enough.
-                startNow = now + ahead - w.startsAt <= kLateSec * m_rate || sentOnEnough(w);
+                // on, unless it has been sent on enough or stands where the
+                // clock stops, with nowhere further to go.
+                startNow = now + ahead - w.startsAt <= kLateSec * m_rate || sentOnEnough(w) ||
+                           w.startsAt >= clockEnd();
                 if (!startNow)
                     sendOn(w, now);
             }
@@ -276,8 +284,10 @@ void StartTogether::watchStarted() {
                     delays.removeFirst();
             }
         }
-        // At the end of its file it stands there: there is nothing to compare.
-        if (s.member.player != m_clockPlayer && atItsEnd(s.player, reported)) {
+        // At the end of its file it stands there: there is nothing to
+        // compare, nor, for the clock player once the clock reads it, to
+        // learn from.
+        if (atItsEnd(s.player, reported) && (s.member.player != m_clockPlayer || !m_leads)) {
             m_started.removeAt(i);
             continue;
         }
@@ -346,7 +356,7 @@ bool StartTogether::sentOnEnough(const Waiting& w) {
 void StartTogether::sendOn(Waiting& w, double clockNow) {
     ++w.tries;
     const double lead = std::min(kMostLeadSec, leadFor(w.member.player) * (1 << std::min(w.tries, 4)));
-    w.startsAt = clockNow + lead * m_rate;
+    w.startsAt = reachable(clockNow + lead * m_rate);
     w.sent.start();
     w.member.player->setPosition(w.startsAt + w.member.offset);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 
 class MoviePlayer;
 
@@ -103,6 +104,12 @@ private:
     // since, or, once the clock player runs, where it is.
     double startClock() const;
     double leadingClock() const;
+    // Where the clock stops: the end of the clock player's file (never
+    // before the place of the start); unbounded while its length is not
+    // known. A member sent on is never sent to a place of the clock beyond
+    // it, which the clock would never get to.
+    double clockEnd() const;
+    double reachable(double clockPlace) const { return std::min(clockPlace, clockEnd()); }
     void startWhenSettled();
     // Starts the members as start() describes, once a recovering clock
     // player has got to its place (or has been waited for as long as any

@@ -259,6 +259,11 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
+        // While the start is under way the player is on its way to where it
+        // joins the clock and reads as that place; its picture is still the
+        // one it stood on.
+        if (w->transport().startUnderWay())
+            return;
         // A playing picture may be some frames from the clock's reading on
         // a busy machine.
         if (std::abs(shown / 25.0 - clock) > 0.6 * rate)

@@ -83,10 +83,14 @@ protected:
 };
 
 TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
-    const QString clip = makeH264Clip(media, QStringLiteral("clip.mp4"), 3.0);
+    // Long enough that a player on its way, which the clock does not wait
+    // for, is sent to a place short of the end however slow the machine:
+    // it is sent at most a few seconds ahead.
+    constexpr double kSeconds = 8.0;
+    const QString clip = makeH264Clip(media, QStringLiteral("clip.mp4"), kSeconds);
     if (clip.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
-    addTrack(QStringLiteral("Clip"), 1, clip, 3.0, 25);
+    addTrack(QStringLiteral("Clip"), 1, clip, kSeconds, 25);
     Window1* w = openWindow();
     auto* primary = qobject_cast<QtMoviePlayer*>(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
@@ -96,11 +100,11 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
         << "the track load did not finish";
     Window1State& s = w->state();
 
-    w->transport().UpdateMoviePosition(2.0);
+    w->transport().UpdateMoviePosition(kSeconds - 1.0);
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 20000)) << "the clip did not play to its end";
     const double end = s.mPlayheadPositionInSeconds;
-    EXPECT_NEAR(end, 3.0, 0.1);
+    EXPECT_NEAR(end, kSeconds, 0.1);
 
     // Play at the end: the playhead is the end, so the end comes again.
     w->transport().TransportController(TransportControlPlay);
@@ -109,13 +113,16 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     EXPECT_NEAR(primary->position(), end, 0.05);
     EXPECT_NEAR(s.mPlayheadPositionInSeconds, end, 0.05);
 
-    // One second back, and play runs from there.
-    w->transport().UpdateMoviePosition(end - 1.0);
+    // Four seconds back, and play runs from there: the clock at once, the
+    // player from where it joins the clock.
+    const double from = end - 4.0;
+    w->transport().UpdateMoviePosition(from);
     w->transport().TransportController(TransportControlPlay);
+    EXPECT_NEAR(w->transport().clockPosition(), from, 0.2);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return primary->mediaPlayer().playbackState() == QMediaPlayer::PlayingState; }, 20000))
         << "the Qt player never started to play";
-    EXPECT_GE(primary->position(), end - 1.0);
+    EXPECT_GE(primary->position(), from);
     EXPECT_LT(primary->position(), end - 0.2);
     w->transport().TransportController(TransportControlPause);
 }

@@ -125,6 +125,42 @@ TEST_F(TransportFixture, PlayersOnTheirWayJoinTheClockInsteadOfHoldingIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() == primary()->position(); }, 5000));
 }
 
+// Near the end of the file the clock stops at the end: a player on its way
+// is sent no further than that, and starts there once the clock has got
+// there, instead of waiting for a place the clock never reaches until the
+// start gives up on it. Sent ahead by a slow journey learnt before, the
+// primary player of a short clip played one second before its end was sent
+// past it.
+TEST_F(TransportFixture, APlayerOnItsWayNearTheEndIsSentNoFurtherThanTheEnd) {
+    QStringList errors;
+    SystemLog::setSink([&errors](const QString& line) {
+        if (line.contains(QStringLiteral("did not reach their places")))
+            errors << line;
+    });
+    struct SinkOff {
+        ~SinkOff() { SystemLog::setSink(nullptr); }
+    } sinkOff;
+    TransportFixture::TrackSetup t;
+    t.duration = 11.0;
+    Window1* w = openWithTrack(t);
+    state().mPlayheadPositionInSeconds = 10.9;
+    primary()->settled = false;
+    clearLogs();
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_LE(primary()->requestedPosition, 11.0) << "sent past the end";
+    EXPECT_GT(primary()->requestedPosition, 10.9);
+    clearLogs();
+    primary()->settled = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("primary:Play") || !errors.isEmpty(); }, 10000))
+        << log.join(", ").toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains("primary:Play"));
+    // At the end it stands, as the clock does: it is not sent on again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->transport().startUnderWay(); }, 10000));
+    EXPECT_EQ(log.filter("primary:"), QStringList({"primary:Play"})) << log.join(", ").toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // A player opening its file again after an error may never get to a place
 // ahead of it: the damage may lie there. The primary one is waited for
 // where it is, the clock standing, and every player starts with it; an
