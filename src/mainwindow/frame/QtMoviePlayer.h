@@ -248,7 +248,9 @@ private:
         // seekable in time: made if it does after all, unless anything
         // else has been asked first; -1 for none.
         double dropped = -1.0;
-        // Play, or stand where it is.
+        // Play, or stand where it is: as last asked, whether or not the Qt
+        // player has it yet (which sendWhatWaits() sees from the state it
+        // was last given).
         bool playing = false;
     };
     bool sourceWaits() const { return m_asked.source.has_value(); }
@@ -433,7 +435,10 @@ private:
     double m_lastGoodPlace = -1.0;
     double m_reopenedAt = -1.0;
     // Running through damage: where its clock stood when last set, and
-    // since when it runs (not valid while it stands).
+    // since when it runs (not valid while it stands). The player's own
+    // clock, beside its life: meanwhile the Qt player goes through a life
+    // of its own at the end of the damage (placed there, ready, or opening
+    // the file again when the stream breaks once more).
     bool m_inDamage = false;
     double m_damagePlace = 0.0;
     QElapsedTimer m_damageClock;
