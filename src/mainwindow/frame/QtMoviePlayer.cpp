@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cmath>
 
+// The changes of the players' lives, at debug level: off unless
+// QT_LOGGING_RULES turns "vardelos.player.debug" on.
+Q_LOGGING_CATEGORY(lcPlayer, "vardelos.player", QtInfoMsg)
+
 namespace {
 // An object that lives on a thread of its own, running as long as the
 // program, for work that must not wait on the GUI thread.
@@ -87,8 +91,8 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(par
     // file.
     m_recoveredTimer.setInterval(kRecoveryTickMs);
     connect(&m_recoveredTimer, &QTimer::timeout, this, [this] {
-        const bool playsOn = m_loaded && !m_reopenPending && m_playerState == QMediaPlayer::PlayingState &&
-                             m_seekUnderWay < 0.0;
+        const bool playsOn = (m_life == Life::Ready || m_life == Life::WaitingToSeek) &&
+                             m_playerState == QMediaPlayer::PlayingState;
         if (!playsOn)
             return;
         m_playedSinceReopenMs += kRecoveryTickMs;
@@ -114,13 +118,13 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(par
     m_sourceGiveUpTimer.setSingleShot(true);
     m_sourceGiveUpTimer.setInterval(kSourceWaitMs);
     connect(&m_sourceGiveUpTimer, &QTimer::timeout, this, [this] {
-        if (m_sourceWaits)
+        if (sourceWaits())
             giveWaitingSource();
     });
     m_primingGiveUpTimer.setSingleShot(true);
     m_primingGiveUpTimer.setInterval(kPrimingGiveUpMs);
     connect(&m_primingGiveUpTimer, &QTimer::timeout, this, [this] {
-        if (m_reopened)
+        if (m_life == Life::Resuming)
             SystemLog::warning(QStringLiteral("The player was not told that ") + m_file +
                                QStringLiteral(" can seek after opening it again; it goes on all the same"));
         else
@@ -183,23 +187,23 @@ void QtMoviePlayer::makeQtPlayer() {
     connect(m_player, &QMediaPlayer::sourceChanged, this, [this] { m_stoppedAtEnd = false; });
     connect(m_player, &QMediaPlayer::metaDataChanged, this, [this] {
         // The old source's frames say nothing of the one waiting.
-        if (!m_sourceWaits)
+        if (!sourceWaits())
             learnFrameLength();
     });
     connect(m_player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
         if (!seekable)
             return;
         m_cannotSeek = false;
-        if (m_priming && m_reopened) {
+        if (m_life == Life::Resuming) {
             finishPriming(false);
             return;
         }
         // A seek dropped for want of it is made now, unless anything has
         // been asked since (a seek, play, stop, another file): the player
         // never goes back to it behind the back of whoever asked later.
-        const double late = m_lateSeek;
-        m_lateSeek = -1.0;
-        if (late >= 0.0 && m_pendingSeek < 0.0 && !m_waitsForSeekable) {
+        const double late = m_asked.dropped;
+        m_asked.dropped = -1.0;
+        if (late >= 0.0 && m_asked.place < 0.0 && m_life != Life::WaitingToSeek) {
             SystemLog::info(QStringLiteral("The player was told late that ") + m_file +
                             QStringLiteral(" can seek; it goes to ") + QString::number(late, 'f', 3) +
                             QStringLiteral(" s"));
@@ -210,10 +214,10 @@ void QtMoviePlayer::makeQtPlayer() {
     });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
         // The old source's length says nothing of the one waiting.
-        if (m_sourceWaits)
+        if (sourceWaits())
             return;
         m_durationMs = ms;
-        if (m_priming && ms > 0 && !m_reopened)
+        if (m_life == Life::Priming && ms > 0)
             finishPriming(false);
         emit changed();
     });
@@ -322,9 +326,8 @@ QWidget* QtMoviePlayer::view() const {
 }
 
 void QtMoviePlayer::forgetSeeks() {
-    m_pendingSeek = -1.0;
-    m_lateSeek = -1.0;
-    m_seekUnderWay = -1.0;
+    m_asked.place = -1.0;
+    m_asked.dropped = -1.0;
     m_askedPlace = -1.0;
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
@@ -332,44 +335,90 @@ void QtMoviePlayer::forgetSeeks() {
     m_seekAbandonTimer.stop();
 }
 
-void QtMoviePlayer::stopPriming() {
-    if (!m_priming)
+const char* QtMoviePlayer::lifeName(Life life) {
+    switch (life) {
+    case Life::Closed:
+        return "closed";
+    case Life::Loading:
+        return "loading";
+    case Life::Priming:
+        return "priming";
+    case Life::WaitingToSeek:
+        return "waiting to seek";
+    case Life::Placing:
+        return "placing";
+    case Life::Ready:
+        return "ready";
+    case Life::Recovering:
+        return "recovering";
+    case Life::Reopening:
+        return "reopening";
+    case Life::Resuming:
+        return "resuming";
+    case Life::Failed:
+        return "failed";
+    case Life::Invalid:
+        return "invalid";
+    }
+    return "?";
+}
+
+void QtMoviePlayer::enterLife(Life life, const char* why) {
+    const Life was = m_life;
+    if (was == life)
         return;
-    m_priming = false;
-    m_primingGiveUpTimer.stop();
-    m_audio->setMuted(false);
+    m_life = life;
+    qCDebug(lcPlayer).noquote() << QStringLiteral("%1: %2 -> %3 (%4)")
+                                       .arg(QFileInfo(m_file).fileName(), QLatin1String(lifeName(was)),
+                                            QLatin1String(lifeName(life)), QLatin1String(why));
+    if (was == Life::Placing) {
+        m_seekOverdue = false;
+        m_seekOverdueTimer.stop();
+        m_seekAbandonTimer.stop();
+    }
+    if (was == Life::WaitingToSeek)
+        m_seekableWaitTimer.stop();
+    if ((was == Life::Priming || was == Life::Resuming) && !primingLife()) {
+        m_primingGiveUpTimer.stop();
+        // A broken stream stays silent until its Qt player goes; the new
+        // one is not muted.
+        if (life != Life::Recovering)
+            m_audio->setMuted(false);
+    }
 }
 
 void QtMoviePlayer::changeSource(const QUrl& source, bool seekWasUnderWay) {
     // A video still working on a seek would stop only once the frame it
     // decodes towards is done (up to the whole group of pictures): the new
     // source waits for that frame, or for the give-up time.
-    const bool busy = m_sourceWaits || (seekWasUnderWay && m_player->hasVideo());
+    const bool wasWaiting = sourceWaits();
+    const bool busy = wasWaiting || (seekWasUnderWay && m_player->hasVideo());
     // A new source stands stopped whatever the player did before.
     m_playerState = QMediaPlayer::StoppedState;
-    m_waitingSource = source;
+    m_asked.source = source;
     if (busy) {
         // The old picture goes at once; giveWaitingSource() clears again
         // whatever the old source still shows meanwhile.
         if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
             video->clear();
-        if (!m_sourceWaits)
+        if (!wasWaiting)
             m_sourceGiveUpTimer.start();
-        m_sourceWaits = true;
         return;
     }
     giveWaitingSource();
 }
 
 void QtMoviePlayer::giveWaitingSource() {
-    // Waits until the calls below are done (see there).
-    m_sourceWaits = true;
+    // The source still counts as waiting until the calls below are done
+    // (see there).
+    const QUrl source = m_asked.source.value_or(QUrl());
+    m_asked.source = source;
     m_sourceGiveUpTimer.stop();
-    if (m_waitingSource.isEmpty())
+    if (source.isEmpty())
         pauseQtPlayer();
     m_framesBefore = m_framesShown->load();
     // The frames of another file stand to its positions in a way of their own.
-    m_firstFrameOfSource = !m_waitingSource.isEmpty();
+    m_firstFrameOfSource = !source.isEmpty();
     m_frameTimeKnown = false;
     m_frameUs = 0.0;
     m_lastFrameStartUs = -1;
@@ -388,11 +437,11 @@ void QtMoviePlayer::giveWaitingSource() {
         // Qt's open must not meet the new pipeline's streaming thread (see
         // OpenGate).
         const OpenGate::Opening opening;
-        if (!m_waitingSource.isEmpty() && m_player->source() == m_waitingSource)
+        if (!source.isEmpty() && m_player->source() == source)
             m_player->setSource(QUrl());
-        m_player->setSource(m_waitingSource);
+        m_player->setSource(source);
     }
-    m_sourceWaits = false;
+    m_asked.source.reset();
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
 }
@@ -401,40 +450,37 @@ bool QtMoviePlayer::open(const QString& file, double knownDurationSec) {
     const QFileInfo info(file);
     if (!info.isAbsolute() || !info.isFile())
         return false;
-    const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
+    const bool seekWasUnderWay = m_life == Life::Placing;
     forgetSeeks();
-    stopPriming();
     m_file = info.absoluteFilePath();
     m_knownDuration = knownDurationSec;
     m_durationMs = 0;
     m_status = QMediaPlayer::NoMedia;
-    m_loaded = false;
-    m_invalid = false;
-    m_wantPlaying = false;
+    m_asked.playing = false;
     m_loadsAgain = 0;
     forgetErrors();
+    enterLife(Life::Loading, "a file was opened");
     changeSource(QUrl::fromLocalFile(m_file), seekWasUnderWay);
     emit changed();
     return true;
 }
 
 void QtMoviePlayer::close() {
-    const bool seekWasUnderWay = m_seekUnderWay >= 0.0;
+    const bool seekWasUnderWay = m_life == Life::Placing;
     forgetSeeks();
-    stopPriming();
     forgetErrors();
+    enterLife(Life::Closed, "the player was closed");
     changeSource(QUrl(), seekWasUnderWay);
     m_file.clear();
     m_knownDuration = 0.0;
     m_durationMs = 0;
     m_status = QMediaPlayer::NoMedia;
-    m_loaded = false;
-    m_wantPlaying = false;
+    m_asked.playing = false;
     emit changed();
 }
 
 bool QtMoviePlayer::hasMovie() const {
-    return !m_file.isEmpty() && !m_invalid;
+    return !m_file.isEmpty() && m_life != Life::Invalid;
 }
 
 double QtMoviePlayer::duration() const {
@@ -449,29 +495,29 @@ double QtMoviePlayer::position() const {
     if (m_recoveryClock.isValid())
         return m_recoveryClockFrom +
                static_cast<double>(m_recoveryClock.elapsed()) / 1000.0 * std::max(0.0, m_rate);
-    if (m_pendingSeek >= 0.0)
-        return m_pendingSeek;
+    if (m_asked.place >= 0.0)
+        return m_asked.place;
     if (m_askedPlace >= 0.0)
         return m_askedPlace;
     // The new source has not reached the player yet: it stands at its start.
-    if (m_sourceWaits)
+    if (sourceWaits())
         return 0.0;
     return m_player->position() / 1000.0;
 }
 
 void QtMoviePlayer::setPosition(double seconds) {
     const double s = std::max(0.0, seconds);
-    m_lateSeek = -1.0;
+    m_asked.dropped = -1.0;
     // The place asked for is where the file opened again goes on.
     m_recoveryClock.invalidate();
-    if (inDamage(s) && !gaveUp()) {
+    if (inDamage(s) && m_life != Life::Failed) {
         enterDamage(s);
         sendWhatWaits();
         emit changed();
         return;
     }
     leaveDamage();
-    m_pendingSeek = s;
+    m_asked.place = s;
     m_askedPlace = s;
     showAskedPicture(s);
     sendWhatWaits();
@@ -481,55 +527,56 @@ void QtMoviePlayer::setPosition(double seconds) {
 void QtMoviePlayer::Play() {
     if (!hasMovie())
         return;
-    if (gaveUp()) {
-        m_wantPlaying = true;
+    if (m_life == Life::Failed) {
+        m_asked.playing = true;
         openAnewAfterGivingUp();
     }
     // A file being opened again goes on where the clock has got to.
-    if ((m_reopenPending || (m_reopened && !m_loaded)) && !m_inDamage && !m_wantPlaying) {
-        m_wantPlaying = true;
+    const bool reopening = m_life == Life::Recovering || reopenedLife();
+    if (reopening && !m_inDamage && !m_asked.playing) {
+        m_asked.playing = true;
         runRecoveryClock(position());
     }
     if (m_inDamage) {
         // The Qt player waits at the end of the damage; the player's own
         // clock runs until it gets there.
-        m_lateSeek = -1.0;
-        m_wantPlaying = true;
+        m_asked.dropped = -1.0;
+        m_asked.playing = true;
         runDamageClock();
         sendWhatWaits();
         emit changed();
         return;
     }
-    if (atEnd() && m_seekUnderWay < 0.0) {
+    if (atEnd() && m_life != Life::Placing) {
         // Qt's play() would start again from 0. Play from the place asked
         // for, or, when that is the end, report the end once more.
         const qint64 endMs = m_player->position();
-        const double from = m_pendingSeek >= 0.0 ? m_pendingSeek : endMs / 1000.0;
+        const double from = m_asked.place >= 0.0 ? m_asked.place : endMs / 1000.0;
         if (std::llround(from * 1000.0) >= endMs) {
-            m_pendingSeek = -1.0;
+            m_asked.place = -1.0;
             QTimer::singleShot(0, this, [this] {
                 if (atEnd())
                     emit Stopped();
             });
             return;
         }
-        m_pendingSeek = from;
+        m_asked.place = from;
     }
     // Playback starts from the place last asked for: after the seek under
     // way, and any asked for meanwhile, have landed. A seek that was dropped
     // for want of seeking is older than this start: it never comes after it.
-    m_lateSeek = -1.0;
-    m_wantPlaying = true;
+    m_asked.dropped = -1.0;
+    m_asked.playing = true;
     sendWhatWaits();
     emit changed();
 }
 
 void QtMoviePlayer::Stop() {
     // A pause stands where the player is; a dropped seek is older than it.
-    m_lateSeek = -1.0;
+    m_asked.dropped = -1.0;
     stopDamageClock();
     stopRecoveryClock();
-    m_wantPlaying = false;
+    m_asked.playing = false;
     sendWhatWaits();
     emit changed();
 }
@@ -554,29 +601,31 @@ void QtMoviePlayer::setRate(double rate) {
 }
 
 void QtMoviePlayer::sendWhatWaits() {
-    if (!m_loaded || m_seekUnderWay >= 0.0 || !hasMovie() || m_reopenPending || m_waitsForSeekable)
+    // Only to a player that has loaded its file and finished what it was
+    // given.
+    if (m_life != Life::Ready)
         return;
     // A pause goes before the seek and the rate asked with it. A seek sent
     // to a playing video lands playing: it would show the frames after its
     // place, and hold on one of those, before the pause took hold.
     if (!playsNow() && m_playerState == QMediaPlayer::PlayingState && !atEnd()) {
         pauseNow();
-        if (m_seekUnderWay >= 0.0)
+        if (m_life == Life::Placing)
             return;
     }
     // Qt's stopped player (as one just loaded) shows no picture for a seek
     // and only keeps a rate: it is paused first. The pause of one sent
     // back from the end seeks too; the seek waits for its picture, which
     // would otherwise come after the seek had gone out and pass for its own.
-    if ((m_pendingSeek >= 0.0 || m_rate != m_playerRate) &&
+    if ((m_asked.place >= 0.0 || m_rate != m_playerRate) &&
         m_player->playbackState() == QMediaPlayer::StoppedState && !atEnd()) {
         pauseNow();
-        if (m_seekUnderWay >= 0.0)
+        if (m_life == Life::Placing)
             return;
     }
-    if (m_pendingSeek >= 0.0) {
-        seekNow(m_pendingSeek);
-        if (m_seekUnderWay >= 0.0 || m_waitsForSeekable)
+    if (m_asked.place >= 0.0) {
+        seekNow(m_asked.place);
+        if (m_life != Life::Ready)
             return;
     }
     // At its place: a file opened again shows its pictures from here on;
@@ -634,10 +683,9 @@ void QtMoviePlayer::pauseNow() {
 
 bool QtMoviePlayer::isSettled() const {
     // A player that has given up does nothing until it is played again.
-    if (!hasMovie() || gaveUp())
+    if (!hasMovie() || m_life == Life::Failed)
         return true;
-    if (!m_loaded || m_sourceWaits || m_reopenPending || m_waitsForSeekable || m_pendingSeek >= 0.0 ||
-        m_seekUnderWay >= 0.0 || m_rate != m_playerRate)
+    if (m_life != Life::Ready || sourceWaits() || m_asked.place >= 0.0 || m_rate != m_playerRate)
         return false;
     const QMediaPlayer::PlaybackState wanted = playsNow() ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
     return m_playerState == wanted || atEnd();
@@ -646,12 +694,12 @@ bool QtMoviePlayer::isSettled() const {
 bool QtMoviePlayer::isRecovering() const {
     // Until an opening again has played on a while without another error
     // (see m_recoveredTimer); one that has given up waits for nobody.
-    return hasMovie() && !gaveUp() && (m_reopenPending || m_reopenings > 0);
+    return hasMovie() && m_life != Life::Failed && (m_life == Life::Recovering || m_reopenings > 0);
 }
 
 void QtMoviePlayer::seekNow(double seconds) {
-    m_pendingSeek = -1.0;
-    m_lateSeek = -1.0;
+    m_asked.place = -1.0;
+    m_asked.dropped = -1.0;
     if (!m_player->isSeekable()) {
         // Qt's player ignores a seek while it does not call the media
         // seekable, which it may do for a moment around a load. The seek
@@ -660,13 +708,13 @@ void QtMoviePlayer::seekNow(double seconds) {
         // stands. A busy machine may tell later all the same: the seek is
         // kept for that.
         if (!m_cannotSeek) {
-            m_pendingSeek = seconds;
-            m_waitsForSeekable = true;
+            m_asked.place = seconds;
+            enterLife(Life::WaitingToSeek, "the media is not yet called seekable");
             m_seekableWaitTimer.start();
             return;
         }
         m_askedPlace = -1.0;
-        m_lateSeek = seconds;
+        m_asked.dropped = seconds;
         return;
     }
     const bool hasVideo = m_player->hasVideo();
@@ -703,7 +751,8 @@ void QtMoviePlayer::seekNow(double seconds) {
 void QtMoviePlayer::startWaitingForFrame(double at, quint64 framesBefore) {
     // Frames shown before the call to the player tell nothing of it.
     m_framesBefore = framesBefore;
-    m_seekUnderWay = at;
+    enterLife(Life::Placing, "a seek, pause or rate went out");
+    m_placingAt = at;
     m_seekTargetMs = -1;
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
@@ -721,17 +770,17 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
     learnFrameTimes(frame.startTime(), frame.endTime());
     m_lastFrameStartUs = frame.startTime();
     m_lastFrameEndUs = frame.endTime();
-    if (m_sourceWaits) {
+    if (sourceWaits()) {
         // The old source has shown its frame: it stops at once now.
         giveWaitingSource();
         return;
     }
-    if (m_seekUnderWay < 0.0)
+    if (m_life != Life::Placing)
         return;
     ++m_framesSinceSeek;
     const qint64 startUs = frame.startTime();
     const bool atTarget =
-        startUs < 0 || std::fabs(startUs / 1e6 - m_seekUnderWay) <= kSeekFrameToleranceSec;
+        startUs < 0 || std::fabs(startUs / 1e6 - m_placingAt) <= kSeekFrameToleranceSec;
     if (atTarget)
         ++m_framesAtTarget;
     if (atTarget && m_playerState != QMediaPlayer::PlayingState && !m_seekOverdue)
@@ -759,7 +808,7 @@ void QtMoviePlayer::onSeekOverdue() {
     // again and again, a seek that shows nothing has met the damage: the
     // stream cannot be read there (GStreamer stops it without a word once
     // it has read past the end of what is left).
-    if (m_framesSinceSeek == 0 && m_loaded && !m_reopenPending && m_reopenings > 0 &&
+    if (m_framesSinceSeek == 0 && isLoaded() && m_reopenings > 0 &&
         m_openingsAtPlace >= kOpeningsBeforeDamage) {
         SystemLog::warning(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
                            QString::number(kSeekOverdueMs) + QStringLiteral(" ms near damaged media"));
@@ -768,13 +817,10 @@ void QtMoviePlayer::onSeekOverdue() {
 }
 
 void QtMoviePlayer::seekLanded() {
-    if (m_seekUnderWay < 0.0)
+    if (m_life != Life::Placing)
         return;
-    m_seekUnderWay = -1.0;
-    m_seekOverdue = false;
-    m_seekOverdueTimer.stop();
-    m_seekAbandonTimer.stop();
-    if (m_playerState == QMediaPlayer::PlayingState && m_pendingSeek < 0.0)
+    enterLife(Life::Ready, "the frame came");
+    if (m_playerState == QMediaPlayer::PlayingState && m_asked.place < 0.0)
         m_askedPlace = -1.0;
     emit changed();
     // Not from inside the frame's delivery: a seek made there breaks the
@@ -855,13 +901,12 @@ void QtMoviePlayer::learnFrameTimesFromSeek(qint64 startUs, qint64 endUs) {
 
 void QtMoviePlayer::showAskedPicture(double seconds) {
     auto* video = qobject_cast<VideoFrameView*>(m_view.data());
-    if (!video || m_wantPlaying || m_inDamage || !m_loaded || m_sourceWaits || m_reopenPending || !m_frameTimeKnown ||
+    if (!video || m_asked.playing || m_inDamage || !isLoaded() || sourceWaits() || !m_frameTimeKnown ||
         m_frameUs <= 0.0)
         return;
     // Until the player is there, the view shows only the frame of the place
     // (at once when it has just shown it), not the ones a pause brings.
     video->showOnlyFrame(frameOfPlace(seconds), frameGrid());
-    m_showsAskedPicture = true;
 }
 
 void QtMoviePlayer::holdPicture() {
@@ -883,9 +928,8 @@ void QtMoviePlayer::releasePicture() {
 }
 
 void QtMoviePlayer::showAllFrames() {
-    if (!m_showsAskedPicture)
-        return;
-    m_showsAskedPicture = false;
+    // The view knows whether it shows only one frame; it does nothing when
+    // it does not.
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->showAllFrames();
 }
@@ -898,16 +942,15 @@ void QtMoviePlayer::dropHeldPicture() {
 }
 
 void QtMoviePlayer::stopWaitingForSeekable() {
-    if (!m_waitsForSeekable)
+    if (m_life != Life::WaitingToSeek)
         return;
-    m_waitsForSeekable = false;
-    m_seekableWaitTimer.stop();
+    enterLife(Life::Ready, "the media is called seekable, or cannot seek");
     sendWhatWaits();
     emit changed();
 }
 
 void QtMoviePlayer::loaded() {
-    m_loaded = true;
+    enterLife(Life::Ready, "the file has loaded");
     // An opening again counts as recovered once it has played on a while
     // without another error.
     const bool reopened = m_reopenings > 0;
@@ -921,10 +964,10 @@ void QtMoviePlayer::loaded() {
     // can place it before it goes on.
     QTimer::singleShot(0, this, [this, reopened] {
         // A playing player goes on where its clock has got to meanwhile.
-        if (m_loaded)
+        if (isLoaded())
             stopRecoveryClock();
         // One that waits at the end of damage has kept time meanwhile.
-        if (reopened && m_loaded && m_reopenings > 0 && !m_inDamage)
+        if (reopened && isLoaded() && m_reopenings > 0 && !m_inDamage)
             emit recovered();
         sendWhatWaits();
     });
@@ -932,7 +975,7 @@ void QtMoviePlayer::loaded() {
 }
 
 void QtMoviePlayer::startPriming() {
-    m_priming = true;
+    enterLife(m_life == Life::Reopening ? Life::Resuming : Life::Priming, "loaded, and plays silently");
     m_audio->setMuted(true);
     m_primingGiveUpTimer.start();
     // From a fresh load play() starts without a seek, so it is safe here.
@@ -972,18 +1015,15 @@ void QtMoviePlayer::loadAgain(const QString& misfit) {
     m_status = QMediaPlayer::NoMedia;
     m_durationMs = 0;
     m_playerState = QMediaPlayer::StoppedState;
-    m_waitingSource = QUrl::fromLocalFile(m_file);
-    m_sourceWaits = true;
+    m_asked.source = QUrl::fromLocalFile(m_file);
     m_sourceGiveUpTimer.start();
     QTimer::singleShot(0, this, [this] {
-        if (m_sourceWaits)
+        if (sourceWaits())
             giveWaitingSource();
     });
 }
 
 void QtMoviePlayer::finishPriming(bool atEnd) {
-    stopPriming();
-    m_reopened = false;
     if (atEnd) {
         m_playerState = QMediaPlayer::StoppedState;
     } else {
@@ -991,41 +1031,40 @@ void QtMoviePlayer::finishPriming(bool atEnd) {
         m_playerState = QMediaPlayer::PausedState;
     }
     // Back to the start, unless a place was asked for meanwhile.
-    if (m_pendingSeek < 0.0) {
-        m_pendingSeek = 0.0;
+    if (m_asked.place < 0.0) {
+        m_asked.place = 0.0;
         m_askedPlace = 0.0;
     }
     loaded();
 }
 
 void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
-    if (m_sourceWaits) {
+    if (sourceWaits()) {
         // A report of the old source, which has finished its seek; given
         // from a turn of its own, as the report may come from inside the
         // calls that give it.
         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
             QTimer::singleShot(0, this, [this] {
-                if (m_sourceWaits)
+                if (sourceWaits())
                     giveWaitingSource();
             });
         return;
     }
     // Reports of the broken stream, which is about to be opened again.
-    if (m_reopenPending)
+    if (m_life == Life::Recovering)
         return;
     m_status = status;
     switch (status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
-        if (!m_loaded && !m_priming) {
+        if (m_life == Life::Loading || m_life == Life::Reopening) {
             // A file opened again after an error is mostly told seekable
             // only once it plays: it is then played silently until it is,
             // as a file without a duration is, and taken to its place. One
             // told so already (Qt may tell before the load) goes there now.
-            if (m_reopened && m_player->isSeekable()) {
-                m_reopened = false;
+            if (m_life == Life::Reopening && m_player->isSeekable())
                 loaded();
-            } else if (m_reopened)
+            else if (m_life == Life::Reopening)
                 startPriming();
             else if (const QString misfit = loadReportMisfit(); !misfit.isEmpty())
                 loadAgain(misfit);
@@ -1038,20 +1077,19 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
     case QMediaPlayer::InvalidMedia:
         // A file that has loaded and then turns invalid has had an error
         // in its stream (reported just before): it is opened again.
-        if (m_loaded || m_reopenPending) {
+        if (isLoaded()) {
             recover(tr("the stream stopped"));
             return;
         }
-        if (m_reopenings > 0 || gaveUp()) {
+        if (m_reopenings > 0 || m_life == Life::Failed) {
             recover(tr("the file could not be opened again"));
             return;
         }
-        m_invalid = true;
-        stopPriming();
-        seekLanded();
+        if (m_life != Life::Closed)
+            enterLife(Life::Invalid, "the Qt player called the media invalid");
         break;
     case QMediaPlayer::EndOfMedia:
-        if (m_priming) {
+        if (primingLife()) {
             // A file shorter than the time it takes to learn its length.
             finishPriming(true);
             return;
@@ -1064,7 +1102,7 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
             return;
         }
         // The player stops by itself; no picture follows a seek there.
-        m_wantPlaying = false;
+        m_asked.playing = false;
         m_playerState = QMediaPlayer::StoppedState;
         m_stoppedAtEnd = true;
         m_askedPlace = -1.0;
@@ -1080,15 +1118,10 @@ void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
 
 void QtMoviePlayer::forgetErrors() {
     dropHeldPicture();
-    m_reopened = false;
     m_cannotSeek = false;
-    m_waitsForSeekable = false;
-    m_seekableWaitTimer.stop();
-    m_reopenPending = false;
     m_reopenings = 0;
     m_openingsAtPlace = 0;
     m_recoveredTimer.stop();
-    m_gaveUp = false;
     m_recoveryClock.invalidate();
     leaveDamage();
     m_damageFrom = -1.0;
@@ -1099,19 +1132,19 @@ void QtMoviePlayer::forgetErrors() {
 
 void QtMoviePlayer::onError(QMediaPlayer::Error error, const QString& text) {
     // A report of a source that is no longer ours, or of none.
-    if (error == QMediaPlayer::NoError || m_sourceWaits || m_file.isEmpty() || m_invalid)
+    if (error == QMediaPlayer::NoError || sourceWaits() || m_file.isEmpty() || m_life == Life::Invalid)
         return;
     SystemLog::warning(QStringLiteral("The player of ") + m_file + QStringLiteral(" reported an error: ") + text);
     // A file opened again after an error that fails while it loads is
     // tried again, up to the limit. A file that never loaded is not
     // playable; its status says so.
-    if (m_loaded || m_reopenings > 0)
+    if (isLoaded() || m_reopenings > 0)
         recover(text);
 }
 
 void QtMoviePlayer::recover(const QString& why) {
     // Late reports of a stream given up on change nothing.
-    if (m_reopenPending || gaveUp())
+    if (m_life == Life::Recovering || m_life == Life::Failed)
         return;
     // The place asked for, or where the stream stood, is where it goes on,
     // or past the damage there.
@@ -1123,24 +1156,23 @@ void QtMoviePlayer::recover(const QString& why) {
     }
     forgetSeeks();
     m_recoveryClock.invalidate();
-    m_pendingSeek = goOnAt;
+    m_asked.place = goOnAt;
     m_askedPlace = goOnAt;
     if (inDamage(at))
         enterDamage(at);
     else
         leaveDamage();
-    if (m_wantPlaying && !m_inDamage)
+    if (m_asked.playing && !m_inDamage)
         runRecoveryClock(at);
     // Nothing more goes to the broken stream; it is opened again once the
     // player's report has been handled.
-    m_reopenPending = true;
-    m_loaded = false;
+    enterLife(Life::Recovering, "the stream broke");
     QTimer::singleShot(0, this, &QtMoviePlayer::stopBrokenStream);
 }
 
 void QtMoviePlayer::stopBrokenStream() {
     // Opened, closed or given up meanwhile.
-    if (!m_reopenPending)
+    if (m_life != Life::Recovering)
         return;
     // The last picture stays until the file opened again is at its place.
     holdPicture();
@@ -1153,27 +1185,22 @@ void QtMoviePlayer::stopBrokenStream() {
 
 void QtMoviePlayer::reopen() {
     // Opened, closed or given up meanwhile.
-    if (!m_reopenPending)
+    if (m_life != Life::Recovering)
         return;
-    m_reopenPending = false;
     ++m_reopenings;
     m_recoveredTimer.stop();
     m_cannotSeek = false;
-    m_waitsForSeekable = false;
-    m_seekableWaitTimer.stop();
     SystemLog::warning(QStringLiteral("The player opens ") + m_file + QStringLiteral(" again at ") +
-                       QString::number(m_pendingSeek, 'f', 3) + QStringLiteral(" s, ") +
-                       (m_wantPlaying ? QStringLiteral("playing") : QStringLiteral("paused")) +
+                       QString::number(m_asked.place, 'f', 3) + QStringLiteral(" s, ") +
+                       (m_asked.playing ? QStringLiteral("playing") : QStringLiteral("paused")) +
                        QStringLiteral(" at rate ") + QString::number(m_rate));
-    stopPriming();
+    enterLife(Life::Reopening, "the file is opened again");
     m_status = QMediaPlayer::NoMedia;
     m_playerState = QMediaPlayer::StoppedState;
     // The new Qt player starts at the normal rate and is given the rate
     // asked for once it has loaded, as a new file is.
     m_playerRate = 1.0;
-    m_reopened = true;
-    m_loaded = false;
-    m_reopenedAt = m_pendingSeek;
+    m_reopenedAt = m_asked.place;
     m_framesBefore = m_framesShown->load();
     {
         const OpenGate::Opening opening;
@@ -1183,23 +1210,21 @@ void QtMoviePlayer::reopen() {
 }
 
 void QtMoviePlayer::giveUp(const QString& why) {
-    const bool wasPlaying = m_wantPlaying;
+    const bool wasPlaying = m_asked.playing;
     const double at = position();
     forgetErrors();
     forgetSeeks();
-    stopPriming();
     // The player stands where it was, without a picture that could be of
     // another place, until it is played again: then the file is opened
     // anew, at the place asked for by then. The broken Qt player goes once
     // its report has been handled.
-    m_gaveUp = true;
-    m_loaded = false;
-    m_wantPlaying = false;
+    enterLife(Life::Failed, "the openings again failed");
+    m_asked.playing = false;
     m_askedPlace = at;
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
         video->clear();
     QTimer::singleShot(0, this, [this] {
-        if (gaveUp() && !m_player->source().isEmpty())
+        if (m_life == Life::Failed && !m_player->source().isEmpty())
             dropQtPlayer();
     });
     SystemLog::error(QStringLiteral("The player gave up on ") + m_file + QStringLiteral(": ") + why);
@@ -1212,16 +1237,15 @@ void QtMoviePlayer::giveUp(const QString& why) {
 
 void QtMoviePlayer::openAnewAfterGivingUp() {
     SystemLog::info(QStringLiteral("The player tries ") + m_file + QStringLiteral(" anew"));
-    m_gaveUp = false;
+    enterLife(Life::Recovering, "played after giving up");
     m_reopenings = 0;
     m_openingsAtPlace = 0;
     // The broken Qt player goes first, if it has not yet.
     if (!m_player->source().isEmpty())
         dropQtPlayer();
-    m_pendingSeek = std::max(0.0, m_askedPlace);
+    m_asked.place = std::max(0.0, m_askedPlace);
     // Its pictures show from its place on, not from its start.
     holdPicture();
-    m_reopenPending = true;
     reopen();
 }
 
@@ -1236,7 +1260,7 @@ double QtMoviePlayer::placeToGoOnAt(double at) {
                            m_file + QStringLiteral(" past damaged media"));
     };
     // GStreamer has read into damage found before: on past it at once.
-    if (m_loaded && m_reopenings == 0 && damageKnown && streamAt >= m_damageFrom - kReadAheadSec &&
+    if (isLoaded() && m_reopenings == 0 && damageKnown && streamAt >= m_damageFrom - kReadAheadSec &&
         streamAt < m_damageTo) {
         m_damageFrom = std::min(m_damageFrom, at);
         skipped(at, m_damageTo);
@@ -1248,7 +1272,7 @@ double QtMoviePlayer::placeToGoOnAt(double at) {
     // opened again there, and a file that is fine is never skipped over.
     // Any other break (a file that does not load again, a break elsewhere)
     // is tried again at the place, a few times at most.
-    const bool brokeAgain = m_loaded && m_openingsAtPlace >= kOpeningsBeforeDamage && end > 0.0 &&
+    const bool brokeAgain = isLoaded() && m_openingsAtPlace >= kOpeningsBeforeDamage && end > 0.0 &&
                             m_lastGoodPlace >= 0.0 &&
                             streamAt <= std::max(m_lastGoodPlace, m_damageTo) + kReadAheadSec;
     if (!brokeAgain) {
@@ -1257,10 +1281,10 @@ double QtMoviePlayer::placeToGoOnAt(double at) {
         // Near where it broke before, the last place that played stays.
         const bool near = m_lastGoodPlace >= 0.0 && streamAt >= m_lastGoodPlace &&
                           streamAt <= m_lastGoodPlace + kReadAheadSec;
-        if (m_loaded && (!near || m_openingsAtPlace == 0)) {
+        if (isLoaded() && (!near || m_openingsAtPlace == 0)) {
             m_lastGoodPlace = streamAt;
             m_skipSec = 0.0;
-        } else if (m_loaded && streamAt > m_lastGoodPlace) {
+        } else if (isLoaded() && streamAt > m_lastGoodPlace) {
             m_lastGoodPlace = streamAt;
         }
         ++m_openingsAtPlace;
@@ -1287,7 +1311,7 @@ bool QtMoviePlayer::endedEarly() const {
     // Only a stream opened again after it broke: a file whose length is
     // told wrong is not taken for damaged.
     const double end = duration();
-    if (m_reopenings == 0 || !m_loaded || end <= 0.0)
+    if (m_reopenings == 0 || !isLoaded() || end <= 0.0)
         return false;
     const double here = m_player->position() / 1000.0;
     // Far from the end, or at once where it was placed.
@@ -1309,9 +1333,9 @@ void QtMoviePlayer::enterDamage(double at) {
     m_damageEndTimer.stop();
     m_damagePlace = std::min(at, m_damageTo);
     // The Qt player goes to the end of the damage and waits there, paused.
-    m_pendingSeek = m_damageTo;
+    m_asked.place = m_damageTo;
     m_askedPlace = m_damageTo;
-    if (m_wantPlaying)
+    if (m_asked.playing)
         runDamageClock();
 }
 
@@ -1353,7 +1377,7 @@ void QtMoviePlayer::onDamageClockAtEnd() {
     // show once it does.
     const double end = m_damageTo;
     leaveDamage();
-    if (m_pendingSeek < 0.0 && m_askedPlace < 0.0)
+    if (m_asked.place < 0.0 && m_askedPlace < 0.0)
         m_askedPlace = end;
     sendWhatWaits();
     emit changed();
@@ -1376,7 +1400,7 @@ void QtMoviePlayer::stopRecoveryClock() {
         return;
     const double at = position();
     m_recoveryClock.invalidate();
-    m_pendingSeek = at;
+    m_asked.place = at;
     m_askedPlace = at;
     m_reopenedAt = at;
 }

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QAudioOutput;
 class QVideoFrame;
@@ -19,6 +20,11 @@ class QVideoSink;
 // that shows video, a VideoFrameView. Loading is asynchronous, so a seek asked
 // for before the file has loaded is kept and applied once it has, and the
 // caller's known duration stands in until the file's own is known.
+//
+// The player is in one state of its life at a time (loading, priming,
+// placing, ready, recovering, failed and the like: see Life), changed in
+// one place; what was asked of it and has not reached the Qt player is one
+// request (see Request), which what is asked anew replaces.
 //
 // On GStreamer a seek in a video (and a change of rate, which is a seek)
 // returns at once and lands when the frame at the new place has been
@@ -122,7 +128,7 @@ public:
     void setPosition(double seconds) override;
     void Play() override;
     void Stop() override;
-    bool isPlaying() const override { return m_wantPlaying; }
+    bool isPlaying() const override { return m_asked.playing; }
     void setVolume(int volume) override;
     int volume() const override { return m_volume; }
     void setRate(double rate) override;
@@ -131,10 +137,12 @@ public:
     bool isRecovering() const override;
 
     // The file has loaded (its own duration is known).
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const {
+        return m_life == Life::Ready || m_life == Life::Placing || m_life == Life::WaitingToSeek;
+    }
     // A seek or a change of rate has been given to the Qt player and has
     // not landed yet.
-    bool seekUnderWay() const { return m_seekUnderWay >= 0.0; }
+    bool seekUnderWay() const { return m_life == Life::Placing; }
     // The Qt player underneath, for tests and benchmarks to watch. A broken
     // one is replaced: the reference holds until the player reports an
     // error.
@@ -188,6 +196,64 @@ public:
     static constexpr int kEndingDelayMs = 500;
 
 private:
+    // The player's life: one of these at a time, changed only by
+    // enterLife().
+    enum class Life {
+        // Holds no file.
+        Closed,
+        // A source has been asked for (it may still be kept back, see
+        // Request::source) and its load not yet reported; a file whose
+        // report did not fit it is given again and loads anew.
+        Loading,
+        // Loaded without a duration: played silently until one is known.
+        Priming,
+        // Loaded; a seek waits for the Qt player to call the media
+        // seekable.
+        WaitingToSeek,
+        // Loaded; a seek, a pause or a rate has been given to the Qt
+        // player and its frame not yet seen. Nothing more goes to it.
+        Placing,
+        // Loaded; all that was given has landed.
+        Ready,
+        // The stream broke: the broken Qt player goes, and a new one opens
+        // the file again.
+        Recovering,
+        // Opened again after the stream broke; its load not yet reported.
+        Reopening,
+        // Opened again and loaded, played silently until the Qt player
+        // tells that it can seek.
+        Resuming,
+        // Given up after the openings again failed: stands where it was
+        // until it is played again, then opens the file anew.
+        Failed,
+        // The file is not media the Qt player can play.
+        Invalid,
+    };
+    static const char* lifeName(Life life);
+    // The one place where the life changes: it ends what belonged to the
+    // life left (its timers, the silence of priming), and logs why.
+    void enterLife(Life life, const char* why);
+    bool primingLife() const { return m_life == Life::Priming || m_life == Life::Resuming; }
+    bool reopenedLife() const { return m_life == Life::Reopening || m_life == Life::Resuming; }
+    // What was asked of the player last and has not yet reached the Qt
+    // player (one request: what is asked anew replaces it).
+    struct Request {
+        // A source kept back from the Qt player while it finishes a seek,
+        // or while it reports for the one before; an empty one for a
+        // player closed meanwhile.
+        std::optional<QUrl> source;
+        // A place; -1 for none.
+        double place = -1.0;
+        // A place the Qt player dropped, as it did not call the media
+        // seekable in time: made if it does after all, unless anything
+        // else has been asked first; -1 for none.
+        double dropped = -1.0;
+        // Play, or stand where it is: as last asked, whether or not the Qt
+        // player has it yet (which sendWhatWaits() sees from the state it
+        // was last given).
+        bool playing = false;
+    };
+    bool sourceWaits() const { return m_asked.source.has_value(); }
     // Lives on the thread where the players' video sinks live.
     static QObject* frameThreadAnchor();
     // Lives on the thread where broken Qt players end.
@@ -208,9 +274,6 @@ private:
     void stopBrokenStream();
     void reopen();
     void giveUp(const QString& why);
-    // Given up after its last opening again failed; played again, it opens
-    // the file anew.
-    bool gaveUp() const { return m_gaveUp; }
     // Where the next opening again goes on, past damage when the stream
     // broke at it (the place of the clock is at): -1 to give up.
     double placeToGoOnAt(double at);
@@ -235,7 +298,7 @@ private:
     void runRecoveryClock(double from);
     void stopRecoveryClock();
     // Plays now: wants to play and is not running through damage.
-    bool playsNow() const { return m_wantPlaying && !m_inDamage; }
+    bool playsNow() const { return m_asked.playing && !m_inDamage; }
     void openAnewAfterGivingUp();
     void forgetErrors();
     void pauseNow();
@@ -284,7 +347,6 @@ private:
     void loadAgain(const QString& misfit);
     void startPriming();
     void finishPriming(bool atEnd);
-    void stopPriming();
     bool atEnd() const { return m_status == QMediaPlayer::EndOfMedia; }
 
     // Owned by this player (its QObject child); the audio output is the Qt
@@ -301,11 +363,10 @@ private:
     // As the Qt player last reported them.
     qint64 m_durationMs = 0;
     QMediaPlayer::MediaStatus m_status = QMediaPlayer::NoMedia;
-    // Asked for and not yet given to the player (before the load, or while
-    // a seek is under way); -1 for none.
-    double m_pendingSeek = -1.0;
-    // Given to the player, its frame not yet seen; -1 for none.
-    double m_seekUnderWay = -1.0;
+    Life m_life = Life::Closed;
+    Request m_asked;
+    // While Placing: the place whose frame is waited for.
+    double m_placingAt = 0.0;
     // The place last asked for, which a paused player keeps; -1 once the
     // player plays (or has not been asked).
     double m_askedPlace = -1.0;
@@ -324,8 +385,6 @@ private:
     std::shared_ptr<PictureHold> m_hold;
     quint64 m_framesArrived = 0;
     quint64 m_framesBefore = 0;
-    // The view shows only the frame of the place asked for.
-    bool m_showsAskedPicture = false;
     // The frames carry their own times, which can stand a fixed time after
     // the player's places (the edit list of a file with B-frames puts them
     // a reordering delay after): the time of the first frame of the file,
@@ -346,33 +405,21 @@ private:
     double m_frameUs = 0.0;
     QTimer m_seekOverdueTimer;
     QTimer m_seekAbandonTimer;
-    // Play or stop as last asked for, and the state last given to the
-    // player (or that it took by itself at the end of the media).
-    bool m_wantPlaying = false;
+    // The state last given to the player (or that it took by itself at the
+    // end of the media).
     QMediaPlayer::PlaybackState m_playerState = QMediaPlayer::StoppedState;
     // Qt's player stopped at the end of the media by itself and has been
     // neither played nor paused since (a seek leaves it stopped).
     bool m_stoppedAtEnd = false;
-    bool m_loaded = false;
     // Openings again of the file, for a report of its load that did not
     // fit it.
     int m_loadsAgain = 0;
-    // A source (empty: none) kept from the Qt player while it finishes a
-    // seek, or while it reports for the one before.
-    bool m_sourceWaits = false;
-    QUrl m_waitingSource;
     QTimer m_sourceGiveUpTimer;
-    // Played silently until its duration is known.
-    bool m_priming = false;
     QTimer m_primingGiveUpTimer;
-    bool m_invalid = false;
-    // An error was reported and the file is about to be opened again;
-    // openings again since the last one that played on for a while.
-    bool m_reopenPending = false;
+    // Openings again since the last one that played on for a while.
     int m_reopenings = 0;
     QTimer m_recoveredTimer;
     qint64 m_playedSinceReopenMs = 0;
-    bool m_gaveUp = false;
     // Openings again at the place where the stream broke, since the last
     // that played on for a while.
     int m_openingsAtPlace = 0;
@@ -388,7 +435,10 @@ private:
     double m_lastGoodPlace = -1.0;
     double m_reopenedAt = -1.0;
     // Running through damage: where its clock stood when last set, and
-    // since when it runs (not valid while it stands).
+    // since when it runs (not valid while it stands). The player's own
+    // clock, beside its life: meanwhile the Qt player goes through a life
+    // of its own at the end of the damage (placed there, ready, or opening
+    // the file again when the stream breaks once more).
     bool m_inDamage = false;
     double m_damagePlace = 0.0;
     QElapsedTimer m_damageClock;
@@ -397,16 +447,8 @@ private:
     // started, and since when it runs (not valid otherwise).
     double m_recoveryClockFrom = 0.0;
     QElapsedTimer m_recoveryClock;
-    // A seek waits for Qt's player to call the media seekable; the media
-    // has been found to be one that cannot seek.
-    bool m_waitsForSeekable = false;
+    // The media has been found to be one that cannot seek.
     bool m_cannotSeek = false;
-    // A seek dropped because the media did not call itself seekable in
-    // time: applied if it does after all, unless anything else has been
-    // asked of the player first; -1 for none.
-    double m_lateSeek = -1.0;
-    // Opened again after an error, and not yet told seekable.
-    bool m_reopened = false;
     QTimer m_seekableWaitTimer;
     int m_volume = 255;
     // The rate asked for, and the one the player has.

@@ -1,0 +1,204 @@
+// What is asked of the real player while it cannot pass it on to Qt's
+// player (its file loading, a seek under way, its file opened again after
+// the stream broke) is what it does afterwards: the last place asked for,
+// playing or paused as last asked, with the picture of that place. Checked
+// only through what the user gets: the place, the picture and the state of
+// Qt's player, on numbered-frame clips made with ffmpeg.
+#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/frame/VideoFrameView.h"
+#include "mainwindow/support/RealPlayerMedia.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace {
+const bool kBackendPinned = [] {
+    pinGStreamerBackend();
+    return true;
+}();
+
+constexpr double kFps = 25.0;
+
+qint64 shownFrame(const QtMoviePlayer& player) {
+    return numberOfPicture(qobject_cast<VideoFrameView*>(player.view())->picture());
+}
+
+// A player whose view is shown, so that it makes pictures of the frames.
+std::unique_ptr<QtMoviePlayer> shownPlayer() {
+    auto player = std::make_unique<QtMoviePlayer>(true);
+    player->setVolume(0);
+    player->view()->resize(160, 120);
+    player->view()->show();
+    return player;
+}
+
+bool settledAs(const QtMoviePlayer& player, QMediaPlayer::PlaybackState state) {
+    return player.isLoaded() && player.isSettled() && player.mediaPlayer().playbackState() == state;
+}
+
+// What a case asks of the player, and where it should end: paused at the
+// place with its frame shown, or playing on from it.
+struct Asked {
+    const char* what;
+    std::function<void(QtMoviePlayer&)> ask;
+    bool playing;
+    double place;
+};
+
+// Ends as asked: paused on the place, showing its frame; or playing on from
+// it (within the time it has had since it was asked).
+void expectEndsAsAsked(QtMoviePlayer& player, const Asked& a, const QElapsedTimer& since) {
+    const auto state = a.playing ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledAs(player, state); }, 30000))
+        << "it did not settle " << (a.playing ? "playing" : "paused") << "; it stands at "
+        << player.position();
+    const auto frame = static_cast<qint64>(a.place * kFps);
+    if (!a.playing) {
+        EXPECT_DOUBLE_EQ(player.position(), a.place);
+        EXPECT_NEAR(player.mediaPlayer().position() / 1000.0, a.place, 1.0 / kFps);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(player) == frame; }, 10000))
+            << "it shows frame " << shownFrame(player) << ", not " << frame;
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.position() > a.place + 0.2 && shownFrame(player) > frame; }, 20000))
+        << "it did not play on from " << a.place << "; it stands at " << player.position()
+        << " showing frame " << shownFrame(player);
+    EXPECT_LT(player.position(), a.place + since.elapsed() / 1000.0 + 0.5)
+        << "it played from before the place";
+    EXPECT_GE(shownFrame(player), frame);
+}
+} // namespace
+
+// Asked for while its file loads: kept, the last place and the last of play
+// or stop, and done once the file has loaded.
+TEST(QtMoviePlayer, WhatIsAskedWhileItLoadsIsDoneOnceLoaded) {
+    (void)kBackendPinned;
+    TempDir dir;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const Asked cases[] = {
+        {"two places",
+         [](QtMoviePlayer& p) {
+             p.setPosition(2.0);
+             p.setPosition(3.0);
+         },
+         false, 3.0},
+        {"a place, then play",
+         [](QtMoviePlayer& p) {
+             p.setPosition(2.0);
+             p.Play();
+         },
+         true, 2.0},
+        {"play, a place, then stop",
+         [](QtMoviePlayer& p) {
+             p.Play();
+             p.setPosition(3.0);
+             p.Stop();
+         },
+         false, 3.0},
+    };
+    for (const Asked& a : cases) {
+        SCOPED_TRACE(a.what);
+        const auto shown = shownPlayer();
+        QtMoviePlayer& player = *shown;
+        ASSERT_TRUE(player.open(film, 6.0));
+        ASSERT_FALSE(player.isLoaded());
+        QElapsedTimer since;
+        since.start();
+        a.ask(player);
+        EXPECT_DOUBLE_EQ(player.position(), a.place);
+        EXPECT_EQ(player.isPlaying(), a.playing);
+        expectEndsAsAsked(player, a, since);
+    }
+}
+
+// Asked for while a seek is under way: nothing reaches Qt's player until
+// that seek has landed, and then only the last of what was asked.
+TEST(QtMoviePlayer, WhatIsAskedWhileASeekIsUnderWayEndsOnTheLast) {
+    TempDir dir;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 8.0, 25);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const Asked cases[] = {
+        {"places, play and stop",
+         [](QtMoviePlayer& p) {
+             p.setPosition(6.0);
+             p.Play();
+             p.Stop();
+             p.setPosition(2.5);
+         },
+         false, 2.5},
+        {"stop, then places and play",
+         [](QtMoviePlayer& p) {
+             p.Stop();
+             p.setPosition(1.0);
+             p.setPosition(4.0);
+             p.Play();
+         },
+         true, 4.0},
+    };
+    for (const Asked& a : cases) {
+        SCOPED_TRACE(a.what);
+        const auto shown = shownPlayer();
+        QtMoviePlayer& player = *shown;
+        ASSERT_TRUE(player.open(film, 8.0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 20000));
+        player.Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settledAs(player, QMediaPlayer::PausedState); }, 20000));
+        // From the keyframe at the start, the seek takes a while to land.
+        player.setPosition(5.0);
+        ASSERT_TRUE(player.seekUnderWay());
+        QElapsedTimer since;
+        since.start();
+        a.ask(player);
+        EXPECT_DOUBLE_EQ(player.position(), a.place);
+        expectEndsAsAsked(player, a, since);
+    }
+}
+
+// Asked for while its file is opened again after a real break of the stream
+// (a frame the reader cannot read): the file opened again goes to the place
+// asked for, not to where the stream broke, playing or paused as asked.
+TEST(QtMoviePlayer, WhatIsAskedWhileItOpensTheFileAgainIsWhereItGoesOn) {
+    TempDir dir;
+    const QString film = makeClipDamagedAt(dir, QStringLiteral("film.mp4"), 20.0, 10.0);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const Asked cases[] = {
+        {"a place and stop",
+         [](QtMoviePlayer& p) {
+             p.setPosition(1.0);
+             p.Stop();
+         },
+         false, 1.0},
+        {"a place", [](QtMoviePlayer& p) { p.setPosition(2.0); }, true, 2.0},
+    };
+    for (const Asked& a : cases) {
+        SCOPED_TRACE(a.what);
+        const auto shown = shownPlayer();
+        QtMoviePlayer& player = *shown;
+        ASSERT_TRUE(player.open(film, 20.0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 20000));
+        // Asked at the first word of the player once the stream has broken.
+        bool asked = false;
+        QElapsedTimer since;
+        QObject::connect(&player, &MoviePlayer::changed, &player, [&] {
+            if (asked || !player.isRecovering() || player.isLoaded())
+                return;
+            asked = true;
+            since.start();
+            a.ask(player);
+        });
+        player.setPosition(7.0);
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 30000)) << "the stream did not break";
+        EXPECT_DOUBLE_EQ(player.position(), a.place);
+        expectEndsAsAsked(player, a, since);
+    }
+}
