@@ -693,8 +693,9 @@ bool QtMoviePlayer::isSettled() const {
 
 bool QtMoviePlayer::isRecovering() const {
     // Until an opening again has played on a while without another error
-    // (see m_recoveredTimer); one that has given up waits for nobody.
-    return hasMovie() && m_life != Life::Failed && (m_life == Life::Recovering || m_reopenings > 0);
+    // (see m_recoveredTimer); one that has given up (its openings
+    // forgotten) waits for nobody.
+    return hasMovie() && (m_life == Life::Recovering || m_reopenings > 0);
 }
 
 void QtMoviePlayer::seekNow(double seconds) {
