@@ -134,6 +134,17 @@ Opening::~Opening() {
     g.reopened.notify_all();
 }
 
+GstElement* Opening::pipeline() const {
+    Gate& g = gate();
+    const std::lock_guard lock(g.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    const auto open =
+        std::find_if(g.opens.rbegin(), g.opens.rend(), [&](const Gate::Open& o) { return o.thread == self; });
+    if (open == g.opens.rend() || open->closed.empty())
+        return nullptr;
+    return GST_ELEMENT(open->closed.front());
+}
+
 int heldBack() {
     return gate().heldBack.load();
 }

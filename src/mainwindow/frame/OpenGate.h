@@ -18,6 +18,8 @@
 // decoder until the open returns. The streaming thread adds the outputs a
 // moment later, once the seek has gone out (it then finds no output and
 // returns at once, as it does whenever the streams are found after it).
+typedef struct _GstElement GstElement;
+
 namespace OpenGate {
 
 // Puts the gate into GStreamer, once; later calls do nothing. False when
@@ -31,6 +33,11 @@ public:
     ~Opening();
     Opening(const Opening&) = delete;
     Opening& operator=(const Opening&) = delete;
+
+    // The pipeline this open has added its source to so far (the Qt
+    // player's own), or null. Not referenced: it lives as long as its
+    // player.
+    GstElement* pipeline() const;
 };
 
 // How many times a streaming thread has been held back so far.

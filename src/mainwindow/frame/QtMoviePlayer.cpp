@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <gst/gst.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -226,6 +228,7 @@ void QtMoviePlayer::makeQtPlayer() {
 void QtMoviePlayer::dropQtPlayer() {
     QMediaPlayer* old = m_player;
     QVideoSink* frames = m_frames;
+    GstElement* pipeline = std::exchange(m_pipeline, nullptr);
     // Nothing of the old player reaches this one any more.
     old->disconnect(this);
     disconnect(frames, &QVideoSink::videoFrameChanged, nullptr, nullptr);
@@ -237,17 +240,51 @@ void QtMoviePlayer::dropQtPlayer() {
     // busy with what broke it, is not waited for.
     if (old->playbackState() == QMediaPlayer::PlayingState)
         old->pause();
-    // The old player ends on a thread of its own, with its audio output;
-    // its sink once it has gone. Qt's player handles the messages of its
-    // pipeline on this thread: it goes once those of its pause have been
-    // handled and its pipeline is quiet.
-    connect(old, &QObject::destroyed, frames, &QObject::deleteLater);
-    QTimer::singleShot(kEndingDelayMs, old, [old] {
-        old->setParent(nullptr);
-        old->moveToThread(endingThreadAnchor()->thread());
-        old->deleteLater();
-    });
+    old->setParent(nullptr);
+    endQtPlayer(old, frames, pipeline);
     makeQtPlayer();
+}
+
+void QtMoviePlayer::endQtPlayer(QMediaPlayer* player, QVideoSink* frames, GstElement* pipeline) {
+    // Its sink goes to the frames' thread once the player has gone. (Qt's
+    // player cuts every connection as it ends: its destroyed() reaches
+    // nobody.)
+    const auto end = [player, frames] {
+        delete player;
+        frames->deleteLater();
+    };
+    if (!pipeline) {
+        // It never opened a file: it has nothing to stop.
+        QMetaObject::invokeMethod(player, end, Qt::QueuedConnection);
+        return;
+    }
+    // Qt's player handles its pipeline's messages on this thread, and ends
+    // here: ended on another thread, it went while this one still handed it
+    // a message. From now on its pipeline tells it nothing; the messages
+    // already on their way are handled first, then the pipeline is stopped
+    // off this thread (a broken stream takes up to a second to stop), and
+    // once it stands the player ends here at once.
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_object_unref(bus);
+    QMetaObject::invokeMethod(
+        player,
+        [player, end, pipeline] {
+            QMetaObject::invokeMethod(endingThreadAnchor(), [player, end, pipeline] {
+                gst_element_set_state(pipeline, GST_STATE_NULL);
+                QMetaObject::invokeMethod(player, [end, pipeline] {
+                    end();
+                    gst_object_unref(pipeline);
+                });
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void QtMoviePlayer::notePipeline(GstElement* pipeline) {
+    if (m_pipeline || !pipeline)
+        return;
+    m_pipeline = GST_ELEMENT(gst_object_ref(pipeline));
 }
 
 QVideoSink* QtMoviePlayer::takeFramesSink() {
@@ -316,6 +353,8 @@ QtMoviePlayer::~QtMoviePlayer() {
     m_player->disconnect(this);
     delete m_player;
     m_player = nullptr;
+    if (m_pipeline)
+        gst_object_unref(std::exchange(m_pipeline, nullptr));
     // The view belongs to the form once placed; an unplaced one is ours.
     if (m_view && !m_view->parent())
         delete m_view;
@@ -440,6 +479,7 @@ void QtMoviePlayer::giveWaitingSource() {
         if (!source.isEmpty() && m_player->source() == source)
             m_player->setSource(QUrl());
         m_player->setSource(source);
+        notePipeline(opening.pipeline());
     }
     m_asked.source.reset();
     if (auto* video = qobject_cast<VideoFrameView*>(m_view.data()))
@@ -1206,6 +1246,7 @@ void QtMoviePlayer::reopen() {
     {
         const OpenGate::Opening opening;
         m_player->setSource(QUrl::fromLocalFile(m_file));
+        notePipeline(opening.pipeline());
     }
     emit changed();
 }

@@ -15,6 +15,7 @@
 class QAudioOutput;
 class QVideoFrame;
 class QVideoSink;
+typedef struct _GstElement GstElement;
 
 // The real player: a QMediaPlayer with an audio output and, for a player
 // that shows video, a VideoFrameView. Loading is asynchronous, so a seek asked
@@ -191,9 +192,6 @@ public:
     // How long a pause waits for the frames' thread to stop handing frames
     // over (less than Qt's renderer waits for that thread).
     static constexpr int kFramesThreadStopMs = 250;
-    // How long a broken Qt player stays here, its pipeline settling, before
-    // it goes to end on a thread of its own.
-    static constexpr int kEndingDelayMs = 500;
 
 private:
     // The player's life: one of these at a time, changed only by
@@ -256,14 +254,17 @@ private:
     bool sourceWaits() const { return m_asked.source.has_value(); }
     // Lives on the thread where the players' video sinks live.
     static QObject* frameThreadAnchor();
-    // Lives on the thread where broken Qt players end.
+    // Lives on the thread where the pipelines of broken Qt players stop.
     static QObject* endingThreadAnchor();
     // Makes the Qt player, with its audio output and video sink, and
-    // connects it; a broken one is replaced by a new one, and ends on a
-    // thread of its own.
+    // connects it; a broken one is replaced by a new one, and ends once
+    // its pipeline has been stopped on a thread of its own.
     void makeQtPlayer();
     static QVideoSink* takeFramesSink();
     void dropQtPlayer();
+    static void endQtPlayer(QMediaPlayer* player, QVideoSink* frames, GstElement* pipeline);
+    // Learns the Qt player's pipeline from its first open.
+    void notePipeline(GstElement* pipeline);
     // Pauses the Qt player while the frames' thread hands no frame over.
     void pauseQtPlayer();
     void onStatus(QMediaPlayer::MediaStatus status);
@@ -358,6 +359,9 @@ private:
     // know when its seeks land, and hands them to its view; on the frames'
     // thread.
     QVideoSink* m_frames = nullptr;
+    // The Qt player's GStreamer pipeline (referenced), once it has opened
+    // a file: a broken player's pipeline is stopped through it.
+    GstElement* m_pipeline = nullptr;
     QString m_file;
     double m_knownDuration = 0.0;
     // As the Qt player last reported them.

@@ -716,6 +716,10 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
 // player opens the file again and goes on playing from where it broke.
 // (How long the GUI thread is held meanwhile depends on the machine's load;
 // bench_player_soak measures it.)
+//
+// The broken Qt player ends on the GUI thread, which handles its
+// pipeline's messages: ended on another thread, it could go while the GUI
+// thread still handed it one (a rare crash on a busy machine).
 TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
     TempDir dir;
     const QString clip = makeClipThatBreaks(dir, QStringLiteral("breaks.mp4"), 6.0, 3.0);
@@ -724,6 +728,16 @@ TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QSignalSpy recovered(&player, &MoviePlayer::recovered);
+    // Qt's player cuts its connections as it ends; its audio output, which
+    // ends with it, and its video sink tell when they go.
+    std::atomic<QThread*> brokenEndedOn{nullptr};
+    std::atomic<bool> brokenSinkEnded{false};
+    QObject::connect(
+        player.mediaPlayer().audioOutput(), &QObject::destroyed, &player,
+        [&brokenEndedOn] { brokenEndedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    QObject::connect(
+        player.mediaPlayer().videoSink(), &QObject::destroyed, &player, [&brokenSinkEnded] { brokenSinkEnded = true; },
+        Qt::DirectConnection);
     player.setPosition(2.0);
     player.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > 2.2; }, 20000))
@@ -736,6 +750,12 @@ TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
         << "the player did not play again";
     // On from where it broke, not from the start of the file or of the play.
     EXPECT_GT(player.position(), 2.2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return brokenEndedOn.load() != nullptr; }, 20000))
+        << "the broken Qt player did not end";
+    EXPECT_EQ(brokenEndedOn.load(), QCoreApplication::instance()->thread())
+        << "the broken Qt player ended on another thread than the one that handles its messages";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return brokenSinkEnded.load(); }, 20000))
+        << "the broken Qt player's video sink was kept";
 }
 
 // A clip that cannot be read from 4 s on. Played from 3 s, its stream
@@ -746,6 +766,10 @@ TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
 // counts as opened again after a break, meets the damage again and, with
 // nothing to read up to the end, gives up and tells the user, rather than
 // taking the damage for the end of the file.
+//
+// It stands well before the damage: where it was opened again, a paused
+// stream reads ahead into the damage and breaks while it stands, sooner
+// the busier the machine.
 TEST(QtMoviePlayer, AnOpeningAgainThatStandsStillDoesNotCountAsRecovered) {
     TempDir dir;
     const QString clip = makeClipThatBreaks(dir, QStringLiteral("breaks.mp4"), 12.0, 4.0);
@@ -762,6 +786,7 @@ TEST(QtMoviePlayer, AnOpeningAgainThatStandsStillDoesNotCountAsRecovered) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return recovered.count() > 0; }, 30000))
         << "the player did not open the file again";
     player.Stop();
+    player.setPosition(1.0);
     QElapsedTimer stands;
     stands.start();
     ASSERT_TRUE(QTest::qWaitFor(
