@@ -1065,6 +1065,8 @@ void QtMoviePlayer::loadAgain(const QString& misfit) {
 }
 
 void QtMoviePlayer::finishPriming(bool atEnd) {
+    const bool wasPlaying = m_playerState == QMediaPlayer::PlayingState;
+    const quint64 before = m_framesShown->load();
     if (atEnd) {
         m_playerState = QMediaPlayer::StoppedState;
     } else {
@@ -1077,6 +1079,12 @@ void QtMoviePlayer::finishPriming(bool atEnd) {
         m_askedPlace = 0.0;
     }
     loaded();
+    // The pause brings one more picture, of a place near the start. On a
+    // busy machine it can come after the seek to the place asked for has
+    // gone out, and pass for that seek's picture once the seek is overdue:
+    // the seek waits for it, as it does after any pause of a playing video.
+    if (!atEnd && wasPlaying && m_player->hasVideo())
+        startWaitingForFrame(m_player->position() / 1000.0, before);
 }
 
 void QtMoviePlayer::onStatus(QMediaPlayer::MediaStatus status) {
