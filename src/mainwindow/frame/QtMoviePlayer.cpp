@@ -678,6 +678,10 @@ void QtMoviePlayer::sendWhatWaits() {
         const double here = m_player->position() / 1000.0;
         const quint64 before = m_framesShown->load();
         const double rateBefore = m_player->playbackRate();
+        qCDebug(lcPlayer).noquote() << QStringLiteral("%1: rate %2 at %3 ms")
+                                           .arg(QFileInfo(m_file).fileName())
+                                           .arg(m_rate)
+                                           .arg(m_player->position());
         m_player->setPlaybackRate(m_rate);
         // A player that has the rate already does nothing, and one stopped
         // at the end only keeps it: no frame would come.
@@ -711,6 +715,9 @@ void QtMoviePlayer::pauseNow() {
     m_stoppedAtEnd = false;
     m_playerState = QMediaPlayer::PausedState;
     const quint64 before = m_framesShown->load();
+    qCDebug(lcPlayer).noquote() << QStringLiteral("%1: pause at %2 ms")
+                                       .arg(QFileInfo(m_file).fileName())
+                                       .arg(m_player->position());
     pauseQtPlayer();
     // A playing video settles into its pause by showing one more picture,
     // and a seek sent before it has come waits (on this thread) for the
@@ -780,6 +787,12 @@ void QtMoviePlayer::seekNow(double seconds) {
     if (ms == here)
         return;
     const quint64 before = m_framesShown->load();
+    qCDebug(lcPlayer).noquote() << QStringLiteral("%1: seek from %2 ms to %3 ms, %4")
+                                       .arg(QFileInfo(m_file).fileName())
+                                       .arg(here)
+                                       .arg(ms)
+                                       .arg(m_playerState == QMediaPlayer::PlayingState ? QStringLiteral("playing")
+                                                                                       : QStringLiteral("paused"));
     m_player->setPosition(ms);
     // Without pictures a seek lands at once.
     if (hasVideo) {
@@ -798,6 +811,7 @@ void QtMoviePlayer::startWaitingForFrame(double at, quint64 framesBefore) {
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
     m_framesAtTarget = 0;
+    m_seeksAgain = 0;
     m_seekOverdueTimer.start();
     m_seekAbandonTimer.start();
 }
@@ -806,8 +820,15 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
     // A frame shown before the last seek, pause or source was sent, still
     // on its way here, tells nothing of it. (The empty frame of a flush
     // does: after the end of the media it is all a seek shows.)
-    if (++m_framesArrived <= m_framesBefore)
+    if (++m_framesArrived <= m_framesBefore) {
+        if (m_life == Life::Placing)
+            qCDebug(lcPlayer).noquote() << QStringLiteral("%1: frame at %2 us from before the call (%3 of %4)")
+                                               .arg(QFileInfo(m_file).fileName())
+                                               .arg(frame.startTime())
+                                               .arg(m_framesArrived)
+                                               .arg(m_framesBefore);
         return;
+    }
     learnFrameTimes(frame.startTime(), frame.endTime());
     m_lastFrameStartUs = frame.startTime();
     m_lastFrameEndUs = frame.endTime();
@@ -820,6 +841,10 @@ void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
         return;
     ++m_framesSinceSeek;
     const qint64 startUs = frame.startTime();
+    qCDebug(lcPlayer).noquote() << QStringLiteral("%1: frame at %2 us while placing at %3 s")
+                                       .arg(QFileInfo(m_file).fileName())
+                                       .arg(startUs)
+                                       .arg(m_placingAt, 0, 'f', 3);
     const bool atTarget =
         startUs < 0 || std::fabs(startUs / 1e6 - m_placingAt) <= kSeekFrameToleranceSec;
     if (atTarget)
@@ -854,7 +879,37 @@ void QtMoviePlayer::onSeekOverdue() {
         SystemLog::warning(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
                            QString::number(kSeekOverdueMs) + QStringLiteral(" ms near damaged media"));
         recover(tr("the stream showed no picture"));
+        return;
     }
+    // A paused player shows one picture for a seek or a pause, and Qt's
+    // renderer lets it go unshown when the frames' thread does not take it
+    // within 300 ms (a busy machine; another player pausing meanwhile, see
+    // pauseQtPlayer). Nothing else would come until the next seek: the
+    // place is sought again, which brings its picture anew.
+    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek == 0 && isLoaded() &&
+        m_seeksAgain < kMaxSeeksAgain && m_player->isSeekable() && !atEnd())
+        seekAgain();
+}
+
+void QtMoviePlayer::seekAgain() {
+    ++m_seeksAgain;
+    const qint64 here = m_player->position();
+    const double at = m_seekTargetMs >= 0 ? m_seekTargetMs / 1000.0 : m_placingAt;
+    // Qt's player ignores a seek to where it stands: another millisecond
+    // of the same frame.
+    qint64 ms = millisecondOfPlace(at, here);
+    if (ms == here)
+        ms = here > 0 ? here - 1 : here + 1;
+    SystemLog::info(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
+                    QString::number(kSeekOverdueMs) + QStringLiteral(" ms; the player seeks ") +
+                    QString::number(ms / 1000.0, 'f', 3) + QStringLiteral(" s again"));
+    // Whatever the first seek still brings is of the same place.
+    m_seekOverdue = false;
+    m_framesBefore = m_framesShown->load();
+    m_player->setPosition(ms);
+    if (m_seekTargetMs >= 0)
+        m_seekTargetMs = ms;
+    m_seekOverdueTimer.start();
 }
 
 void QtMoviePlayer::seekLanded() {

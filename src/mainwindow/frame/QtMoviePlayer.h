@@ -156,6 +156,9 @@ public:
     // sound).
     static constexpr int kSeekOverdueMs = 1000;
     static constexpr int kSeekAbandonMs = 4000;
+    // How often a paused player that has shown nothing by then seeks the
+    // same place again (each time once the seek is overdue again).
+    static constexpr int kMaxSeeksAgain = 2;
     // How often a file is opened again, after Qt reported its load with the
     // length or the streams of another (a report of the source before may
     // come late), before a report counts as the file's own.
@@ -270,6 +273,7 @@ private:
     void onStatus(QMediaPlayer::MediaStatus status);
     void onFrame(const QVideoFrame& frame);
     void onSeekOverdue();
+    void seekAgain();
     void onError(QMediaPlayer::Error error, const QString& text);
     void recover(const QString& why);
     void stopBrokenStream();
@@ -377,6 +381,9 @@ private:
     bool m_seekOverdue = false;
     int m_framesSinceSeek = 0;
     int m_framesAtTarget = 0;
+    // How often the place waited for has been sought again, its picture
+    // having shown nothing.
+    int m_seeksAgain = 0;
     // Frames the sink has shown (counted on the frames' thread), frames
     // that have arrived here, in the same order, and how many had been
     // shown just before the last seek, pause or source went out: a frame

@@ -10,6 +10,9 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
+#include <QVideoSink>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -201,4 +204,40 @@ TEST(QtMoviePlayer, WhatIsAskedWhileItOpensTheFileAgainIsWhereItGoesOn) {
         EXPECT_DOUBLE_EQ(player.position(), a.place);
         expectEndsAsAsked(player, a, since);
     }
+}
+
+// A paused seek brings one picture, and Qt's renderer lets it go unshown
+// when the frames' thread does not take it within 300 ms (as on a busy
+// machine, or while another player pauses). The player does not stand on
+// the old picture until it gives the seek up: it seeks the place again.
+TEST(QtMoviePlayer, APausedSeekWhosePictureWasLostOnItsWaySeeksThePlaceAgain) {
+    TempDir dir;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const auto shown = shownPlayer();
+    QtMoviePlayer& player = *shown;
+    ASSERT_TRUE(player.open(film, 6.0));
+    player.setPosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+
+    // The frames' thread is kept from taking frames for longer than the
+    // renderer waits for it, from just before the seek.
+    QSemaphore busy;
+    QMetaObject::invokeMethod(
+        player.mediaPlayer().videoSink(),
+        [&busy] {
+            busy.release();
+            QThread::msleep(900);
+        },
+        Qt::QueuedConnection);
+    busy.acquire();
+    QElapsedTimer since;
+    since.start();
+    player.setPosition(3.0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75; }, 15000))
+        << "it shows frame " << shownFrame(player) << ", not 75";
+    EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs) << "the lost picture was waited for until the seek was given up";
 }
