@@ -894,7 +894,13 @@ void QtMoviePlayer::onSeekOverdue() {
 void QtMoviePlayer::seekAgain() {
     ++m_seeksAgain;
     const qint64 here = m_player->position();
-    const double at = m_seekTargetMs >= 0 ? m_seekTargetMs / 1000.0 : m_placingAt;
+    // A pause's picture is of where the stream stopped; a place asked for
+    // since, which waits for that picture, is where the player goes next.
+    double at = m_placingAt;
+    if (m_seekTargetMs >= 0)
+        at = m_seekTargetMs / 1000.0;
+    else if (m_asked.place >= 0.0)
+        at = m_asked.place;
     // Qt's player ignores a seek to where it stands: another millisecond
     // of the same frame.
     qint64 ms = millisecondOfPlace(at, here);
