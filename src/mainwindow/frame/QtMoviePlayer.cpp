@@ -1288,7 +1288,7 @@ void QtMoviePlayer::stopBrokenStream() {
     holdPicture();
     // A broken stream does not settle: its stop, its next source and its
     // end each wait for it up to a second. A new Qt player opens the file
-    // again, and the broken one ends elsewhere.
+    // again, and the broken one's pipeline is stopped elsewhere.
     dropQtPlayer();
     QTimer::singleShot(0, this, &QtMoviePlayer::reopen);
 }

@@ -75,9 +75,10 @@ typedef struct _GstElement GstElement;
 // the Qt player then reports an error and invalid media and stands still
 // for good, and stopping it waits for a pipeline that never settles. So
 // when the Qt player reports an error in a file that has loaded, the error
-// is logged, the broken Qt player goes to end on a thread of its own, and a
-// new one opens the file again at the place asked for, playing or paused
-// and at the rate it had; recovered() is reported once it has loaded.
+// is logged, the broken Qt player's pipeline is stopped on a thread of its
+// own (the player then ends here), and a new one opens the file again at
+// the place asked for, playing or paused and at the rate it had;
+// recovered() is reported once it has loaded.
 // Meanwhile a paused player's view keeps the last picture of the broken
 // stream; a playing one keeps time on its own clock from where the stream
 // broke, showing no picture (the last one falls behind the clock), and
