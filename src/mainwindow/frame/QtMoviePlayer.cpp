@@ -909,7 +909,9 @@ void QtMoviePlayer::seekAgain() {
     SystemLog::info(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
                     QString::number(kSeekOverdueMs) + QStringLiteral(" ms; the player seeks ") +
                     QString::number(ms / 1000.0, 'f', 3) + QStringLiteral(" s again"));
-    // Whatever the first seek still brings is of the same place.
+    // The picture waited for is now this seek's; a frame already on its
+    // way does not count for it.
+    m_placingAt = ms / 1000.0;
     m_seekOverdue = false;
     m_framesBefore = m_framesShown->load();
     m_player->setPosition(ms);
