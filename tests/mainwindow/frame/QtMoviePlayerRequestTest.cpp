@@ -206,38 +206,53 @@ TEST(QtMoviePlayer, WhatIsAskedWhileItOpensTheFileAgainIsWhereItGoesOn) {
     }
 }
 
-// A paused seek brings one picture, and Qt's renderer lets it go unshown
-// when the frames' thread does not take it within 300 ms (as on a busy
-// machine, or while another player pauses). The player does not stand on
-// the old picture until it gives the seek up: it seeks the place again.
-TEST(QtMoviePlayer, APausedSeekWhosePictureWasLostOnItsWaySeeksThePlaceAgain) {
+// A paused seek or a pause brings one picture, and Qt's renderer lets it
+// go unshown when the frames' thread does not take it within 300 ms (as on
+// a busy machine, or while another player pauses). The player does not
+// stand on the old picture until it gives the seek up: it seeks again, the
+// place asked for since the pause if there is one.
+TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
     if (film.isEmpty())
         GTEST_SKIP() << "ffmpeg is not available";
-    const auto shown = shownPlayer();
-    QtMoviePlayer& player = *shown;
-    ASSERT_TRUE(player.open(film, 6.0));
-    player.setPosition(1.0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+    struct Case {
+        const char* what;
+        bool playing;
+    };
+    for (const Case& c : {Case{"a seek while paused", false}, Case{"a pause, then a place", true}}) {
+        SCOPED_TRACE(c.what);
+        const auto shown = shownPlayer();
+        QtMoviePlayer& player = *shown;
+        ASSERT_TRUE(player.open(film, 6.0));
+        player.setPosition(1.0);
+        if (c.playing)
+            player.Play();
+        const auto state = c.playing ? QMediaPlayer::PlayingState : QMediaPlayer::PausedState;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return settledAs(player, state) && shownFrame(player) >= 25 && shownFrame(player) < 75; },
+            30000));
 
-    // The frames' thread is kept from taking frames for longer than the
-    // renderer waits for it, from just before the seek.
-    QSemaphore busy;
-    QMetaObject::invokeMethod(
-        player.mediaPlayer().videoSink(),
-        [&busy] {
-            busy.release();
-            QThread::msleep(900);
-        },
-        Qt::QueuedConnection);
-    busy.acquire();
-    QElapsedTimer since;
-    since.start();
-    player.setPosition(3.0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75; }, 15000))
-        << "it shows frame " << shownFrame(player) << ", not 75";
-    EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs) << "the lost picture was waited for until the seek was given up";
+        // The frames' thread is kept from taking frames for longer than the
+        // renderer waits for it, from just before the seek or the pause.
+        QSemaphore busy;
+        QMetaObject::invokeMethod(
+            player.mediaPlayer().videoSink(),
+            [&busy] {
+                busy.release();
+                QThread::msleep(900);
+            },
+            Qt::QueuedConnection);
+        busy.acquire();
+        QElapsedTimer since;
+        since.start();
+        if (c.playing)
+            player.Stop();
+        player.setPosition(3.0);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75; }, 15000))
+            << "it shows frame " << shownFrame(player) << ", not 75";
+        EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs)
+            << "the lost picture was waited for until the seek was given up";
+    }
 }
