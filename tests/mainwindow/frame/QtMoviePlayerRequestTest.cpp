@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVideoSink>
 #include <QTest>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -255,4 +256,41 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
         EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs)
             << "the lost picture was waited for until the seek was given up";
     }
+}
+
+// A player's frames' thread held still (as while that player pauses, or
+// takes a frame over on a busy machine) holds no other player's pictures:
+// another player's paused seek shows its picture meanwhile.
+TEST(QtMoviePlayer, AnotherPlayersFramesThreadHeldStillHoldsNoPictureOfThisOne) {
+    TempDir dir;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const auto other = shownPlayer();
+    const auto shown = shownPlayer();
+    QtMoviePlayer& player = *shown;
+    ASSERT_TRUE(player.open(film, 6.0));
+    player.setPosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+
+    QSemaphore held;
+    std::atomic<bool> holding{true};
+    QMetaObject::invokeMethod(
+        other->mediaPlayer().videoSink(),
+        [&held, &holding] {
+            held.release();
+            QThread::msleep(3000);
+            holding = false;
+        },
+        Qt::QueuedConnection);
+    held.acquire();
+    player.setPosition(3.0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !holding || (settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75); },
+        15000));
+    EXPECT_TRUE(holding) << "the picture waited for the other player's frames' thread";
+    EXPECT_EQ(shownFrame(player), 75);
+    // The other player's thread is let go before the players end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !holding; }, 15000));
 }
