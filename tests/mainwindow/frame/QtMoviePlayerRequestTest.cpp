@@ -44,6 +44,44 @@ bool settledAs(const QtMoviePlayer& player, QMediaPlayer::PlaybackState state) {
     return player.isLoaded() && player.isSettled() && player.mediaPlayer().playbackState() == state;
 }
 
+// Keeps the frames' thread of a player's video sink from taking frames, from
+// its making until release() or the longest hold given, whichever comes
+// first; ends the hold as it goes. Qt's renderer waits 300 ms for that
+// thread to take a frame and then lets the frame go unshown.
+class FramesThreadHold {
+public:
+    FramesThreadHold(const QtMoviePlayer& player, int longestMs) {
+        QMetaObject::invokeMethod(
+            player.mediaPlayer().videoSink(),
+            [state = m_state, longestMs] {
+                state->held.release();
+                state->goOn.tryAcquire(1, longestMs);
+                state->holding = false;
+            },
+            Qt::QueuedConnection);
+        m_state->held.acquire();
+    }
+    ~FramesThreadHold() {
+        release();
+        QTest::qWaitFor([&] { return !holding(); }, 15000);
+    }
+    FramesThreadHold(const FramesThreadHold&) = delete;
+    FramesThreadHold& operator=(const FramesThreadHold&) = delete;
+    void release() {
+        if (holding())
+            m_state->goOn.release();
+    }
+    bool holding() const { return m_state->holding; }
+
+private:
+    struct State {
+        QSemaphore held;
+        QSemaphore goOn;
+        std::atomic<bool> holding{true};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 // What a case asks of the player, and where it should end: paused at the
 // place with its frame shown, or playing on from it.
 struct Asked {
@@ -235,16 +273,10 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
             30000));
 
         // The frames' thread is kept from taking frames for longer than the
-        // renderer waits for it, from just before the seek or the pause.
-        QSemaphore busy;
-        QMetaObject::invokeMethod(
-            player.mediaPlayer().videoSink(),
-            [&busy] {
-                busy.release();
-                QThread::msleep(900);
-            },
-            Qt::QueuedConnection);
-        busy.acquire();
+        // renderer waits for it, and for less than a seek is overdue, from
+        // just before the seek or the pause: the length of the hold is the
+        // fault.
+        const FramesThreadHold hold(player, 900);
         QElapsedTimer since;
         since.start();
         if (c.playing)
@@ -274,23 +306,15 @@ TEST(QtMoviePlayer, AnotherPlayersFramesThreadHeldStillHoldsNoPictureOfThisOne) 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
 
-    QSemaphore held;
-    std::atomic<bool> holding{true};
-    QMetaObject::invokeMethod(
-        other->mediaPlayer().videoSink(),
-        [&held, &holding] {
-            held.release();
-            QThread::msleep(3000);
-            holding = false;
-        },
-        Qt::QueuedConnection);
-    held.acquire();
+    // Held until this player has shown its picture, 3 s at most.
+    FramesThreadHold hold(*other, 3000);
     player.setPosition(3.0);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !holding || (settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75); },
+        [&] {
+            return !hold.holding() || (settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75);
+        },
         15000));
-    EXPECT_TRUE(holding) << "the picture waited for the other player's frames' thread";
+    EXPECT_TRUE(hold.holding()) << "the picture waited for the other player's frames' thread";
     EXPECT_EQ(shownFrame(player), 75);
-    // The other player's thread is let go before the players end.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !holding; }, 15000));
+    hold.release();
 }
