@@ -110,6 +110,7 @@ QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(par
     m_seekOverdueTimer.setSingleShot(true);
     m_seekOverdueTimer.setInterval(kSeekOverdueMs);
     connect(&m_seekOverdueTimer, &QTimer::timeout, this, &QtMoviePlayer::onSeekOverdue);
+    connect(&m_lostPictureTimer, &QTimer::timeout, this, &QtMoviePlayer::onLostPictureCheck);
     m_seekAbandonTimer.setSingleShot(true);
     m_seekAbandonTimer.setInterval(kSeekAbandonMs);
     connect(&m_seekAbandonTimer, &QTimer::timeout, this, [this] {
@@ -372,6 +373,7 @@ void QtMoviePlayer::forgetSeeks() {
     m_framesSinceSeek = 0;
     m_seekOverdueTimer.stop();
     m_seekAbandonTimer.stop();
+    m_lostPictureTimer.stop();
 }
 
 const char* QtMoviePlayer::lifeName(Life life) {
@@ -414,6 +416,7 @@ void QtMoviePlayer::enterLife(Life life, const char* why) {
         m_seekOverdue = false;
         m_seekOverdueTimer.stop();
         m_seekAbandonTimer.stop();
+        m_lostPictureTimer.stop();
     }
     if (was == Life::WaitingToSeek)
         m_seekableWaitTimer.stop();
@@ -812,8 +815,10 @@ void QtMoviePlayer::startWaitingForFrame(double at, quint64 framesBefore) {
     m_framesSinceSeek = 0;
     m_framesAtTarget = 0;
     m_seeksAgain = 0;
+    m_placingClock.start();
     m_seekOverdueTimer.start();
     m_seekAbandonTimer.start();
+    m_lostPictureTimer.start(kLostPictureFirstCheckMs);
 }
 
 void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
@@ -881,13 +886,51 @@ void QtMoviePlayer::onSeekOverdue() {
         recover(tr("the stream showed no picture"));
         return;
     }
-    // A paused player shows one picture for a seek or a pause, and Qt's
-    // renderer lets it go unshown when the frames' thread does not take it
-    // within 300 ms (a busy machine; another player pausing meanwhile, see
-    // pauseQtPlayer). Nothing else would come until the next seek: the
-    // place is sought again, which brings its picture anew.
-    if (m_playerState != QMediaPlayer::PlayingState && m_framesSinceSeek == 0 && isLoaded() &&
-        m_seeksAgain < kMaxSeeksAgain && m_player->isSeekable() && !atEnd())
+    // A picture lost on its way (see onLostPictureCheck), where the
+    // pipeline cannot be asked whether it is still decoding it.
+    if (!m_pipeline && m_framesSinceSeek == 0 && maySeekAgain())
+        seekAgain();
+}
+
+bool QtMoviePlayer::maySeekAgain() const {
+    // Not where the file is damaged: a seek that shows nothing there has
+    // met the damage (see onSeekOverdue).
+    const bool nearDamage = m_reopenings > 0 && m_openingsAtPlace >= kOpeningsBeforeDamage;
+    return m_playerState != QMediaPlayer::PlayingState && isLoaded() && !nearDamage &&
+           m_seeksAgain < kMaxSeeksAgain && m_player->isSeekable() && !atEnd();
+}
+
+bool QtMoviePlayer::pipelineStands() const {
+    if (!m_pipeline)
+        return true;
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    return gst_element_get_state(m_pipeline, &state, &pending, 0) != GST_STATE_CHANGE_ASYNC &&
+           pending == GST_STATE_VOID_PENDING;
+}
+
+void QtMoviePlayer::onLostPictureCheck() {
+    // A paused player shows one picture for a seek, a pause or a rate, and
+    // Qt's renderer lets it go unshown when the frames' thread does not
+    // take it within 300 ms (a busy machine; another player pausing
+    // meanwhile, see pauseQtPlayer). Nothing else would come until the
+    // next seek. The pipeline finishes its change of state (its preroll)
+    // only once its sink has had that picture, shown or let go: a pipeline
+    // that stands while no frame has reached the frames' thread has lost
+    // it, and the place is sought again, which brings its picture anew. One
+    // still prerolling is decoding it (a slow machine, a heavy frame) and
+    // is left to it: a seek again would only start that over.
+    const bool waitsForPicture = m_life == Life::Placing && m_playerState != QMediaPlayer::PlayingState &&
+                                 m_framesShown->load() <= m_framesBefore;
+    if (!waitsForPicture) {
+        m_lostPictureTimer.stop();
+        return;
+    }
+    m_lostPictureTimer.setInterval(kLostPictureCheckMs);
+    if (!m_pipeline || !pipelineStands())
+        return;
+    m_lostPictureTimer.stop();
+    if (maySeekAgain())
         seekAgain();
 }
 
@@ -907,7 +950,7 @@ void QtMoviePlayer::seekAgain() {
     if (ms == here)
         ms = here > 0 ? here - 1 : here + 1;
     SystemLog::info(QStringLiteral("A seek of ") + m_file + QStringLiteral(" showed no picture in ") +
-                    QString::number(kSeekOverdueMs) + QStringLiteral(" ms; the player seeks ") +
+                    QString::number(m_placingClock.elapsed()) + QStringLiteral(" ms; the player seeks ") +
                     QString::number(ms / 1000.0, 'f', 3) + QStringLiteral(" s again"));
     // The picture waited for is now this seek's; a frame already on its
     // way does not count for it.
@@ -917,7 +960,9 @@ void QtMoviePlayer::seekAgain() {
     m_player->setPosition(ms);
     if (m_seekTargetMs >= 0)
         m_seekTargetMs = ms;
+    m_placingClock.start();
     m_seekOverdueTimer.start();
+    m_lostPictureTimer.start(kLostPictureFirstCheckMs);
 }
 
 void QtMoviePlayer::seekLanded() {

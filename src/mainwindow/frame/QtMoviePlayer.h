@@ -149,6 +149,9 @@ public:
     // one is replaced: the reference holds until the player reports an
     // error.
     const QMediaPlayer& mediaPlayer() const { return *m_player; }
+    // The Qt player's GStreamer pipeline, once it has opened a file (null
+    // before): what it is doing can be looked at there.
+    GstElement* pipeline() const { return m_pipeline; }
 
     // How long a seek may go without showing its frame before any frame at
     // all, or any report of the player, is taken as its landing; and how
@@ -157,9 +160,15 @@ public:
     // sound).
     static constexpr int kSeekOverdueMs = 1000;
     static constexpr int kSeekAbandonMs = 4000;
-    // How often a paused player that has shown nothing by then seeks the
-    // same place again (each time once the seek is overdue again).
-    static constexpr int kMaxSeeksAgain = 2;
+    // How often, at most, a paused player seeks the same place again when
+    // its picture was lost on its way (see onLostPictureCheck) before the
+    // seek is given up; and when it first looks for that, then how often:
+    // Qt's renderer gives a frame up after 300 ms. A machine that keeps the
+    // frames' thread from a frame for long may lose the picture of a seek
+    // again too.
+    static constexpr int kMaxSeeksAgain = 6;
+    static constexpr int kLostPictureFirstCheckMs = 400;
+    static constexpr int kLostPictureCheckMs = 100;
     // How often a file is opened again, after Qt reported its load with the
     // length or the streams of another (a report of the source before may
     // come late), before a report counts as the file's own.
@@ -274,6 +283,11 @@ private:
     void onStatus(QMediaPlayer::MediaStatus status);
     void onFrame(const QVideoFrame& frame);
     void onSeekOverdue();
+    void onLostPictureCheck();
+    // Whether a paused player that lost its picture may seek it again.
+    bool maySeekAgain() const;
+    // The pipeline has no change of state under way (or is not known).
+    bool pipelineStands() const;
     void seekAgain();
     void onError(QMediaPlayer::Error error, const QString& text);
     void recover(const QString& why);
@@ -417,6 +431,9 @@ private:
     double m_frameUs = 0.0;
     QTimer m_seekOverdueTimer;
     QTimer m_seekAbandonTimer;
+    QTimer m_lostPictureTimer;
+    // Since the seek, pause or rate waited for (or its seek again) went out.
+    QElapsedTimer m_placingClock;
     // The state last given to the player (or that it took by itself at the
     // end of the media).
     QMediaPlayer::PlaybackState m_playerState = QMediaPlayer::StoppedState;

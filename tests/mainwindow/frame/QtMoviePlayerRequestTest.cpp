@@ -15,8 +15,11 @@
 #include <QVideoSink>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,77 @@ private:
         std::atomic<bool> holding{true};
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Makes the picture of the next seek slow in coming, as on a slow machine
+// or for a heavy frame: the first frame to reach the video sink after
+// arm() is held there for the time given, on the pipeline's own thread.
+// Counts the flushes that reach the sink meanwhile: one per seek made.
+class SlowPicture {
+public:
+    SlowPicture(const QtMoviePlayer& player, int holdMs) : m_holdMs(holdMs) {
+        GstElement* pipeline = player.pipeline();
+        if (!pipeline)
+            return;
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+        GValue item = G_VALUE_INIT;
+        while (!m_pad && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
+                GstPad* pad = gst_element_get_static_pad(element, "sink");
+                GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+                if (caps && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/"))
+                    m_pad = GST_PAD(gst_object_ref(pad));
+                if (caps)
+                    gst_caps_unref(caps);
+                if (pad)
+                    gst_object_unref(pad);
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        if (!m_pad)
+            return;
+        m_probe = gst_pad_add_probe(
+            m_pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                static_cast<SlowPicture*>(self)->pass(info);
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+    }
+    ~SlowPicture() {
+        if (m_pad) {
+            gst_pad_remove_probe(m_pad, m_probe);
+            gst_object_unref(m_pad);
+        }
+    }
+    SlowPicture(const SlowPicture&) = delete;
+    SlowPicture& operator=(const SlowPicture&) = delete;
+    bool found() const { return m_pad != nullptr; }
+    void arm() { m_armed = true; }
+    int flushes() const { return m_flushes; }
+    bool held() const { return m_held; }
+
+private:
+    void pass(GstPadProbeInfo* info) {
+        if (!m_armed)
+            return;
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+            if (!m_held.exchange(true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_holdMs));
+            return;
+        }
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START)
+            ++m_flushes;
+    }
+    int m_holdMs;
+    GstPad* m_pad = nullptr;
+    gulong m_probe = 0;
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_held{false};
+    std::atomic<int> m_flushes{0};
 };
 
 // What a case asks of the player, and where it should end: paused at the
@@ -258,8 +332,11 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
     struct Case {
         const char* what;
         bool playing;
+        int holdMs;
     };
-    for (const Case& c : {Case{"a seek while paused", false}, Case{"a pause, then a place", true}}) {
+    // The longer hold loses the pictures of the first seeks again too.
+    for (const Case& c : {Case{"a seek while paused", false, 900}, Case{"a pause, then a place", true, 900},
+                          Case{"a seek while paused, the thread held longer", false, 1800}}) {
         SCOPED_TRACE(c.what);
         const auto shown = shownPlayer();
         QtMoviePlayer& player = *shown;
@@ -273,10 +350,10 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
             30000));
 
         // The frames' thread is kept from taking frames for longer than the
-        // renderer waits for it, and for less than a seek is overdue, from
-        // just before the seek or the pause: the length of the hold is the
-        // fault.
-        const FramesThreadHold hold(player, 900);
+        // renderer waits for it, from just before the seek or the pause, and
+        // for well less than the seek is given up after: the length of the
+        // hold is the fault.
+        const FramesThreadHold hold(player, c.holdMs);
         QElapsedTimer since;
         since.start();
         if (c.playing)
@@ -288,4 +365,32 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
         EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs)
             << "the lost picture was waited for until the seek was given up";
     }
+}
+
+// A paused seek whose picture takes longer than a second to decode is left
+// to finish: a seek made again would flush the pipeline and start that
+// decode over, and hold this thread until the pipeline lets the seek in.
+TEST(QtMoviePlayer, APictureSlowInComingIsWaitedForNotSoughtAgain) {
+    TempDir dir;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const auto shown = shownPlayer();
+    QtMoviePlayer& player = *shown;
+    ASSERT_TRUE(player.open(film, 6.0));
+    player.setPosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+
+    // Slower than a seek is overdue, well within the time before it is
+    // given up.
+    SlowPicture slow(player, QtMoviePlayer::kSeekOverdueMs * 2);
+    ASSERT_TRUE(slow.found()) << "no video sink in the player's pipeline";
+    slow.arm();
+    player.setPosition(3.0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75; }, 15000))
+        << "it shows frame " << shownFrame(player) << ", not 75";
+    EXPECT_TRUE(slow.held());
+    EXPECT_EQ(slow.flushes(), 1) << "the seek was made again while its picture was being decoded";
 }
