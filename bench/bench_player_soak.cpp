@@ -18,8 +18,8 @@
 // argument is the rate in percent, 100 unless given); a cycle freezes when
 // the clock does not run within 8 s of a play. Pauses and seeks whose
 // picture never came ("showed no picture" in the log) are counted too, and
-// apart from them those made again because their picture had not come in
-// a second.
+// apart from them those made again because their picture was lost on its
+// way.
 //
 // Run by hand, for example (the first argument is the number of cycles):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 300
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
     int seeksAgain = 0;
     // Errors as the players log them, each naming its player's file.
     SystemLog::setSink([&](const QString& line) {
-        // A seek sought again after 1 s is counted apart from one given
-        // up after 4 s.
+        // A seek sought again once its picture was lost is counted apart
+        // from one given up after 4 s.
         if (line.contains(QStringLiteral(" showed no picture in ")) && line.contains(QStringLiteral(" again"))) {
             ++seeksAgain;
             std::fprintf(stderr, "a seek was made again, at %.3f s\n", watch.now());
@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
     else
         std::printf("%d cycles (%d with a seek while playing) at 1x, 1.5x and 2x in %.0f s\n", cycles,
                     seeksWhilePlaying, clock.elapsed() / 1000.0);
-    std::printf("freezes %d, player errors %d, failures %d, seeks without a picture %d (made again after 1 s: "
-                "%d)\n",
+    std::printf("freezes %d, player errors %d, failures %d, seeks without a picture %d (made again, the "
+                "picture lost: %d)\n",
                 freezes, errors, failures, blindSeeks, seeksAgain);
     // Stalls around a recovery, and elsewhere.
     int recovered = 0;
