@@ -161,6 +161,8 @@ void QtMoviePlayer::makeQtPlayer() {
     m_framesShown = std::make_shared<std::atomic<quint64>>(0);
     m_framesArrived = 0;
     m_framesBefore = 0;
+    m_buffersToSink = std::make_shared<std::atomic<quint64>>(0);
+    m_buffersBefore = 0;
     // Straight from the frames' thread: each frame is counted (see
     // m_framesShown) and, when there is a view, turned into its picture
     // off the GUI thread, unless the view keeps its picture meanwhile.
@@ -230,6 +232,8 @@ void QtMoviePlayer::dropQtPlayer() {
     QMediaPlayer* old = m_player;
     QVideoSink* frames = m_frames;
     GstElement* pipeline = std::exchange(m_pipeline, nullptr);
+    if (m_videoSinkPad)
+        gst_object_unref(std::exchange(m_videoSinkPad, nullptr));
     // Nothing of the old player reaches this one any more.
     old->disconnect(this);
     disconnect(frames, &QVideoSink::videoFrameChanged, nullptr, nullptr);
@@ -354,6 +358,8 @@ QtMoviePlayer::~QtMoviePlayer() {
     m_player->disconnect(this);
     delete m_player;
     m_player = nullptr;
+    if (m_videoSinkPad)
+        gst_object_unref(std::exchange(m_videoSinkPad, nullptr));
     if (m_pipeline)
         gst_object_unref(std::exchange(m_pipeline, nullptr));
     // The view belongs to the form once placed; an unplaced one is ours.
@@ -679,7 +685,7 @@ void QtMoviePlayer::sendWhatWaits() {
         // The player changes its rate with a seek to where it stands.
         m_playerRate = m_rate;
         const double here = m_player->position() / 1000.0;
-        const quint64 before = m_framesShown->load();
+        const Shown before = shownSoFar();
         const double rateBefore = m_player->playbackRate();
         qCDebug(lcPlayer).noquote() << QStringLiteral("%1: rate %2 at %3 ms")
                                            .arg(QFileInfo(m_file).fileName())
@@ -717,7 +723,7 @@ void QtMoviePlayer::pauseNow() {
     const bool seeksAgain = m_stoppedAtEnd && m_player->playbackState() == QMediaPlayer::StoppedState;
     m_stoppedAtEnd = false;
     m_playerState = QMediaPlayer::PausedState;
-    const quint64 before = m_framesShown->load();
+    const Shown before = shownSoFar();
     qCDebug(lcPlayer).noquote() << QStringLiteral("%1: pause at %2 ms")
                                        .arg(QFileInfo(m_file).fileName())
                                        .arg(m_player->position());
@@ -789,7 +795,7 @@ void QtMoviePlayer::seekNow(double seconds) {
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
         return;
-    const quint64 before = m_framesShown->load();
+    const Shown before = shownSoFar();
     qCDebug(lcPlayer).noquote() << QStringLiteral("%1: seek from %2 ms to %3 ms, %4")
                                        .arg(QFileInfo(m_file).fileName())
                                        .arg(here)
@@ -805,9 +811,66 @@ void QtMoviePlayer::seekNow(double seconds) {
     }
 }
 
-void QtMoviePlayer::startWaitingForFrame(double at, quint64 framesBefore) {
+QtMoviePlayer::Shown QtMoviePlayer::shownSoFar() {
+    watchVideoSink();
+    return Shown{m_framesShown->load(), m_buffersToSink->load()};
+}
+
+void QtMoviePlayer::watchVideoSink() {
+    // The video sink joins the pipeline once a file with pictures has
+    // opened, and stays with it from one file to the next.
+    if (m_videoSinkPad || !m_pipeline || !m_player->hasVideo())
+        return;
+    GstPad* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(m_pipeline));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done && !found) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
+                GstPad* pad = gst_element_get_static_pad(element, "sink");
+                GstCaps* caps = pad ? gst_pad_get_pad_template_caps(pad) : nullptr;
+                for (guint i = 0; caps && !found && i < gst_caps_get_size(caps); ++i)
+                    if (g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, i)), "video/"))
+                        found = GST_PAD(gst_object_ref(pad));
+                if (caps)
+                    gst_caps_unref(caps);
+                if (pad)
+                    gst_object_unref(pad);
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (!found)
+        return;
+    m_videoSinkPad = found;
+    // The count goes with the pad: the pipeline may outlive this player.
+    gst_pad_add_probe(
+        found, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        [](GstPad*, GstPadProbeInfo*, gpointer count) {
+            (*static_cast<std::shared_ptr<std::atomic<quint64>>*>(count))->fetch_add(1);
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<std::atomic<quint64>>(m_buffersToSink),
+        [](gpointer count) { delete static_cast<std::shared_ptr<std::atomic<quint64>>*>(count); });
+}
+
+void QtMoviePlayer::startWaitingForFrame(double at, Shown before) {
     // Frames shown before the call to the player tell nothing of it.
-    m_framesBefore = framesBefore;
+    m_framesBefore = before.frames;
+    m_buffersBefore = before.buffers;
     enterLife(Life::Placing, "a seek, pause or rate went out");
     m_placingAt = at;
     m_seekTargetMs = -1;
@@ -930,6 +993,10 @@ void QtMoviePlayer::onLostPictureCheck() {
     if (!m_pipeline || !pipelineStands())
         return;
     m_lostPictureTimer.stop();
+    // Nothing reached the sink: there is no picture to lose here, and a
+    // seek again would bring none either.
+    if (m_videoSinkPad && m_buffersToSink->load() <= m_buffersBefore)
+        return;
     if (maySeekAgain())
         seekAgain();
 }
@@ -956,7 +1023,9 @@ void QtMoviePlayer::seekAgain() {
     // way does not count for it.
     m_placingAt = ms / 1000.0;
     m_seekOverdue = false;
-    m_framesBefore = m_framesShown->load();
+    const Shown before = shownSoFar();
+    m_framesBefore = before.frames;
+    m_buffersBefore = before.buffers;
     m_player->setPosition(ms);
     if (m_seekTargetMs >= 0)
         m_seekTargetMs = ms;
@@ -1174,7 +1243,7 @@ void QtMoviePlayer::loadAgain(const QString& misfit) {
 
 void QtMoviePlayer::finishPriming(bool atEnd) {
     const bool wasPlaying = m_playerState == QMediaPlayer::PlayingState;
-    const quint64 before = m_framesShown->load();
+    const Shown before = shownSoFar();
     if (atEnd) {
         m_playerState = QMediaPlayer::StoppedState;
     } else {

@@ -16,6 +16,7 @@ class QAudioOutput;
 class QVideoFrame;
 class QVideoSink;
 typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
 
 // The real player: a QMediaPlayer with an audio output and, for a player
 // that shows video, a VideoFrameView. Loading is asynchronous, so a seek asked
@@ -355,8 +356,19 @@ private:
     // Gives the Qt player what was asked for meanwhile, one seek at a time.
     void sendWhatWaits();
     void seekNow(double seconds);
-    // framesBefore: how many frames had been shown when the call went out.
-    void startWaitingForFrame(double at, quint64 framesBefore);
+    // What had reached the video sink, and what of it the sink had shown,
+    // at a moment: just before a call to the Qt player, to tell what came
+    // of the call.
+    struct Shown {
+        quint64 frames = 0;
+        quint64 buffers = 0;
+    };
+    Shown shownSoFar();
+    // before: what had been shown when the call went out.
+    void startWaitingForFrame(double at, Shown before);
+    // Finds the video sink in the pipeline, once it is there, and counts
+    // the buffers that reach it from then on (see m_buffersToSink).
+    void watchVideoSink();
     void forgetSeeks();
     void changeSource(const QUrl& source, bool seekWasUnderWay);
     void giveWaitingSource();
@@ -381,6 +393,16 @@ private:
     // The Qt player's GStreamer pipeline (referenced), once it has opened
     // a file: a broken player's pipeline is stopped through it.
     GstElement* m_pipeline = nullptr;
+    // The sink pad of the pipeline's video sink (referenced), once found,
+    // and the buffers that have reached it (counted on the pipeline's
+    // threads), and how many had just before the last seek, pause or rate
+    // went out. A buffer that reached the sink and never reached the
+    // frames' thread is a picture lost on its way; where none reached it,
+    // the place has no picture (past the end of a picture shorter than its
+    // sound).
+    GstPad* m_videoSinkPad = nullptr;
+    std::shared_ptr<std::atomic<quint64>> m_buffersToSink = std::make_shared<std::atomic<quint64>>(0);
+    quint64 m_buffersBefore = 0;
     QString m_file;
     double m_knownDuration = 0.0;
     // As the Qt player last reported them.

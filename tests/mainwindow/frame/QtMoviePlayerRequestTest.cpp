@@ -85,13 +85,14 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-// Makes the picture of the next seek slow in coming, as on a slow machine
-// or for a heavy frame: the first frame to reach the video sink after
-// arm() is held there for the time given, on the pipeline's own thread.
-// Counts the flushes that reach the sink meanwhile: one per seek made.
-class SlowPicture {
+// Watches a player's video sink from arm() on: counts the flushes that
+// reach it, one per seek made; and, given a time to hold, makes the picture
+// of the next seek slow in coming, as on a slow machine or for a heavy
+// frame: the first frame to reach the sink is held there that long, on the
+// pipeline's own thread.
+class SinkWatch {
 public:
-    SlowPicture(const QtMoviePlayer& player, int holdMs) : m_holdMs(holdMs) {
+    explicit SinkWatch(const QtMoviePlayer& player, int holdMs = 0) : m_holdMs(holdMs) {
         GstElement* pipeline = player.pipeline();
         if (!pipeline)
             return;
@@ -118,19 +119,19 @@ public:
         m_probe = gst_pad_add_probe(
             m_pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
             [](GstPad*, GstPadProbeInfo* info, gpointer self) {
-                static_cast<SlowPicture*>(self)->pass(info);
+                static_cast<SinkWatch*>(self)->pass(info);
                 return GST_PAD_PROBE_OK;
             },
             this, nullptr);
     }
-    ~SlowPicture() {
+    ~SinkWatch() {
         if (m_pad) {
             gst_pad_remove_probe(m_pad, m_probe);
             gst_object_unref(m_pad);
         }
     }
-    SlowPicture(const SlowPicture&) = delete;
-    SlowPicture& operator=(const SlowPicture&) = delete;
+    SinkWatch(const SinkWatch&) = delete;
+    SinkWatch& operator=(const SinkWatch&) = delete;
     bool found() const { return m_pad != nullptr; }
     void arm() { m_armed = true; }
     int flushes() const { return m_flushes; }
@@ -141,7 +142,7 @@ private:
         if (!m_armed)
             return;
         if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-            if (!m_held.exchange(true))
+            if (!m_held.exchange(true) && m_holdMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(m_holdMs));
             return;
         }
@@ -384,7 +385,7 @@ TEST(QtMoviePlayer, APictureSlowInComingIsWaitedForNotSoughtAgain) {
 
     // Slower than a seek is overdue, well within the time before it is
     // given up.
-    SlowPicture slow(player, QtMoviePlayer::kSeekOverdueMs * 2);
+    SinkWatch slow(player, QtMoviePlayer::kSeekOverdueMs * 2);
     ASSERT_TRUE(slow.found()) << "no video sink in the player's pipeline";
     slow.arm();
     player.setPosition(3.0);
@@ -393,4 +394,31 @@ TEST(QtMoviePlayer, APictureSlowInComingIsWaitedForNotSoughtAgain) {
         << "it shows frame " << shownFrame(player) << ", not 75";
     EXPECT_TRUE(slow.held());
     EXPECT_EQ(slow.flushes(), 1) << "the seek was made again while its picture was being decoded";
+}
+
+// Past the end of a picture shorter than its sound a paused seek brings no
+// picture at all: nothing is lost there, and the player does not seek the
+// place again and again while it waits.
+TEST(QtMoviePlayer, APlaceWithoutAPictureIsNotSoughtAgain) {
+    TempDir dir;
+    const QString film = makeWithFfmpeg(
+        dir, QStringLiteral("short-picture.mp4"),
+        QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
+                    "sine=frequency=440:duration=5", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const auto shown = shownPlayer();
+    QtMoviePlayer& player = *shown;
+    ASSERT_TRUE(player.open(film, 5.0));
+    player.setPosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledAs(player, QMediaPlayer::PausedState); }, 30000));
+
+    SinkWatch watch(player);
+    ASSERT_TRUE(watch.found()) << "no video sink in the player's pipeline";
+    watch.arm();
+    player.setPosition(4.0);
+    // It waits for a picture until it gives the seek up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settledAs(player, QMediaPlayer::PausedState); }, 30000));
+    EXPECT_DOUBLE_EQ(player.position(), 4.0);
+    EXPECT_EQ(watch.flushes(), 1) << "the place was sought again";
 }
