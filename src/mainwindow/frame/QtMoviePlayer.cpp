@@ -806,6 +806,7 @@ void QtMoviePlayer::seekNow(double seconds) {
     // Without pictures a seek lands at once.
     if (hasVideo) {
         startWaitingForFrame(ms / 1000.0, before);
+        m_waitFollowsFlush = true;
         m_seekTargetMs = ms;
         m_seekBeforeFirstFrame = m_firstFrameOfSource;
     }
@@ -871,6 +872,7 @@ void QtMoviePlayer::startWaitingForFrame(double at, Shown before) {
     // Frames shown before the call to the player tell nothing of it.
     m_framesBefore = before.frames;
     m_buffersBefore = before.buffers;
+    m_waitFollowsFlush = false;
     enterLife(Life::Placing, "a seek, pause or rate went out");
     m_placingAt = at;
     m_seekTargetMs = -1;
@@ -993,9 +995,9 @@ void QtMoviePlayer::onLostPictureCheck() {
     if (!m_pipeline || !pipelineStands())
         return;
     m_lostPictureTimer.stop();
-    // Nothing reached the sink: there is no picture to lose here, and a
-    // seek again would bring none either.
-    if (m_videoSinkPad && m_buffersToSink->load() <= m_buffersBefore)
+    // Nothing reached the sink since the flush: there is no picture to lose
+    // here, and a seek again would bring none either.
+    if (m_waitFollowsFlush && m_videoSinkPad && m_buffersToSink->load() <= m_buffersBefore)
         return;
     if (maySeekAgain())
         seekAgain();
@@ -1026,6 +1028,7 @@ void QtMoviePlayer::seekAgain() {
     const Shown before = shownSoFar();
     m_framesBefore = before.frames;
     m_buffersBefore = before.buffers;
+    m_waitFollowsFlush = true;
     m_player->setPosition(ms);
     if (m_seekTargetMs >= 0)
         m_seekTargetMs = ms;

@@ -397,12 +397,16 @@ private:
     // and the buffers that have reached it (counted on the pipeline's
     // threads), and how many had just before the last seek, pause or rate
     // went out. A buffer that reached the sink and never reached the
-    // frames' thread is a picture lost on its way; where none reached it,
-    // the place has no picture (past the end of a picture shorter than its
-    // sound).
+    // frames' thread is a picture lost on its way; where none reached it
+    // after a flushing seek, the place has no picture (past the end of a
+    // picture shorter than its sound).
     GstPad* m_videoSinkPad = nullptr;
     std::shared_ptr<std::atomic<quint64>> m_buffersToSink = std::make_shared<std::atomic<quint64>>(0);
     quint64 m_buffersBefore = 0;
+    // What is waited for follows a flushing seek: its picture, if any, is a
+    // buffer that reaches the sink after the call. (A pause's picture may be
+    // the buffer that was at the sink already, waiting for its time.)
+    bool m_waitFollowsFlush = false;
     QString m_file;
     double m_knownDuration = 0.0;
     // As the Qt player last reported them.

@@ -368,6 +368,35 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
     }
 }
 
+// A pause's picture may be the frame that was already at the video sink,
+// waiting for its time, when the pause went out (on a film of 2 frames a
+// second one nearly always is): lost on its way, it is sought again too.
+TEST(QtMoviePlayer, APausePictureLostOnItsWayIsSoughtAgain) {
+    TempDir dir;
+    constexpr int kSlowFps = 2;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("slow.mp4"), 10.0, kSlowFps);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const auto shown = shownPlayer();
+    QtMoviePlayer& player = *shown;
+    ASSERT_TRUE(player.open(film, 10.0));
+    player.setPosition(1.0);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PlayingState) && shownFrame(player) >= 3; }, 30000));
+
+    const FramesThreadHold hold(player, 900);
+    QElapsedTimer since;
+    since.start();
+    player.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settledAs(player, QMediaPlayer::PausedState); }, 15000));
+    EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs)
+        << "the lost picture was waited for until the pause was given up";
+    const qint64 frame = player.mediaPlayer().position() * kSlowFps / 1000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownFrame(player) == frame; }, 5000))
+        << "it shows frame " << shownFrame(player) << ", not " << frame;
+}
+
 // A paused seek whose picture takes longer than a second to decode is left
 // to finish: a seek made again would flush the pipeline and start that
 // decode over, and hold this thread until the pipeline lets the seek in.
