@@ -20,6 +20,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 // The changes of the players' lives, at debug level: off unless
@@ -68,6 +69,8 @@ struct QtMoviePlayer::PictureHold {
 
 QtMoviePlayer::QtMoviePlayer(bool showsVideo, QObject* parent) : MoviePlayer(parent) {
     OpenGate::install();
+    static std::atomic<int> madeSoFar{0};
+    m_framesThread = madeSoFar.fetch_add(1) % kFramesThreads;
     m_hold = std::make_shared<PictureHold>();
     if (showsVideo) {
         auto* video = new VideoFrameView;
@@ -154,7 +157,7 @@ void QtMoviePlayer::makeQtPlayer() {
     // until that thread has taken it (or 300 ms have passed). On the GUI
     // thread that made every call that waits for the pipeline (a pause, a
     // seek, a new source) wait for the GUI thread itself: up to a second.
-    QVideoSink* frames = takeFramesSink();
+    QVideoSink* frames = takeFramesSink(m_framesThread);
     m_frames = frames;
     m_player->setVideoSink(m_frames);
     // A new sink has shown nothing yet.
@@ -292,23 +295,23 @@ void QtMoviePlayer::notePipeline(GstElement* pipeline) {
     m_pipeline = GST_ELEMENT(gst_object_ref(pipeline));
 }
 
-QVideoSink* QtMoviePlayer::takeFramesSink() {
+QVideoSink* QtMoviePlayer::takeFramesSink(int framesThread) {
     // A sink is made on the frames' thread. One is kept made ahead there,
     // so that a broken player is replaced without waiting for that thread,
     // which may still be busy with what broke the stream.
-    static QPointer<QVideoSink> spare;
-    QVideoSink* sink = spare.data();
-    spare = nullptr;
+    static std::array<QPointer<QVideoSink>, kFramesThreads> spares;
+    QObject* anchor = frameThreadAnchor(framesThread);
+    QVideoSink* sink = spares[framesThread].data();
+    spares[framesThread] = nullptr;
     if (!sink)
-        QMetaObject::invokeMethod(
-            frameThreadAnchor(), [&sink] { sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(frameThreadAnchor(), [] {
+        QMetaObject::invokeMethod(anchor, [&sink] { sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(anchor, [framesThread] {
         auto* made = new QVideoSink;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [made] {
-            if (spare)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [made, framesThread] {
+            if (spares[framesThread])
                 made->deleteLater();
             else
-                spare = made;
+                spares[framesThread] = made;
         });
     });
     return sink;
@@ -332,7 +335,8 @@ void QtMoviePlayer::pauseQtPlayer() {
     auto goOn = std::make_shared<QSemaphore>();
     // Ahead of the frames waiting there: it stops once the frame it hands
     // over now has gone.
-    QCoreApplication::postEvent(frameThreadAnchor(), new FramesThreadStop(parked, goOn), Qt::HighEventPriority);
+    QCoreApplication::postEvent(frameThreadAnchor(m_framesThread), new FramesThreadStop(parked, goOn),
+                                Qt::HighEventPriority);
     // Handing a frame over takes a moment; a thread that does not stop in
     // time (the machine is very busy) is not waited for.
     if (!parked->tryAcquire(1, kFramesThreadStopMs))
@@ -341,11 +345,21 @@ void QtMoviePlayer::pauseQtPlayer() {
     goOn->release();
 }
 
-QObject* QtMoviePlayer::frameThreadAnchor() {
-    // One thread for the frames of every player, running as long as the
-    // program: a player may go at any time, the thread never has to.
-    static QObject* anchor = objectOnThreadOfItsOwn(QStringLiteral("VideoFrames"));
-    return anchor;
+QObject* QtMoviePlayer::frameThreadAnchor(int framesThread) {
+    // A few threads for the frames of the players, each running as long as
+    // the program: a player may go at any time, the threads never have to.
+    // Players take them in turn, so that the players of a track each have
+    // one: a pause holds its player's frames' thread still (see
+    // pauseQtPlayer), and Qt's renderer lets a frame go unshown that its
+    // thread does not take in time, which for a paused player is the one
+    // picture of its seek.
+    static const std::array<QObject*, kFramesThreads> anchors = [] {
+        std::array<QObject*, kFramesThreads> made{};
+        for (int i = 0; i < kFramesThreads; ++i)
+            made[i] = objectOnThreadOfItsOwn(QStringLiteral("VideoFrames%1").arg(i));
+        return made;
+    }();
+    return anchors[framesThread];
 }
 
 QtMoviePlayer::~QtMoviePlayer() {
@@ -977,8 +991,9 @@ bool QtMoviePlayer::pipelineStands() const {
 void QtMoviePlayer::onLostPictureCheck() {
     // A paused player shows one picture for a seek, a pause or a rate, and
     // Qt's renderer lets it go unshown when the frames' thread does not
-    // take it within 300 ms (a busy machine; another player pausing
-    // meanwhile, see pauseQtPlayer). Nothing else would come until the
+    // take it within 300 ms (a busy machine; a pause of this player, or of
+    // one that shares its frames' thread, see pauseQtPlayer, that takes
+    // long to go out). Nothing else would come until the
     // next seek. The pipeline finishes its change of state (its preroll)
     // only once its sink has had that picture, shown or let go: a pipeline
     // that stands while no frame has reached the frames' thread has lost

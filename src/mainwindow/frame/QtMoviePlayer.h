@@ -266,15 +266,16 @@ private:
         bool playing = false;
     };
     bool sourceWaits() const { return m_asked.source.has_value(); }
-    // Lives on the thread where the players' video sinks live.
-    static QObject* frameThreadAnchor();
+    // Lives on the frames' thread given, where the video sinks of the
+    // players that have it live.
+    static QObject* frameThreadAnchor(int framesThread);
     // Lives on the thread where the pipelines of broken Qt players stop.
     static QObject* endingThreadAnchor();
     // Makes the Qt player, with its audio output and video sink, and
     // connects it; a broken one is replaced by a new one, and ends once
     // its pipeline has been stopped on a thread of its own.
     void makeQtPlayer();
-    static QVideoSink* takeFramesSink();
+    static QVideoSink* takeFramesSink(int framesThread);
     void dropQtPlayer();
     static void endQtPlayer(QMediaPlayer* player, QVideoSink* frames, GstElement* pipeline);
     // Learns the Qt player's pipeline from its first open.
@@ -390,6 +391,9 @@ private:
     // know when its seeks land, and hands them to its view; on the frames'
     // thread.
     QVideoSink* m_frames = nullptr;
+    // Which of the frames' threads this player's sinks live on.
+    static constexpr int kFramesThreads = 8;
+    int m_framesThread = 0;
     // The Qt player's GStreamer pipeline (referenced), once it has opened
     // a file: a broken player's pipeline is stopped through it.
     GstElement* m_pipeline = nullptr;

@@ -322,9 +322,9 @@ TEST(QtMoviePlayer, WhatIsAskedWhileItOpensTheFileAgainIsWhereItGoesOn) {
 
 // A paused seek or a pause brings one picture, and Qt's renderer lets it
 // go unshown when the frames' thread does not take it within 300 ms (as on
-// a busy machine, or while another player pauses). The player does not
-// stand on the old picture until it gives the seek up: it seeks again, the
-// place asked for since the pause if there is one.
+// a busy machine, or while a pause takes long to go out). The player does
+// not stand on the old picture until it gives the seek up: it seeks again,
+// the place asked for since the pause if there is one.
 TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
@@ -450,4 +450,33 @@ TEST(QtMoviePlayer, APlaceWithoutAPictureIsNotSoughtAgain) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return settledAs(player, QMediaPlayer::PausedState); }, 30000));
     EXPECT_DOUBLE_EQ(player.position(), 4.0);
     EXPECT_EQ(watch.flushes(), 1) << "the place was sought again";
+}
+
+// A player's frames' thread held still (as while that player pauses, or
+// takes a frame over on a busy machine) holds no other player's pictures:
+// another player's paused seek shows its picture meanwhile.
+TEST(QtMoviePlayer, AnotherPlayersFramesThreadHeldStillHoldsNoPictureOfThisOne) {
+    TempDir dir;
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const auto other = shownPlayer();
+    const auto shown = shownPlayer();
+    QtMoviePlayer& player = *shown;
+    ASSERT_TRUE(player.open(film, 6.0));
+    player.setPosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+
+    // Held until this player has shown its picture, 3 s at most.
+    FramesThreadHold hold(*other, 3000);
+    player.setPosition(3.0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !hold.holding() || (settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75);
+        },
+        15000));
+    EXPECT_TRUE(hold.holding()) << "the picture waited for the other player's frames' thread";
+    EXPECT_EQ(shownFrame(player), 75);
+    hold.release();
 }
