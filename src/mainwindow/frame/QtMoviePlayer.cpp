@@ -882,10 +882,16 @@ void QtMoviePlayer::watchVideoSink() {
         [](gpointer count) { delete static_cast<std::shared_ptr<std::atomic<quint64>>*>(count); });
 }
 
-void QtMoviePlayer::startWaitingForFrame(double at, Shown before) {
+void QtMoviePlayer::waitFromCall(Shown before) {
     // Frames shown before the call to the player tell nothing of it.
     m_framesBefore = before.frames;
     m_buffersBefore = before.buffers;
+    m_placingClock.start();
+    m_seekOverdueTimer.start();
+    m_lostPictureTimer.start(kLostPictureFirstCheckMs);
+}
+
+void QtMoviePlayer::startWaitingForFrame(double at, Shown before) {
     m_waitFollowsFlush = false;
     enterLife(Life::Placing, "a seek, pause or rate went out");
     m_placingAt = at;
@@ -894,10 +900,8 @@ void QtMoviePlayer::startWaitingForFrame(double at, Shown before) {
     m_framesSinceSeek = 0;
     m_framesAtTarget = 0;
     m_seeksAgain = 0;
-    m_placingClock.start();
-    m_seekOverdueTimer.start();
+    waitFromCall(before);
     m_seekAbandonTimer.start();
-    m_lostPictureTimer.start(kLostPictureFirstCheckMs);
 }
 
 void QtMoviePlayer::onFrame(const QVideoFrame& frame) {
@@ -1041,15 +1045,11 @@ void QtMoviePlayer::seekAgain() {
     m_placingAt = ms / 1000.0;
     m_seekOverdue = false;
     const Shown before = shownSoFar();
-    m_framesBefore = before.frames;
-    m_buffersBefore = before.buffers;
     m_waitFollowsFlush = true;
     m_player->setPosition(ms);
     if (m_seekTargetMs >= 0)
         m_seekTargetMs = ms;
-    m_placingClock.start();
-    m_seekOverdueTimer.start();
-    m_lostPictureTimer.start(kLostPictureFirstCheckMs);
+    waitFromCall(before);
 }
 
 void QtMoviePlayer::seekLanded() {

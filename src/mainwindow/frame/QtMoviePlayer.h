@@ -150,9 +150,10 @@ public:
     // one is replaced: the reference holds until the player reports an
     // error.
     const QMediaPlayer& mediaPlayer() const { return *m_player; }
-    // The Qt player's GStreamer pipeline, once it has opened a file (null
-    // before): what it is doing can be looked at there.
-    GstElement* pipeline() const { return m_pipeline; }
+    // The sink pad of the Qt player's video sink, once the player has sent
+    // a seek, pause or rate to a file with pictures (null before): what
+    // reaches the sink can be watched there.
+    GstPad* videoSinkPad() const { return m_videoSinkPad; }
 
     // How long a seek may go without showing its frame before any frame at
     // all, or any report of the player, is taken as its landing; and how
@@ -367,6 +368,9 @@ private:
     Shown shownSoFar();
     // before: what had been shown when the call went out.
     void startWaitingForFrame(double at, Shown before);
+    // Counts what comes from the call to the player from before on, and
+    // starts the clocks of the wait for its picture.
+    void waitFromCall(Shown before);
     // Finds the video sink in the pipeline, once it is there, and counts
     // the buffers that reach it from then on (see m_buffersToSink).
     void watchVideoSink();

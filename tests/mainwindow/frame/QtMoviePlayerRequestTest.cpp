@@ -15,10 +15,8 @@
 #include <QVideoSink>
 #include <QTest>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -88,34 +86,14 @@ private:
 // Watches a player's video sink from arm() on: counts the flushes that
 // reach it, one per seek made; and, given a time to hold, makes the picture
 // of the next seek slow in coming, as on a slow machine or for a heavy
-// frame: the first frame to reach the sink is held there that long, on the
-// pipeline's own thread.
+// frame: the first frame to reach the sink is held there that long (or
+// until the watch goes), on the pipeline's own thread.
 class SinkWatch {
 public:
     explicit SinkWatch(const QtMoviePlayer& player, int holdMs = 0) : m_holdMs(holdMs) {
-        GstElement* pipeline = player.pipeline();
-        if (!pipeline)
+        if (!player.videoSinkPad())
             return;
-        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
-        GValue item = G_VALUE_INIT;
-        while (!m_pad && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-            auto* element = GST_ELEMENT(g_value_get_object(&item));
-            if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
-                GstPad* pad = gst_element_get_static_pad(element, "sink");
-                GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
-                if (caps && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/"))
-                    m_pad = GST_PAD(gst_object_ref(pad));
-                if (caps)
-                    gst_caps_unref(caps);
-                if (pad)
-                    gst_object_unref(pad);
-            }
-            g_value_reset(&item);
-        }
-        g_value_unset(&item);
-        gst_iterator_free(it);
-        if (!m_pad)
-            return;
+        m_pad = GST_PAD(gst_object_ref(player.videoSinkPad()));
         m_probe = gst_pad_add_probe(
             m_pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
             [](GstPad*, GstPadProbeInfo* info, gpointer self) {
@@ -125,6 +103,8 @@ public:
             this, nullptr);
     }
     ~SinkWatch() {
+        // A frame still held goes on at once.
+        m_goOn.release();
         if (m_pad) {
             gst_pad_remove_probe(m_pad, m_probe);
             gst_object_unref(m_pad);
@@ -143,7 +123,7 @@ private:
             return;
         if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
             if (!m_held.exchange(true) && m_holdMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(m_holdMs));
+                m_goOn.tryAcquire(1, m_holdMs);
             return;
         }
         if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START)
@@ -154,6 +134,7 @@ private:
     gulong m_probe = 0;
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_held{false};
+    QSemaphore m_goOn;
     std::atomic<int> m_flushes{0};
 };
 
