@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 // The changes of the players' lives, at debug level: off unless
 // QT_LOGGING_RULES turns "vardelos.player.debug" on.
@@ -41,6 +42,10 @@ QObject* objectOnThreadOfItsOwn(const QString& name) {
 
 // A frame this far from a seek's target was decoded before the seek.
 constexpr double kSeekFrameToleranceSec = 0.5;
+// How far (in Qt's milliseconds) a paused player that shows the frame of a
+// place may stand from the millisecond it would be given for it, and not be
+// sought again.
+constexpr qint64 kSameFrameSlackMs = 1;
 
 // Keeps the thread it is delivered on at a stop: once delivered, the event
 // goes, there, and its going tells that the thread has stopped and waits
@@ -799,12 +804,24 @@ void QtMoviePlayer::seekNow(double seconds) {
             return;
         ms = m_durationMs - 1;
     }
+    const bool showsFrameOfPlace = hasVideo && m_frameTimeKnown && m_lastFrameStartUs >= 0 &&
+                                   frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) == frameOfPlace(seconds);
+    // A paused player that shows the frame of the place, a millisecond from
+    // the one it would be given, stands there already: a seek would only
+    // decode the frame again, and a start that waits for the player would
+    // wait for that. (A place sought while the file loaded was given its
+    // millisecond before the frames' own times were known; asked for again,
+    // as Play asks every player, it gets another of the same frame.)
+    // Further off it is sought: played from where it stands, the player
+    // would run behind or ahead of its place by up to a frame.
+    if (showsFrameOfPlace && std::llabs(ms - here) <= kSameFrameSlackMs &&
+        m_playerState == QMediaPlayer::PausedState && m_player->playbackState() == QMediaPlayer::PausedState)
+        return;
     // A pause can leave the player at the very millisecond asked for while
     // it shows the next frame, past it: the seek is made all the same, to
     // another millisecond of the frame, so that what the player shows is
     // that frame.
-    if (ms == here && hasVideo && m_frameTimeKnown &&
-        frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) != frameOfPlace(seconds))
+    if (ms == here && hasVideo && m_frameTimeKnown && !showsFrameOfPlace)
         ms = millisecondOfPlace(ms / 1000.0, here);
     // The player ignores a seek to where it stands: no frame would come.
     if (ms == here)
@@ -823,6 +840,8 @@ void QtMoviePlayer::seekNow(double seconds) {
         m_waitFollowsFlush = true;
         m_seekTargetMs = ms;
         m_seekBeforeFirstFrame = m_firstFrameOfSource;
+        if (!m_frameTimeKnown && m_playerState != QMediaPlayer::PlayingState)
+            m_seekPlaceUnknownFrame = seconds;
     }
 }
 
@@ -896,6 +915,7 @@ void QtMoviePlayer::startWaitingForFrame(double at, Shown before) {
     enterLife(Life::Placing, "a seek, pause or rate went out");
     m_placingAt = at;
     m_seekTargetMs = -1;
+    m_seekPlaceUnknownFrame = -1.0;
     m_seekOverdue = false;
     m_framesSinceSeek = 0;
     m_framesAtTarget = 0;
@@ -1058,6 +1078,25 @@ void QtMoviePlayer::seekLanded() {
     enterLife(Life::Ready, "the frame came");
     if (m_playerState == QMediaPlayer::PlayingState && m_asked.place < 0.0)
         m_askedPlace = -1.0;
+    // A paused seek sent before the frames' times were known was given its
+    // millisecond by the frame rate alone, as if the frames' times started
+    // at 0. Where they start later (the edit list of a file with B-frames),
+    // at 24 or 30 fps that millisecond can lie on the edge of the frame
+    // before, which GStreamer then shows (cut to nothing); and one answered
+    // by the file's first frame stands at the start. Known now, the times
+    // tell whether the frame shown is the frame of the place; if not, the
+    // place is sought once more.
+    const double unknownFramePlace = std::exchange(m_seekPlaceUnknownFrame, -1.0);
+    if (unknownFramePlace >= 0.0 && m_asked.place < 0.0 && m_playerState != QMediaPlayer::PlayingState &&
+        m_lastFrameStartUs >= 0 && frameOfPlace(unknownFramePlace) >= 0 &&
+        frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) != frameOfPlace(unknownFramePlace)) {
+        qCDebug(lcPlayer).noquote() << QStringLiteral("%1: the seek to %2 s showed frame %3, not %4; it is sought again")
+                                           .arg(QFileInfo(m_file).fileName())
+                                           .arg(unknownFramePlace, 0, 'f', 3)
+                                           .arg(frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs))
+                                           .arg(frameOfPlace(unknownFramePlace));
+        m_asked.place = unknownFramePlace;
+    }
     emit changed();
     // Not from inside the frame's delivery: a seek made there breaks the
     // stream (the player reports an internal data stream error).

@@ -456,6 +456,10 @@ private:
     // whether it went out before the file showed its first frame.
     qint64 m_seekTargetMs = -1;
     bool m_seekBeforeFirstFrame = false;
+    // The place of a paused seek sent while the frames' times were not
+    // known (as one asked for while the file loaded), -1 for none: once it
+    // has landed, the frame shown is checked (see seekLanded).
+    double m_seekPlaceUnknownFrame = -1.0;
     // The times of the last frame the player showed.
     qint64 m_lastFrameStartUs = -1;
     qint64 m_lastFrameEndUs = -1;

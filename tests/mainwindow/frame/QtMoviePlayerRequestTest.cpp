@@ -15,6 +15,7 @@
 #include <QVideoSink>
 #include <QTest>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <gst/gst.h>
@@ -460,4 +461,100 @@ TEST(QtMoviePlayer, AnotherPlayersFramesThreadHeldStillHoldsNoPictureOfThisOne) 
     EXPECT_TRUE(hold.holding()) << "the picture waited for the other player's frames' thread";
     EXPECT_EQ(shownFrame(player), 75);
     hold.release();
+}
+
+// A place asked for while the file loads is sought before the frames'
+// times are known, at its nearest millisecond, which at 24 and 30 fps can
+// lie on the edge of the frame before (with B-frames, whole seconds too):
+// once loaded, the player shows the frame that holds the place, at every
+// frame rate.
+TEST(QtMoviePlayer, APlaceAskedWhileTheFileLoadsShowsItsFrame) {
+    TempDir dir;
+    const struct {
+        int fps;
+        const char* encoding;
+        QStringList options;
+    } films[] = {
+        {24, "B-frames", {}},
+        {25, "B-frames", {}},
+        {30, "B-frames", {}},
+        {30, "no B-frames", {"-bf", "0"}},
+    };
+    for (const auto& film : films) {
+        const QString name = QStringLiteral("film%1-%2.mp4").arg(film.fps).arg(film.options.size());
+        const QString clip = makeNumberedFramesClip(dir, name, 4.0, film.fps, film.options);
+        if (clip.isEmpty())
+            GTEST_SKIP() << "ffmpeg is not available";
+        // A whole second, the start of a frame, the middle of one.
+        for (const double place : {3.0, 31.0 / film.fps, (40.5) / film.fps}) {
+            SCOPED_TRACE(testing::Message() << film.fps << " fps, " << film.encoding << ", at " << place << " s");
+            const qint64 frame = static_cast<qint64>(std::floor(place * film.fps + 1e-9));
+            const auto shown = shownPlayer();
+            QtMoviePlayer& player = *shown;
+            ASSERT_TRUE(player.open(clip, 4.0));
+            player.setPosition(place);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == frame; }, 10000))
+                << "it shows frame " << shownFrame(player) << ", not " << frame;
+            EXPECT_DOUBLE_EQ(player.position(), place);
+        }
+    }
+}
+
+// A paused player that shows the frame of a place, a millisecond from the
+// one it would be given for it, is not sought again: a seek decodes the
+// frame over (on a large film long enough for a start that waits for the
+// player to lag), and the picture is right already. A place asked for while
+// the file loaded is given its millisecond before the frames' own times are
+// known, and asked for again (as Play asks every player for its place) gets
+// another one of the same frame. A place further off in the frame, and one
+// in the next frame, are sought.
+TEST(QtMoviePlayer, APlaceInTheFrameShownIsNotSoughtAgain) {
+    TempDir dir;
+    // 30 fps with B-frames: the frames' own times stand two frames after
+    // the places.
+    const QString film = makeNumberedFramesClip(dir, QStringLiteral("film30.mp4"), 4.0, 30);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    for (const double place : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "at " << place << " s");
+        const auto frame = static_cast<qint64>(std::llround(place * 30));
+        const auto shown = shownPlayer();
+        QtMoviePlayer& player = *shown;
+        ASSERT_TRUE(player.open(film, 4.0));
+        player.setPosition(place);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == frame; }, 30000))
+            << "it shows frame " << shownFrame(player) << ", not " << frame;
+
+        SinkWatch watch(player);
+        ASSERT_TRUE(watch.found()) << "no video sink in the player's pipeline";
+        watch.arm();
+        player.setPosition(place);
+        // Settled at once: nothing went out to wait for.
+        EXPECT_TRUE(settledAs(player, QMediaPlayer::PausedState)) << "it was sought again";
+        EXPECT_DOUBLE_EQ(player.position(), place);
+        EXPECT_EQ(shownFrame(player), frame);
+        EXPECT_EQ(watch.flushes(), 0) << "the frame shown was sought again";
+
+        const struct {
+            const char* what;
+            double place;
+            qint64 frame;
+        } sought[] = {
+            {"further off in the frame", place + 0.02, frame},
+            {"in the next frame", place + 1.0 / 30.0 + 0.001, frame + 1},
+        };
+        int flushes = 0;
+        for (const auto& c : sought) {
+            SCOPED_TRACE(c.what);
+            player.setPosition(c.place);
+            EXPECT_FALSE(player.isSettled()) << "it was not sought";
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == c.frame; },
+                30000))
+                << "it shows frame " << shownFrame(player) << ", not " << c.frame;
+            EXPECT_EQ(watch.flushes(), ++flushes);
+        }
+    }
 }
