@@ -131,12 +131,13 @@ inline bool runFfmpegForBench(const QStringList& arguments, int timeoutMs) {
     return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// An H.264 clip at 25 fps with a tone, of the size and length given, with
-// a keyframe every 10 s as in a camera file: a seek decodes up to ten
-// seconds of pictures.
-inline bool makeLongGopClipForBench(const QString& out, const QString& size, double seconds) {
+// An H.264 clip with a tone, of the size and length given, at fps frames a
+// second, with a keyframe every 250 frames (10 s at 25 fps) as in a camera
+// file: a seek decodes up to that many pictures.
+inline bool makeLongGopClipForBench(const QString& out, const QString& size, double seconds, int fps = 25) {
     const QString length = QString::number(seconds);
-    return runFfmpegForBench({"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25:duration=" + length, "-f",
+    return runFfmpegForBench({"-f", "lavfi", "-i",
+                              "testsrc=size=" + size + ":rate=" + QString::number(fps) + ":duration=" + length, "-f",
                               "lavfi", "-i", "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-preset",
                               "veryfast", "-g", "250", "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt",
                               "yuv420p", "-c:a", "aac", "-shortest", out},

@@ -16,12 +16,19 @@
 //   as the start lag is;
 // - picture after a step: how far the primary player is behind the time
 //   since the step, read as the clock is.
+// - secondary start: how long after Space the secondary player plays (it
+//   may start after the clock, sent ahead to where the clock will be).
 // Also counts the warnings of starts that waited, and prints which players
 // had not settled when Space was pressed. Aim: start lag and step stall at
 // most 100 ms in every round; markers within 100 ms.
 //
+// With "paused", the changes are made while the players stand, and Space
+// comes a second after Page Down, as a programmer who looks before playing;
+// each round pauses again before Page Up. The films are made at `fps` frames
+// a second (25 unless told) and the tracks have that frame format.
+//
 // Run by hand, for example:
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_start_after_change [rounds]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_start_after_change [rounds] [playing|paused] [fps]
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
@@ -45,6 +52,7 @@
 namespace {
 
 constexpr double kSeconds = 40.0;
+int gFps = 25;
 constexpr qint64 kSpace = 32;
 constexpr qint64 kRight = 29;
 constexpr qint64 kNextTrack = 62;
@@ -56,7 +64,7 @@ qint64 addTrack(int sorting, const QString& primary, const QString& secondary, d
     DatabaseRow track;
     track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Bench %1").arg(sorting));
     track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), sorting);
-    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), 25);
+    track.setIntegerColumn(QStringLiteral("TRACK_FRAME_RATE"), gFps);
     track.setDoubleColumn(QStringLiteral("TRACK_OFFSET"), 0.0);
     track.setTextColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY"), primary);
     track.setDoubleColumn(QStringLiteral("TRACK_FILEPATH_PRIMARY_PROBE_DURATION"), kSeconds);
@@ -108,12 +116,14 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100;
+    const bool paused = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("paused");
+    gFps = argc > 3 ? std::clamp(QString::fromLocal8Bit(argv[3]).toInt(), 1, 120) : 25;
     QTemporaryDir folder;
     const QString size = QStringLiteral("640x360");
     QStringList clips;
     for (const char* name : {"film.mp4", "primary.mp4", "second.mp4", "third.mp4"}) {
         clips << folder.filePath(QString::fromLatin1(name));
-        if (!makeLongGopClipForBench(clips.last(), size, kSeconds)) {
+        if (!makeLongGopClipForBench(clips.last(), size, kSeconds, gFps)) {
             std::fprintf(stderr, "ffmpeg could not make the clips\n");
             return 1;
         }
@@ -164,17 +174,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the film did not load\n");
         return 1;
     }
-    w->Event_KeyDown(kSpace);
-    QList<double> startLag, markerLag, stepStall, pictureAfterStep;
+    if (!paused)
+        w->Event_KeyDown(kSpace);
+    QList<double> startLag, markerLag, stepStall, pictureAfterStep, secondaryStart;
     QMap<QString, int> unsettledAtSpace;
     int lost = 0;
     for (int round = 0; round < rounds; ++round) {
         runEventLoopFor(600);
+        QElapsedTimer change;
+        change.start();
         w->Event_KeyDown(kNextTrack);
         if (!QTest::qWaitFor([&] { return trackShown(threeFilms); }, 30000)) {
             ++lost;
             break;
         }
+        if (paused)
+            runEventLoopFor(std::max(0, 1000 - static_cast<int>(change.elapsed())));
         for (const MoviePlayer* p : {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary,
                                      f.MoviePlayerTertiary}) {
             const QString why = whyUnsettled(p);
@@ -185,6 +200,14 @@ int main(int argc, char** argv) {
         QElapsedTimer space;
         space.start();
         w->Event_KeyDown(kSpace);
+        const auto* second = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerSecondary);
+        const auto secondPlays = [&] { return second->mediaPlayer().playbackState() == QMediaPlayer::PlayingState; };
+        QElapsedTimer guard;
+        guard.start();
+        while (!secondPlays() && guard.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (secondPlays())
+            secondaryStart << space.nsecsElapsed() / 1e6;
         const double lag = lagOfClock(from, space, 0.3);
         if (lag < 0.0) {
             ++lost;
@@ -219,22 +242,28 @@ int main(int argc, char** argv) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             pictureAfterStep << step.nsecsElapsed() / 1e6 - (qt.position() / 1000.0 - stepped) * 1000.0 / s.mRate;
         }
+        if (paused)
+            w->Event_KeyDown(kSpace);
         w->Event_KeyDown(kPreviousTrack);
         if (!QTest::qWaitFor([&] { return trackShown(filmTrack); }, 30000)) {
             ++lost;
             break;
         }
-        w->Event_KeyDown(kSpace);
+        if (!paused)
+            w->Event_KeyDown(kSpace);
         std::fprintf(stderr, "round %d: start lag %.0f ms, marker %.0f ms, step stall %.0f ms\n", round + 1, lag,
                      markerLag.isEmpty() ? -1.0 : markerLag.last(), stall);
     }
     SystemLog::setSink(nullptr);
-    std::printf("%d rounds onto a three-film track (640x360 long GOP, offsets +3 s and -1 s)%s\n", rounds,
+    std::printf("%d rounds onto a three-film track (640x360 long GOP at %d fps, offsets +3 s and -1 s), changed "
+                "while %s%s\n",
+                rounds, gFps, paused ? "paused" : "playing",
                 lost ? qPrintable(QStringLiteral(", %1 lost").arg(lost)) : "");
     std::printf("start lag after Space:        %s\n", qPrintable(figures(startLag)));
     std::printf("marker before the key's place: %s\n", qPrintable(figures(markerLag)));
     std::printf("step stall while playing:     %s\n", qPrintable(figures(stepStall)));
     std::printf("picture stall after a step:   %s\n", qPrintable(figures(pictureAfterStep)));
+    std::printf("secondary start after Space:  %s\n", qPrintable(figures(secondaryStart)));
     std::printf("warnings of starts that waited: %lld\n", static_cast<long long>(warnings.size()));
     for (const QString& line : std::as_const(warnings).mid(0, 5))
         std::printf("  %s\n", qPrintable(line));
