@@ -23,12 +23,13 @@
 // most 100 ms in every round; markers within 100 ms.
 //
 // With "paused", the changes are made while the players stand, and Space
-// comes a second after Page Down, as a programmer who looks before playing;
-// each round pauses again before Page Up. The films are made at `fps` frames
-// a second (25 unless told) and the tracks have that frame format.
+// comes `space-after` ms after Page Down (1000 unless told: a programmer who
+// looks before playing; 0 plays as soon as the track shows), each round
+// pausing again before Page Up. The films are made at `fps` frames a second
+// (25 unless told) and the tracks have that frame format.
 //
 // Run by hand, for example:
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_start_after_change [rounds] [playing|paused] [fps]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_start_after_change [rounds] [playing|paused] [fps] [space-after]
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
@@ -47,7 +48,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100;
     const bool paused = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("paused");
     gFps = argc > 3 ? std::clamp(QString::fromLocal8Bit(argv[3]).toInt(), 1, 120) : 25;
+    const int spaceAfterMs = argc > 4 ? std::max(0, QString::fromLocal8Bit(argv[4]).toInt()) : 1000;
     QTemporaryDir folder;
     const QString size = QStringLiteral("640x360");
     QStringList clips;
@@ -157,11 +161,12 @@ int main(int argc, char** argv) {
         return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && primary->isLoaded() &&
                f.canvasTimeline1->isVisible();
     };
-    // How far the clock is behind the time since `since`, from `from`: read
-    // the moment the clock shows a new place once it has run `past`.
+    // How far the clock is behind the time since `since`, from `from` (less
+    // than 0: ahead of it): read the moment the clock shows a new place once
+    // it has run `past`; NaN when it does not run that far.
     const auto lagOfClock = [&](double from, const QElapsedTimer& since, double past) -> double {
         if (!QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + past; }, 20000))
-            return -1.0;
+            return std::numeric_limits<double>::quiet_NaN();
         const double shown = s.mPlayheadPositionInSeconds;
         QElapsedTimer guard;
         guard.start();
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
             break;
         }
         if (paused)
-            runEventLoopFor(std::max(0, 1000 - static_cast<int>(change.elapsed())));
+            runEventLoopFor(std::max(0, spaceAfterMs - static_cast<int>(change.elapsed())));
         for (const MoviePlayer* p : {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary,
                                      f.MoviePlayerTertiary}) {
             const QString why = whyUnsettled(p);
@@ -209,7 +214,7 @@ int main(int argc, char** argv) {
         if (secondPlays())
             secondaryStart << space.nsecsElapsed() / 1e6;
         const double lag = lagOfClock(from, space, 0.3);
-        if (lag < 0.0) {
+        if (std::isnan(lag)) {
             ++lost;
             continue;
         }
@@ -230,7 +235,7 @@ int main(int argc, char** argv) {
         const double stepped = s.mPlayheadPositionInSeconds;
         const auto* primary = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerPrimary);
         const double stall = lagOfClock(stepped, step, 0.3);
-        if (stall >= 0.0)
+        if (!std::isnan(stall))
             stepStall << stall;
         // The picture: the primary player's own place, read as the clock's.
         const QMediaPlayer& qt = primary->mediaPlayer();
