@@ -1085,9 +1085,11 @@ void QtMoviePlayer::seekLanded() {
     // before, which GStreamer then shows (cut to nothing); and one answered
     // by the file's first frame stands at the start. Known now, the times
     // tell whether the frame shown is the frame of the place; if not, the
-    // place is sought once more.
+    // place is sought once more (unless the player is to play from it now,
+    // which moves the picture on at once).
     const double unknownFramePlace = std::exchange(m_seekPlaceUnknownFrame, -1.0);
-    if (unknownFramePlace >= 0.0 && m_asked.place < 0.0 && m_playerState != QMediaPlayer::PlayingState &&
+    if (unknownFramePlace >= 0.0 && m_asked.place < 0.0 && !playsNow() &&
+        m_playerState != QMediaPlayer::PlayingState &&
         m_lastFrameStartUs >= 0 && frameOfPlace(unknownFramePlace) >= 0 &&
         frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) != frameOfPlace(unknownFramePlace)) {
         qCDebug(lcPlayer).noquote() << QStringLiteral("%1: the seek to %2 s showed frame %3, not %4; it is sought again")
