@@ -455,12 +455,14 @@ INSTANTIATE_TEST_SUITE_P(Clips, RealPlayerPausePicture,
 
 // Standing still, each player's picture is the frame of its film that holds
 // the clock's place (its own place, for a player at an offset): after a
-// pause at the normal rate and at twice it, a step forward and back with the
-// arrow keys and jumps, at each frame format of the track, on films of 24,
-// 25 and 30 frames a second with B-frames and without. Most frames of 24 and
-// 30 fps films start between two milliseconds, and with B-frames the
-// pictures' own times stand a reordering delay after the player's places;
-// every picture shown from the action on is that frame, never another.
+// jump while the offset film loads, a pause at the normal rate and at twice
+// it, a step forward and back with the arrow keys and jumps, at each frame
+// format of the track, on films of 24, 25 and 30 frames a second with
+// B-frames and without. Most frames of 24 and 30 fps films start between two
+// milliseconds, and with B-frames the pictures' own times stand a reordering
+// delay after the player's places; every picture shown from the action on
+// is that frame, never another (the jump while loading excepted: the film
+// shows its start first).
 struct NumberedClip {
     int fps;
     bool bFrames;
@@ -493,6 +495,9 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     // has loaded: the film opened here is not taken for it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->isSettled(); }, 20000)) << "the stand-in did not load";
     ASSERT_TRUE(second->open(secondClip, kSeconds));
+    // A jump while the offset film loads: its place (a whole second) is
+    // sought before its frames' own times are known.
+    w->transport().UpdateMoviePosition(2.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded(); }, 20000)) << "the offset film did not load";
     // The arrow keys step one frame.
     ASSERT_TRUE(mPreferences);
@@ -555,6 +560,8 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
         record();
         QTest::keyClick(w->windowHandle(), k);
     };
+
+    standsOnTheClocksFrame("a jump while the offset film loaded");
 
     for (const qint64 format : {24, 25, 30, 1000}) {
         SCOPED_TRACE(testing::Message() << "frame format " << format);
