@@ -218,19 +218,15 @@ void Window1Tracks::LoadTrackIntoWindow1(qint64 trackId, [[maybe_unused]] double
     f.RateCtrlReset->setVisible(!normalSpeedOnly);
     f.RateCtrlSlider->setVisible(!normalSpeedOnly);
 
-    // The secondary, tertiary and routed-audio players open only what they
-    // are to hold: their own file, or the silent placeholder where there is
-    // none (a new source rebuilds a player's pipeline). The primary player,
-    // whose position is the clock, opens the placeholder first all the same:
-    // taken from a playing film straight to a WAV file, its Qt player on
-    // GStreamer can be left without a clock that starts. While a moved file
-    // is searched for the load waits, and no player may hold the track
-    // before meanwhile: then every player holds the placeholder first, its
-    // own file only once found.
+    // Each player opens only what it is to hold: its own file, or the
+    // silent placeholder where there is none (a new source rebuilds a
+    // player's pipeline). While a moved file is searched for the load
+    // waits, and no player may hold the track before meanwhile: then every
+    // player holds the placeholder first, its own file only once found.
     const bool searches = MissingMedia::trackHasMissingSlot(*track);
     MoviePlayer* const slotPlayers[] = {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
     for (const MissingMedia::Slot slot : MissingMedia::kSlots)
-        if (searches || slot == MissingMedia::Primary || MissingMedia::slotFile(*track, slot).isEmpty())
+        if (searches || MissingMedia::slotFile(*track, slot).isEmpty())
             givePlaceholder(slotPlayers[slot]);
     if (searches)
         givePlaceholder(f.MoviePlayerPrimaryLeft);

@@ -1,8 +1,7 @@
 // A change of track on the real players (GStreamer): each source a Qt
-// player is given rebuilds its pipeline, so a change gives the secondary,
-// tertiary and routed-audio players only what they hold afterwards: their
-// own file, or the silent placeholder where there is none. The primary
-// player gets the placeholder before its own file. Films made with ffmpeg at test time: one with two
+// player is given rebuilds its pipeline, so a change gives each player
+// only what it holds afterwards: its own file, or the silent placeholder
+// where there is none. Films made with ffmpeg at test time: one with two
 // audio streams (its second chosen, heard from the routed-audio player) in
 // all three slots, and a plain one in the primary slot alone.
 #include "core/database/ModuleDatabase.h"
@@ -91,22 +90,22 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
     } changes[] = {
         {"to the plain film",
          plainId,
-         {{silence, "plain.mp4"}, {silence}, {silence}, {silence}},
+         {{"plain.mp4"}, {silence}, {silence}, {silence}},
          {"plain.mp4", silence, silence, silence}},
         // The chosen stream written before is kept for the film's return.
         {"back to the film",
          filmId,
-         {{silence, "film.mp4"}, {"film.mp4"}, {"film.mp4"}, {chosen}},
+         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {chosen}},
          {"film.mp4", "film.mp4", "film.mp4", chosen}},
         // The same track again: each player opens its own file anew, the
         // routed-audio player keeps the stream it plays.
         {"the film again",
          filmId,
-         {{silence, "film.mp4"}, {"film.mp4"}, {"film.mp4"}, {}},
+         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {}},
          {"film.mp4", "film.mp4", "film.mp4", chosen}},
         {"to the plain film again",
          plainId,
-         {{silence, "plain.mp4"}, {silence}, {silence}, {silence}},
+         {{"plain.mp4"}, {silence}, {silence}, {silence}},
          {"plain.mp4", silence, silence, silence}},
     };
     for (const auto& c : changes) {

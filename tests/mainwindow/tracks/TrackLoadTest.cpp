@@ -273,9 +273,8 @@ TEST_F(TrackLoad, AStepOrSeekMadeAsSoonAsTheLoadReturnsStands) {
 }
 
 TEST_F(TrackLoad, EachPlayerOpensOnlyWhatItIsToHold) {
-    // A new source rebuilds a real player's pipeline: the secondary,
-    // tertiary and routed-audio players get the silent placeholder only
-    // where they keep it. The primary player gets it before its own file.
+    // A new source rebuilds a real player's pipeline: each player gets the
+    // silent placeholder only where it keeps it.
     const QString a = mediaFile("a.mov");
     const QString b = mediaFile("b.mov");
     const QString c = mediaFile("c.mov");
@@ -297,15 +296,15 @@ TEST_F(TrackLoad, EachPlayerOpensOnlyWhatItIsToHold) {
         qint64 track;
         QList<QStringList> opens; // primary, secondary, tertiary, routed
     } loads[] = {
-        {single, {{silence, d}, {silence}, {silence}, {silence}}},
-        {routedTrack, {{silence, d}, {silence}, {silence}, {routedFile}}},
-        {full, {{silence, a}, {b}, {c}, {silence}}},
+        {single, {{d}, {silence}, {silence}, {silence}}},
+        {routedTrack, {{d}, {silence}, {silence}, {routedFile}}},
+        {full, {{a}, {b}, {c}, {silence}}},
         // Their own files again, for players that may need them fresh.
-        {full, {{silence, a}, {b}, {c}, {silence}}},
+        {full, {{a}, {b}, {c}, {silence}}},
         // A search for a moved file waits: meanwhile every player holds the
         // placeholder.
         {missing, {{silence, a}, {silence}, {silence}, {silence}}},
-        {full, {{silence, a}, {b}, {c}, {silence}}},
+        {full, {{a}, {b}, {c}, {silence}}},
     };
     int n = 0;
     for (const auto& load : loads) {
