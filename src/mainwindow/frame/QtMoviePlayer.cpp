@@ -804,8 +804,8 @@ void QtMoviePlayer::seekNow(double seconds) {
             return;
         ms = m_durationMs - 1;
     }
-    const bool showsFrameOfPlace = hasVideo && m_frameTimeKnown && m_lastFrameStartUs >= 0 &&
-                                   frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) == frameOfPlace(seconds);
+    const bool showsFrameOfPlace =
+        hasVideo && m_frameTimeKnown && m_lastFrameStartUs >= 0 && frameShown() == frameOfPlace(seconds);
     // A paused player that shows the frame of the place, a millisecond from
     // the one it would be given, stands there already: a seek would only
     // decode the frame again, and a start that waits for the player would
@@ -1088,15 +1088,15 @@ void QtMoviePlayer::seekLanded() {
     // place is sought once more (unless the player is to play from it now,
     // which moves the picture on at once).
     const double unknownFramePlace = std::exchange(m_seekPlaceUnknownFrame, -1.0);
-    if (unknownFramePlace >= 0.0 && m_asked.place < 0.0 && !playsNow() &&
-        m_playerState != QMediaPlayer::PlayingState &&
-        m_lastFrameStartUs >= 0 && frameOfPlace(unknownFramePlace) >= 0 &&
-        frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs) != frameOfPlace(unknownFramePlace)) {
+    const qint64 placeFrame = unknownFramePlace >= 0.0 ? frameOfPlace(unknownFramePlace) : -1;
+    const qint64 shown = frameShown();
+    if (placeFrame >= 0 && shown >= 0 && shown != placeFrame && m_asked.place < 0.0 && !playsNow() &&
+        m_playerState != QMediaPlayer::PlayingState) {
         qCDebug(lcPlayer).noquote() << QStringLiteral("%1: the seek to %2 s showed frame %3, not %4; it is sought again")
                                            .arg(QFileInfo(m_file).fileName())
                                            .arg(unknownFramePlace, 0, 'f', 3)
-                                           .arg(frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs))
-                                           .arg(frameOfPlace(unknownFramePlace));
+                                           .arg(shown)
+                                           .arg(placeFrame);
         m_asked.place = unknownFramePlace;
     }
     emit changed();

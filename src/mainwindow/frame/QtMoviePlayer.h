@@ -349,6 +349,8 @@ private:
     VideoFrameView::FrameGrid frameGrid() const { return {m_frameTimeUs, m_frameUs}; }
     // The frame of the file that holds a place; -1 while not known.
     qint64 frameOfPlace(double seconds) const { return frameGrid().frameAt(seconds * 1e6 + m_frameTimeUs); }
+    // The frame of the file the player last showed; -1 while not known.
+    qint64 frameShown() const { return frameGrid().frameOf(m_lastFrameStartUs, m_lastFrameEndUs); }
     // The millisecond that Qt's player is given for a place (it takes no
     // finer): one inside the frame that holds the place, as near the place
     // as may be, and other than avoidMs. Qt's player lands a paused seek on

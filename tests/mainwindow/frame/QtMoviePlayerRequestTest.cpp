@@ -46,6 +46,13 @@ bool settledAs(const QtMoviePlayer& player, QMediaPlayer::PlaybackState state) {
     return player.isLoaded() && player.isSettled() && player.mediaPlayer().playbackState() == state;
 }
 
+// Waits until the player stands paused, settled, showing the frame; false
+// when it does not within the time given.
+bool standsOnFrame(const QtMoviePlayer& player, qint64 frame, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == frame; }, timeoutMs);
+}
+
 // Keeps the frames' thread of a player's video sink from taking frames, from
 // its making until release() or the longest hold given, whichever comes
 // first; ends the hold as it goes. Qt's renderer waits 300 ms for that
@@ -342,8 +349,7 @@ TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
         if (c.playing)
             player.Stop();
         player.setPosition(3.0);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75; }, 15000))
+        EXPECT_TRUE(standsOnFrame(player, 75, 15000))
             << "it shows frame " << shownFrame(player) << ", not 75";
         EXPECT_LT(since.elapsed(), QtMoviePlayer::kSeekAbandonMs)
             << "the lost picture was waited for until the seek was given up";
@@ -391,8 +397,7 @@ TEST(QtMoviePlayer, APictureSlowInComingIsWaitedForNotSoughtAgain) {
     QtMoviePlayer& player = *shown;
     ASSERT_TRUE(player.open(film, 6.0));
     player.setPosition(1.0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+    ASSERT_TRUE(standsOnFrame(player, 25, 30000));
 
     // Slower than a seek is overdue, well within the time before it is
     // given up.
@@ -400,8 +405,7 @@ TEST(QtMoviePlayer, APictureSlowInComingIsWaitedForNotSoughtAgain) {
     ASSERT_TRUE(slow.found()) << "no video sink in the player's pipeline";
     slow.arm();
     player.setPosition(3.0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 75; }, 15000))
+    EXPECT_TRUE(standsOnFrame(player, 75, 15000))
         << "it shows frame " << shownFrame(player) << ", not 75";
     EXPECT_TRUE(slow.held());
     EXPECT_EQ(slow.flushes(), 1) << "the seek was made again while its picture was being decoded";
@@ -447,8 +451,7 @@ TEST(QtMoviePlayer, AnotherPlayersFramesThreadHeldStillHoldsNoPictureOfThisOne) 
     QtMoviePlayer& player = *shown;
     ASSERT_TRUE(player.open(film, 6.0));
     player.setPosition(1.0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == 25; }, 30000));
+    ASSERT_TRUE(standsOnFrame(player, 25, 30000));
 
     // Held until this player has shown its picture, 3 s at most.
     FramesThreadHold hold(*other, 3000);
@@ -493,8 +496,7 @@ TEST(QtMoviePlayer, APlaceAskedWhileTheFileLoadsShowsItsFrame) {
             QtMoviePlayer& player = *shown;
             ASSERT_TRUE(player.open(clip, 4.0));
             player.setPosition(place);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == frame; }, 10000))
+            EXPECT_TRUE(standsOnFrame(player, frame, 10000))
                 << "it shows frame " << shownFrame(player) << ", not " << frame;
             EXPECT_DOUBLE_EQ(player.position(), place);
         }
@@ -523,8 +525,7 @@ TEST(QtMoviePlayer, APlaceInTheFrameShownIsNotSoughtAgain) {
         QtMoviePlayer& player = *shown;
         ASSERT_TRUE(player.open(film, 4.0));
         player.setPosition(place);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == frame; }, 30000))
+        ASSERT_TRUE(standsOnFrame(player, frame, 30000))
             << "it shows frame " << shownFrame(player) << ", not " << frame;
 
         SinkWatch watch(player);
@@ -550,9 +551,7 @@ TEST(QtMoviePlayer, APlaceInTheFrameShownIsNotSoughtAgain) {
             SCOPED_TRACE(c.what);
             player.setPosition(c.place);
             EXPECT_FALSE(player.isSettled()) << "it was not sought";
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return settledAs(player, QMediaPlayer::PausedState) && shownFrame(player) == c.frame; },
-                30000))
+            EXPECT_TRUE(standsOnFrame(player, c.frame, 30000))
                 << "it shows frame " << shownFrame(player) << ", not " << c.frame;
             EXPECT_EQ(watch.flushes(), ++flushes);
         }
