@@ -9,6 +9,8 @@
 // a database shared by every process of the user. A process that ended or
 // was stopped while it held that database's lock leaves every later player
 // open waiting on it for good, and the program would stop answering at start.
+// OpenAL's output is kept out for the same reason: its library tries JACK as
+// one of its own back ends when it opens.
 // A user who plays through a JACK server sets GST_PLUGIN_FEATURE_RANK
 // (for example to "jackaudiosink:PRIMARY+20"), which then holds.
 void prepareMediaEnvironment();
