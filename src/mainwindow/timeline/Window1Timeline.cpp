@@ -497,7 +497,9 @@ void Window1Timeline::canvasTimeline1_MouseDrag(int x, int) {
     // Left of the clip's start with the view scrolled: still the start.
     playhead = std::max(0.0, playhead);
     s.mPlayheadPositionInSeconds = playhead;
+    // Past the end it stops on the last frame.
     w.transport().UpdateMoviePosition(playhead);
+    playhead = s.mPlayheadPositionInSeconds;
 
     if (t->MouseDownMarkerArrayIndex >= 0) {
         for (const auto& m : s.mMarkersToDraw) {
@@ -642,10 +644,13 @@ void Window1Timeline::UITrackProgressBar1_BarWasDragged(double seconds) {
     Window1Form& f = w.form();
     if (!w.state().LoadedTrack)
         return;
+    // The time under the pixel lies between frames; the playhead goes to
+    // the nearest one.
     w.transport().UpdateMoviePosition(seconds);
+    const double playhead = w.state().mPlayheadPositionInSeconds;
     // A playhead left of the zoomed view brings the view to it.
     if (w.transport().cPlayheadPositionInPixels() < 0)
-        f.canvasTimelineScrollbar->ScrollToPosition(seconds, w.transport().lengthOfClip());
+        f.canvasTimelineScrollbar->ScrollToPosition(playhead, w.transport().lengthOfClip());
     f.canvasTimeline1->update();
     f.UITrackProgressBar1->update();
 }

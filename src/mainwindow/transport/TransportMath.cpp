@@ -2,6 +2,9 @@
 
 #include "core/global/ModuleGlobal.h"
 
+#include <algorithm>
+#include <cmath>
+
 double TransportMath::millisecondsPerFrame(qint64 frameFormat) {
     switch (frameFormat) {
     case 30:
@@ -31,6 +34,26 @@ double TransportMath::stepTarget(double t, double step, bool forwards, double le
     if (t < 0.0)
         t = 0.0;
     return ModuleGlobal::RoundToFrame(t, frameFormat);
+}
+
+double TransportMath::lastFrame(double lengthOfClip, qint64 frameFormat) {
+    if (lengthOfClip <= 0.0 || millisecondsPerFrame(frameFormat) <= 0.0)
+        return std::max(0.0, lengthOfClip);
+    const auto rate = static_cast<double>(frameFormat);
+    // The frame that holds the end, then back while its place, as the
+    // rounding writes it, does not lie before the end (an end on a frame's
+    // start, or a product a hair above a whole number).
+    auto frame = static_cast<qint64>(std::ceil(ModuleGlobal::clampTime(lengthOfClip) * rate)) - 1;
+    while (frame > 0 && ModuleGlobal::RoundToFrame(static_cast<double>(frame) / rate, frameFormat) >= lengthOfClip)
+        --frame;
+    return frame > 0 ? ModuleGlobal::RoundToFrame(static_cast<double>(frame) / rate, frameFormat) : 0.0;
+}
+
+double TransportMath::framePlace(double t, double lengthOfClip, qint64 frameFormat) {
+    double place = std::max(0.0, ModuleGlobal::RoundToFrame(t, frameFormat));
+    if (lengthOfClip > 0.0)
+        place = std::min(place, lastFrame(lengthOfClip, frameFormat));
+    return place;
 }
 
 double TransportMath::snappedRate(int sliderValue) {

@@ -18,6 +18,16 @@ public:
     // first, so a clip that does not end on a frame can give up to half a
     // frame beyond its end.
     static double stepTarget(double t, double step, bool forwards, double lengthOfClip, qint64 frameFormat);
+    // The start of the last frame of the frame format that begins before
+    // the clip's end: the end itself holds no picture, so a playhead there
+    // would show the last picture under the clock's next frame. The clip's
+    // length where the format has no frames (or there is no clip).
+    static double lastFrame(double lengthOfClip, qint64 frameFormat);
+    // The place the playhead goes to for a time: the nearest frame of the
+    // frame format, as the clock and new markers round it, kept from 0 to
+    // the last frame. Every player asked for that place shows the frame the
+    // clock names. No top limit while there is no clip.
+    static double framePlace(double t, double lengthOfClip, qint64 frameFormat);
 
     // The rate a rate-slider value (hundredths, 25 to 400) snaps to: whole
     // and half rates, 0.25 at the bottom. The fraction above the whole

@@ -204,7 +204,7 @@ void Window1Transport::TransportController(TransportControls command) {
         // The players stand on the frame the clock shows (it rounds to the
         // nearest frame), so the picture, the clock and a marker added now
         // agree.
-        s.mPlayheadPositionInSeconds = RoundToFrame(s.mPlayheadPositionInSeconds, frameFormat());
+        s.mPlayheadPositionInSeconds = placeOnFrame(s.mPlayheadPositionInSeconds);
         const double t = s.mPlayheadPositionInSeconds;
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
@@ -223,7 +223,9 @@ void Window1Transport::TransportController(TransportControls command) {
         s.mIsPlaying = false;
         TransportControllerOffsets(TransportControlPause);
         const bool toEnd = command == TransportControlSkipToEnd;
-        const double t = toEnd ? f.MoviePlayerPrimary->duration() : 0.0;
+        // The end is the last frame: the end of the media itself shows the
+        // last picture while the clock would name the frame after it.
+        const double t = toEnd ? placeOnFrame(f.MoviePlayerPrimary->duration()) : 0.0;
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
         f.MoviePlayerSecondary->setPosition(t + secondaryOffset);
@@ -264,8 +266,9 @@ void Window1Transport::TransportController(TransportControls command) {
         playPause->update();
         // The primary player has stopped at its end by itself; the playhead
         // is the clock's last copy of its position, up to a tick behind, so
-        // it takes the player's place before the others are aligned to it.
-        s.mPlayheadPositionInSeconds = f.MoviePlayerPrimary->position();
+        // it takes the player's place, on its last frame, before the others
+        // are aligned to it.
+        s.mPlayheadPositionInSeconds = placeOnFrame(f.MoviePlayerPrimary->position());
         const double t = s.mPlayheadPositionInSeconds;
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
@@ -451,9 +454,18 @@ QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
     return players;
 }
 
+double Window1Transport::placeOnFrame(double seconds) const {
+    return TransportMath::framePlace(seconds, lengthOfClip(), frameFormat());
+}
+
 void Window1Transport::UpdateMoviePosition(double seconds) {
     Window1Form& f = w.form();
     Window1State& s = w.state();
+    // Whatever moves the playhead (the progress bar's pixels, a typed time,
+    // a marker made at another frame format) moves it onto a frame, so
+    // that the picture, which is the frame holding the place, is the frame
+    // the clock names and the place a new marker takes.
+    seconds = placeOnFrame(seconds);
     // While playing, the players stand for the seek and start together
     // from the new place once every one has got there.
     const bool restart = s.LoadedTrack && s.mIsPlaying;

@@ -43,8 +43,13 @@ public:
     // to settle); for play (0) starts the two offset players at the
     // playhead plus their offsets, at once or late.
     void TransportControllerOffsets(ModuleGlobal::TransportControls command);
-    // Seeks every player and the playhead to a time of the primary medium.
+    // Seeks every player and the playhead to the frame of the loaded
+    // track's frame format nearest a time of the primary medium, within the
+    // media (see placeOnFrame).
     void UpdateMoviePosition(double seconds);
+    // The frame the playhead takes for a time: the nearest one of the loaded
+    // track's frame format, from 0 to the last frame before the media's end.
+    double placeOnFrame(double seconds) const;
     // Where the clock stands: the primary player's position, or, while a
     // start has the clock run ahead of that player, the clock's own.
     double clockPosition() const;

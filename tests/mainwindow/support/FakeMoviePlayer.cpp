@@ -39,6 +39,7 @@ void FakeMoviePlayer::close() {
 void FakeMoviePlayer::setPosition(double seconds) {
     calls << QStringLiteral("setPosition(%1)").arg(seconds);
     requestedPosition = seconds;
+    requestedPositions << seconds;
     mPosition = std::clamp(seconds, 0.0, std::max(0.0, mDuration));
     emit changed();
 }

@@ -2,6 +2,7 @@
 
 #include "mainwindow/frame/MoviePlayer.h"
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -44,6 +45,8 @@ public:
     double mPosition = 0.0;
     // The last position asked for, before clamping to the media.
     double requestedPosition = 0.0;
+    // Every position asked for, in order, exactly as given.
+    QList<double> requestedPositions;
     bool mPlaying = false;
     int mVolume = 255;
     double mRate = 1.0;

@@ -4,6 +4,8 @@
 #include "mainwindow/transport/TransportMath.h"
 #include "mainwindow/transport/PlayheadGeometry.h"
 
+#include "core/global/ModuleGlobal.h"
+
 #include <gtest/gtest.h>
 
 TEST(TransportMath, StepIsSecondsPlusFramesOfTheFrameFormat) {
@@ -107,4 +109,33 @@ TEST(PlayheadGeometry, NoPictureOrNoClipGivesZero) {
     EXPECT_EQ(PlayheadGeometry::pixelsPerSecond(true, 1.0, 754, 0.0), 0.0);
     EXPECT_EQ(PlayheadGeometry::playheadPixel(true, 1.0, 754, 0.0, 30, 50.0), 0);
     EXPECT_EQ(PlayheadGeometry::secondsPerPixel(true, 1.0, 0, 100.0), 0.0);
+}
+
+// The last frame is the one that begins before the end, at every format and
+// for ends on a frame, between frames and a hair above a whole number of
+// frames; a time past it, or past the end, goes to it, one before 0 to 0.
+TEST(PlayheadFrameMath, TheLastFrameBeginsBeforeTheEndOfTheMedia) {
+    const struct {
+        double length;
+        qint64 format;
+        double last;
+    } ends[] = {
+        {75.4, 25, 75.36},       {75.4, 30, 75.0 + 11 / 30.0}, {75.4, 24, 75.375}, {75.4, 1000, 75.399},
+        {10.0, 25, 9.96},        {10.03, 25, 10.0},           {10.0, 1000, 9.999}, {60.0, 30, 59 + 29 / 30.0},
+        {0.01, 25, 0.0},         {1.0 / 24.0, 24, 0.0},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(testing::Message() << e.length << " s at " << e.format);
+        const double last = TransportMath::lastFrame(e.length, e.format);
+        EXPECT_NEAR(last, e.last, 1e-9);
+        EXPECT_LT(last, e.length);
+        EXPECT_EQ(ModuleGlobal::RoundToFrame(last, e.format), last) << "a marker made there stays there";
+        EXPECT_EQ(TransportMath::framePlace(e.length, e.length, e.format), last);
+        EXPECT_EQ(TransportMath::framePlace(e.length + 5.0, e.length, e.format), last);
+    }
+    EXPECT_EQ(TransportMath::framePlace(-0.3, 75.4, 25), 0.0);
+    EXPECT_NEAR(TransportMath::framePlace(12.3456, 75.4, 24), 12 + 8 / 24.0, 1e-12);
+    EXPECT_NEAR(TransportMath::framePlace(12.3456, 75.4, 1000), 12.346, 1e-12);
+    // No media: nothing limits the top.
+    EXPECT_NEAR(TransportMath::framePlace(80.01, 0.0, 25), 80.0, 1e-12);
 }
