@@ -151,8 +151,9 @@ TEST_F(Window1Fixture, EndOfMediaStopsPlayback) {
     EXPECT_FALSE(w->state().mIsPlaying);
     EXPECT_TRUE(w->form().IconTransportPlayPause1->DrawPlaySymbol);
     EXPECT_EQ(w->form().TimerTransportAutoScroll->runMode(), ModeTimer::Off);
-    // The Qt player's stop would rewind; the window's stop keeps the place.
-    EXPECT_EQ(player(MoviePlayerRole::Primary)->position(), 2.0);
+    // The Qt player's stop would rewind; the window's stop keeps the place,
+    // on the last frame (frame format 30).
+    EXPECT_NEAR(player(MoviePlayerRole::Primary)->position(), 2.0 - 1.0 / 30.0, 1e-9);
 }
 
 TEST_F(Window1Fixture, ProgressTickFeedsTheBarAndItsLabels) {

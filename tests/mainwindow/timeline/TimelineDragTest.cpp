@@ -85,9 +85,9 @@ TEST_F(TimelineDrag, PositionsAreKeptWithinTheClip) {
         int from, to;
         double a, b, playhead;
     } rows[] = {
-        // Past the end: the playhead stops at the media's end; 75.4 s is on
-        // a frame at 25 fps.
-        {"past the end", 100, 900, 75.4, 75.4, 75.4},
+        // Past the end: the markers stop at the media's end, the playhead on
+        // its last frame, which begins before it.
+        {"past the end", 100, 900, 75.4, 75.4, 75.36},
         // Left past the start with the view at the start.
         {"past the start", 200, -300, 0.0, 0.0, 0.0},
     };
@@ -130,7 +130,9 @@ TEST_F(TimelineDrag, ClickOrDragIsDecidedByTimeAndDistance) {
         drag(r.releaseX, 60);
         release(r.releaseX, 60, r.releaseMs);
         if (r.click) {
-            EXPECT_DOUBLE_EQ(w->state().mPlayheadPositionInSeconds, 10.01)
+            // Marker a lies between two frames: the playhead goes to the
+            // nearest, the frame the clock shows for it.
+            EXPECT_DOUBLE_EQ(w->state().mPlayheadPositionInSeconds, 10.0)
                 << "the playhead jumps to the marker";
             EXPECT_DOUBLE_EQ(w->state().mMarkersToDraw[0]->markerPositionSeconds, 10.01);
             EXPECT_DOUBLE_EQ(w->state().mMarkersToDraw[1]->markerPositionSeconds, 20.0);

@@ -181,10 +181,13 @@ TEST_F(TransportFixture, NewOffsetOfZeroIsAcceptedAndBelowZeroRefused) {
     EXPECT_EQ(state().LoadedTrack->tcOffset, 0.0);
     EXPECT_TRUE(mPreferences->pShowOffset);
 
-    // Between two frames, the frame before typed: refused, nothing changes.
+    // Between two frames, where the clock leaves the playhead while the
+    // film plays, the frame before typed: refused, nothing changes.
     mPreferences->pShowOffset = false;
     state().LoadedTrack->tcOffset = 5.0;
-    w->transport().UpdateMoviePosition(10.01);
+    primary()->mPosition = 10.01;
+    tickClock();
+    ASSERT_DOUBLE_EQ(state().mPlayheadPositionInSeconds, 10.01);
     popups.typeAndReturn("00:00:10:00");
     w->transport().NewOffsetFromCurrentTime();
     EXPECT_EQ(messages.pro, QStringList({kNegativeOffset}));

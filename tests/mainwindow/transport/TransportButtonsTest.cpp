@@ -165,7 +165,8 @@ TEST_F(TransportButtons, SkipButtonsSkipAndClearTheirHighlight) {
     openWithTrack();
     form().IconTransportSkipToEnd1->mHighlight = true;
     emit form().IconTransportSkipToEnd1->Pressed();
-    EXPECT_EQ(primary()->requestedPosition, 60.0);
+    // The last frame of the 60 s media at frame format 30.
+    EXPECT_NEAR(primary()->requestedPosition, 59.0 + 29.0 / 30.0, 1e-9);
     EXPECT_FALSE(form().IconTransportSkipToEnd1->mHighlight);
     form().IconTransportSkipToStart1->mHighlight = true;
     emit form().IconTransportSkipToStart1->Pressed();

@@ -388,6 +388,7 @@ TEST_F(TransportFixture, PauseStopsAllFourAndAlignsThemOnThePlayhead) {
 }
 
 TEST_F(TransportFixture, EveryCommandLeavesItsStateAndPlayerPositions) {
+    constexpr double kLastFrame = 59.0 + 29.0 / 30.0;
     Window1* w = openWithTrack(offsetTrack());
     struct Step {
         const char* name;
@@ -414,11 +415,14 @@ TEST_F(TransportFixture, EveryCommandLeavesItsStateAndPlayerPositions) {
          true, false, 15.0, 10.0, 13.0, 2.0, true},
         {"pause", [&] { w->transport().TransportController(TransportControlPause); }, false, true, 15.0, 15.0,
          18.0, 7.0, false},
+        // The end is the last frame, the one that begins before the media's
+        // end (frame format 30).
         {"skip to end", [&] { w->transport().TransportController(TransportControlSkipToEnd); }, false, true,
-         15.0, 60.0, 63.0, 52.0, false},
-        {"clock tick", [&] { tickClock(); }, false, true, 60.0, 60.0, 63.0, 52.0, false},
+         15.0, kLastFrame, kLastFrame + 3.0, kLastFrame - 8.0, false},
+        {"clock tick", [&] { tickClock(); }, false, true, kLastFrame, kLastFrame, kLastFrame + 3.0,
+         kLastFrame - 8.0, false},
         {"skip to start", [&] { w->transport().TransportController(TransportControlSkipToStart); }, false,
-         true, 60.0, 0.0, 3.0, -8.0, false},
+         true, kLastFrame, 0.0, 3.0, -8.0, false},
         {"clock tick", [&] { tickClock(); }, false, true, 0.0, 0.0, 3.0, -8.0, false},
         {"step forward (10 frames at 30)",
          [&] { w->transport().TransportController(TransportControlSkipForwards1); }, false, true, 1 / 3.0,
@@ -462,9 +466,9 @@ TEST_F(TransportFixture, SkipDuringPlaybackStopsEverythingAndCancelsALateStart) 
     EXPECT_FALSE(state().mIsPlaying);
     EXPECT_TRUE(form().IconTransportPlayPause1->DrawPlaySymbol);
     EXPECT_EQ(form().TimerTransportOffsetTertiary->runMode(), ModeTimer::Off);
-    // The clock shows the end within one tick.
+    // The clock shows the end, its last frame, within one tick.
     tickClock();
-    EXPECT_EQ(form().IconTCClock1->Timecode, "00:01:00:00");
+    EXPECT_EQ(form().IconTCClock1->Timecode, "00:00:59:29");
 }
 
 TEST_F(TransportFixture, EndOfMediaStopsTheOffsetPlayersAtTheEnd) {
@@ -479,9 +483,12 @@ TEST_F(TransportFixture, EndOfMediaStopsTheOffsetPlayersAtTheEnd) {
     primary()->advance(10.5); // plays to its end and reports it
     EXPECT_FALSE(state().mIsPlaying);
     EXPECT_TRUE(form().IconTransportPlayPause1->DrawPlaySymbol);
-    EXPECT_EQ(log, QStringList({"primary:setPosition(20)", "primaryLeft:setPosition(20)", "secondary:Stop",
-                                "tertiary:Stop", "secondary:setPosition(23)", "tertiary:setPosition(12)"}));
-    EXPECT_EQ(state().mPlayheadPositionInSeconds, 20.0);
+    // The players stand on the last frame (frame format 30), which the
+    // clock names and whose picture they show.
+    EXPECT_EQ(log, QStringList({"primary:setPosition(19.9666666667)", "primaryLeft:setPosition(19.9666666667)",
+                                "secondary:Stop", "tertiary:Stop", "secondary:setPosition(22.9666666667)",
+                                "tertiary:setPosition(11.9666666667)"}));
+    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 19.0 + 29.0 / 30.0, 1e-9);
     EXPECT_EQ(form().TimerTransportAutoScroll->runMode(), ModeTimer::Off);
     EXPECT_EQ(form().TimerTimelineScrollPosition->runMode(), ModeTimer::Off);
 }
@@ -630,15 +637,16 @@ TEST_F(TransportFixture, StepSetsComeFromThePreferencesAtTheCommand) {
     EXPECT_NEAR(state().mPlayheadPositionInSeconds, 2.4, 1e-9);
 }
 
-TEST_F(TransportFixture, StepBeyondTheEndStopsAtTheEndRoundedToAFrame) {
+TEST_F(TransportFixture, StepBeyondTheEndStopsOnTheLastFrame) {
     TrackSetup t;
     t.duration = 10.03;
     t.frameRate = 25;
     Window1* w = openWithTrack(t);
     state().mPlayheadPositionInSeconds = 10.0;
     w->transport().TransportController(TransportControlSkipForwards1);
-    // Clamped to 10.03 first, then to the nearest frame.
-    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 10.04, 1e-9);
+    // Clamped to 10.03 first, then to the nearest frame, 10.04; that lies
+    // past the end, so the playhead stops on the last frame.
+    EXPECT_NEAR(state().mPlayheadPositionInSeconds, 10.0, 1e-9);
 }
 
 TEST_F(TransportFixture, StepWhilePlayingStartsFromThePlayersPosition) {
