@@ -317,7 +317,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         QRegularExpression(QStringLiteral("skipped ([0-9.]+) s to ([0-9.]+) s")).match(skips.last());
     ASSERT_TRUE(skip.hasMatch()) << skips.last().toStdString();
     const double damageEnd = skip.captured(2).toDouble();
-    const double inDamage = (skip.captured(1).toDouble() + damageEnd) / 2.0;
+    // The frame in the middle of it: the playhead goes to frames only.
+    const double inDamage = w->transport().placeOnFrame((skip.captured(1).toDouble() + damageEnd) / 2.0);
     looks.stop();
     w->transport().UpdateMoviePosition(inDamage);
     ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && damaged->isSettled(); }, 30000))
