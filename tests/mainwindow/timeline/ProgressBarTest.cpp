@@ -114,6 +114,11 @@ TEST_F(TimelineFixture, DraggingTheBarSeeksAndBringsTheViewToThePlayhead) {
     EXPECT_NEAR(w->state().mPlayheadPositionInSeconds, 80.0, 1e-9);
     EXPECT_NEAR(player(MoviePlayerRole::Primary)->position(), 80.0, 1e-9);
     EXPECT_FALSE(scrollbar()->TimerSmoothScroll.isActive());
+    // A pixel between frames (80.1538 s): the nearest frame at 25 fps, the
+    // one the clock shows.
+    bar->MouseDrag(521, 12);
+    EXPECT_NEAR(w->state().mPlayheadPositionInSeconds, 80.16, 1e-9);
+    EXPECT_NEAR(player(MoviePlayerRole::Primary)->requestedPosition, 80.16, 1e-9);
     // Left of the view: the view glides to the playhead's place.
     bar->MouseDrag(130, 12);
     EXPECT_NEAR(w->state().mPlayheadPositionInSeconds, 20.0, 1e-9);
