@@ -290,8 +290,7 @@ TEST_F(TwoProgramsOfOneUser, TheQuitTakesTheStreamFoldersOfAProgramThatCrashedAn
     TempDir media;
     TempDir temp;
     const QString film = makeTwoStreamFile(media, QStringLiteral("film.m4a"), false);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const QString running = streamFolderOfAnotherProgram(film, temp.path());
     ASSERT_FALSE(running.isEmpty());
     const QString crashed = streamFolderOfAnotherProgram(film, temp.path());

@@ -2,13 +2,12 @@
 // up the media environment: playing a tone never goes through JACK's client
 // library, whose shared lock can leave a player open waiting for good after
 // another process died holding it.
+#include "mainwindow/support/RealPlayerMedia.h"
 #include "support/TempDir.h"
 
 #include <QAudioOutput>
 #include <QFile>
 #include <QMediaPlayer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -25,15 +24,10 @@ bool jackLibraryIsLoaded() {
 } // namespace
 
 TEST(AudioOutputChoice, PlayingAToneLoadsNoJackClient) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
     TempDir dir;
-    const QString tone = dir.file(QStringLiteral("tone.wav"));
-    QProcess make;
-    make.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=2", "-y", tone});
-    ASSERT_TRUE(make.waitForFinished(60000) && make.exitCode() == 0) << "ffmpeg could not make the tone";
+    const QString tone =
+        makeWithFfmpeg(dir, QStringLiteral("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"});
+    ASSERT_MADE(tone);
 
     QMediaPlayer player;
     QAudioOutput output;

@@ -50,8 +50,7 @@ TEST(ChosenStreamFile, AWriteStoppedOnTheWayTakesItsFileWithIt) {
     TempDir media;
     const QString first = makeLongFilm(media, QStringLiteral("first.mka"));
     const QString second = makeLongFilm(media, QStringLiteral("second.mka"));
-    if (first.isEmpty() || second.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(first, second);
     struct Stop {
         const char* name;
         std::function<void(FakeMoviePlayer*&)> stop;

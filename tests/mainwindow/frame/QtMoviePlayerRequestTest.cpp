@@ -72,7 +72,7 @@ public:
     }
     ~FramesThreadHold() {
         release();
-        QTest::qWaitFor([&] { return !holding(); }, 15000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !holding(); }, 15000)) << "the frames thread is still held";
     }
     FramesThreadHold(const FramesThreadHold&) = delete;
     FramesThreadHold& operator=(const FramesThreadHold&) = delete;
@@ -186,8 +186,7 @@ TEST(QtMoviePlayer, WhatIsAskedWhileItLoadsIsDoneOnceLoaded) {
     (void)kBackendPinned;
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const Asked cases[] = {
         {"two places",
          [](QtMoviePlayer& p) {
@@ -229,8 +228,7 @@ TEST(QtMoviePlayer, WhatIsAskedWhileItLoadsIsDoneOnceLoaded) {
 TEST(QtMoviePlayer, WhatIsAskedWhileASeekIsUnderWayEndsOnTheLast) {
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 8.0, 25);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const Asked cases[] = {
         {"places, play and stop",
          [](QtMoviePlayer& p) {
@@ -274,8 +272,7 @@ TEST(QtMoviePlayer, WhatIsAskedWhileASeekIsUnderWayEndsOnTheLast) {
 TEST(QtMoviePlayer, WhatIsAskedWhileItOpensTheFileAgainIsWhereItGoesOn) {
     TempDir dir;
     const QString film = makeClipDamagedAt(dir, QStringLiteral("film.mp4"), 20.0, 10.0);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const Asked cases[] = {
         {"a place and stop",
          [](QtMoviePlayer& p) {
@@ -317,8 +314,7 @@ TEST(QtMoviePlayer, WhatIsAskedWhileItOpensTheFileAgainIsWhereItGoesOn) {
 TEST(QtMoviePlayer, APictureLostOnItsWayIsSoughtAgain) {
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     struct Case {
         const char* what;
         bool playing;
@@ -363,8 +359,7 @@ TEST(QtMoviePlayer, APausePictureLostOnItsWayIsSoughtAgain) {
     TempDir dir;
     constexpr int kSlowFps = 2;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("slow.mp4"), 10.0, kSlowFps);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const auto shown = shownPlayer();
     QtMoviePlayer& player = *shown;
     ASSERT_TRUE(player.open(film, 10.0));
@@ -391,8 +386,7 @@ TEST(QtMoviePlayer, APausePictureLostOnItsWayIsSoughtAgain) {
 TEST(QtMoviePlayer, APictureSlowInComingIsWaitedForNotSoughtAgain) {
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const auto shown = shownPlayer();
     QtMoviePlayer& player = *shown;
     ASSERT_TRUE(player.open(film, 6.0));
@@ -420,8 +414,7 @@ TEST(QtMoviePlayer, APlaceWithoutAPictureIsNotSoughtAgain) {
         dir, QStringLiteral("short-picture.mp4"),
         QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
                     "sine=frequency=440:duration=5", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const auto shown = shownPlayer();
     QtMoviePlayer& player = *shown;
     ASSERT_TRUE(player.open(film, 5.0));
@@ -444,8 +437,7 @@ TEST(QtMoviePlayer, APlaceWithoutAPictureIsNotSoughtAgain) {
 TEST(QtMoviePlayer, AnotherPlayersFramesThreadHeldStillHoldsNoPictureOfThisOne) {
     TempDir dir;
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film.mp4"), 6.0, 25);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const auto other = shownPlayer();
     const auto shown = shownPlayer();
     QtMoviePlayer& player = *shown;
@@ -486,8 +478,7 @@ TEST(QtMoviePlayer, APlaceAskedWhileTheFileLoadsShowsItsFrame) {
     for (const auto& film : films) {
         const QString name = QStringLiteral("film%1-%2.mp4").arg(film.fps).arg(film.options.size());
         const QString clip = makeNumberedFramesClip(dir, name, 4.0, film.fps, film.options);
-        if (clip.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
+        ASSERT_MADE(clip);
         // A whole second, the start of a frame, the middle of one.
         for (const double place : {3.0, 31.0 / film.fps, (40.5) / film.fps}) {
             SCOPED_TRACE(testing::Message() << film.fps << " fps, " << film.encoding << ", at " << place << " s");
@@ -516,8 +507,7 @@ TEST(QtMoviePlayer, APlaceInTheFrameShownIsNotSoughtAgain) {
     // 30 fps with B-frames: the frames' own times stand two frames after
     // the places.
     const QString film = makeNumberedFramesClip(dir, QStringLiteral("film30.mp4"), 4.0, 30);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     for (const double place : {1.0, 2.0, 3.0}) {
         SCOPED_TRACE(testing::Message() << "at " << place << " s");
         const auto frame = static_cast<qint64>(std::llround(place * 30));

@@ -34,31 +34,14 @@ const bool kBackendPinned = [] {
 }();
 
 QString makeTone(const TempDir& dir, double seconds) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    const QString out = dir.file(QStringLiteral("tone.wav"));
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-y", out});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return out;
+    return makeWithFfmpeg(dir, QStringLiteral("tone.wav"),
+                          {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)});
 }
 
 // A tone encoded as the file name's kind asks, with the codec given.
 QString makeEncodedTone(const TempDir& dir, const QString& name, double seconds, const QStringList& codec) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    const QString out = dir.file(name);
-    QProcess p;
-    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)} +
-                        codec + QStringList{"-y", out});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return out;
+    return makeWithFfmpeg(
+        dir, name, QStringList{"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)} + codec);
 }
 
 // Loaded (again), at the place asked for, and playing or paused as given.
@@ -98,8 +81,7 @@ TEST(QtMoviePlayer, RefusesWhatIsNotAnAbsoluteFile) {
 TEST(QtMoviePlayer, PlaysAToneToItsEndAndStopKeepsThePlace) {
     TempDir dir;
     const QString tone = makeTone(dir, 1.0);
-    if (tone.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(tone);
     QtMoviePlayer player(false);
     QSignalSpy ended(&player, &MoviePlayer::Stopped);
     ASSERT_TRUE(player.open(tone, 1.0));
@@ -148,8 +130,7 @@ TEST(QtMoviePlayer, AStreamWithoutAnIndexPlaysFromTheStartAndFromAPlaceAskedFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = makeEncodedTone(dir, QString::fromLatin1(c.name), 5.0, c.codec);
-        if (file.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
+        ASSERT_MADE(file);
         QtMoviePlayer player(false);
         QSignalSpy ended(&player, &MoviePlayer::Stopped);
         ASSERT_TRUE(player.open(file, 5.0));
@@ -181,8 +162,7 @@ TEST(QtMoviePlayer, ANewFileDuringASeekReachesThePlayerOnceTheSeekHasLanded) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0);
     const QString other = makeH264Clip(dir, QStringLiteral("other.mp4"), 2.0);
-    if (clip.isEmpty() || other.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip, other);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     player.setPosition(4.0);
@@ -223,8 +203,7 @@ TEST(QtMoviePlayer, OpeningTheFileItHoldsLoadsItAgain) {
     TempDir dir;
     const QString tone = makeTone(dir, 1.0);
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 4.0);
-    if (tone.isEmpty() || clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(tone, clip);
     const struct {
         const char* what;
         bool video;
@@ -283,8 +262,7 @@ TEST(QtMoviePlayer, AFilmOpenedJustAfterThePlaceholderLoadsAsItselfAndSeeks) {
         dir, QStringLiteral("Silence.wav"),
         {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "1", "-c:a", "pcm_s16le"});
     const QString film = makeH264Clip(dir, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("1280x720"));
-    if (placeholder.isEmpty() || film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(placeholder, film);
     // Holds the GUI thread as the window's own work between the two opens
     // does: the placeholder's pipeline reports meanwhile, unheard.
     const auto holdGuiThread = [](int ms) {
@@ -348,8 +326,7 @@ TEST(QtMoviePlayer, AFilmOpenedJustAfterThePlaceholderLoadsAsItselfAndSeeks) {
 TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QSignalSpy seeks(&player.mediaPlayer(), &QMediaPlayer::positionChanged);
@@ -385,8 +362,7 @@ TEST(QtMoviePlayer, QuickSeeksWhilePausedAreMergedIntoTheLast) {
 TEST(QtMoviePlayer, AtTheEndItKeepsItsPlaceAndPlaysFromWhereItIsAsked) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     const struct {
         const char* what;
         double seekTo;    // before the second play; < 0: none
@@ -441,8 +417,7 @@ TEST(QtMoviePlayer, SentBackFromTheEndItIsSettledOnlyWithThePictureOfItsPlace) {
     TempDir dir;
     const QString clip =
         makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0, QStringLiteral("1280x720"), {"-bf", "0"});
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     const struct {
         const char* what;
         QList<double> seeks;
@@ -484,8 +459,7 @@ TEST(QtMoviePlayer, SentBackFromTheEndItIsSettledOnlyWithThePictureOfItsPlace) {
 TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 6.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QVideoSink* frames = player.mediaPlayer().videoSink();
@@ -534,9 +508,6 @@ TEST(QtMoviePlayer, PlayAfterQuickSeeksWaitsForTheSeekUnderWayAndStartsAtTheLast
 // waits for it (holding play and stop) nor reads the place asked for.
 TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
     TempDir dir;
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
     // Kinds of file without an index that GStreamer may or may not seek in.
     // An MPEG-2 elementary stream plays, but Qt 6.4's GStreamer player never
     // calls it seekable nor learns its length: it loads after the silent
@@ -554,13 +525,10 @@ TEST(QtMoviePlayer, ASeekInMediaThatCannotSeekIsNotWaitedFor) {
     int tried = 0;
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
-        const QString out = dir.file(QString::fromLatin1(k.name));
-        QProcess p;
-        p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    "testsrc=size=320x240:rate=25:duration=20"} +
-                            k.format + QStringList{"-y", out});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            continue;
+        const QString out = makeWithFfmpeg(
+            dir, QString::fromLatin1(k.name),
+            QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20"} + k.format);
+        ASSERT_MADE(out);
         QtMoviePlayer player(true);
         if (!openPaused(player, out) || player.mediaPlayer().isSeekable())
             continue;
@@ -596,8 +564,7 @@ TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekingIsMadeLateOnlyWhileNothingWasAsk
     const QString clip = makeWithFfmpeg(dir, QStringLiteral("clip.m2v"),
                                         {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20",
                                          "-c:v", "mpeg2video", "-g", "1", "-f", "mpeg2video"});
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     const struct {
         const char* asked;
         std::function<void(QtMoviePlayer&)> ask;
@@ -645,8 +612,7 @@ TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekingIsMadeLateOnlyWhileNothingWasAsk
 TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 8.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QSignalSpy failed(&player, &MoviePlayer::failed);
@@ -723,8 +689,7 @@ TEST(QtMoviePlayer, AfterAnErrorInTheStreamItOpensTheFileAgainAndGoesOnAsItWas) 
 TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
     TempDir dir;
     const QString clip = makeClipThatBreaks(dir, QStringLiteral("breaks.mp4"), 6.0, 3.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QSignalSpy recovered(&player, &MoviePlayer::recovered);
@@ -773,8 +738,7 @@ TEST(QtMoviePlayer, AStreamThatBreaksWhilePlayingIsOpenedAgainAndPlaysOn) {
 TEST(QtMoviePlayer, AnOpeningAgainThatStandsStillDoesNotCountAsRecovered) {
     TempDir dir;
     const QString clip = makeClipThatBreaks(dir, QStringLiteral("breaks.mp4"), 12.0, 4.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     QSignalSpy recovered(&player, &MoviePlayer::recovered);
@@ -809,8 +773,7 @@ TEST(QtMoviePlayer, AnOpeningAgainThatStandsStillDoesNotCountAsRecovered) {
 TEST(QtMoviePlayer, QuickPlaysAndPausesNeverBreakAHealthyStream) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 30.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     ASSERT_TRUE(openPaused(player, clip));
     const QMediaPlayer* qt = &player.mediaPlayer();

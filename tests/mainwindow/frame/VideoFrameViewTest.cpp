@@ -526,8 +526,7 @@ TEST(VideoFrameView, ThePlayersFramesReachTheViewAtItsSize) {
     pinGStreamerBackend();
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     auto* view = qobject_cast<VideoFrameView*>(player.view());
     ASSERT_NE(view, nullptr);
@@ -571,8 +570,7 @@ TEST(VideoFrameViewRealPlayer, ClipsOfEveryDepthAndSamplingAreTurnedOffTheGuiThr
     for (const auto& clip : clips) {
         SCOPED_TRACE(clip.name);
         const QString file = makeColourClip(dir, QString::fromLatin1(clip.name), clip.codec);
-        if (file.isEmpty())
-            GTEST_SKIP() << "ffmpeg could not make " << clip.name;
+        ASSERT_MADE(file);
         QtMoviePlayer player(true);
         VideoFrameView* view = loadedView(player, file);
         ASSERT_NE(view, nullptr) << "the clip did not load";
@@ -597,8 +595,7 @@ TEST(VideoFrameViewRealPlayer, AViewOfNoSizeYetConvertsNothing) {
     pinGStreamerBackend();
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     QtMoviePlayer player(true);
     VideoFrameView* view = loadedView(player, clip);
     ASSERT_NE(view, nullptr) << "the clip did not load";
@@ -637,8 +634,7 @@ TEST(VideoFrameViewRealPlayer, FilmsAreDrawnInTheShapeTheyAreSeenIn) {
             {"-f", "lavfi", "-i",
              QStringLiteral("color=c=0xC03010:size=%1:rate=25:duration=1").arg(clip.size), "-vf",
              QStringLiteral("setsar=%1").arg(clip.pixelShape), "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-        if (file.isEmpty())
-            GTEST_SKIP() << "ffmpeg could not make " << clip.name;
+        ASSERT_MADE(file);
         QtMoviePlayer player(true);
         PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::Silent);
         auto* view = qobject_cast<VideoFrameView*>(player.view());

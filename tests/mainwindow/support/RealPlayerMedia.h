@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FixtureTools.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
@@ -25,16 +26,14 @@ inline void pinGStreamerBackend() {
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
 }
 
-// A file made by ffmpeg from the arguments into the folder; empty when
-// ffmpeg is missing or fails.
+// A file made by ffmpeg from the arguments into the folder. Empty when it
+// could not be made: then the running test has failed with ffmpeg's
+// output (ffmpeg ran and failed, or ran too long), or was skipped (ffmpeg
+// is not installed). A test ends there with ASSERT_MADE(file).
 inline QString makeWithFfmpeg(const TempDir& dir, const QString& name, const QStringList& arguments) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
     const QString out = dir.file(name);
-    QProcess p;
-    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error"} + arguments + QStringList{"-y", out});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!runFixtureTool(QStringLiteral("ffmpeg"),
+                        QStringList{"-hide_banner", "-loglevel", "error"} + arguments + QStringList{"-y", out}, name))
         return {};
     return out;
 }
@@ -42,7 +41,8 @@ inline QString makeWithFfmpeg(const TempDir& dir, const QString& name, const QSt
 // An H.264 clip at 25 fps with a tone, made with ffmpeg into the folder;
 // its only keyframe is its first frame, so that every seek decodes from the
 // start as in a long-GOP camera file. A larger size makes its seeks slower;
-// encoder options may be added. Empty when ffmpeg is missing or fails.
+// encoder options may be added. Empty, as makeWithFfmpeg, when it could
+// not be made.
 inline QString makeH264Clip(const TempDir& dir, const QString& name, double seconds,
                             const QString& size = QStringLiteral("320x240"), const QStringList& options = {}) {
     const QString length = QString::number(seconds);
@@ -56,8 +56,8 @@ inline QString makeH264Clip(const TempDir& dir, const QString& name, double seco
 
 // A silent H.264 clip at 25 fps whose pictures tell their frame: each is one
 // grey, frameGrey(n) for frame n; its only keyframe is its first frame.
-// Encoder options may be added (as "-bf 0" for no B-frames). Empty when
-// ffmpeg is missing or fails.
+// Encoder options may be added (as "-bf 0" for no B-frames). Empty, as
+// makeWithFfmpeg, when it could not be made.
 inline QString makeFrameNumberClip(const TempDir& dir, const QString& name, double seconds,
                                    const QStringList& options = {}) {
     return makeWithFfmpeg(
@@ -74,7 +74,7 @@ inline QString makeFrameNumberClip(const TempDir& dir, const QString& name, doub
 // their frame in full: ten columns, white where the frame's number has a 1
 // in binary (the lowest bit on the left), black for a 0. Its only keyframe
 // is its first frame. Encoder options may be added (as "-bf 0" for no
-// B-frames). Empty when ffmpeg is missing or fails.
+// B-frames). Empty, as makeWithFfmpeg, when it could not be made.
 inline QString makeNumberedFramesClip(const TempDir& dir, const QString& name, double seconds, int fps,
                                       const QStringList& options = {}) {
     QString picture = QStringLiteral("color=c=black:size=320x240:rate=%1:duration=%2").arg(fps).arg(seconds);
@@ -119,7 +119,7 @@ inline qint64 frameOfPicture(const QImage& picture, qint64 near) {
 // A file with two AAC streams (3 s unless told), with an H.264 picture or without (sound
 // alone): a mono 440 Hz stream first, a stereo 1000 Hz stream second; the
 // stereo one is the default stream when stereoIsDefault, else the mono one.
-// Empty when ffmpeg is missing or fails.
+// Empty, as makeWithFfmpeg, when it could not be made.
 inline QString makeTwoStreamFile(const TempDir& dir, const QString& name, bool withPicture,
                                  bool stereoIsDefault = true, double seconds = 3.0) {
     const QString length = QString::number(seconds);
@@ -192,16 +192,18 @@ inline double toneFrequency(const QString& file, int audioStream = -1) {
 // size no sample can have: GStreamer's MP4 reader stops the stream there
 // with an error ("Internal data stream error"), and a player playing
 // through it is left with a broken stream, as when the stream fails in a
-// race. Empty when ffmpeg is missing or fails.
+// race. Empty, as makeWithFfmpeg, when it could not be made.
 inline QString makeClipThatBreaks(const TempDir& dir, const QString& name, double seconds,
                                   double breakAtSeconds) {
     const QString clip = makeWithFfmpeg(dir, name,
                                         {"-f", "lavfi", "-i",
                                          "testsrc=size=320x240:rate=25:duration=" + QString::number(seconds),
                                          "-c:v", "libx264", "-g", "1", "-pix_fmt", "yuv420p"});
-    QFile file(clip);
-    if (clip.isEmpty() || !file.open(QIODevice::ReadWrite))
+    if (clip.isEmpty())
         return {};
+    QFile file(clip);
+    if (!file.open(QIODevice::ReadWrite))
+        return fixtureNotMade(name, file.errorString());
     QByteArray bytes = file.readAll();
     // The sample size table: its tag, version and flags, a size for all
     // samples (0: each has its own), the count, then one size per sample.
@@ -210,11 +212,11 @@ inline QString makeClipThatBreaks(const TempDir& dir, const QString& name, doubl
     if (table < 0 || table + 16 > bytes.size() ||
         qFromBigEndian<quint32>(bytes.constData() + table + 8) != 0 ||
         qFromBigEndian<quint32>(bytes.constData() + table + 12) <= frame)
-        return {};
+        return fixtureNotMade(name, QStringLiteral("ffmpeg's file has no sample size table of one size a frame"));
     const qsizetype entry = table + 16 + 4 * qsizetype(frame);
     qToBigEndian<quint32>(0x7ffffff0u, bytes.data() + entry);
     if (!file.seek(0) || file.write(bytes) != bytes.size())
-        return {};
+        return fixtureNotMade(name, file.errorString());
     return clip;
 }
 
@@ -313,23 +315,25 @@ inline bool giveEachSampleItsOwnChunk(QByteArray& bytes) {
 // damagedAtSeconds is listed with a size no sample can have: GStreamer's
 // MP4 reader stops the stream with an error when it reads that frame (a
 // few seconds before it is shown, as it reads ahead), and every other
-// frame can be read, before and after it. Empty when ffmpeg is missing or
-// fails.
+// frame can be read, before and after it. Empty, as makeWithFfmpeg, when it
+// could not be made.
 inline QString makeClipDamagedAt(const TempDir& dir, const QString& name, double seconds,
                                  double damagedAtSeconds) {
     const QString clip = makeNumberedFramesClip(dir, name, seconds, 25, {"-g", "1", "-keyint_min", "1"});
-    QFile file(clip);
-    if (clip.isEmpty() || !file.open(QIODevice::ReadWrite))
+    if (clip.isEmpty())
         return {};
+    QFile file(clip);
+    if (!file.open(QIODevice::ReadWrite))
+        return fixtureNotMade(name, file.errorString());
     QByteArray bytes = file.readAll();
     if (!giveEachSampleItsOwnChunk(bytes))
-        return {};
+        return fixtureNotMade(name, QStringLiteral("ffmpeg's file is not one track with its index at the end"));
     const qsizetype table = bytes.indexOf("stsz", bytes.lastIndexOf("moov"));
     const auto frame = static_cast<quint32>(std::lround(damagedAtSeconds * 25));
     if (table < 0 || mp4detail::word(bytes, table + 12) <= frame)
-        return {};
+        return fixtureNotMade(name, QStringLiteral("ffmpeg's file has fewer frames than the damaged one"));
     qToBigEndian<quint32>(0x7ffffff0u, bytes.data() + table + 16 + 4 * qsizetype(frame));
     if (!file.resize(0) || !file.seek(0) || file.write(bytes) != bytes.size())
-        return {};
+        return fixtureNotMade(name, file.errorString());
     return clip;
 }

@@ -17,8 +17,7 @@ protected:
         Window1::setPlayerFactory({});
         film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
         plain = makeH264Clip(media, QStringLiteral("plain.mp4"), 2.0);
-        if (film.isEmpty() || plain.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
+        ASSERT_MADE(film, plain);
         filmId = addTrack(QStringLiteral("Film"), 1, film, 3.0, 25);
         ASSERT_TRUE(
             ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, "

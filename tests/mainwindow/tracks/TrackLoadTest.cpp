@@ -17,6 +17,7 @@
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/MediaTools.h"
 #include "model/Track.h"
+#include "support/FixtureTools.h"
 
 #include <QHeaderView>
 #include <QProcess>
@@ -368,13 +369,10 @@ TEST_F(TrackLoad, MarkerRowHeightFollowsThePreferenceAbove15) {
 
 namespace {
 QString makeTone(const QString& path) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return {};
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     "sine=frequency=440:duration=1", "-ac", "2", "-y", path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!runFixtureTool(QStringLiteral("ffmpeg"),
+                        {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                         "-ac", "2", "-y", path},
+                        path))
         return {};
     return path;
 }
@@ -382,8 +380,7 @@ QString makeTone(const QString& path) {
 
 TEST_F(TrackLoad, AMissingRoutedAudioFileIsMadeAgainWithoutHoldingUpTheLoad) {
     const QString tone = makeTone(media.file("tone.wav"));
-    if (tone.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(tone);
     const qint64 id = addMediaTrack("Routed", 1, tone, {}, {}, 1.0);
     const QString gone = media.file("gone/AudioLeftMono.wav");
     ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(

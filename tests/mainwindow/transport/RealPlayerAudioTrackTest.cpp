@@ -118,8 +118,7 @@ TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByI
         SCOPED_TRACE(c.name);
         const QString file =
             makeTwoStreamFile(dir, QString::fromLatin1(c.name), c.withPicture, c.stereoIsDefault);
-        if (file.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
+        ASSERT_MADE(file);
         ASSERT_EQ(audioChannels(file), QList<int>({1, 2}));
 
         QtMoviePlayer player(c.withPicture);

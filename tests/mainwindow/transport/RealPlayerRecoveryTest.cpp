@@ -93,8 +93,7 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
                        {"-f", "lavfi", "-i", "color=c=red:s=320x240:r=25:d=1", "-f", "lavfi", "-i",
                         "color=c=blue:s=320x240:r=25:d=9", "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0",
                         "-c:v", "libx264", "-g", "250", "-pix_fmt", "yuv420p"});
-    if (film.isEmpty() || redThenBlue.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film, redThenBlue);
     const qint64 id = addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     ASSERT_TRUE(
         ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, "
@@ -153,8 +152,7 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
 TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     constexpr double kSeconds = 12.0;
     const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     Window1* w = openWindow();
     Window1State& s = w->state();
@@ -213,8 +211,7 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     constexpr double kDamagedAt = 6.0;
     const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
-    if (film.isEmpty() || sound.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film, sound);
     QStringList log;
     SystemLog::setSink([&log](const QString& line) { log << line; });
     struct SinkOff {

@@ -80,8 +80,7 @@ TEST_F(RealPlayerTrackChange, PlayAndStepsAfterEachChangeOfTrackStartAtOnceAndMa
         makeWithFfmpeg(media, QStringLiteral("silent.mp4"),
                        {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12", "-c:v", "libx264",
                         "-pix_fmt", "yuv420p"});
-    if (film.isEmpty() || tone.isEmpty() || silentFilm.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film, tone, silentFilm);
     const qint64 filmTrack = addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     const qint64 toneTrack = addTrack(QStringLiteral("Tone"), 2, tone, kSeconds, 25);
     const qint64 silentTrack = addTrack(QStringLiteral("Silent film"), 3, silentFilm, kSeconds, 25);

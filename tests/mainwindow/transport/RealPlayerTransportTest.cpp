@@ -64,8 +64,7 @@ protected:
         const QString secondClip =
             makeH264Clip(media, QStringLiteral("second.mp4"), seconds, QStringLiteral("1280x720"));
         const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), seconds);
-        if (primaryClip.isEmpty() || secondClip.isEmpty() || thirdClip.isEmpty())
-            GTEST_SKIP() << "ffmpeg is not available";
+        ASSERT_MADE(primaryClip, secondClip, thirdClip);
         films.w = openOn(primaryClip, seconds);
         Window1Form& f = films.w->form();
         films.primary = realPlayer(f.MoviePlayerPrimary);
@@ -88,8 +87,7 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     // it is sent at most a few seconds ahead.
     constexpr double kSeconds = 8.0;
     const QString clip = makeH264Clip(media, QStringLiteral("clip.mp4"), kSeconds);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     addTrack(QStringLiteral("Clip"), 1, clip, kSeconds, 25);
     Window1* w = openWindow();
     auto* primary = qobject_cast<QtMoviePlayer*>(w->form().MoviePlayerPrimary);
@@ -203,8 +201,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
     } offsetMedia[] = {{"second.mp4", QStringLiteral("1280x720"), 3.0},
                        {"third.mp4", QStringLiteral("640x480"), -1.0}};
     const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kPrimarySeconds);
-    if (primaryClip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(primaryClip);
     Window1* w = openOn(primaryClip, kPrimarySeconds);
     Window1Form& f = w->form();
     Window1State& s = w->state();
@@ -325,8 +322,7 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     constexpr double kSeconds = 8.0;
     const QString clip =
         makeH264Clip(media, QStringLiteral("clip.mp4"), kSeconds, QStringLiteral("320x240"), {"-bf", "0"});
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     Window1* w = openOn(clip, kSeconds);
     Window1State& s = w->state();
     QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
@@ -399,8 +395,7 @@ TEST_P(RealPlayerPausePicture, APauseShowsTheFrameOfTheClockAndNoOther) {
     constexpr double kSeconds = 8.0;
     const QString clip =
         makeFrameNumberClip(media, QStringLiteral("frames.mp4"), kSeconds, GetParam().options);
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     Window1* w = openOn(clip, kSeconds);
     Window1State& s = w->state();
     QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
@@ -482,8 +477,7 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     const QString clip = makeNumberedFramesClip(media, QStringLiteral("frames.mp4"), kSeconds, film.fps, options);
     const QString secondClip =
         makeNumberedFramesClip(media, QStringLiteral("second.mp4"), kSeconds, film.fps, options);
-    if (clip.isEmpty() || secondClip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip, secondClip);
     Window1* w = openOn(clip, kSeconds, 30);
     Window1State& s = w->state();
     Window1Form& f = w->form();
