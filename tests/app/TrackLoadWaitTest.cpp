@@ -515,7 +515,8 @@ TEST_F(TrackLoadWaitTest, AWindowThatMustBeAnsweredEndsTheSearchAndIsNeverCovere
                 return false;
             };
             // Either the search ends, or its window comes up over the message.
-            QTest::qWaitFor([&] { return helperGone() || progressShown(); }, 20000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return helperGone() || progressShown(); }, 20000))
+                << "the search neither ended nor showed its window";
             searchEndedUnderIt = helperGone();
             progressShownOverIt = progressShown();
             // The message takes a click.

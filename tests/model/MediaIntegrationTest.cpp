@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,6 +32,15 @@ struct Wav {
     QList<QList<qint16>> samples; // per channel
 };
 
+// The little-endian number at the place in the bytes; 0 where it would
+// reach past their end.
+template <typename T>
+T littleEndianAt(const QByteArray& bytes, qsizetype place) {
+    if (place < 0 || place + qsizetype(sizeof(T)) > bytes.size())
+        return 0;
+    return qFromLittleEndian<T>(bytes.constData() + place);
+}
+
 Wav readWav(const QString& path) {
     Wav wav;
     QFile f(path);
@@ -44,27 +53,18 @@ Wav readWav(const QString& path) {
     qsizetype pos = 12;
     while (pos + 8 <= d.size()) {
         const QByteArray id = d.mid(pos, 4);
-        quint32 size = 0;
-        std::memcpy(&size, d.constData() + pos + 4, 4);
+        const quint32 size = littleEndianAt<quint32>(d, pos + 4);
         const qsizetype body = pos + 8;
         if (id == "fmt ") {
-            quint16 ch = 0, bps = 0;
-            quint32 rate = 0;
-            std::memcpy(&ch, d.constData() + body + 2, 2);
-            std::memcpy(&rate, d.constData() + body + 4, 4);
-            std::memcpy(&bps, d.constData() + body + 14, 2);
-            wav.channels = ch;
-            wav.sampleRate = static_cast<int>(rate);
-            bits = bps;
+            wav.channels = littleEndianAt<quint16>(d, body + 2);
+            wav.sampleRate = static_cast<int>(littleEndianAt<quint32>(d, body + 4));
+            bits = littleEndianAt<quint16>(d, body + 14);
         } else if (id == "data" && bits == 16 && wav.channels > 0) {
             wav.samples.resize(wav.channels);
             const qsizetype end = std::min<qsizetype>(d.size(), body + size);
             for (qsizetype p = body; p + 2 * wav.channels <= end; p += 2 * wav.channels)
-                for (int c = 0; c < wav.channels; ++c) {
-                    qint16 s = 0;
-                    std::memcpy(&s, d.constData() + p + 2 * c, 2);
-                    wav.samples[c] << s;
-                }
+                for (int c = 0; c < wav.channels; ++c)
+                    wav.samples[c] << littleEndianAt<qint16>(d, p + 2 * c);
         }
         pos = body + size + (size & 1);
     }
