@@ -68,8 +68,7 @@ TEST_P(RealPlayerProgressBar, AJumpWithTheBarShowsTheFrameTheClockNames) {
     const FilmAtFormat c = GetParam();
     const QString clip =
         makeNumberedFramesClip(media, QStringLiteral("frames.mp4"), kSeconds, c.fps, QStringList{"-bf", "0"});
-    if (clip.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(clip);
     addTrack(QStringLiteral("Numbers"), 1, clip, kSeconds, c.frameFormat);
     Window1* w = openWindow();
     Window1State& s = w->state();
