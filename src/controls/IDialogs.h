@@ -60,6 +60,9 @@ struct PopupEntryResult {
     bool TabPressed = false;
     // Ended with Escape, Ctrl+W or the close mark. A typed text never sets it.
     bool Cancelled = false;
+    // Ended because another window took the focus, as a click outside the
+    // popup does. Stores nothing either.
+    bool FocusLost = false;
 };
 
 // The modal windows the rest of the program asks questions with. The

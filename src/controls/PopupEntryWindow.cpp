@@ -76,7 +76,7 @@ void PopupEntryWindow::configure(const PopupEntryRequest& request) {
 }
 
 PopupEntryResult PopupEntryWindow::result() const {
-    return {dataEntered, EnterPressed, TabPressed, Cancelled};
+    return {dataEntered, EnterPressed, TabPressed, Cancelled, FocusLost};
 }
 
 void PopupEntryWindow::setValidationMask(const QString& mask) {
@@ -160,6 +160,7 @@ void PopupEntryWindow::changeEvent(QEvent* event) {
             m_wasActive = true;
         } else if (m_wasActive && isVisible() && !m_finished) {
             // Switching away closes the popup and stores nothing.
+            FocusLost = true;
             finish();
         }
     }

@@ -16,7 +16,7 @@ class QLineEdit;
 //
 // Endings: Return or Enter (EnterPressed) and Tab (TabPressed) store the
 // field's text; Escape, Ctrl+W and the close mark cancel (Cancelled); losing
-// the active state closes it storing nothing.
+// the active state closes it storing nothing (FocusLost).
 class PopupEntryWindow : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ public:
     bool EnterPressed = false;
     bool TabPressed = false;
     bool Cancelled = false;
+    bool FocusLost = false;
 
     // Holds the caption (hidden; the balloon draws its text).
     QLabel* Label1 = nullptr;

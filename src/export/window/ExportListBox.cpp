@@ -6,15 +6,20 @@
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/ExportSettings.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -59,7 +64,7 @@ ExportListBox::ExportListBox(int tickColumn, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setDragEnabled(false);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setWordWrap(false);
     setItemDelegate(new ExportListDelegate(this));
     setFont(KitFont::named(14));
@@ -213,7 +218,53 @@ void ExportListBox::mousePressEvent(QMouseEvent* event) {
     ModuleGlobal::log(QStringLiteral("MouseDown x=") + QString::number(at.x()) + QStringLiteral(" y=") +
                       QString::number(at.y()));
     ModuleGlobal::log(QStringLiteral("mousedown in column ") + QString::number(whatColumnWasClicked(at.x())));
+    mPressed = true;
     QTableWidget::mousePressEvent(event);
+}
+
+void ExportListBox::mouseReleaseEvent(QMouseEvent* event) {
+    // The view would take a lone release over the cell of its last press for
+    // a click on it, and open that cell's entry a second time.
+    if (!std::exchange(mPressed, false)) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+void ExportListBox::keyPressEvent(QKeyEvent* event) {
+    // Typed text stops here; other keys (Escape, shortcuts) go on to the window.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void ExportListBox::passOnClickThatClosedEntry(QWidget* window) {
+    // The click that took the focus from the entry made this window the
+    // active one; a move to another program leaves it inactive.
+    if (!window || !window->isActiveWindow())
+        return;
+    // The pointer is still where the user clicked.
+    const QPoint at = QCursor::pos();
+    ExportListBox* list = nullptr;
+    for (QWidget* w = QApplication::widgetAt(at); w && !list; w = w->isWindow() ? nullptr : w->parentWidget())
+        list = qobject_cast<ExportListBox*>(w);
+    if (!list || list->window() != window)
+        return;
+    const QPoint local = list->viewport()->mapFromGlobal(at);
+    if (!list->viewport()->rect().contains(local))
+        return;
+    const QModelIndex index = list->indexAt(local);
+    if (!index.isValid() || !list->opensEntry(index.column()))
+        return;
+    // Handled as a click of its own once the closed entry's call has
+    // returned: from the window's click handler, like any other click.
+    QTimer::singleShot(0, list, [list, row = index.row(), column = index.column()] {
+        if (row < list->rowCount())
+            emit list->cellClicked(row, column);
+    });
 }
 
 void ExportListBox::drawTick(QPainter& p, int w, int h, bool ticked) const {

@@ -14,6 +14,10 @@ class QPainter;
 //
 // The tick is drawn by the list and never flipped by the view itself: the
 // list's click code flips it and writes it, so a click changes it exactly once.
+//
+// A click on a list takes the keyboard to it, and the list uses no key: digits
+// typed while the user works in a list never reach a number field of the
+// window that the user did not click.
 class ExportListBox : public QTableWidget {
     Q_OBJECT
 public:
@@ -69,6 +73,16 @@ public:
     // Repaints the visible rows now rather than later.
     void repaintNow();
 
+    // Whether a click on a cell of the column opens a number entry.
+    virtual bool opensEntry(int column) const = 0;
+    // After an entry of a list of `window` has closed because the user
+    // clicked elsewhere in that window: the window keeps that click from
+    // every control while the entry is open, so a click on a number cell of
+    // either list is handed to that list as the click it was, once the entry
+    // has gone. Clicks anywhere else, and closings for other reasons (the
+    // user went to another program), do nothing.
+    static void passOnClickThatClosedEntry(QWidget* window);
+
     // How the list draws one cell's text after its own text paint.
     struct TextStyle {
         QColor color;
@@ -86,12 +100,17 @@ protected:
     void clearRows();
 
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTableWidgetItem* cell(int row, int column) const;
     void drawTick(QPainter& p, int w, int h, bool ticked) const;
 
     int mTickColumn;
+    // A press reached the list and its release has not yet: a release alone
+    // (its press went to an entry that has closed since) is no click.
+    bool mPressed = false;
     Qt::Alignment mAlignment[kColumns];
     int mOffset[kColumns];
 };

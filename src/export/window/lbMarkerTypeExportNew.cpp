@@ -42,6 +42,10 @@ lbMarkerTypeExportNew::lbMarkerTypeExportNew(QWidget* parent) : ExportListBox(kT
     setStyleSheet(QStringLiteral("QTableWidget { background: transparent; border: none; }"));
 }
 
+bool lbMarkerTypeExportNew::opensEntry(int column) const {
+    return column == kExecColumn;
+}
+
 bool lbMarkerTypeExportNew::fixApplies(const QString& style) {
     return ExportGrouping::fixApplies(style, static_cast<qint64>(settings().pTrackExport));
 }
@@ -195,8 +199,14 @@ void lbMarkerTypeExportNew::enterExecutorNumber(int row, int column) {
 
     // Only Return, Enter and Tab store the entry: any other ending leaves
     // every number as it was.
-    if (!result.EnterPressed && !result.TabPressed)
+    if (!result.EnterPressed && !result.TabPressed) {
+        // The entry that Return opens sits below its row's cell, so the
+        // user's next click on a cell lands beside it and closes it: that
+        // click still opens its cell's entry.
+        if (result.FocusLost)
+            passOnClickThatClosedEntry(window());
         return;
+    }
     const QString entered = result.dataEntered;
     setCellText(row, column, entered);
     setCellTag(row, column, entered);

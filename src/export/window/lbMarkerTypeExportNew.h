@@ -38,6 +38,7 @@ public:
     // Fix toggle. A click on the name acts as a click on the tick.
     void CellClickCode(int row, int column);
     void CellClickDisableFix(int row);
+    bool opensEntry(int column) const override;
 
     // Whether the Fix flag applies to a style in the current track grouping.
     static bool fixApplies(const QString& style);

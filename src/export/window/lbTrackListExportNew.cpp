@@ -117,6 +117,10 @@ bool lbTrackListExportNew::UpdateDBRecord(const QString& dbIndexID, const QStrin
                            {value}, id, QStringLiteral("track"));
 }
 
+bool lbTrackListExportNew::opensEntry(int column) const {
+    return column == kPageColumn || column == kExecColumn;
+}
+
 void lbTrackListExportNew::CellClickCode(int row, int column) {
     if (row < 0 || row >= rowCount())
         return;
@@ -168,8 +172,13 @@ void lbTrackListExportNew::enterNumber(int row, int column) {
 
     // Only Return, Enter and Tab store the entry: any other ending leaves
     // every number as it was.
-    if (!result.EnterPressed && !result.TabPressed)
+    if (!result.EnterPressed && !result.TabPressed) {
+        // A click on another cell beside the open entry closed it: that
+        // click still opens its cell's entry.
+        if (result.FocusLost)
+            passOnClickThatClosedEntry(window());
         return;
+    }
     const QString entered = result.dataEntered;
     const qint64 value = numberOf(entered);
     setCellText(row, column, entered);

@@ -31,6 +31,7 @@ public:
     // page or executor entry, shared by every track, counted down the list
     // from the first row, or continued into the next row with Return.
     void CellClickCode(int row, int column);
+    bool opensEntry(int column) const override;
     // The single groupings: every row shows the shared page (and, when
     // executorToo, the shared executor) that the export uses; nothing is
     // written.
