@@ -331,17 +331,22 @@ bool AppObject::fileOpenMenu(const QString& file) {
     // Every marker is stored unselected after an open.
     ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE MARKERS SET M_SELECTED = ?"),
                                  {QStringLiteral("False")});
+    // The project is as its file holds it, once its markers are unselected.
+    // The main window's first track load comes after: a moved media file
+    // found there (in the locator window or by the load's own search) gives
+    // the project a new place for it, a change to be saved like any other.
+    App().SaveNeeded = false;
     if (!ModuleGlobal::Window1IsOpen && mMainWindow)
         mMainWindow->showMainWindow();
     App().AllowSave = true;
-    App().SaveNeeded = false;
     if (ModuleGlobal::mPreferences)
         ModuleGlobal::mPreferences->InsertRecentFile();
     // The backup timer of the window just shown, from the preferences; no
     // backup is made now.
     ModuleGlobal::ProcessAutoSave(false);
-    App().SaveNeeded = false;
     App().SaveHandled = false;
+    if (mMainWindow)
+        mMainWindow->setUnsavedChangesMark(App().SaveNeeded);
     return true;
 }
 

@@ -22,21 +22,42 @@
 
 namespace {
 
+const Track* listedTrack(qint64 trackId) {
+    for (const Track& track : MissingMedia::MissingTrackList())
+        if (track.dbIndexID == trackId)
+            return &track;
+    return nullptr;
+}
+
+// Where a slot's file is, as the list shows it. A relative reference is
+// shown as stored: joined to the working folder it would name a place the
+// project never meant.
+QString shownLocation(const QString& file) {
+    return QDir::isAbsolutePath(file) ? QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())
+                                      : QDir::toNativeSeparators(file);
+}
+
+enum Column { TrackColumn, MediaColumn, FileColumn, LocationColumn };
+
 // A cell whose text colour is worked out whenever it is drawn: red while its
-// slot's file is missing, green otherwise.
+// slot's file is missing, green otherwise. The file's name and place are
+// read from the track whenever they are drawn too: a row whose file was
+// found shows where it was found, the place the project now keeps.
 class MissingMediaCell : public QTableWidgetItem {
 public:
-    MissingMediaCell(const QString& text, qint64 trackId, MissingMedia::Slot slot)
-        : QTableWidgetItem(text), mTrackId(trackId), mSlot(slot) {
+    MissingMediaCell(const QString& text, qint64 trackId, MissingMedia::Slot slot, int column)
+        : QTableWidgetItem(text), mTrackId(trackId), mSlot(slot), mColumn(column) {
         setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
     QVariant data(int role) const override {
-        if (role == Qt::ForegroundRole) {
-            for (const Track& track : MissingMedia::MissingTrackList())
-                if (track.dbIndexID == mTrackId)
-                    return QColor(MissingMedia::slotIsMissing(track, mSlot) ? QColor(0xFF, 0x00, 0x00)
-                                                                            : QColor(0x00, 0xFF, 0x00));
-            return QColor(0x00, 0xFF, 0x00);
+        const Track* track = listedTrack(mTrackId);
+        if (role == Qt::ForegroundRole)
+            return QColor(track && MissingMedia::slotIsMissing(*track, mSlot) ? QColor(0xFF, 0x00, 0x00)
+                                                                              : QColor(0x00, 0xFF, 0x00));
+        if (role == Qt::DisplayRole && track && (mColumn == FileColumn || mColumn == LocationColumn)) {
+            const QString& file = MissingMedia::slotFile(*track, mSlot);
+            if (!file.isEmpty())
+                return mColumn == FileColumn ? QFileInfo(file).fileName() : shownLocation(file);
         }
         return QTableWidgetItem::data(role);
     }
@@ -44,6 +65,7 @@ public:
 private:
     qint64 mTrackId;
     MissingMedia::Slot mSlot;
+    int mColumn;
 };
 
 } // namespace
@@ -136,15 +158,11 @@ void WindowMissingMedia::LoadUI() {
             const QString& file = MissingMedia::slotFile(track, slot);
             const int row = Listbox1->rowCount();
             Listbox1->insertRow(row);
-            // A relative reference is shown as stored: joined to the working
-            // folder it would name a place the project never meant.
-            const QString location = QDir::isAbsolutePath(file)
-                                         ? QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())
-                                         : QDir::toNativeSeparators(file);
             const QStringList cells = {track.trackName, MissingMedia::slotName(slot),
-                                       QFileInfo(file).fileName(), location};
+                                       QFileInfo(file).fileName(), shownLocation(file)};
             for (int column = 0; column < cells.size(); ++column)
-                Listbox1->setItem(row, column, new MissingMediaCell(cells.at(column), track.dbIndexID, slot));
+                Listbox1->setItem(row, column,
+                                  new MissingMediaCell(cells.at(column), track.dbIndexID, slot, column));
             // The row's tag: its track's ID.
             Listbox1->item(row, 0)->setData(Qt::UserRole, QString::number(track.dbIndexID));
         }

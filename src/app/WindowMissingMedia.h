@@ -13,8 +13,10 @@ class QTableWidget;
 // The Missing Media Locator: one row per missing media file of the project's
 // tracks (MissingMedia::MissingTrackList), red while the file is missing and
 // green once a file exists at the slot's place (asked at every paint), a
-// "Search in Folder..." button and "Done". Shown modally at the start of a
-// track load; the load goes on when it closes.
+// "Search in Folder..." button and "Done". A row shows where its file is
+// now: the stored place while it is missing, the found one once found.
+// Shown modally at the start of a track load; the load goes on when it
+// closes.
 class WindowMissingMedia : public QDialog {
     Q_OBJECT
 public:
