@@ -346,8 +346,19 @@ TEST_F(MissingMediaTest, TheLocatorListsEachMissingFileAndTurnsItGreenWhenFound)
     EXPECT_EQ(questions.standardMessages, QStringList{QStringLiteral("Some media stil missing.")});
     EXPECT_EQ(list->item(0, 0)->foreground().color(), green);
     EXPECT_EQ(list->item(2, 0)->foreground().color(), red);
-    // The rows keep the old names and places.
-    EXPECT_EQ(list->item(0, 3)->text(), gone(QStringLiteral("one.wav")));
+    // A found row shows where its file was found; the row whose file came
+    // back shows the place it came back to, and the missing one its old
+    // place.
+    const QStringList shown[] = {
+        {QStringLiteral("one.wav"), root.file(QStringLiteral("search/one.wav"))},
+        {QStringLiteral("two.wav"), gone(QStringLiteral("two.wav"))},
+        {QStringLiteral("intro.wav"), gone(QStringLiteral("intro.wav"))},
+    };
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list->item(row, 2)->text().toStdString(), shown[row].at(0).toStdString()) << "row " << row;
+        EXPECT_EQ(list->item(row, 3)->text().toStdString(), shown[row].at(1).toStdString()) << "row " << row;
+    }
+    EXPECT_EQ(storedPath(first), root.file(QStringLiteral("search/one.wav")));
     // The complete track's waveform was drawn again and stored.
     const QByteArray picture = ModuleDatabase::dbaReturnSingleRow(QStringLiteral("TRACK_LIST"), QString(),
                                                                   QStringLiteral("ID"), first)
@@ -362,6 +373,8 @@ TEST_F(MissingMediaTest, TheLocatorListsEachMissingFileAndTurnsItGreenWhenFound)
     EXPECT_TRUE(finished.last().first().toBool());
     EXPECT_EQ(questions.standardMessages.last(), QStringLiteral("All media found"));
     EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(list->item(2, 3)->text().toStdString(),
+              root.file(QStringLiteral("more/intro.wav")).toStdString());
 }
 
 TEST_F(MissingMediaTest, ACancelledFolderDialogStillSearchesAndReports) {
@@ -655,7 +668,8 @@ TEST_F(MissingMediaBigHomeTest, TheLoadsOwnSearchLetsTheProgramAnswerAndFindsThe
             ++turnsWhileSearching;
     });
     beat.start();
-    EXPECT_EQ(MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration), found);
+    EXPECT_EQ(MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration),
+              found);
     searching = false;
     EXPECT_GT(turnsWhileSearching, 3);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -684,7 +698,8 @@ TEST_F(MissingMediaBigHomeTest, CancelInTheLoadsOwnSearchEndsItWithNothingFound)
         cancel->click();
     });
     poll.start();
-    EXPECT_TRUE(MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration).isEmpty());
+    EXPECT_TRUE(
+        MissingMediaLocatorProgress::locate(nullptr, gone(QStringLiteral("one.wav")), oneDuration).isEmpty());
     EXPECT_TRUE(seen.contains(QStringLiteral("one.wav"))) << seen.toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
