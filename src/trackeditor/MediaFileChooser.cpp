@@ -9,9 +9,10 @@
 namespace {
 
 // Formats that ffprobe and ffmpeg read and the player plays, beyond the
-// track-media type's own list.
-const char* const kMoreMediaExtensions[] = {"m4a", "m4v", "aac",  "flac", "aif",  "aiff",
-                                            "ogg", "oga", "opus", "mkv",  "webm", "avi"};
+// track-media type's own list: among them the MPEG transport streams of
+// cameras (.mts, .m2ts) and of broadcasts (.ts).
+const char* const kMoreMediaExtensions[] = {"m4a",  "m4v", "aac",  "flac", "aif", "aiff", "ogg", "oga",
+                                            "opus", "mkv", "webm", "avi",  "mts", "m2ts", "ts"};
 
 } // namespace
 

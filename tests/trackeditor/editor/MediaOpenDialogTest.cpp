@@ -42,6 +42,11 @@ QStringList recipe(const QString& extension) {
         {"mkv", film + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
         {"webm", film + QStringList{"-c:v", "libvpx", "-c:a", "libvorbis"}},
         {"avi", film + QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame"}},
+        {"mts", film + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts",
+                                   "-mpegts_m2ts_mode", "1"}},
+        {"m2ts", film + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-f", "mpegts",
+                                    "-mpegts_m2ts_mode", "1"}},
+        {"ts", film + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}},
     };
     return recipes.value(extension);
 }
@@ -120,7 +125,8 @@ TEST_F(MediaFormats, EveryFormatTheDialogListsBecomesATrackAndPlays) {
         auto* player = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
         ASSERT_NE(player, nullptr);
         ASSERT_TRUE(player->hasMovie());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isLoaded(); }, 60000)) << "the player never loaded the file";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isLoaded(); }, 60000))
+            << "the player never loaded the file";
         player->setVolume(0);
         player->Play();
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0.2; }, 60000))
