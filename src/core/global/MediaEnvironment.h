@@ -11,6 +11,12 @@
 // open waiting on it for good, and the program would stop answering at start.
 // OpenAL's output is kept out for the same reason: its library tries JACK as
 // one of its own back ends when it opens.
+//
+// AIFF files are read by ffmpeg's reader, not by the AIFF reader of
+// GStreamer's bad set: that one reports a file loaded at once, and Qt's
+// player, which opens a sound file with no picture again, now and then
+// takes the second report for the first source's and never counts the
+// file as loaded.
 // A user who plays through a JACK server sets GST_PLUGIN_FEATURE_RANK
 // (for example to "jackaudiosink:PRIMARY+20"), which then holds.
 void prepareMediaEnvironment();

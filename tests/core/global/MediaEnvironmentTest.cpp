@@ -38,8 +38,8 @@ TEST(MediaEnvironment, GStreamerWithoutJackUnlessTheUserChoseOtherwise) {
         {"QT_MEDIA_BACKEND", nullptr, "gstreamer"},
         {"QT_MEDIA_BACKEND", "", "gstreamer"},
         {"QT_MEDIA_BACKEND", "ffmpeg", "ffmpeg"},
-        {"GST_PLUGIN_FEATURE_RANK", nullptr, "jackaudiosink:NONE,openalsink:NONE"},
-        {"GST_PLUGIN_FEATURE_RANK", "", "jackaudiosink:NONE,openalsink:NONE"},
+        {"GST_PLUGIN_FEATURE_RANK", nullptr, "jackaudiosink:NONE,openalsink:NONE,aiffparse:NONE"},
+        {"GST_PLUGIN_FEATURE_RANK", "", "jackaudiosink:NONE,openalsink:NONE,aiffparse:NONE"},
         {"GST_PLUGIN_FEATURE_RANK", "jackaudiosink:PRIMARY+20", "jackaudiosink:PRIMARY+20"},
     };
     for (const auto& c : cases) {

@@ -146,23 +146,6 @@ const NotPlayed kNotPlayed[] = {
             "neither ffmpeg nor GStreamer has a reader for its header"},
 };
 
-// Cases that a player of one kind does not load reliably, with the fault:
-// the case is skipped on that player alone, so that it runs again on the
-// player that takes that one's place.
-struct KnownFault {
-    const char* playerClass;
-    const char* caseName;
-    const char* fault;
-};
-const char* const kReopenedSoundFault =
-    "a player that shows pictures opens a file that is not of the audio type (.mp3, .wav) again when Qt's "
-    "player reports it without a picture, and the new report of a file that loads as quickly as "
-    "uncompressed AIFF is now and then taken for the old source's, so the file never counts as loaded";
-const KnownFault kKnownFaults[] = {
-    {"QtMoviePlayer", "aif_Pcm", kReopenedSoundFault},
-    {"QtMoviePlayer", "aiff_Pcm", kReopenedSoundFault},
-};
-
 // What ffprobe prints for the entries asked, one value a line.
 QStringList ffprobeValues(const QString& file, const QString& entries) {
     const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
@@ -267,10 +250,6 @@ TEST_P(AcceptedFormatOnTheRealPlayer, LoadsWithItsLengthShowsItsPictureSeeksAndP
     stage.resize(320, 240);
     std::unique_ptr<MoviePlayer> player(TrackEditor::makePlayer(MoviePlayerRole::Primary));
     ASSERT_NE(player, nullptr);
-    for (const KnownFault& known : kKnownFaults)
-        if (qstrcmp(player->metaObject()->className(), known.playerClass) == 0 &&
-            qstrcmp(format.name, known.caseName) == 0)
-            GTEST_SKIP() << known.playerClass << ": " << known.fault;
     player->view()->setParent(&stage);
     player->view()->setGeometry(0, 0, 320, 240);
     player->view()->show();
