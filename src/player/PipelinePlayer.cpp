@@ -199,7 +199,11 @@ bool PipelinePlayer::isSettled() const {
 }
 
 bool PipelinePlayer::isPlayingForReal() const {
-    return isSettled() && state() == State::Playing;
+    if (!isSettled() || state() != State::Playing)
+        return false;
+    std::lock_guard lock(mShared->mutex);
+    return mShared->running && mShared->clock &&
+           static_cast<qint64>(gst_clock_get_time(mShared->clock)) >= mShared->anchorNs;
 }
 
 bool PipelinePlayer::isRecovering() const {

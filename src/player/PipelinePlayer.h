@@ -57,7 +57,9 @@ public:
 
     // The file has loaded (prerolled once).
     bool isLoaded() const;
-    // The pipeline plays, with nothing asked of it under way.
+    // The pipeline plays, with nothing asked of it under way, and the time
+    // of the place it started from has come (a player that joined a clock
+    // waits for its place first).
     bool isPlayingForReal() const;
 
     // The audio stream heard, by its place among the file's audio streams

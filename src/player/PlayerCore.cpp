@@ -238,10 +238,8 @@ void PlayerCore::advance() {
             mWant.lineChanged = false;
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
-            if (mState == State::Paused && rate == mRate && startPlaying())
-                return;
-            const double lead = mShared->leadSec;
-            seekTo(line.placeAt(clockNow() + toNs(lead)) + mWant.offset, rate, mShared->recovering);
+            if (!(mState == State::Paused && rate == mRate && startPlaying()))
+                seekTo(line.placeAt(clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : positionNow();
             mWant.placeGiven = false;
@@ -357,6 +355,11 @@ bool PlayerCore::startPlaying() {
         // A film that begins after the line's place waits for it: its first
         // frame is later in the same clock.
         if (at < now - kMostLateStartNs && mLateStarts++ < 3)
+            return false;
+        // Paused far from where the line will be soon: it goes there first,
+        // unless it stands at the start of a film the line has not reached.
+        const bool waitsForItsStart = mPlace <= 0.0 && line.placeAt(now) + mWant.offset < 0.0;
+        if (at > now + toNs(2 * mShared->leadSec) + kMostLateStartNs && !waitsForItsStart)
             return false;
     } else {
         at = now + kStartMarginNs;
