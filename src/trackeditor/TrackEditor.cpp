@@ -4,6 +4,7 @@
 #include "core/global/Services.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/Window1TrackEditorHost.h"
 #include "trackeditor/WindowTrackEditor.h"
@@ -51,6 +52,11 @@ MoviePlayer* makePlayer(MoviePlayerRole role) {
     if (gFactory)
         return gFactory(role);
     // The routed-audio player is never seen: it has no video surface.
+    if (PipelinePlayer::isChosen()) {
+        // The pipeline player takes the pixel aspect from its film's caps and
+        // is told the audio stream to play by whoever loads the track.
+        return new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
+    }
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
     // Every player's view takes the shape of its film's pixels; the player whose
     // sound may be heard also finds the audio stream to hear.

@@ -13,6 +13,7 @@
 #include "mainwindow/frame/PassThread.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/UpdateCheckConnection.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkersList.h"
@@ -59,6 +60,11 @@ bool basicAutoSavePass() {
 }
 
 MoviePlayer* realPlayer(MoviePlayerRole role) {
+    if (PipelinePlayer::isChosen()) {
+        // The pipeline player takes the pixel aspect from its film's caps and
+        // is told the audio stream to play by whoever loads the track.
+        return new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
+    }
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
     // Every player's view takes the shape of its film's pixels; the player whose
     // sound may be heard also finds the audio stream to hear.

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// One media player of the main window, the only way the window's code
+// reaches playback. Times are seconds. Stop() halts playback and keeps the
+// position (a Qt player's stop() would rewind). A player that holds a movie
+// reports the end of its media with Stopped.
+class MoviePlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The video surface the form places; a plain widget for an audio player.
+    virtual QWidget* view() const = 0;
+
+    // Opens a media file. knownDurationSec answers duration() until the
+    // player has read the file's own. False when the file cannot be played.
+    virtual bool open(const QString& file, double knownDurationSec = 0.0) = 0;
+    // Afterwards the player holds no movie.
+    virtual void close() = 0;
+    virtual bool hasMovie() const = 0;
+    virtual QString file() const = 0;
+    // 0 without a movie.
+    virtual double duration() const = 0;
+    virtual double position() const = 0;
+    // Any time; one asked for before the file has loaded waits for it.
+    virtual void setPosition(double seconds) = 0;
+    virtual void Play() = 0;
+    virtual void Stop() = 0;
+    virtual bool isPlaying() const = 0;
+    // 0 to 255.
+    virtual void setVolume(int volume) = 0;
+    virtual int volume() const = 0;
+    virtual void setRate(double rate) = 0;
+    virtual double rate() const = 0;
+    // Everything asked of the player has reached it: its file has loaded
+    // and no seek, pause or rate waits or is under way. Players started
+    // together from settled players run in step.
+    virtual bool isSettled() const { return true; }
+    // The player is opening its file again after an error in its stream,
+    // or has lately done so: the place it is asked for may be where the
+    // file is damaged, and it may never get there. Whoever starts players
+    // together waits for it where it is rather than sending it on.
+    virtual bool isRecovering() const { return false; }
+
+signals:
+    // The media has played to its end.
+    void Stopped();
+    // Something asked of the player, or reported by it, may have moved its
+    // position or changed its movie or duration. Whoever polls the player
+    // can rest until then.
+    void changed();
+    // The player could not go on with its file, not even by opening it
+    // again; message says so for the user.
+    void failed(const QString& message);
+    // The player opened its file again after an error in the stream and
+    // has loaded it; it stands at the place of the error, and whoever keeps
+    // players in step places it again.
+    void recovered();
+};
+
+// Which of the window's four players a factory makes.
+enum class MoviePlayerRole { Primary, Secondary, Tertiary, PrimaryLeft };

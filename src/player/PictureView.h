@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+// Where a pipeline player shows its pictures. The pipeline makes each
+// picture at the view's size already (converted and scaled on its own
+// threads), so the GUI thread only draws it. Pictures are handed over from
+// the pipeline's threads through a Feed; the view keeps the latest only and
+// draws it centred on black.
+class PictureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureView(QWidget* parent = nullptr);
+    ~PictureView() override;
+
+    // A picture with its time span in the film's own time.
+    struct Picture {
+        QImage image;
+        qint64 startUs = -1;
+        qint64 durationUs = 0;
+    };
+
+    // A handle that outlives the view, for the pipeline's threads.
+    class Feed {
+    public:
+        void present(Picture picture) const;
+        // The size pictures should have, readable from any thread.
+        QSize size() const;
+        struct State;
+
+    private:
+        friend class PictureView;
+        std::shared_ptr<State> mState;
+    };
+    Feed feed() const { return mFeed; }
+
+    // No picture (black) until the next one.
+    void clear();
+
+    // What is drawn now (for tests and the transport).
+    const QImage& picture() const { return mShown.image; }
+    qint64 shownFrameStartUs() const { return mShown.startUs; }
+    qint64 shownFrameDurationUs() const { return mShown.durationUs; }
+    int picturesShown() const { return mPicturesShown; }
+
+    // Called with the view's new size (the player makes its pictures so).
+    void onResized(std::function<void(QSize)> listener) { mResized = std::move(listener); }
+
+signals:
+    void pictureShown();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void takeLatest();
+
+    Feed mFeed;
+    Picture mShown;
+    int mPicturesShown = 0;
+    std::function<void(QSize)> mResized;
+};

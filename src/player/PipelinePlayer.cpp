@@ -1,0 +1,242 @@
+#include "player/PipelinePlayer.h"
+
+#include "player/PictureView.h"
+#include "player/PlayerClock.h"
+#include "player/PlayerCore.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+#include <gst/gst.h>
+
+PipelinePlayer::PipelinePlayer(bool showsVideo, QObject* parent)
+    : MoviePlayer(parent), mShowsVideo(showsVideo), mShared(std::make_shared<PlayerShared>()) {
+    gst_init(nullptr, nullptr);
+    if (showsVideo) {
+        mView = new PictureView;
+        mView->onResized([this](QSize size) { post([size](PlayerCore& core) { core.fitTo(size); }); });
+    } else {
+        mPlainView = new QWidget;
+    }
+    mShared->player = this;
+    mCore = std::make_unique<PlayerCore>(showsVideo, mView ? mView->feed() : PictureView::Feed(), mShared);
+    if (mView)
+        post([size = mView->size()](PlayerCore& core) { core.fitTo(size); });
+}
+
+PipelinePlayer::~PipelinePlayer() {
+    // The view may live on in a layout; it no longer tells a player its size.
+    if (mView)
+        mView->onResized(nullptr);
+    mShared->player = nullptr;
+    PlayerCore::retire(std::move(mCore));
+    delete mView;
+    delete mPlainView;
+}
+
+bool PipelinePlayer::isChosen() {
+    return qEnvironmentVariable("VARDELOS_PLAYER") == QLatin1String("pipeline");
+}
+
+void PipelinePlayer::post(std::function<void(PlayerCore&)> request) {
+    {
+        std::lock_guard lock(mShared->mutex);
+        ++mShared->posted;
+    }
+    mCore->post(std::move(request));
+}
+
+PipelinePlayer::State PipelinePlayer::state() const {
+    std::lock_guard lock(mShared->mutex);
+    return mShared->state;
+}
+
+QWidget* PipelinePlayer::view() const {
+    return mView ? static_cast<QWidget*>(mView) : mPlainView;
+}
+
+bool PipelinePlayer::open(const QString& file, double knownDurationSec) {
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) {
+        qWarning("The player cannot open \"%s\": there is no such readable file", qUtf8Printable(file));
+        close();
+        return false;
+    }
+    mFile = file;
+    mWantsPlay = false;
+    {
+        std::lock_guard lock(mShared->mutex);
+        mShared->knownDuration = knownDurationSec > 0.0 ? knownDurationSec : 0.0;
+        mShared->pipelineDuration = -1.0;
+        mShared->place = 0.0;
+        mShared->running = false;
+        mShared->loaded = false;
+        mShared->state = State::Loading;
+    }
+    if (mView)
+        mView->clear();
+    post([file](PlayerCore& core) {
+        core.play(false);
+        core.open(file);
+    });
+    emit changed();
+    return true;
+}
+
+void PipelinePlayer::close() {
+    const bool had = !mFile.isEmpty();
+    mFile.clear();
+    mWantsPlay = false;
+    {
+        std::lock_guard lock(mShared->mutex);
+        mShared->running = false;
+        mShared->place = 0.0;
+        mShared->loaded = false;
+        mShared->knownDuration = 0.0;
+        mShared->pipelineDuration = -1.0;
+    }
+    if (mView)
+        mView->clear();
+    post([](PlayerCore& core) { core.close(); });
+    if (had)
+        emit changed();
+}
+
+bool PipelinePlayer::hasMovie() const {
+    return !mFile.isEmpty() && state() != State::Failed;
+}
+
+double PipelinePlayer::duration() const {
+    if (mFile.isEmpty())
+        return 0.0;
+    std::lock_guard lock(mShared->mutex);
+    return std::max(0.0, mShared->duration());
+}
+
+double PipelinePlayer::position() const {
+    std::lock_guard lock(mShared->mutex);
+    const qint64 now = mShared->clock ? static_cast<qint64>(gst_clock_get_time(mShared->clock)) : 0;
+    return mShared->positionAt(now);
+}
+
+void PipelinePlayer::setPosition(double seconds) {
+    if (mFile.isEmpty())
+        return;
+    if (!std::isfinite(seconds))
+        seconds = 0.0;
+    {
+        std::lock_guard lock(mShared->mutex);
+        const double end = mShared->duration();
+        mShared->place = std::max(0.0, end > 0.0 ? std::min(seconds, end) : seconds);
+        mShared->running = false;
+    }
+    post([seconds](PlayerCore& core) { core.seek(seconds); });
+    emit changed();
+}
+
+void PipelinePlayer::Play() {
+    if (mFile.isEmpty())
+        return;
+    mWantsPlay = true;
+    post([](PlayerCore& core) { core.play(true); });
+    emit changed();
+}
+
+void PipelinePlayer::Stop() {
+    if (mFile.isEmpty())
+        return;
+    mWantsPlay = false;
+    {
+        std::lock_guard lock(mShared->mutex);
+        const qint64 now = mShared->clock ? static_cast<qint64>(gst_clock_get_time(mShared->clock)) : 0;
+        mShared->place = mShared->positionAt(now);
+        mShared->running = false;
+    }
+    post([](PlayerCore& core) { core.play(false); });
+    emit changed();
+}
+
+void PipelinePlayer::playOnClock(PlayerClock& clock, double offset) {
+    if (mFile.isEmpty())
+        return;
+    mWantsPlay = true;
+    mRate = clock.rate();
+    post([clock = &clock, offset](PlayerCore& core) { core.join(clock, offset); });
+    emit changed();
+}
+
+void PipelinePlayer::setVolume(int volume) {
+    mVolume = std::clamp(volume, 0, 255);
+    post([volume = mVolume](PlayerCore& core) { core.setVolume(volume); });
+}
+
+void PipelinePlayer::setRate(double rate) {
+    if (!(rate > 0.0) || rate == mRate)
+        return;
+    mRate = rate;
+    post([rate](PlayerCore& core) { core.setRate(rate); });
+    emit changed();
+}
+
+void PipelinePlayer::setAudioStream(int audioTrack) {
+    mAudioTrack = audioTrack;
+    post([audioTrack](PlayerCore& core) { core.setAudioStream(audioTrack); });
+}
+
+int PipelinePlayer::playingAudioStream() const {
+    std::lock_guard lock(mShared->mutex);
+    return mShared->playingAudio;
+}
+
+bool PipelinePlayer::isLoaded() const {
+    std::lock_guard lock(mShared->mutex);
+    return mShared->loaded;
+}
+
+bool PipelinePlayer::isSettled() const {
+    std::lock_guard lock(mShared->mutex);
+    return mShared->loaded && mShared->posted == mShared->taken && !mShared->busy &&
+           (mShared->state == State::Paused || mShared->state == State::Playing);
+}
+
+bool PipelinePlayer::isPlayingForReal() const {
+    if (!isSettled() || state() != State::Playing)
+        return false;
+    std::lock_guard lock(mShared->mutex);
+    return mShared->running && mShared->clock &&
+           static_cast<qint64>(gst_clock_get_time(mShared->clock)) >= mShared->anchorNs;
+}
+
+bool PipelinePlayer::isRecovering() const {
+    std::lock_guard lock(mShared->mutex);
+    if (!mShared->recovering)
+        return false;
+    if (mShared->recoveredAtNs < 0 || !mShared->clock)
+        return true;
+    return static_cast<qint64>(gst_clock_get_time(mShared->clock)) - mShared->recoveredAtNs < 2'000'000'000;
+}
+
+double PipelinePlayer::prerollLead() const {
+    std::lock_guard lock(mShared->mutex);
+    return mShared->leadSec;
+}
+
+void PipelinePlayer::coreChanged() {
+    emit changed();
+}
+
+void PipelinePlayer::coreReachedEnd() {
+    mWantsPlay = false;
+    emit changed();
+    emit Stopped();
+}
+
+void PipelinePlayer::coreFailed(const QString& message) {
+    mWantsPlay = false;
+    emit changed();
+    emit failed(message);
+}
+
+void PipelinePlayer::coreRecovered() {
+    emit changed();
+    emit recovered();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "player/MoviePlayer.h"
+
+#include <QPointer>
+#include <memory>
+
+class PictureView;
+class PlayerClock;
+struct PlayerShared;
+class PlayerCore;
+
+// A player of our own: one GStreamer pipeline (PlayerPipeline), owned by a
+// core (PlayerCore) that lives on a thread of the player's own, where every
+// call that can wait runs and the pipeline's bus is watched. This side, on
+// the GUI thread, only posts what is asked and reads plain values the core
+// keeps: the position comes from clock arithmetic, never from a query.
+//
+// Places are seconds of the film's own time. A paused player stands on the
+// frame whose own time span holds its place. Stop() pauses and keeps the
+// place; the end of the media reports Stopped once. On an error in the
+// stream the core opens the file anew where it was, as it was (playing or
+// paused, at the rate), so that a file damaged in one place plays on past
+// its damage; a file that cannot be played at all reports failed().
+class PipelinePlayer : public MoviePlayer {
+    Q_OBJECT
+public:
+    // A player made for sound alone (showsVideo false) has no picture branch.
+    explicit PipelinePlayer(bool showsVideo, QObject* parent = nullptr);
+    ~PipelinePlayer() override;
+
+    // Whether the window's factories make these players:
+    // VARDELOS_PLAYER=pipeline.
+    static bool isChosen();
+
+    enum class State { Idle, Loading, Seeking, Paused, Playing, Failed };
+    State state() const;
+
+    QWidget* view() const override;
+    PictureView* pictureView() const { return mView; }
+    bool open(const QString& file, double knownDurationSec = 0.0) override;
+    void close() override;
+    bool hasMovie() const override;
+    QString file() const override { return mFile; }
+    double duration() const override;
+    double position() const override;
+    void setPosition(double seconds) override;
+    void Play() override;
+    void Stop() override;
+    bool isPlaying() const override { return mWantsPlay; }
+    void setVolume(int volume) override;
+    int volume() const override { return mVolume; }
+    void setRate(double rate) override;
+    double rate() const override { return mRate; }
+    bool isSettled() const override;
+    bool isRecovering() const override;
+
+    // The file has loaded (prerolled once).
+    bool isLoaded() const;
+    // The pipeline plays, with nothing asked of it under way, and the time
+    // of the place it started from has come (a player that joined a clock
+    // waits for its place first).
+    bool isPlayingForReal() const;
+
+    // The audio stream heard, by its place among the file's audio streams
+    // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
+    // Kept for the files opened after.
+    void setAudioStream(int audioTrack);
+    int audioStream() const { return mAudioTrack; }
+    // The stream the pipeline plays now (for tests); -1 before it loads.
+    int playingAudioStream() const;
+
+    // Plays in step with the clock, its own place being the clock's place
+    // plus offset: it prerolls a little ahead of the clock (by the lead it
+    // has learnt its prerolls take) and sets its pipeline's base time so
+    // that its place comes when the clock gets there. A film that begins
+    // after the clock's place waits for it on the same clock. The clock
+    // must outlive the player's use of it (until close() or the next
+    // Play/Stop/playOnClock).
+    void playOnClock(PlayerClock& clock, double offset = 0.0);
+    // How long the player expects a preroll to take (learnt), in seconds.
+    double prerollLead() const;
+
+private:
+    friend class PlayerCore;
+    // From the core, on the GUI thread.
+    void coreChanged();
+    void coreReachedEnd();
+    void coreFailed(const QString& message);
+    void coreRecovered();
+    void post(std::function<void(PlayerCore&)> request);
+
+    const bool mShowsVideo;
+    PictureView* mView = nullptr;
+    QWidget* mPlainView = nullptr;
+    std::shared_ptr<PlayerShared> mShared;
+    std::unique_ptr<PlayerCore> mCore;
+    QString mFile;
+    bool mWantsPlay = false;
+    int mVolume = 255;
+    double mRate = 1.0;
+    int mAudioTrack = -1;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/PlayerClock.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+typedef struct _GstClock GstClock;
+typedef struct _GstMessage GstMessage;
+typedef struct _GSource GSource;
+class PlayerPipeline;
+class PlayerThread;
+
+// What the player's two sides share: the core writes it on its thread, the
+// GUI side reads it (and marks its requests) under the mutex, which neither
+// holds across a call that can wait.
+struct PlayerShared {
+    std::mutex mutex;
+    PipelinePlayer::State state = PipelinePlayer::State::Idle;
+    bool loaded = false;
+    // Requests posted by the GUI side, and taken by the core.
+    quint64 posted = 0;
+    quint64 taken = 0;
+    // The core has something under way or still to do.
+    bool busy = false;
+    double knownDuration = 0.0;
+    double pipelineDuration = -1.0;
+    // Where the player stands: at place while its time line does not run;
+    // else at anchorPlace at clock time anchorNs, moving rate seconds a
+    // second, never before place.
+    double place = 0.0;
+    bool running = false;
+    double anchorPlace = 0.0;
+    qint64 anchorNs = 0;
+    double rate = 1.0;
+    GstClock* clock = nullptr;
+    bool recovering = false;
+    qint64 recoveredAtNs = -1;
+    double leadSec = 0.25;
+    // The player, for the reports the core sends to the GUI thread; read
+    // and cleared there only (its destructor clears it), so a report that
+    // comes after the player has gone goes nowhere.
+    PipelinePlayer* player = nullptr;
+    // The audio stream the pipeline plays; -1 before it loads.
+    int playingAudio = -1;
+
+    double duration() const { return pipelineDuration > 0.0 ? pipelineDuration : knownDuration; }
+    double positionAt(qint64 clockNs) const;
+};
+
+// The side of a player that lives on its thread: it owns the pipeline,
+// keeps the player's one state, changed in setState() alone, and the one
+// request that waits while a seek is under way (the latest place,
+// play/pause, rate, clock), which goes out when the seek lands.
+class PlayerCore {
+public:
+    PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared);
+    // Tears the pipeline down on the thread and ends it, without waiting.
+    static void retire(std::unique_ptr<PlayerCore> core);
+    ~PlayerCore();
+
+    // Runs a request on the thread, then moves on towards what is asked.
+    void post(std::function<void(PlayerCore&)> request);
+
+    // Requests, on the thread.
+    void open(const QString& file);
+    void close();
+    void seek(double place);
+    void play(bool play);
+    void setRate(double rate);
+    void setVolume(int volume);
+    void setAudioStream(int audioTrack);
+    void join(PlayerClock* clock, double offset);
+    void fitTo(QSize size);
+
+private:
+    using State = PipelinePlayer::State;
+    // What the player is asked to be.
+    struct Wanted {
+        bool play = false;
+        double rate = 1.0;
+        bool placeGiven = false;
+        double place = 0.0;
+        // Plays under this time line (a clock's, or its own kept through a
+        // recovery), its place being the line's plus offset.
+        std::function<PlayerClock::Line()> line;
+        double offset = 0.0;
+        bool lineChanged = false;
+    };
+
+    void setState(State state);
+    void advance();
+    void build();
+    void teardown();
+    void seekTo(double place, double rate, bool keepRunning = false);
+    bool startPlaying();
+    void dropAsyncDone();
+    void pause();
+    bool onMessage(GstMessage* message);
+    void onLoaded();
+    void onEnd();
+    void onError(const QString& message);
+    void recover();
+    void fail(const QString& message);
+    qint64 clockNow() const;
+    void setPlayingAudio(int stream);
+    double positionNow();
+    void notify(void (PipelinePlayer::*signal)());
+    void tell(std::function<void(PipelinePlayer&)> report);
+
+    const bool mShowsVideo;
+    PictureView::Feed mFeed;
+    std::shared_ptr<PlayerShared> mShared;
+    std::unique_ptr<PlayerThread> mThread;
+    std::unique_ptr<PlayerPipeline> mPipeline;
+    GSource* mBusWatch = nullptr;
+    GstClock* mClock = nullptr;
+
+    State mState = State::Idle;
+    QString mFile;
+    Wanted mWant;
+    int mVolume = 255;
+    int mAudioTrack = -1;
+    QSize mViewSize;
+    // Where the pipeline stands paused; the film's time at its running
+    // time 0 (the place of the last flushing seek), and its rate.
+    double mPlace = 0.0;
+    double mSegmentPlace = 0.0;
+    double mRate = 1.0;
+    qint64 mSeekStartedNs = 0;
+    int mLateStarts = 0;
+    bool mLoadedOnce = false;
+    bool mEndTold = false;
+    bool mTellRecovered = false;
+    int mErrorsInRow = 0;
+    qint64 mLastErrorNs = 0;
+};

@@ -1,0 +1,260 @@
+#include "player/PlayerPipeline.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QtDebug>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <algorithm>
+#include <mutex>
+
+namespace {
+// playbin's flags (GstPlayFlags, not in a public header).
+constexpr int kFlagVideo = 0x1;
+constexpr int kFlagAudio = 0x2;
+constexpr int kFlagSoftVolume = 0x10;
+constexpr int kFlagNativeVideo = 0x40;
+
+// Without a view size yet, pictures are made at the film's own size, but
+// never wider than this.
+constexpr int kWidestUnsized = 1920;
+
+// The picture of a sample, copied out of its buffer, with its time span in
+// the film's own time (the stream time of its segment).
+PictureView::Picture pictureOf(GstSample* sample) {
+    PictureView::Picture picture;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstVideoInfo info;
+    if (!buffer || !caps || !gst_video_info_from_caps(&info, caps))
+        return picture;
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+        return picture;
+    const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_INFO_WIDTH(&info),
+                      GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
+    picture.image = view.copy();
+    gst_video_frame_unmap(&frame);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
+        picture.startUs = GST_CLOCK_TIME_IS_VALID(stream) ? static_cast<qint64>(stream / 1000) : -1;
+    }
+    if (GST_BUFFER_DURATION_IS_VALID(buffer))
+        picture.durationUs = static_cast<qint64>(GST_BUFFER_DURATION(buffer) / 1000);
+    return picture;
+}
+
+GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
+    if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
+        static_cast<PictureView::Feed*>(data)->present(pictureOf(sample));
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
+    if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
+        static_cast<PictureView::Feed*>(data)->present(pictureOf(sample));
+        gst_sample_unref(sample);
+    }
+    return GST_FLOW_OK;
+}
+
+void dropFeed(gpointer data) {
+    delete static_cast<PictureView::Feed*>(data);
+}
+
+// The test hook: a pipeline description for the sound (as "wavenc ! filesink
+// location=..."), so that a test can hear what the player plays.
+GstElement* makeAudioSink() {
+    const QByteArray hook = qgetenv("VARDELOS_PLAYER_AUDIO_SINK");
+    if (!hook.isEmpty()) {
+        GError* error = nullptr;
+        GstElement* bin = gst_parse_bin_from_description(hook.constData(), TRUE, &error);
+        if (error) {
+            qWarning("The player's audio sink \"%s\" cannot be made: %s", hook.constData(), error->message);
+            g_error_free(error);
+        }
+        if (bin)
+            return bin;
+    }
+    if (PlayerPipeline::hasSoundDevice())
+        if (GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr))
+            return sink;
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", TRUE, nullptr);
+    return sink;
+}
+
+GstElement* makeAudioFilter() {
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description("audioconvert ! scaletempo ! audioconvert", TRUE, &error);
+    if (error) {
+        qWarning("The player cannot keep the pitch at other rates: %s", error->message);
+        g_error_free(error);
+    }
+    return bin;
+}
+} // namespace
+
+// Fits the pictures to the view: the input's caps (size and pixel aspect)
+// come from the streaming thread, the view's size from the player's thread.
+struct PlayerPipeline::Fit {
+    std::mutex mutex;
+    GstElement* filter = nullptr;
+    QSize view;
+    int width = 0;
+    int height = 0;
+    int parN = 1;
+    int parD = 1;
+
+    // The size the pictures take: as wide as they are seen, within the view.
+    void apply() {
+        if (width <= 0 || height <= 0)
+            return;
+        const double seenWidth = double(width) * parN / parD;
+        QSize box = view;
+        if (box.width() < 16 || box.height() < 16)
+            box = QSize(std::min(kWidestUnsized, int(seenWidth)), int(height * std::min(1.0, kWidestUnsized / seenWidth)));
+        const double scale = std::min(box.width() / seenWidth, box.height() / double(height));
+        const int w = std::max(2, int(seenWidth * scale));
+        const int h = std::max(2, int(height * scale));
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, w,
+                                            "height", G_TYPE_INT, h, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
+                                            nullptr);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+    }
+
+    static GstPadProbeReturn onCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        auto* fit = static_cast<Fit*>(data);
+        std::lock_guard lock(fit->mutex);
+        gst_structure_get_int(s, "width", &fit->width);
+        gst_structure_get_int(s, "height", &fit->height);
+        if (!gst_structure_get_fraction(s, "pixel-aspect-ratio", &fit->parN, &fit->parD) || fit->parN <= 0 ||
+            fit->parD <= 0)
+            fit->parN = fit->parD = 1;
+        fit->apply();
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock) {
+    mPlaybin = gst_element_factory_make("playbin", nullptr);
+    if (!mPlaybin) {
+        qWarning("GStreamer's playbin is missing: no file can be played");
+        return;
+    }
+    gst_object_ref_sink(mPlaybin);
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded();
+    int flags = kFlagAudio | kFlagSoftVolume;
+    if (showsVideo) {
+        flags |= kFlagVideo | kFlagNativeVideo;
+        GError* error = nullptr;
+        GstElement* video = gst_parse_bin_from_description(
+            "videoconvert name=convert ! videoscale ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
+        if (error) {
+            qWarning("The player cannot show pictures: %s", error->message);
+            g_error_free(error);
+        }
+        if (video) {
+            mFit = new Fit;
+            mFit->filter = gst_bin_get_by_name(GST_BIN(video), "fit");
+            GstElement* convert = gst_bin_get_by_name(GST_BIN(video), "convert");
+            GstPad* pad = gst_element_get_static_pad(convert, "sink");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Fit::onCaps, mFit, nullptr);
+            gst_object_unref(pad);
+            gst_object_unref(convert);
+            GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "pictures");
+            GstAppSinkCallbacks callbacks{};
+            callbacks.new_preroll = takePreroll;
+            callbacks.new_sample = takeSample;
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new PictureView::Feed(feed), dropFeed);
+            g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, nullptr);
+            gst_object_unref(sink);
+            fitTo(feed.size());
+            g_object_set(mPlaybin, "video-sink", video, nullptr);
+        }
+    }
+    g_object_set(mPlaybin, "uri", uri.constData(), "flags", flags, "audio-sink", makeAudioSink(), nullptr);
+    if (GstElement* filter = makeAudioFilter())
+        g_object_set(mPlaybin, "audio-filter", filter, nullptr);
+    // Base times are the player's: the pipeline never sets its own.
+    gst_element_set_start_time(mPlaybin, GST_CLOCK_TIME_NONE);
+    gst_pipeline_set_latency(GST_PIPELINE(mPlaybin), kLatencyNs);
+    useClock(clock);
+}
+
+PlayerPipeline::~PlayerPipeline() {
+    if (mPlaybin) {
+        gst_element_set_state(mPlaybin, GST_STATE_NULL);
+        gst_object_unref(mPlaybin);
+    }
+    if (mFit) {
+        gst_object_unref(mFit->filter);
+        delete mFit;
+    }
+}
+
+void PlayerPipeline::useClock(GstClock* clock) {
+    if (mPlaybin && clock)
+        gst_pipeline_use_clock(GST_PIPELINE(mPlaybin), clock);
+}
+
+void PlayerPipeline::fitTo(QSize viewSize) {
+    if (!mFit)
+        return;
+    std::lock_guard lock(mFit->mutex);
+    mFit->view = viewSize;
+    mFit->apply();
+}
+
+void PlayerPipeline::setVolume(int volume) {
+    if (mPlaybin)
+        g_object_set(mPlaybin, "volume", std::clamp(volume, 0, 255) / 255.0, nullptr);
+}
+
+bool PlayerPipeline::selectAudioStream(int audioTrack) {
+    gint streams = 0;
+    g_object_get(mPlaybin, "n-audio", &streams, nullptr);
+    if (audioTrack < 0 || audioTrack >= streams)
+        return false;
+    g_object_set(mPlaybin, "current-audio", audioTrack, nullptr);
+    return true;
+}
+
+int PlayerPipeline::currentAudioStream() const {
+    gint current = -1;
+    g_object_get(mPlaybin, "current-audio", &current, nullptr);
+    return current;
+}
+
+double PlayerPipeline::queryDuration() const {
+    gint64 duration = -1;
+    if (!mPlaybin || !gst_element_query_duration(mPlaybin, GST_FORMAT_TIME, &duration) || duration < 0)
+        return -1.0;
+    return duration / 1e9;
+}
+
+bool PlayerPipeline::hasSoundDevice() {
+    static const bool has = [] {
+        if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            return true;
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty() &&
+            (QFileInfo::exists(runtime + "/pulse/native") || QFileInfo::exists(runtime + "/pipewire-0")))
+            return true;
+        return !QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcm*")}, QDir::System).isEmpty();
+    }();
+    return has;
+}

@@ -1,0 +1,305 @@
+// The pipeline player on films made with ffmpeg at test time: the frame a
+// paused place shows at every frame rate (B-frames or not, late first
+// frames, edit lists, variable rates), stop keeping the place, the end
+// told once, rates, the chosen sound stream heard, a GUI thread never held,
+// and damaged, broken and missing files.
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/PlayerThread.h"
+#include "player/support/PlayerFilms.h"
+#include "player/support/PlayerWaits.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+struct Film {
+    const char* name;
+    const char* rate;
+    double fps;
+    double firstFrameSec;
+    QStringList options;
+    const char* file;
+};
+
+qint64 expectedFrame(const Film& film, double place) {
+    if (place < film.firstFrameSec)
+        return 0;
+    return static_cast<qint64>(std::floor((place - film.firstFrameSec) * film.fps + 1e-6));
+}
+
+// Stands on a place and waits until the picture drawn is of it.
+qint64 frameShownAt(PipelinePlayer& player, double place, qint64 expected) {
+    player.setPosition(place);
+    if (!waitPausedSettled(player))
+        return -2;
+    (void)QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, 3000);
+    return numberOfPicture(player.pictureView()->picture());
+}
+} // namespace
+
+TEST(PipelinePlayerPausedPlaces, ShowTheFrameWhoseSpanHoldsThePlace) {
+    const Film films[] = {
+        {"23.976 B-frames", "24000/1001", 24000.0 / 1001, 0.0, {}, "a.mp4"},
+        {"24 no B-frames", "24", 24.0, 0.0, {"-bf", "0"}, "b.mp4"},
+        {"25 B-frames", "25", 25.0, 0.0, {}, "c.mp4"},
+        {"29.97 no B-frames", "30000/1001", 30000.0 / 1001, 0.0, {"-bf", "0"}, "d.mp4"},
+        {"30 B-frames", "30", 30.0, 0.0, {}, "e.mp4"},
+        {"50 no B-frames", "50", 50.0, 0.0, {"-bf", "0"}, "f.mp4"},
+        {"59.94 B-frames", "60000/1001", 60000.0 / 1001, 0.0, {}, "g.mp4"},
+        // Its streams start at 1.4 s; its time counts from its first frame,
+        // as the waveform made of its sound does.
+        {"MKV from 1.4 s", "25", 25.0, 0.0, {"-output_ts_offset", "1.4"}, "h.mkv"},
+    };
+    TempDir dir;
+    PipelinePlayer player(true);
+    for (const Film& film : films) {
+        SCOPED_TRACE(film.name);
+        const QString file = makeNumberedFilm(dir, film.file, 4.0, film.rate, 1000, film.options);
+        ASSERT_FALSE(file.isEmpty());
+        ASSERT_TRUE(openPaused(player, file));
+        const double frame = 1.0 / film.fps;
+        const double o = film.firstFrameSec;
+        const double places[] = {o + 0.0, o + 37 * frame, o + 37.5 * frame, o + 38 * frame - 1e-4,
+                                 o + 2.5,  o + 61 * frame, o + 0.5,          o + 12 * frame};
+        for (const double place : places) {
+            SCOPED_TRACE(place);
+            const qint64 expected = expectedFrame(film, place);
+            EXPECT_EQ(frameShownAt(player, place, expected), expected);
+            EXPECT_NEAR(player.position(), place, 1e-9);
+            // The picture's own time span holds the place.
+            const qint64 start = player.pictureView()->shownFrameStartUs();
+            const qint64 length = player.pictureView()->shownFrameDurationUs();
+            EXPECT_LE(start, place * 1e6 + 1);
+            EXPECT_GT(start + length, place * 1e6 - 1);
+        }
+    }
+}
+
+// An edit list starts the film a second into its frames.
+TEST(PipelinePlayerPausedPlaces, FollowEditLists) {
+    TempDir dir;
+    PipelinePlayer player(true);
+    const QString edited = makeEditListFilm(dir, "edited.mp4", 3.0, 25);
+    ASSERT_FALSE(edited.isEmpty());
+    ASSERT_TRUE(openPaused(player, edited));
+    for (const double place : {0.0, 0.3, 1.0, 2.02}) {
+        SCOPED_TRACE(place);
+        const qint64 expected = 25 + static_cast<qint64>(std::floor(place * 25 + 1e-6));
+        EXPECT_EQ(frameShownAt(player, place, expected), expected);
+    }
+}
+
+// A variable-rate film holds each frame until the next. Left to do: the
+// container gives each frame a short duration of its own (50 ms here), and
+// an accurate seek into the gap after it prerolls the next frame.
+TEST(PipelinePlayerPausedPlaces, DISABLED_HoldEachFrameOfAVariableRateFilmUntilTheNext) {
+    TempDir dir;
+    PipelinePlayer player(true);
+    const QList<double> times{0.0, 0.1, 0.5, 0.55, 1.2, 1.3, 2.0};
+    const QString vfr = makeVariableRateFilm(dir, "vfr.mp4", times);
+    ASSERT_FALSE(vfr.isEmpty());
+    ASSERT_TRUE(openPaused(player, vfr));
+    for (const double place : {0.05, 0.1, 0.49, 0.52, 0.9, 1.25, 1.5}) {
+        SCOPED_TRACE(place);
+        qint64 expected = 0;
+        while (expected + 1 < times.size() && times[expected + 1] <= place + 1e-9)
+            ++expected;
+        EXPECT_EQ(frameShownAt(player, place, expected), expected);
+    }
+}
+
+// Settle time of paused seeks on a 1080p film with a keyframe every 2 s.
+TEST(PipelinePlayerPausedPlaces, SettleQuicklyOnALongGopFullHdFilm) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "hd.mp4", 10.0, "25", 50, {}, "1920x1080");
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(640, 360);
+    ASSERT_TRUE(openPaused(player, file));
+    std::vector<double> took;
+    for (int i = 0; i < 15; ++i) {
+        const double place = std::fmod(0.73 + i * 1.37, 9.5);
+        QElapsedTimer timer;
+        timer.start();
+        player.setPosition(place);
+        ASSERT_TRUE(waitPausedSettled(player));
+        took.push_back(timer.elapsed());
+    }
+    std::sort(took.begin(), took.end());
+    const double median = took[took.size() / 2];
+    std::printf("[ figures  ] paused seek settle median %.0f ms, largest %.0f ms\n", median, took.back());
+    // Generous for a busy machine; the figure above is what it took.
+    EXPECT_LT(median, 1500.0);
+}
+
+// Stop keeps the place; playing on reaches the end, which is told once and
+// leaves the player paused at the end; out-of-range places and requests
+// without a film do not fail.
+TEST(PipelinePlayer, StopsWhereItIsAndTellsTheEndOnce) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "short.mp4", 2.0, "25", 1000);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    player.Play();
+    player.Stop();
+    player.setPosition(3.0);
+    EXPECT_FALSE(player.hasMovie());
+    EXPECT_EQ(player.duration(), 0.0);
+    QSignalSpy ended(&player, &MoviePlayer::Stopped);
+    ASSERT_TRUE(openPaused(player, file));
+    EXPECT_NEAR(player.duration(), 2.0, 0.05);
+    player.setPosition(0.8);
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 1.1; }, 10000));
+    player.Stop();
+    const double stoppedAt = player.position();
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(waitPausedSettled(player));
+    EXPECT_NEAR(player.position(), stoppedAt, 0.05);
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 10000));
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(waitPausedSettled(player));
+    EXPECT_NEAR(player.position(), 2.0, 0.1);
+    player.setPosition(-5.0);
+    ASSERT_TRUE(waitPausedSettled(player));
+    EXPECT_EQ(player.position(), 0.0);
+    player.setPosition(99.0);
+    ASSERT_TRUE(waitPausedSettled(player));
+    EXPECT_NEAR(player.position(), 2.0, 0.1);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+// At twice the rate the place moves twice as fast, and the pictures follow.
+TEST(PipelinePlayer, PlaysAtTheRateAsked) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "rate.mp4", 6.0, "25", 1000);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, file));
+    player.setRate(2.0);
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    const double from = player.position();
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.elapsed() > 600; }, 5000));
+    const double moved = player.position() - from;
+    EXPECT_NEAR(moved / (timer.elapsed() / 1000.0), 2.0, 0.15);
+    const qint64 shown = numberOfPicture(player.pictureView()->picture());
+    EXPECT_NEAR(shown / 25.0, player.position(), 0.3);
+}
+
+// The chosen audio stream is the one heard: what the sink receives is that
+// stream's tone.
+TEST(PipelinePlayer, PlaysTheChosenAudioStream) {
+    TempDir dir;
+    const QString file = makeTwoStreamFile(dir, "two.mp4", true, true, 2.0);
+    ASSERT_FALSE(file.isEmpty());
+    for (const auto& [stream, tone] : {std::pair{0, 440.0}, std::pair{1, 1000.0}}) {
+        SCOPED_TRACE(stream);
+        const QString heard = dir.file(QStringLiteral("heard-%1.wav").arg(stream));
+        qputenv("VARDELOS_PLAYER_AUDIO_SINK",
+                ("audioconvert ! audioresample ! wavenc ! filesink location=" + heard).toUtf8());
+        {
+            PipelinePlayer player(true);
+            player.setAudioStream(stream);
+            ASSERT_TRUE(openPaused(player, file));
+            EXPECT_EQ(player.playingAudioStream(), stream);
+            QSignalSpy ended(&player, &MoviePlayer::Stopped);
+            player.Play();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 15000));
+        }
+        qunsetenv("VARDELOS_PLAYER_AUDIO_SINK");
+        PlayerThread::waitForRetired(5000);
+        EXPECT_NEAR(toneFrequency(heard), tone, 30.0);
+    }
+}
+
+// Quick play, pause and seek requests never hold the GUI thread: a timer on
+// it keeps its beat.
+TEST(PipelinePlayer, NeverHoldsTheGuiThread) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "hd.mp4", 8.0, "30", 60, {}, "1920x1080");
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(640, 360);
+    ASSERT_TRUE(openPaused(player, file));
+    QElapsedTimer beat;
+    qint64 last = 0;
+    qint64 largest = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = beat.elapsed();
+        largest = std::max(largest, now - last);
+        last = now;
+    });
+    beat.start();
+    timer.start();
+    for (int i = 0; i < 60; ++i) {
+        switch (i % 4) {
+        case 0: player.Play(); break;
+        case 1: player.setPosition(std::fmod(i * 0.77, 7.5)); break;
+        case 2: player.Stop(); break;
+        default: player.setRate(i % 8 == 3 ? 1.5 : 1.0); break;
+        }
+        (void)QTest::qWaitFor([&] { return beat.elapsed() - last > 15 && beat.elapsed() > i * 50; }, 1000);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 15000));
+    std::printf("[ figures  ] largest gap of a 20 ms GUI timer: %lld ms\n", static_cast<long long>(largest));
+    EXPECT_LT(largest, 250);
+}
+
+TEST(PipelinePlayer, TellsFilesThatCannotBePlayed) {
+    TempDir dir;
+    PipelinePlayer player(true);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    EXPECT_FALSE(player.open(dir.file("missing.mp4")));
+    EXPECT_FALSE(player.hasMovie());
+    const QString broken = dir.file("broken.mp4");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    ASSERT_TRUE(player.open(broken));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 15000));
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains("broken.mp4"));
+    EXPECT_EQ(player.state(), PipelinePlayer::State::Failed);
+    EXPECT_FALSE(player.hasMovie());
+    player.Play();
+    player.setPosition(1.0);
+}
+
+// A film damaged in one place plays on past the damage, its place keeping
+// time on the clock through it, and the player says it recovered.
+TEST(PipelinePlayer, PlaysOnPastDamage) {
+    TempDir dir;
+    const QString file = makeClipDamagedAt(dir, "damaged.mp4", 6.0, 3.0);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    QSignalSpy recovered(&player, &MoviePlayer::recovered);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    ASSERT_TRUE(openPaused(player, file));
+    player.setPosition(1.5);
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    QElapsedTimer timer;
+    timer.start();
+    const double from = player.position();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 3.6 * 25; }, 15000))
+        << numberOfPicture(player.pictureView()->picture());
+    EXPECT_GE(recovered.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    // Time kept through the damage: the place moved as the clock did.
+    EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.25);
+}

@@ -1,0 +1,116 @@
+// Players on one clock: three films (a 1080p30 long-GOP film with B-frames,
+// a 480p25 film, and the first again a second behind) stand in step with
+// the clock after a start, a stop and a jump; a film that begins after the
+// clock's place waits for it on the same clock.
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/PlayerClock.h"
+#include "player/support/PlayerFilms.h"
+#include "player/support/PlayerWaits.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+struct OnClock {
+    std::unique_ptr<PipelinePlayer> player;
+    double offset;
+    double fps;
+};
+
+// The largest |position - offset - clock| over many readings while they run,
+// and the largest distance of the picture shown from its place.
+void expectInStep(const PlayerClock& clock, std::vector<OnClock>& players, double& worstPlace,
+                  double& worstPicture) {
+    for (auto& p : players)
+        ASSERT_TRUE(waitPlayingForReal(*p.player)) << p.offset;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+        for (auto& p : players) {
+            // Read at one moment: a reading during which the thread was kept
+            // from running (the clock moved) is made again.
+            double now = 0.0;
+            double place = 0.0;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                const double before = clock.now();
+                place = p.player->position();
+                const double after = clock.now();
+                now = (before + after) / 2.0;
+                if (after - before < 0.0002)
+                    break;
+            }
+            worstPlace = std::max(worstPlace, std::fabs(place - p.offset - now));
+            const qint64 start = p.player->pictureView()->shownFrameStartUs();
+            if (start >= 0 && now + p.offset > 0.3)
+                worstPicture = std::max(worstPicture, std::fabs(start / 1e6 - (now + p.offset)));
+        }
+        QTest::qWait(0);
+    }
+}
+} // namespace
+
+TEST(PlayerClock, PlayersOnOneClockStandInStep) {
+    TempDir dir;
+    const QString hd = makeNumberedFilm(dir, "hd.mp4", 12.0, "30", 60, {"-bf", "3"}, "1920x1080");
+    const QString sd = makeNumberedFilm(dir, "sd.mp4", 12.0, "25", 250, {}, "854x480");
+    ASSERT_FALSE(hd.isEmpty());
+    ASSERT_FALSE(sd.isEmpty());
+    std::vector<OnClock> players;
+    for (const auto& [file, offset, fps] : {std::tuple{hd, 0.0, 30.0}, std::tuple{sd, 0.0, 25.0},
+                                           std::tuple{hd, -1.0, 30.0}}) {
+        OnClock p{std::make_unique<PipelinePlayer>(true), offset, fps};
+        p.player->pictureView()->resize(480, 270);
+        ASSERT_TRUE(openPaused(*p.player, file));
+        players.push_back(std::move(p));
+    }
+    PlayerClock clock;
+    double worstPlace = 0.0;
+    double worstPicture = 0.0;
+    for (const double from : {2.0, 6.5, 3.0}) {
+        SCOPED_TRACE(from);
+        clock.start(from);
+        for (auto& p : players)
+            p.player->playOnClock(clock, p.offset);
+        expectInStep(clock, players, worstPlace, worstPicture);
+        // A stop freezes them all where the clock stands.
+        clock.stop();
+        for (auto& p : players)
+            p.player->Stop();
+        for (auto& p : players) {
+            ASSERT_TRUE(waitPausedSettled(*p.player));
+            EXPECT_NEAR(p.player->position() - p.offset, clock.now(), 0.06);
+        }
+    }
+    std::printf("[ figures  ] largest |position - offset - clock| %.3f ms; picture from its place %.1f ms\n",
+                worstPlace * 1e3, worstPicture * 1e3);
+    EXPECT_LT(worstPlace, 0.001);
+    // A picture is drawn up to a frame after its time, plus the GUI's delay.
+    EXPECT_LT(worstPicture, 0.15);
+}
+
+TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "late.mp4", 4.0, "25", 250);
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, film));
+    PlayerClock clock;
+    clock.start(1.0);
+    // Its time 0 comes when the clock reaches 1.8.
+    player.playOnClock(clock, -1.8);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player.isSettled() && player.state() == PipelinePlayer::State::Playing; }, 5000));
+    EXPECT_FALSE(player.isPlayingForReal());
+    EXPECT_LT(clock.now(), 1.8) << "it played at once rather than wait";
+    EXPECT_EQ(player.position(), 0.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() > 2.3; }, 5000));
+    EXPECT_NEAR(player.position(), clock.now() - 1.8, 0.001);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 5; }, 3000));
+    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, clock.now() - 1.8, 0.15);
+}

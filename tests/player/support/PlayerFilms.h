@@ -1,0 +1,57 @@
+#pragma once
+
+#include "mainwindow/support/RealPlayerMedia.h"
+
+// Films for the pipeline player's tests, made with ffmpeg at test time.
+
+// A silent 320x240 H.264 film at the rate given (as ffmpeg writes it:
+// "25", "30000/1001") whose pictures tell their frame in binary, as
+// makeNumberedFramesClip's do (numberOfPicture reads them), with a keyframe
+// every gop frames. Options go before the output (as "-bf 0",
+// "-output_ts_offset 1.4"); the name's ending picks the container.
+inline QString makeNumberedFilm(const TempDir& dir, const QString& name, double seconds, const QString& rate,
+                                int gop, const QStringList& options = {},
+                                const QString& size = QStringLiteral("320x240")) {
+    QString picture = QStringLiteral("color=c=black:size=%3:rate=%1:duration=%2").arg(rate).arg(seconds).arg(size);
+    for (int bit = 0; bit < 10; ++bit)
+        picture += QStringLiteral(",drawbox=x=%1:y=0:w=32:h=240:color=white:t=fill:"
+                                  "enable='eq(mod(floor(n/%2),2),1)'")
+                       .arg(bit * 32)
+                       .arg(1 << bit);
+    picture.replace("drawbox=x=", "drawbox=x=iw/320*").replace(":w=32", ":w=iw/10").replace(":h=240", ":h=ih");
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-g", QString::number(gop),
+                                      "-keyint_min", QString::number(gop), "-sc_threshold", "0", "-pix_fmt",
+                                      "yuv420p"} +
+                              options);
+}
+
+// A film of numbered pictures whose frames come at uneven times (a
+// variable frame rate): frame n at the times listed, in seconds.
+inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times) {
+    QString picture = QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
+    // Frames at the listed times only: select them from a 1000 fps source.
+    QStringList picks;
+    for (double t : times)
+        picks << QStringLiteral("eq(n,%1)").arg(qRound(t * 1000));
+    picture += ",select='" + picks.join("+") + "'";
+    for (int bit = 0; bit < 10; ++bit)
+        picture += QStringLiteral(",drawbox=x=%1:y=0:w=32:h=240:color=white:t=fill:"
+                                  "enable='eq(mod(floor(n/%2),2),1)'")
+                       .arg(bit * 32)
+                       .arg(1 << bit);
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", picture, "-fps_mode", "vfr", "-c:v", "libx264", "-g",
+                                      "1000", "-pix_fmt", "yuv420p", "-video_track_timescale", "1000"});
+}
+
+// An MP4 whose first frame is cut by an edit list: the film is encoded
+// with its first second and then told to start a second in (-ss before
+// the input, copied), as cameras and editors leave them.
+inline QString makeEditListFilm(const TempDir& dir, const QString& name, double seconds, int fps) {
+    const QString whole = makeNumberedFilm(dir, "whole-" + name, seconds + 1.0, QString::number(fps), 1000,
+                                           {"-bf", "2"});
+    if (whole.isEmpty())
+        return {};
+    return makeWithFfmpeg(dir, name, {"-ss", "1", "-i", whole, "-c", "copy"});
+}
