@@ -160,7 +160,12 @@ void PipelinePlayer::playOnClock(PlayerClock& clock, double offset) {
         return;
     mWantsPlay = true;
     mRate = clock.rate();
-    post([clock = &clock, offset](PlayerCore& core) { core.join(clock, offset); });
+    // The core holds what it follows by itself: the clock may go first.
+    GstClock* gstClock = GST_CLOCK(gst_object_ref(clock.gstClock()));
+    post([line = clock.lineSource(), gstClock, offset](PlayerCore& core) {
+        core.join(line, gstClock, offset);
+        gst_object_unref(gstClock);
+    });
     emit changed();
 }
 

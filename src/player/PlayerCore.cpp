@@ -181,7 +181,9 @@ void PlayerCore::setVolume(int volume) {
 
 void PlayerCore::setAudioStream(int audioTrack) {
     mAudioTrack = audioTrack;
-    if (mPipeline && mLoadedOnce && audioTrack >= 0 && mPipeline->selectAudioStream(audioTrack)) {
+    // A switch flushes the sound: none for the stream already played.
+    if (mPipeline && mLoadedOnce && audioTrack >= 0 && audioTrack != mPipeline->currentAudioStream() &&
+        mPipeline->selectAudioStream(audioTrack)) {
         setPlayingAudio(mPipeline->currentAudioStream());
         // The switch reaches the sound with the next flush.
         if (!mWant.placeGiven) {
@@ -191,16 +193,16 @@ void PlayerCore::setAudioStream(int audioTrack) {
     }
 }
 
-void PlayerCore::join(PlayerClock* clock, double offset) {
+void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
     mWant.play = true;
-    mWant.line = [clock] { return clock->line(); };
+    mWant.line = std::move(line);
     mWant.offset = offset;
     mWant.lineChanged = true;
     mLateStarts = 0;
     mWant.placeGiven = false;
-    if (clock->gstClock() != mClock) {
+    if (clock != mClock) {
         gst_object_unref(mClock);
-        mClock = GST_CLOCK(gst_object_ref(clock->gstClock()));
+        mClock = GST_CLOCK(gst_object_ref(clock));
         if (mPipeline)
             mPipeline->useClock(mClock);
         std::lock_guard lock(mShared->mutex);
