@@ -33,6 +33,10 @@ PipelinePlayer::~PipelinePlayer() {
     delete mPlainView;
 }
 
+PictureView* PipelinePlayer::pictureView() const {
+    return mView.data();
+}
+
 bool PipelinePlayer::isChosen() {
     return qEnvironmentVariable("VARDELOS_PLAYER") == QLatin1String("pipeline");
 }
@@ -51,7 +55,9 @@ PipelinePlayer::State PipelinePlayer::state() const {
 }
 
 QWidget* PipelinePlayer::view() const {
-    return mView ? static_cast<QWidget*>(mView) : mPlainView;
+    if (mView)
+        return mView.data();
+    return mPlainView.data();
 }
 
 bool PipelinePlayer::open(const QString& file, double knownDurationSec) {

@@ -37,7 +37,7 @@ public:
     State state() const;
 
     QWidget* view() const override;
-    PictureView* pictureView() const { return mView; }
+    PictureView* pictureView() const;
     bool open(const QString& file, double knownDurationSec = 0.0) override;
     void close() override;
     bool hasMovie() const override;
@@ -92,8 +92,10 @@ private:
     void post(std::function<void(PlayerCore&)> request);
 
     const bool mShowsVideo;
-    PictureView* mView = nullptr;
-    QWidget* mPlainView = nullptr;
+    // The views go with the layout they are placed in, which may be torn
+    // down before the player.
+    QPointer<PictureView> mView;
+    QPointer<QWidget> mPlainView;
     std::shared_ptr<PlayerShared> mShared;
     std::unique_ptr<PlayerCore> mCore;
     QString mFile;

@@ -181,16 +181,29 @@ void PlayerCore::setVolume(int volume) {
 
 void PlayerCore::setAudioStream(int audioTrack) {
     mAudioTrack = audioTrack;
-    // A switch flushes the sound: none for the stream already played.
-    if (mPipeline && mLoadedOnce && audioTrack >= 0 && audioTrack != mPipeline->currentAudioStream() &&
-        mPipeline->selectAudioStream(audioTrack)) {
-        setPlayingAudio(mPipeline->currentAudioStream());
-        // The switch reaches the sound with the next flush.
-        if (!mWant.placeGiven) {
-            mWant.placeGiven = true;
-            mWant.place = positionNow();
-        }
+    if (!mPipeline || !mLoadedOnce || audioTrack < 0 || audioTrack == mPipeline->currentAudioStream())
+        return;
+    // Switched in a loaded pipeline, the stream is flushed in with the next
+    // seek, and that seek can wait for good (playbin's selector): the file
+    // is opened anew with the stream chosen before it loads, where the
+    // player stands, as it was (a player on a time line joins it again).
+    const double place = positionNow();
+    if (mWant.line && mWant.play) {
+        mWant.lineChanged = true;
+    } else if (!mWant.placeGiven) {
+        mWant.placeGiven = true;
+        mWant.place = place;
     }
+    mPlace = mSegmentPlace = place;
+    mLoadedOnce = false;
+    if (mBusWatch) {
+        g_source_destroy(mBusWatch);
+        g_source_unref(mBusWatch);
+        mBusWatch = nullptr;
+    }
+    mPipeline.reset();
+    setPlayingAudio(-1);
+    build();
 }
 
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
