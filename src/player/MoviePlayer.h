@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class PlayerClock;
 class QWidget;
 
 // One media player of the main window, the only way the window's code
@@ -46,6 +47,25 @@ public:
     // file is damaged, and it may never get there. Whoever starts players
     // together waits for it where it is rather than sending it on.
     virtual bool isRecovering() const { return false; }
+
+    // The player runs on its window's clock (PlayerClock): whoever starts
+    // the window's players starts the clock and has each player join it
+    // with playOnClock() rather than Play(), and stops the clock and each
+    // player to pause.
+    virtual bool joinsClock() const { return false; }
+    // Plays in step with the running clock, its own place being the clock's
+    // place plus offset; a film that begins after the clock's place waits
+    // for it on the same clock. Only for a player that joinsClock().
+    virtual void playOnClock(PlayerClock& clock, double offset) {
+        Q_UNUSED(clock);
+        Q_UNUSED(offset);
+    }
+    // The player plays the audio stream it is told (setAudioStream) by
+    // itself: no other file need be made of that stream for it.
+    virtual bool choosesAudioStream() const { return false; }
+    // The audio stream heard, by its place among the file's audio streams
+    // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
+    virtual void setAudioStream(int audioTrack) { Q_UNUSED(audioTrack); }
 
 signals:
     // The media has played to its end.

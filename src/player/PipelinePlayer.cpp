@@ -33,6 +33,10 @@ PipelinePlayer::~PipelinePlayer() {
     delete mPlainView;
 }
 
+PictureView* PipelinePlayer::pictureView() const {
+    return mView.data();
+}
+
 bool PipelinePlayer::isChosen() {
     return qEnvironmentVariable("VARDELOS_PLAYER") == QLatin1String("pipeline");
 }
@@ -51,7 +55,9 @@ PipelinePlayer::State PipelinePlayer::state() const {
 }
 
 QWidget* PipelinePlayer::view() const {
-    return mView ? static_cast<QWidget*>(mView) : mPlainView;
+    if (mView)
+        return mView.data();
+    return mPlainView.data();
 }
 
 bool PipelinePlayer::open(const QString& file, double knownDurationSec) {
@@ -160,7 +166,12 @@ void PipelinePlayer::playOnClock(PlayerClock& clock, double offset) {
         return;
     mWantsPlay = true;
     mRate = clock.rate();
-    post([clock = &clock, offset](PlayerCore& core) { core.join(clock, offset); });
+    // The core holds what it follows by itself: the clock may go first.
+    GstClock* gstClock = GST_CLOCK(gst_object_ref(clock.gstClock()));
+    post([line = clock.lineSource(), gstClock, offset](PlayerCore& core) {
+        core.join(line, gstClock, offset);
+        gst_object_unref(gstClock);
+    });
     emit changed();
 }
 

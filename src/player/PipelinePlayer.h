@@ -37,7 +37,7 @@ public:
     State state() const;
 
     QWidget* view() const override;
-    PictureView* pictureView() const { return mView; }
+    PictureView* pictureView() const;
     bool open(const QString& file, double knownDurationSec = 0.0) override;
     void close() override;
     bool hasMovie() const override;
@@ -65,7 +65,8 @@ public:
     // The audio stream heard, by its place among the file's audio streams
     // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
     // Kept for the files opened after.
-    void setAudioStream(int audioTrack);
+    bool choosesAudioStream() const override { return true; }
+    void setAudioStream(int audioTrack) override;
     int audioStream() const { return mAudioTrack; }
     // The stream the pipeline plays now (for tests); -1 before it loads.
     int playingAudioStream() const;
@@ -75,9 +76,9 @@ public:
     // has learnt its prerolls take) and sets its pipeline's base time so
     // that its place comes when the clock gets there. A film that begins
     // after the clock's place waits for it on the same clock. The clock
-    // must outlive the player's use of it (until close() or the next
-    // Play/Stop/playOnClock).
-    void playOnClock(PlayerClock& clock, double offset = 0.0);
+    // need not outlive the player: the player keeps its time line.
+    bool joinsClock() const override { return true; }
+    void playOnClock(PlayerClock& clock, double offset = 0.0) override;
     // How long the player expects a preroll to take (learnt), in seconds.
     double prerollLead() const;
 
@@ -91,8 +92,10 @@ private:
     void post(std::function<void(PlayerCore&)> request);
 
     const bool mShowsVideo;
-    PictureView* mView = nullptr;
-    QWidget* mPlainView = nullptr;
+    // The views go with the layout they are placed in, which may be torn
+    // down before the player.
+    QPointer<PictureView> mView;
+    QPointer<QWidget> mPlainView;
     std::shared_ptr<PlayerShared> mShared;
     std::unique_ptr<PlayerCore> mCore;
     QString mFile;

@@ -2,13 +2,15 @@
 
 #include <gst/gst.h>
 
-PlayerClock::PlayerClock() {
+PlayerClock::PlayerClock() : mShared(std::make_shared<Shared>()) {
     gst_init(nullptr, nullptr);
     mClock = GST_CLOCK(g_object_new(GST_TYPE_SYSTEM_CLOCK, "clock-type", GST_CLOCK_TYPE_MONOTONIC, nullptr));
     gst_object_ref_sink(mClock);
 }
 
 PlayerClock::~PlayerClock() {
+    // Players that still follow the line stand where it stopped.
+    stop();
     gst_object_unref(mClock);
 }
 
@@ -18,42 +20,49 @@ qint64 PlayerClock::clockTimeNs() const {
 
 void PlayerClock::start(double place, double rate) {
     const qint64 at = clockTimeNs();
-    std::lock_guard lock(mMutex);
-    mLine = Line{place, rate > 0.0 ? rate : 1.0, at, true};
+    std::lock_guard lock(mShared->mutex);
+    mShared->line = Line{place, rate > 0.0 ? rate : 1.0, at, true};
 }
 
 void PlayerClock::stop() {
     const qint64 at = clockTimeNs();
-    std::lock_guard lock(mMutex);
-    mLine.place = mLine.placeAt(at);
-    mLine.baseNs = at;
-    mLine.running = false;
+    std::lock_guard lock(mShared->mutex);
+    mShared->line.place = mShared->line.placeAt(at);
+    mShared->line.baseNs = at;
+    mShared->line.running = false;
 }
 
 void PlayerClock::jump(double place) {
     const qint64 at = clockTimeNs();
-    std::lock_guard lock(mMutex);
-    mLine.place = place;
-    mLine.baseNs = at;
+    std::lock_guard lock(mShared->mutex);
+    mShared->line.place = place;
+    mShared->line.baseNs = at;
 }
 
 double PlayerClock::now() const {
     const qint64 at = clockTimeNs();
-    std::lock_guard lock(mMutex);
-    return mLine.placeAt(at);
+    std::lock_guard lock(mShared->mutex);
+    return mShared->line.placeAt(at);
 }
 
 bool PlayerClock::isRunning() const {
-    std::lock_guard lock(mMutex);
-    return mLine.running;
+    std::lock_guard lock(mShared->mutex);
+    return mShared->line.running;
 }
 
 double PlayerClock::rate() const {
-    std::lock_guard lock(mMutex);
-    return mLine.rate;
+    std::lock_guard lock(mShared->mutex);
+    return mShared->line.rate;
 }
 
 PlayerClock::Line PlayerClock::line() const {
-    std::lock_guard lock(mMutex);
-    return mLine;
+    std::lock_guard lock(mShared->mutex);
+    return mShared->line;
+}
+
+std::function<PlayerClock::Line()> PlayerClock::lineSource() const {
+    return [shared = mShared] {
+        std::lock_guard lock(shared->mutex);
+        return shared->line;
+    };
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 typedef struct _GstClock GstClock;
@@ -43,6 +45,10 @@ public:
     // Stands at a place (running on from it when it runs).
     void jump(double place);
     double now() const;
+    // The time line as it will stand, for a player that follows it: it
+    // stays readable after the clock has gone (a player torn down after
+    // its window's clock), standing where the clock left it.
+    std::function<Line()> lineSource() const;
     bool isRunning() const;
     double rate() const;
     Line line() const;
@@ -52,7 +58,10 @@ public:
     qint64 clockTimeNs() const;
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        Line line;
+    };
     GstClock* mClock;
-    mutable std::mutex mMutex;
-    Line mLine;
+    std::shared_ptr<Shared> mShared;
 };

@@ -181,26 +181,41 @@ void PlayerCore::setVolume(int volume) {
 
 void PlayerCore::setAudioStream(int audioTrack) {
     mAudioTrack = audioTrack;
-    if (mPipeline && mLoadedOnce && audioTrack >= 0 && mPipeline->selectAudioStream(audioTrack)) {
-        setPlayingAudio(mPipeline->currentAudioStream());
-        // The switch reaches the sound with the next flush.
-        if (!mWant.placeGiven) {
-            mWant.placeGiven = true;
-            mWant.place = positionNow();
-        }
+    if (!mPipeline || !mLoadedOnce || audioTrack < 0 || audioTrack == mPipeline->currentAudioStream())
+        return;
+    // Switched in a loaded pipeline, the stream is flushed in with the next
+    // seek, and that seek can wait for good (playbin's selector): the file
+    // is opened anew with the stream chosen before it loads, where the
+    // player stands, as it was (a player on a time line joins it again).
+    const double place = positionNow();
+    if (mWant.line && mWant.play) {
+        mWant.lineChanged = true;
+    } else if (!mWant.placeGiven) {
+        mWant.placeGiven = true;
+        mWant.place = place;
     }
+    mPlace = mSegmentPlace = place;
+    mLoadedOnce = false;
+    if (mBusWatch) {
+        g_source_destroy(mBusWatch);
+        g_source_unref(mBusWatch);
+        mBusWatch = nullptr;
+    }
+    mPipeline.reset();
+    setPlayingAudio(-1);
+    build();
 }
 
-void PlayerCore::join(PlayerClock* clock, double offset) {
+void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
     mWant.play = true;
-    mWant.line = [clock] { return clock->line(); };
+    mWant.line = std::move(line);
     mWant.offset = offset;
     mWant.lineChanged = true;
     mLateStarts = 0;
     mWant.placeGiven = false;
-    if (clock->gstClock() != mClock) {
+    if (clock != mClock) {
         gst_object_unref(mClock);
-        mClock = GST_CLOCK(gst_object_ref(clock->gstClock()));
+        mClock = GST_CLOCK(gst_object_ref(clock));
         if (mPipeline)
             mPipeline->useClock(mClock);
         std::lock_guard lock(mShared->mutex);

@@ -74,7 +74,9 @@ public:
     void setRate(double rate);
     void setVolume(int volume);
     void setAudioStream(int audioTrack);
-    void join(PlayerClock* clock, double offset);
+    // Follows the time line of a clock whose GStreamer clock is given (the
+    // core takes a reference of its own).
+    void join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset);
     void fitTo(QSize size);
 
 private:

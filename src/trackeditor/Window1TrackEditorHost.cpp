@@ -4,6 +4,7 @@
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/tracks/lbSourceList.h"
+#include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
 #include <QTableWidgetItem>
@@ -24,7 +25,7 @@ double Window1TrackEditorHost::playbackPosition() const {
     Window1* w = Window1::existing();
     if (!w || !w->form().MoviePlayerPrimary)
         return 0.0;
-    return w->form().MoviePlayerPrimary->position();
+    return w->transport().clockPosition();
 }
 
 QObject* Window1TrackEditorHost::mainWindowObject() const {

@@ -2,6 +2,7 @@
 
 #include "core/global/Enumerations.h"
 #include "mainwindow/transport/StartTogether.h"
+#include "player/PlayerClock.h"
 #include "model/Track.h"
 
 #include <QMainWindow>
@@ -183,9 +184,14 @@ public:
     void TransportController(ModuleGlobal::TransportControls command);
     void TransportControllerOffsets(ModuleGlobal::TransportControls command);
     void UpdateMoviePosition(double seconds);
-    // Where the preview's clock stands: MoviePlayer1's position, or, while a
-    // start has the clock run ahead of that player, the clock's own.
+    // Where the preview's clock stands: while the preview's own clock runs
+    // (players that join a clock), its place within MoviePlayer1's film;
+    // else MoviePlayer1's position, or, while a start has the clock run
+    // ahead of that player, the clock's own.
     double clockPosition() const;
+    // The preview's players run on its clock (MoviePlayer::joinsClock).
+    bool playersJoinClock() const;
+    const PlayerClock& clock() const { return m_clock; }
     // A start has players yet to start, or still watches those it started.
     bool startUnderWay() const { return m_start.isUnderWay(); }
     void TimerClockUpdaterSlow_Action();
@@ -237,7 +243,13 @@ private:
     // `position`: one whose file begins later stands at its start, its
     // timer running; the others go to their places and are returned.
     QList<StartTogether::Member> placeOffsetPlayers(double position);
+    // Play and a seek while playing for players on the clock: the clock
+    // starts at mPositionInSeconds at once and every player that holds a
+    // file joins it at its offset, one whose file begins later waiting for
+    // it on the clock.
+    void startOnClock();
     StartTogether m_start;
+    PlayerClock m_clock;
     // The primary file's chosen audio stream as a file of its own (empty:
     // its player plays it), and what a change of it does.
     QString chosenStreamFile() const;

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 // ---- transport ----
@@ -28,6 +29,7 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
     const double T = CurrentTrack.trackFileTertiaryOffset;
     const auto stopAll = [this] {
         m_start.cancel();
+        m_clock.stop();
         for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
             player->Stop();
     };
@@ -112,7 +114,40 @@ QList<StartTogether::Member> WindowTrackEditor::placeOffsetPlayers(double positi
     return placed;
 }
 
+bool WindowTrackEditor::playersJoinClock() const {
+    return MoviePlayer1 && MoviePlayer1->joinsClock();
+}
+
+void WindowTrackEditor::startOnClock() {
+    const double P = mPositionInSeconds;
+    // No late start by a timer is left from before.
+    TransportControllerOffsets(ModuleGlobal::TransportControlPause);
+    m_start.cancel();
+    m_clock.start(P, 1.0);
+    const struct {
+        MoviePlayer* player;
+        double offset;
+    } players[] = {{MoviePlayer1, 0.0},
+                   {MoviePlayer1Left, 0.0},
+                   {MoviePlayer2, CurrentTrack.trackFileSecondaryOffset},
+                   {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset}};
+    for (const auto& p : players) {
+        if (!p.player->hasMovie())
+            continue;
+        if (p.player->joinsClock()) {
+            p.player->playOnClock(m_clock, p.offset);
+        } else {
+            p.player->setPosition(std::max(0.0, P + p.offset));
+            p.player->Play();
+        }
+    }
+}
+
 void WindowTrackEditor::startPlayersTogether() {
+    if (playersJoinClock()) {
+        startOnClock();
+        return;
+    }
     const double P = mPositionInSeconds;
     TransportControllerOffsets(ModuleGlobal::TransportControlPause);
     MoviePlayer1->setPosition(P);
@@ -125,11 +160,22 @@ void WindowTrackEditor::startPlayersTogether() {
 }
 
 double WindowTrackEditor::clockPosition() const {
+    if (m_clock.isRunning()) {
+        const double at = std::max(0.0, m_clock.now());
+        const double end = MoviePlayer1->duration();
+        return end > 0.0 ? std::min(at, end) : at;
+    }
     return m_start.clockLeads() ? m_start.clock() : MoviePlayer1->position();
 }
 
 void WindowTrackEditor::UpdateMoviePosition(double seconds) {
     mPositionInSeconds = seconds;
+    if (mIsPlaying && playersJoinClock()) {
+        // The clock starts again from the new place and every player joins
+        // it there.
+        startOnClock();
+        return;
+    }
     if (mIsPlaying) {
         // The players stand for the seek and start in step from the new place.
         m_start.cancel();

@@ -78,10 +78,16 @@ void PlayerFileProbe::playerChanged() {
     // back (a track is loaded again through a silent placeholder).
     const bool kept = !mWritten.isEmpty() && file == mWrittenOf && stamp == mWrittenStamp;
     setChosenFile(kept ? mWritten : QString());
+    // A player that selects the stream itself plays the file's default
+    // until the answer for this file.
+    if (choosesStream())
+        mPlayer->setAudioStream(-1);
     if (file.isEmpty() || MediaTools::isAudioFileType(file) || !MediaTools::isAcceptablePath(file))
         return;
     if (const auto known = mAnswers.constFind(file); known != mAnswers.cend() && known->stamp == stamp) {
         setPixelAspect(known->probe.pixelAspect);
+        if (choosesStream())
+            mPlayer->setAudioStream(known->probe.audioTrack);
         if (!kept && needsStreamWritten(known->probe))
             writeChosenStream(file, known->probe);
         return;
@@ -106,12 +112,20 @@ void PlayerFileProbe::playerChanged() {
 }
 
 bool PlayerFileProbe::needsStreamWritten(const MediaTools::MediaProbe& found) const {
-    // The player plays the first audio stream by itself.
-    return mSound == Sound::MayBeHeard && found.audioStreams >= 2 && found.audioTrack > 0;
+    // The player plays the first audio stream by itself, and one that
+    // selects its stream plays the chosen one.
+    return mSound == Sound::MayBeHeard && !mPlayer->choosesAudioStream() && found.audioStreams >= 2 &&
+           found.audioTrack > 0;
+}
+
+bool PlayerFileProbe::choosesStream() const {
+    return mSound == Sound::MayBeHeard && mPlayer->choosesAudioStream();
 }
 
 void PlayerFileProbe::probed(const QString& file, const MediaTools::MediaProbe& found) {
     setPixelAspect(found.pixelAspect);
+    if (choosesStream())
+        mPlayer->setAudioStream(found.audioTrack);
     if (mChosenFile.isEmpty() && needsStreamWritten(found))
         writeChosenStream(file, found);
 }

@@ -21,7 +21,10 @@ class ToolRun;
 // - for a player whose sound may be heard, the audio stream that the routed
 //   files and the waveform are made of (MediaTools::MediaProbe::audioStream,
 //   ffmpeg's own choice), so that what is heard is what the waveform shows.
-//   Left alone, Qt's player plays the first audio stream of a file.
+//   A player that selects its audio stream itself
+//   (MoviePlayer::choosesAudioStream) is told the chosen stream, and
+//   nothing is written for it. Left alone, Qt's player plays the first
+//   audio stream of a file.
 //   Switching its audio track is not safe on GStreamer: the switch is
 //   flushed with the next play, pause or seek, and that flush can deadlock
 //   the pipeline and the calling (GUI) thread for good. So the player's
@@ -69,6 +72,8 @@ private:
     void playerChanged();
     void probed(const QString& file, const MediaTools::MediaProbe& found);
     bool needsStreamWritten(const MediaTools::MediaProbe& found) const;
+    // The player is heard and selects the chosen stream itself.
+    bool choosesStream() const;
     void writeChosenStream(const QString& file, const MediaTools::MediaProbe& found);
     void stopRun();
     void tellWriteFailed(const QString& file, const QString& stamp, const MediaTools::MediaProbe& found,

@@ -61,9 +61,13 @@ bool basicAutoSavePass() {
 
 MoviePlayer* realPlayer(MoviePlayerRole role) {
     if (PipelinePlayer::isChosen()) {
-        // The pipeline player takes the pixel aspect from its film's caps and
-        // is told the audio stream to play by whoever loads the track.
-        return new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
+        // The pipeline player takes the pixel aspect from its film's caps;
+        // the player whose sound may be heard is told the audio stream to
+        // play, the one the waveform is made of.
+        auto* player = new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
+        if (role == MoviePlayerRole::Primary)
+            PlayerFileProbe::attach(player, PlayerFileProbe::Sound::MayBeHeard);
+        return player;
     }
     auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
     // Every player's view takes the shape of its film's pixels; the player whose

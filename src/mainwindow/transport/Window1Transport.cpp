@@ -53,6 +53,12 @@ QList<MoviePlayer*> allPlayers(const Window1Form& f) {
     return {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary};
 }
 
+// The end of the primary medium told while the clock stands this far before
+// it is of a run before a jump back. A player takes an end of its stream
+// that comes earlier than a second before its duration for damage, and
+// plays on.
+constexpr double kStaleEndSec = 1.5;
+
 // The key under which the marker list files a marker's position and the
 // follower looks the playhead up: seconds with one decimal.
 QString positionKey(double seconds) {
@@ -164,8 +170,55 @@ qint64 Window1Transport::frameFormat() const {
 // ---- commands ----
 
 void Window1Transport::stopAllPlayers() {
+    m_clock.stop();
     for (MoviePlayer* p : allPlayers(w.form()))
         p->Stop();
+}
+
+bool Window1Transport::playersJoinClock() const {
+    const MoviePlayer* primary = w.form().MoviePlayerPrimary;
+    return primary && primary->joinsClock();
+}
+
+QList<std::pair<MoviePlayer*, double>> Window1Transport::playersWithOffsets() const {
+    const Window1Form& f = w.form();
+    const Track* track = w.state().LoadedTrack.get();
+    return {{f.MoviePlayerPrimary, 0.0},
+            {f.MoviePlayerPrimaryLeft, 0.0},
+            {f.MoviePlayerSecondary, track ? track->trackFileSecondaryOffset : 0.0},
+            {f.MoviePlayerTertiary, track ? track->trackFileTertiaryOffset : 0.0}};
+}
+
+bool Window1Transport::playsSomething(const MoviePlayer* player) {
+    // The silent placeholder (see Window1Tracks::givePlaceholder) is what a
+    // player holds where there is nothing to play.
+    return player->hasMovie() && player->file() != SilenceFile::path();
+}
+
+void Window1Transport::startOnClock() {
+    Window1Form& f = w.form();
+    Window1State& s = w.state();
+    // Nothing of a start of the old way, nor a late start by a timer, is left.
+    TransportControllerOffsets(TransportControlPause);
+    for (MoviePlayer* p : allPlayers(f))
+        if (p->hasMovie())
+            SetPlaybackRate(p, s.mRate);
+    // The clock runs from the playhead now, whatever the players still have
+    // to do: a marker set at once lands where the clock shows.
+    m_clock.start(s.mPlayheadPositionInSeconds, s.mRate);
+    for (const auto& [player, offset] : playersWithOffsets()) {
+        // A player with nothing to play stands; the others join at their
+        // places, a medium that begins later waiting for it on the clock.
+        if (!playsSomething(player))
+            continue;
+        if (player->joinsClock()) {
+            player->playOnClock(m_clock, offset);
+        } else {
+            player->setPosition(std::max(0.0, s.mPlayheadPositionInSeconds + offset));
+            player->Play();
+        }
+    }
+    wakePlayheadFeeds();
 }
 
 void Window1Transport::TransportController(TransportControls command) {
@@ -181,6 +234,17 @@ void Window1Transport::TransportController(TransportControls command) {
 
     switch (command) {
     case TransportControlPlay: {
+        if (playersJoinClock()) {
+            s.mIsPlaying = true;
+            startOnClock();
+            playPause->DrawPlaySymbol = false;
+            playPause->update();
+            s.TimerTransportAutoScrollPersenstantIndex = -1;
+            f.TimerTimelineScrollPosition->setRunMode(ModeTimer::Multiple);
+            f.TimerTransportAutoScroll->setRunMode(ModeTimer::Multiple);
+            w.markers().DeSelectAllMarkers();
+            break;
+        }
         const double t = s.mPlayheadPositionInSeconds;
         // A player that has only just loaded its file stands stopped until
         // it is asked for a place; told to play at once, it would start a
@@ -200,6 +264,12 @@ void Window1Transport::TransportController(TransportControls command) {
     }
     case TransportControlPause: {
         s.mIsPlaying = false;
+        // Players on the clock stop where the clock is, not where the last
+        // tick of the playhead saw it.
+        if (m_clock.isRunning()) {
+            m_clock.stop();
+            s.mPlayheadPositionInSeconds = clockPosition();
+        }
         stopAllPlayers();
         // The players stand on the frame the clock shows (it rounds to the
         // nearest frame), so the picture, the clock and a marker added now
@@ -261,6 +331,10 @@ void Window1Transport::TransportController(TransportControls command) {
         break;
     }
     case TransportControlPlaybackEnded: {
+        // The end of the primary medium stops the clock there, and with it
+        // the players that run on it.
+        if (m_clock.isRunning())
+            stopAllPlayers();
         s.mIsPlaying = false;
         playPause->DrawPlaySymbol = true;
         playPause->update();
@@ -439,12 +513,6 @@ void Window1Transport::startPlayersTogether(bool primaryReady) {
 
 QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
     Window1Form& f = w.form();
-    // The silent placeholder (see Window1Tracks::giveSilenceToPlayers) is
-    // what a player holds where there is nothing to play.
-    const QString silence = SilenceFile::path();
-    const auto playsSomething = [&silence](const MoviePlayer* p) {
-        return p->hasMovie() && p->file() != silence;
-    };
     QList<MoviePlayer*> players{f.MoviePlayerPrimary};
     if (!primaryIsHeard() && playsSomething(f.MoviePlayerPrimaryLeft))
         players << f.MoviePlayerPrimaryLeft;
@@ -469,6 +537,15 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
     // While playing, the players stand for the seek and start together
     // from the new place once every one has got there.
     const bool restart = s.LoadedTrack && s.mIsPlaying;
+    if (restart && playersJoinClock()) {
+        // The clock starts again from the new place and every player joins
+        // it there: none stands for the seek first.
+        s.mPlayheadPositionInSeconds = seconds;
+        startOnClock();
+        f.canvasTimeline1->update();
+        CreateMarkersToTrig();
+        return;
+    }
     if (restart)
         stopAllPlayers();
     f.MoviePlayerPrimary->setPosition(seconds);
@@ -487,6 +564,13 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
 }
 
 double Window1Transport::clockPosition() const {
+    if (m_clock.isRunning() || (playersJoinClock() && w.state().mIsPlaying)) {
+        // The clock runs on past the end of the primary medium until its
+        // player has told its end.
+        const double at = std::max(0.0, m_clock.now());
+        const double end = lengthOfClip();
+        return end > 0.0 ? std::min(at, end) : at;
+    }
     return m_start.clockLeads() ? m_start.clock() : w.form().MoviePlayerPrimary->position();
 }
 
@@ -562,7 +646,12 @@ void Window1Transport::UpdateAudioFromSetting() {
         if (!chosen.isEmpty() && (left->file() != chosen || !left->hasMovie()))
             left->open(chosen, track->trackFilePrimaryProbeDuration);
     }
-    f.MoviePlayerPrimaryLeft->setPosition(w.state().mPlayheadPositionInSeconds);
+    MoviePlayer* left = f.MoviePlayerPrimaryLeft;
+    // A file opened while the clock runs joins it where it is.
+    if (m_clock.isRunning() && left->joinsClock() && playsSomething(left))
+        left->playOnClock(m_clock, 0.0);
+    else
+        left->setPosition(w.state().mPlayheadPositionInSeconds);
     UpdateAudioVolume();
 }
 
@@ -738,6 +827,11 @@ double Window1Transport::mtb_Offset() const {
 // ---- handlers ----
 
 void Window1Transport::MoviePlayerPrimary_Stop() {
+    // An end told by the primary player as the clock was sent back (a jump
+    // while playing) is of the run before: the player has joined the clock
+    // again at the new place.
+    if (m_clock.isRunning() && m_clock.now() < lengthOfClip() - kStaleEndSec)
+        return;
     TransportController(TransportControlPlaybackEnded);
 }
 
@@ -752,8 +846,9 @@ void Window1Transport::MoviePlayer_Recovered() {
     // A player opened again after an error stands where the error was;
     // while playing, the others have gone on. All go to where the clock
     // is and start together from there.
+    // A player on the clock joins it again by itself where the clock is.
     const Window1State& s = w.state();
-    if (s.LoadedTrack && s.mIsPlaying)
+    if (s.LoadedTrack && s.mIsPlaying && !playersJoinClock())
         UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
 }
 
@@ -875,6 +970,13 @@ void Window1Transport::RateCtrlSlider_ValueChanged() {
     }
     f.RateCtrlLabel->setText(TransportMath::rateLabel(rate));
     w.state().mRate = rate;
+    // Players on the clock start again at the new rate from where the
+    // clock is: the clock changes its rate at once, and they with it.
+    if (w.state().mIsPlaying && w.state().LoadedTrack && playersJoinClock()) {
+        w.state().mPlayheadPositionInSeconds = clockPosition();
+        startOnClock();
+        return;
+    }
     // While paused the rate is only kept; the next play gives it.
     if (w.state().mIsPlaying)
         for (MoviePlayer* p : allPlayers(f))

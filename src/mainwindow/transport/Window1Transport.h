@@ -2,10 +2,12 @@
 
 #include "core/global/Enumerations.h"
 #include "mainwindow/transport/StartTogether.h"
+#include "player/PlayerClock.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <utility>
 
 class MoviePlayer;
 class QPainter;
@@ -17,11 +19,16 @@ class Window1;
 // playback. It holds the window's handlers for those controls and reaches
 // the shared state and the other components through the window.
 //
-// The primary player is the clock of everything: its position is the
-// playhead. The primary-left player plays the track's routed audio file in
-// step with it; the secondary and tertiary players show the further media,
-// shifted by their offsets, and start late when their medium begins after
-// the playhead.
+// Players that run on a clock (MoviePlayer::joinsClock) share the window's
+// own: a start starts the clock at once and every player joins it at its
+// place (the clock's plus its offset); the clock is the playhead, and a
+// medium that begins after the playhead waits for its start on the same
+// clock. Other players keep the old way: the primary player is the clock of
+// everything, its position is the playhead, and the others are started in
+// step with it (StartTogether), a medium that begins after the playhead by
+// a timer. Either way the primary-left player plays the track's routed
+// audio file; the secondary and tertiary players show the further media,
+// shifted by their offsets.
 class Window1Transport : public QObject {
     Q_OBJECT
 public:
@@ -50,11 +57,17 @@ public:
     // The frame the playhead takes for a time: the nearest one of the loaded
     // track's frame format, from 0 to the last frame before the media's end.
     double placeOnFrame(double seconds) const;
-    // Where the clock stands: the primary player's position, or, while a
-    // start has the clock run ahead of that player, the clock's own.
+    // Where the clock stands: while the window's clock runs, its place
+    // (within the primary medium); else the primary player's position, or,
+    // while a start of the old players has the clock run ahead of the
+    // primary one, the clock's own.
     double clockPosition() const;
     // A start has players yet to join or still watches them.
     bool startUnderWay() const { return m_start.isUnderWay(); }
+    // The window's players run on its clock (see the class comment).
+    bool playersJoinClock() const;
+    // The window's clock, which players that join a clock run on.
+    const PlayerClock& clock() const { return m_clock; }
     // The markers that lie in the 11 seconds after the primary player's
     // position, into mMarkersToTrig.
     void CreateMarkersToTrig();
@@ -183,8 +196,17 @@ private:
     // which only a system in light mode can show.
     void modeTest(bool forceDark);
     void setStepValues(qint64 back, qint64 forward);
-    // Stops the four players: primary, primary-left, secondary, tertiary.
+    // Stops the clock and the four players: primary, primary-left,
+    // secondary, tertiary.
     void stopAllPlayers();
+    // Play, a seek while playing and a change of rate while playing, for
+    // players on the clock: the clock starts at the playhead at once, and
+    // every player that holds a file of the track joins it at its offset.
+    void startOnClock();
+    // The four players with the offsets of their places from the clock's.
+    QList<std::pair<MoviePlayer*, double>> playersWithOffsets() const;
+    // The player holds a file of the track (not the silent placeholder).
+    static bool playsSomething(const MoviePlayer* player);
     // Play, and a seek while playing: the offset players are placed, every
     // player is given the rate, and the clock starts at once; each player
     // starts in step with it as soon as it can (see StartTogether).
@@ -210,4 +232,5 @@ private:
     qint64 frameFormat() const;
     Window1& w;
     StartTogether m_start;
+    PlayerClock m_clock;
 };

@@ -1,5 +1,7 @@
 #include "mainwindow/support/FakeMoviePlayer.h"
 
+#include "player/PlayerClock.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ bool FakeMoviePlayer::open(const QString& file, double knownDurationSec) {
     mDuration = knownDurationSec;
     mPosition = 0.0;
     mPlaying = false;
+    mClock = nullptr;
     emit changed();
     return true;
 }
@@ -32,12 +35,31 @@ void FakeMoviePlayer::close() {
     calls << QStringLiteral("close");
     m_file.clear();
     mPlaying = false;
+    mClock = nullptr;
     mPosition = 0.0;
+    emit changed();
+}
+
+double FakeMoviePlayer::position() const {
+    if (mClock && mPlaying)
+        return std::clamp(mClock->now() + mClockOffset, 0.0, std::max(0.0, mDuration));
+    return mPosition;
+}
+
+void FakeMoviePlayer::playOnClock(PlayerClock& clock, double offset) {
+    calls << QStringLiteral("playOnClock(%1)").arg(offset);
+    if (!hasMovie())
+        return;
+    mClock = &clock;
+    mClockOffset = offset;
+    mPlaying = true;
     emit changed();
 }
 
 void FakeMoviePlayer::setPosition(double seconds) {
     calls << QStringLiteral("setPosition(%1)").arg(seconds);
+    // A place asked for takes it off the clock.
+    mClock = nullptr;
     requestedPosition = seconds;
     requestedPositions << seconds;
     mPosition = std::clamp(seconds, 0.0, std::max(0.0, mDuration));
@@ -46,6 +68,9 @@ void FakeMoviePlayer::setPosition(double seconds) {
 
 void FakeMoviePlayer::Play() {
     calls << QStringLiteral("Play");
+    // Played by itself, it leaves the clock.
+    mPosition = position();
+    mClock = nullptr;
     if (hasMovie())
         mPlaying = true;
     emit changed();
@@ -53,6 +78,8 @@ void FakeMoviePlayer::Play() {
 
 void FakeMoviePlayer::Stop() {
     calls << QStringLiteral("Stop");
+    mPosition = position();
+    mClock = nullptr;
     mPlaying = false;
     emit changed();
 }
@@ -70,11 +97,15 @@ void FakeMoviePlayer::setRate(double rate) {
 void FakeMoviePlayer::advance(double seconds) {
     if (!mPlaying || !hasMovie())
         return;
-    mPosition += seconds * mRate;
+    if (mClock)
+        mPosition = position();
+    else
+        mPosition += seconds * mRate;
     emit changed();
     if (mPosition >= mDuration) {
         mPosition = mDuration;
         mPlaying = false;
+        mClock = nullptr;
         emit Stopped();
     }
 }

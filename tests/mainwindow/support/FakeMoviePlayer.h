@@ -9,6 +9,10 @@
 
 // A player with a virtual clock: nothing plays until advance() moves the
 // position by rate x seconds while playing. It records its calls.
+// With joinsClockFlag it runs on a window's clock as a real player that
+// joins one does: once it has joined (playOnClock) its position is the
+// clock's place plus its offset, within its media, until it is stopped or
+// sent elsewhere.
 class FakeMoviePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -21,7 +25,7 @@ public:
     bool hasMovie() const override { return !m_file.isEmpty(); }
     QString file() const override { return m_file; }
     double duration() const override { return hasMovie() ? mDuration : 0.0; }
-    double position() const override { return mPosition; }
+    double position() const override;
     void setPosition(double seconds) override;
     void Play() override;
     void Stop() override;
@@ -32,8 +36,15 @@ public:
     double rate() const override { return mRate; }
     bool isSettled() const override { return settled; }
     bool isRecovering() const override { return recovering; }
+    bool joinsClock() const override { return joinsClockFlag; }
+    void playOnClock(PlayerClock& clock, double offset) override;
+    // Joined to a clock, and the offset it joined with.
+    const PlayerClock* joinedClock() const { return mClock; }
+    double joinedOffset() const { return mClockOffset; }
 
-    // Moves the clock; at the end of the media it stops and says so.
+    // Moves the clock; at the end of the media it stops and says so. A
+    // player on a window's clock moves with that clock: this only looks
+    // for its end.
     void advance(double seconds);
 
     // Test controls and records.
@@ -54,9 +65,13 @@ public:
     bool settled = true;
     // True: opening its file again after an error.
     bool recovering = false;
+    // Runs on a window's clock (see the class comment).
+    bool joinsClockFlag = false;
     QStringList calls;
 
 private:
     QPointer<QWidget> m_view;
+    const PlayerClock* mClock = nullptr;
+    double mClockOffset = 0.0;
     QString m_file;
 };

@@ -38,6 +38,11 @@ void LoggingPlayer::setRate(double rate) {
     FakeMoviePlayer::setRate(rate);
 }
 
+void LoggingPlayer::playOnClock(PlayerClock& clock, double offset) {
+    *m_log << m_role + QStringLiteral(":playOnClock(") + number(offset) + QLatin1Char(')');
+    FakeMoviePlayer::playOnClock(clock, offset);
+}
+
 bool LoggingPlayer::open(const QString& file, double knownDurationSec) {
     *m_log << m_role + QStringLiteral(":open(") + file + QLatin1Char(')');
     return FakeMoviePlayer::open(file, knownDurationSec);
@@ -76,6 +81,7 @@ void TransportFixture::SetUp() {
     Window1::setPlayerFactory([this](MoviePlayerRole role) {
         static const char* const names[] = {"primary", "secondary", "tertiary", "primaryLeft"};
         auto* p = new LoggingPlayer(QString::fromLatin1(names[static_cast<int>(role)]), &log);
+        p->joinsClockFlag = playersJoinClock;
         while (players.size() <= static_cast<int>(role))
             players << nullptr;
         players[static_cast<int>(role)] = p;

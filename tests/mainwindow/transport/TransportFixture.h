@@ -25,6 +25,7 @@ public:
     void Play() override;
     void Stop() override;
     void setRate(double rate) override;
+    void playOnClock(PlayerClock& clock, double offset) override;
     bool open(const QString& file, double knownDurationSec = 0.0) override;
 
 private:
@@ -87,6 +88,8 @@ protected:
     double storedPosition(qint64 markerId) const;
     // One tick of the clock timer (the timer itself is stopped).
     void tickClock();
+    // The players made from here on run on the window's clock.
+    bool playersJoinClock = false;
     // Clears every player's call record and the shared log.
     void clearLogs();
 

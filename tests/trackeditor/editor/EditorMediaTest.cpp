@@ -15,6 +15,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "player/PipelinePlayer.h"
 #include "model/MediaTools.h"
 #include "model/missingmedia/MediaIndexSearch.h"
 #include "support/NotMediaFiles.h"
@@ -811,6 +812,75 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
             << "the sound runs out of step with the picture at " << p;
     }
     editor->TransportController(ModuleGlobal::TransportControlPause);
+    editor->close();
+    delete editor;
+}
+
+// The preview on the pipeline players runs on its own clock: play starts it
+// at once, the secondary film (at +1.5 s) joins it at its offset, a jump
+// while playing starts it again from there, and every player that plays
+// stands where the clock puts it; a pause stops the clock and the players
+// where it stood.
+TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
+    // The editor's factory makes pipeline players while this stands.
+    struct PipelineChosen {
+        PipelineChosen() { qputenv("VARDELOS_PLAYER", "pipeline"); }
+        ~PipelineChosen() { qunsetenv("VARDELOS_PLAYER"); }
+    } chosen;
+    TrackEditor::setPlayerFactory({});
+    TempDir dir;
+    const QString film = makeH264Clip(dir, QStringLiteral("film.mp4"), 8.0, QStringLiteral("640x360"),
+                                      {"-g", "50", "-keyint_min", "50", "-bf", "2"});
+    const QString second = makeH264Clip(dir, QStringLiteral("second.mp4"), 10.0);
+    ASSERT_FALSE(film.isEmpty() || second.isEmpty());
+    WindowTrackEditor* editor = openAdd();
+    dropFile(editor->IconDragDropFile1, film);
+    ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    auto* primary = qobject_cast<PipelinePlayer*>(editor->MoviePlayer1);
+    auto* secondary = qobject_cast<PipelinePlayer*>(editor->MoviePlayer2);
+    ASSERT_TRUE(primary && secondary) << "the editor did not make pipeline players";
+    ASSERT_TRUE(secondary->open(second, 10.0));
+    editor->CurrentTrack.trackFileSecondaryOffset = 1.5;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isLoaded() && secondary->isLoaded(); }, 30000));
+
+    const auto inStep = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlayingForReal() && secondary->isPlayingForReal(); },
+                                    30000))
+            << "the players did not join the clock";
+        double worst = 0.0;
+        int samples = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const auto& [player, offset] : {std::pair{primary, 0.0}, std::pair{secondary, 1.5}}) {
+                    const std::vector<double> off =
+                        readAtOneMoment([&] { return editor->clockPosition(); },
+                                        {[player = player, offset = offset] { return player->position() - offset; }});
+                    worst = std::max(worst, std::fabs(off[0]));
+                }
+                return ++samples >= 200;
+            },
+            60000));
+        EXPECT_LE(worst, 0.001) << "a player stood " << worst * 1000 << " ms from the clock";
+    };
+
+    editor->UpdateMoviePosition(1.0);
+    editor->TransportController(ModuleGlobal::TransportControlPlay);
+    ASSERT_TRUE(editor->clock().isRunning());
+    EXPECT_DOUBLE_EQ(editor->clock().line().place, 1.0);
+    EXPECT_FALSE(editor->startUnderWay());
+    inStep("after play");
+    editor->UpdateMoviePosition(4.0);
+    EXPECT_DOUBLE_EQ(editor->clock().line().place, 4.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->clockPosition() > 4.3; }, 30000));
+    inStep("after a jump while playing");
+
+    editor->TransportController(ModuleGlobal::TransportControlPause);
+    EXPECT_FALSE(editor->clock().isRunning());
+    const double stood = editor->mPositionInSeconds;
+    EXPECT_GT(stood, 4.3);
+    EXPECT_NEAR(primary->position(), stood, 1e-6);
+    EXPECT_NEAR(secondary->position(), stood + 1.5, 1e-6);
     editor->close();
     delete editor;
 }

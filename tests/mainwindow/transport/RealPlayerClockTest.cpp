@@ -1,0 +1,297 @@
+// The main window's transport on the pipeline players (VARDELOS_PLAYER=
+// pipeline), which run on the window's clock: on a track of three films (a
+// 1080p long-GOP film with B-frames, a 480p film at +2 s, the first film
+// again at -1 s, so that it begins after the playhead at the start), after
+// Space, steps and jumps while playing and changes of track, every player
+// that plays stands where the clock puts it (its place less its offset
+// within a millisecond of the clock's), the clock runs within 100 ms of
+// Space, and a marker set by key lands within a frame of the clock shown.
+// The primary player plays the film's chosen audio stream itself.
+#include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/KeyDictionaries.h"
+#include "core/preferences/XmlWritePrefs.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
+#include "mainwindow/support/Window1Fixture.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/tracks/SilenceFile.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
+#include "player/PipelinePlayer.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+constexpr qint64 kSpace = 32;
+constexpr qint64 kRight = 29;
+constexpr qint64 kNextTrack = 62;
+constexpr qint64 kPreviousTrack = 60;
+constexpr qint64 kMarkerKey = 'm';
+constexpr double kFrame = 1.0 / 25.0;
+
+PipelinePlayer* pipeline(MoviePlayer* player) {
+    return qobject_cast<PipelinePlayer*>(player);
+}
+} // namespace
+
+class RealPlayerClock : public Window1Fixture {
+protected:
+    void SetUp() override {
+        qputenv("VARDELOS_PLAYER", "pipeline");
+        Window1Fixture::SetUp();
+        Window1::setPlayerFactory({});
+    }
+    void TearDown() override {
+        Window1Fixture::TearDown();
+        qunsetenv("VARDELOS_PLAYER");
+    }
+    // The players of the window with the offsets of their places.
+    struct Member {
+        PipelinePlayer* player;
+        double offset;
+        const char* name;
+    };
+    QList<Member> members() const {
+        const Window1Form& f = window->form();
+        const Track* track = window->state().LoadedTrack.get();
+        return {{pipeline(f.MoviePlayerPrimary), 0.0, "primary"},
+                {pipeline(f.MoviePlayerPrimaryLeft), 0.0, "primary-left"},
+                {pipeline(f.MoviePlayerSecondary), track ? track->trackFileSecondaryOffset : 0.0, "secondary"},
+                {pipeline(f.MoviePlayerTertiary), track ? track->trackFileTertiaryOffset : 0.0, "tertiary"}};
+    }
+    // The track's load has ended: every player holds its file, loaded, and
+    // the timeline is shown.
+    bool trackShown(qint64 id) const {
+        const Window1State& s = window->state();
+        if (!s.LoadedTrack || s.LoadedTrack->dbIndexID != id || !window->form().canvasTimeline1->isVisible())
+            return false;
+        for (const Member& m : members())
+            if (!m.player || (m.player->hasMovie() && !m.player->isLoaded()))
+                return false;
+        return true;
+    }
+    // The players holding a file of the track (not the silent placeholder).
+    QList<Member> playing() const {
+        QList<Member> found;
+        for (const Member& m : members())
+            if (m.player->hasMovie() && m.player->file() != SilenceFile::path())
+                found << m;
+        return found;
+    }
+    // Every player with a file of the track plays for real, except one
+    // whose film has not begun yet, which waits on the clock.
+    bool allJoined() const {
+        const double clock = window->transport().clockPosition();
+        for (const Member& m : playing())
+            if (clock + m.offset >= 0.05 && clock + m.offset < m.player->duration() - 0.2 &&
+                !m.player->isPlayingForReal())
+                return false;
+        return true;
+    }
+    // Reads every playing player against the clock `samples` times and
+    // returns the largest |position - offset - clock| seen, in seconds.
+    double worstStep(int samples, int* read = nullptr) {
+        double worst = 0.0;
+        int count = 0;
+        int done = 0;
+        const bool finished = QTest::qWaitFor(
+            [&] {
+                for (const Member& m : playing()) {
+                    if (!m.player->isPlayingForReal())
+                        continue;
+                    const std::vector<double> off = readAtOneMoment(
+                        [this] { return window->transport().clockPosition(); },
+                        {[&m] { return m.player->position() - m.offset; }});
+                    // A film at its own end stands there.
+                    if (m.player->position() >= m.player->duration() - 0.05)
+                        continue;
+                    worst = std::max(worst, std::fabs(off[0]));
+                    ++count;
+                }
+                return ++done >= samples;
+            },
+            60000);
+        EXPECT_TRUE(finished);
+        if (read)
+            *read = count;
+        return worst;
+    }
+    // Waits until every player has joined the clock and stands in step.
+    void expectInStep(const char* what, int samples = 200) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allJoined(); }, 30000)) << "the players did not join the clock";
+        int read = 0;
+        const double worst = worstStep(samples, &read);
+        EXPECT_GT(read, 0);
+        EXPECT_LE(worst, 0.001) << "a player stood " << worst * 1000 << " ms from the clock";
+        std::cout << "[ figure   ] " << what << ": " << read << " readings, worst " << worst * 1000 << " ms"
+                  << std::endl;
+    }
+    // Space, and how long until the clock shown has moved (ms); -1: never.
+    qint64 spaceAndClockMoves() {
+        Window1State& s = window->state();
+        const double from = s.mPlayheadPositionInSeconds;
+        QElapsedTimer since;
+        since.start();
+        EXPECT_TRUE(window->Event_KeyDown(kSpace));
+        EXPECT_TRUE(s.mIsPlaying);
+        if (!QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from; }, 10000))
+            return -1;
+        return since.elapsed();
+    }
+    // A marker by key lands within a frame of the clock shown at the key.
+    void expectMarkerOnTheClock(qint64 trackId) {
+        const double shown = window->state().mPlayheadPositionInSeconds;
+        ASSERT_TRUE(window->Event_KeyDown(kMarkerKey));
+        const RowSetPtr newest = ModuleDatabase::dbaReturnRowSetSQL(
+            QStringLiteral(
+                "SELECT POSITION FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY ID DESC LIMIT 1"),
+            {trackId});
+        ASSERT_TRUE(newest && !newest->isEmpty()) << "no marker was stored";
+        EXPECT_NEAR(newest->doubleColumn(QStringLiteral("POSITION")), shown, kFrame);
+    }
+    void giveMarkerKey() {
+        const RowSetPtr types = ModuleDatabase::dbaReturnRowSetSQL(
+            QStringLiteral(
+                "SELECT ID FROM MARKER_TYPES WHERE MARKER_TYPE_VISABILITY = ? ORDER BY SORTING_NUMBER"),
+            {1});
+        ASSERT_TRUE(types && !types->isEmpty());
+        ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+            QStringLiteral("UPDATE MARKER_TYPES SET MARKER_TYPE_KEYBOARD_SHORTCUT = ? WHERE ID = ?"),
+            {kMarkerKey, types->intColumn(QStringLiteral("ID"))}));
+        ModuleGlobal::mPreferences->pLabelMarkersAtCreation = false;
+    }
+    TempDir media;
+};
+
+TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChangesOfTrack) {
+    constexpr double kSeconds = 10.0;
+    // 1080p, a keyframe every 2 s, B-frames, with sound.
+    const QString big = makeH264Clip(media, QStringLiteral("big.mp4"), kSeconds, QStringLiteral("1920x1080"),
+                                     {"-preset", "veryfast", "-g", "50", "-keyint_min", "50", "-bf", "2"});
+    const QString small = makeH264Clip(media, QStringLiteral("small.mp4"), kSeconds + 3.0,
+                                       QStringLiteral("854x480"), {"-preset", "veryfast", "-g", "25"});
+    const QString silentFilm =
+        makeWithFfmpeg(media, QStringLiteral("silent.mp4"),
+                       {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=10", "-c:v", "libx264",
+                        "-pix_fmt", "yuv420p"});
+    const QString tone = makeWithFfmpeg(media, QStringLiteral("tone.wav"),
+                                        {"-f", "lavfi", "-i", "sine=frequency=440:duration=10"});
+    if (big.isEmpty() || small.isEmpty() || silentFilm.isEmpty() || tone.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const qint64 films = addTrack(QStringLiteral("Three films"), 1, big, kSeconds, 25);
+    const qint64 silent = addTrack(QStringLiteral("Silent film"), 2, silentFilm, kSeconds, 25);
+    const qint64 sound = addTrack(QStringLiteral("Tone"), 3, tone, kSeconds, 25);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, TRACK_FILE_SECONDARY_OFFSET = ?, "
+                       "TRACK_FILEPATH_TERTIARY = ?, TRACK_FILE_TERTIARY_OFFSET = ? WHERE ID = ?"),
+        {small, 2.0, big, -1.0, films}));
+    giveMarkerKey();
+
+    Window1* w = openWindow();
+    ModuleGlobal::LoadKSC_Dictionaries();
+    Window1State& s = w->state();
+    ASSERT_TRUE(pipeline(w->form().MoviePlayerPrimary)) << "the window did not make pipeline players";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(films); }, 60000)) << "the track did not load";
+    ASSERT_EQ(playing().size(), 3);
+
+    // Space at 0.4 s: the tertiary film begins at 1 s of the clock.
+    w->transport().UpdateMoviePosition(0.4);
+    const qint64 firstMs = spaceAndClockMoves();
+    EXPECT_GE(firstMs, 0);
+    EXPECT_LT(firstMs, 100) << "the clock did not run within 100 ms of Space";
+    EXPECT_FALSE(pipeline(w->form().MoviePlayerTertiary)->isPlayingForReal());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > 1.3; }, 30000));
+    expectInStep("after Space");
+    expectMarkerOnTheClock(films);
+
+    // Steps and jumps while playing.
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        {"three steps forward", [&] { for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->Event_KeyDown(kRight)); }},
+        {"a jump to 6 s", [&] { w->transport().UpdateMoviePosition(6.0); }},
+        {"a jump back to 2 s", [&] { w->transport().UpdateMoviePosition(2.0); }},
+        {"a jump to 0.6 s, before the tertiary film begins", [&] { w->transport().UpdateMoviePosition(0.6); }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.move();
+        const double from = s.mPlayheadPositionInSeconds;
+        ASSERT_TRUE(s.mIsPlaying);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 0.5; }, 30000));
+        expectInStep(m.what);
+        expectMarkerOnTheClock(films);
+    }
+
+    // Changes of track while playing, then Space on each.
+    const struct {
+        qint64 key;
+        qint64 track;
+        const char* what;
+    } changes[] = {
+        {kNextTrack, silent, "to a film without sound"},
+        {kNextTrack, sound, "to a track of sound alone"},
+        {kPreviousTrack, silent, "back to the film without sound"},
+        {kPreviousTrack, films, "back to the three films"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(s.mIsPlaying);
+        ASSERT_TRUE(w->Event_KeyDown(c.key));
+        ASSERT_FALSE(s.mIsPlaying) << "a change of track pauses";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(c.track); }, 60000)) << "the track did not load";
+        const qint64 ms = spaceAndClockMoves();
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 100) << "the clock did not run within 100 ms of Space";
+        std::cout << "[ figure   ] " << c.what << ": Space to a running clock in " << ms << " ms" << std::endl;
+        const double from = s.mPlayheadPositionInSeconds;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 0.5; }, 30000));
+        expectInStep(c.what, 100);
+        expectMarkerOnTheClock(c.track);
+    }
+
+    // A pause stands every player on the frame the clock shows.
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_FALSE(s.mIsPlaying);
+    const double playhead = s.mPlayheadPositionInSeconds;
+    EXPECT_NEAR(playhead * 25.0, std::round(playhead * 25.0), 1e-6);
+    for (const Member& m : playing())
+        EXPECT_NEAR(m.player->position(), std::max(0.0, playhead + m.offset), 1e-6) << m.name;
+}
+
+TEST_F(RealPlayerClock, ThePrimaryPlayerPlaysTheChosenAudioStreamWithoutAFileMadeOfIt) {
+    // Two audio streams, the second (stereo) the default: the waveform is
+    // made of it, and so it is heard.
+    const QString film = makeTwoStreamFile(media, QStringLiteral("two.mp4"), true, true, 4.0);
+    if (film.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not available";
+    const qint64 track = addTrack(QStringLiteral("Two streams"), 1, film, 4.0, 25);
+    Window1* w = openWindow();
+    PipelinePlayer* primary = pipeline(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 60000)) << "the track did not load";
+    const PlayerFileProbe* probe = PlayerFileProbe::of(primary);
+    ASSERT_TRUE(probe) << "the primary player has nothing to tell it the chosen stream";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !probe->isWorking() && primary->playingAudioStream() == 1; }, 30000))
+        << "the pipeline plays audio stream " << primary->playingAudioStream();
+    EXPECT_TRUE(probe->chosenStreamFile().isEmpty()) << "a file was made of the chosen stream";
+    EXPECT_TRUE(w->transport().primaryIsHeard());
+    EXPECT_EQ(w->form().MoviePlayerPrimaryLeft->file(), SilenceFile::path());
+    EXPECT_EQ(primary->volume(), static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume)));
+    EXPECT_EQ(w->form().MoviePlayerPrimaryLeft->volume(), 0);
+
+    // Played, it stays on the clock with that stream.
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlayingForReal(); }, 30000));
+    EXPECT_EQ(primary->playingAudioStream(), 1);
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+}
