@@ -51,7 +51,7 @@ PipelinePlayer::State PipelinePlayer::state() const {
 }
 
 QWidget* PipelinePlayer::view() const {
-    return mView ? static_cast<QWidget*>(mView) : mPlainView;
+    return mView ? static_cast<QWidget*>(mView.data()) : mPlainView.data();
 }
 
 bool PipelinePlayer::open(const QString& file, double knownDurationSec) {

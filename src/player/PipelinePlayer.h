@@ -1,11 +1,11 @@
 #pragma once
 
 #include "player/MoviePlayer.h"
+#include "player/PictureView.h"
 
 #include <QPointer>
 #include <memory>
 
-class PictureView;
 class PlayerClock;
 struct PlayerShared;
 class PlayerCore;
@@ -91,8 +91,9 @@ private:
     void post(std::function<void(PlayerCore&)> request);
 
     const bool mShowsVideo;
-    PictureView* mView = nullptr;
-    QWidget* mPlainView = nullptr;
+    // Placed in a form, a view may go with its window before the player.
+    QPointer<PictureView> mView;
+    QPointer<QWidget> mPlainView;
     std::shared_ptr<PlayerShared> mShared;
     std::unique_ptr<PlayerCore> mCore;
     QString mFile;
