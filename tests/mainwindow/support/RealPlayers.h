@@ -123,6 +123,18 @@ inline QMetaObject::Connection onPictureShown(const MoviePlayer* player, const Q
     return {};
 }
 
+// The time span, in the film's own time (microseconds), of the picture the
+// player's view shows now, where the player tells it (the pipeline player
+// does; Qt's player gives no such thing to its view): false otherwise.
+inline bool shownPictureSpan(const MoviePlayer* player, qint64* startUs, qint64* durationUs) {
+    auto* pipeline = qobject_cast<const PipelinePlayer*>(player);
+    if (!pipeline || !pipeline->pictureView() || pipeline->pictureView()->picture().isNull())
+        return false;
+    *startUs = pipeline->pictureView()->shownFrameStartUs();
+    *durationUs = pipeline->pictureView()->shownFrameDurationUs();
+    return *startUs >= 0;
+}
+
 // The start, in the film's own time (microseconds), of the last picture
 // the player made; -1 before any. Qt's player is watched where its sink
 // takes the frame over: at once on the frames' thread (Qt::DirectConnection),
