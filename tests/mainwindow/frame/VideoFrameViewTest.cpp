@@ -5,6 +5,7 @@
 #include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -283,9 +284,9 @@ QString makeColourClip(const TempDir& dir, const QString& name, const QStringLis
 
 // The view of a player with video once the player has loaded the clip;
 // null when it has not.
-VideoFrameView* loadedView(QtMoviePlayer& player, const QString& clip) {
-    auto* view = qobject_cast<VideoFrameView*>(player.view());
-    if (!view || !player.open(clip, 2.0) || !QTest::qWaitFor([&] { return player.isLoaded(); }, 30000))
+QWidget* loadedView(MoviePlayer& player, const QString& clip) {
+    QWidget* view = player.view();
+    if (!view || !player.open(clip, 2.0) || !QTest::qWaitFor([&] { return isLoaded(&player); }, 30000))
         return nullptr;
     return view;
 }
@@ -313,11 +314,18 @@ Span drawnSpan(QWidget& view) {
 
 // The picture is as large as the view allows in the shape it is seen in,
 // and drawn in its middle with black bars beside it.
-void expectDrawnAs(VideoFrameView& view, const QSize& picture) {
-    EXPECT_EQ(view.picture().size(), picture);
+void expectDrawnIn(QWidget& view, const QImage& shown, const QSize& picture) {
+    EXPECT_EQ(shown.size(), picture);
     const Span span = drawnSpan(view);
     EXPECT_NEAR(span.left, (view.width() - picture.width()) / 2, 1);
     EXPECT_NEAR(span.width, picture.width(), 2);
+}
+void expectDrawnAs(VideoFrameView& view, const QSize& picture) {
+    expectDrawnIn(view, view.picture(), picture);
+}
+// The same for a real player's view, of either kind.
+void expectDrawnAs(const MoviePlayer& player, const QSize& picture) {
+    expectDrawnIn(*player.view(), shownPicture(&player), picture);
 }
 
 } // namespace
@@ -527,30 +535,33 @@ TEST(VideoFrameView, ThePlayersFramesReachTheViewAtItsSize) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
     ASSERT_MADE(clip);
-    QtMoviePlayer player(true);
-    auto* view = qobject_cast<VideoFrameView*>(player.view());
+    const std::unique_ptr<MoviePlayer> made = makeRealPlayer(true);
+    MoviePlayer& player = *made;
+    QWidget* view = player.view();
     ASSERT_NE(view, nullptr);
     view->resize(160, 90);
     view->show();
     ASSERT_TRUE(player.open(clip, 2.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 30000)) << "the clip did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(&player); }, 30000)) << "the clip did not load";
     player.Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() > 0; }, 30000)) << "no picture reached the view";
-    const QImage first = view->picture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picturesShown(&player) > 0; }, 30000)) << "no picture reached the view";
+    const QImage first = shownPicture(&player);
     EXPECT_LE(first.width(), 160);
     EXPECT_LE(first.height(), 90);
     EXPECT_FALSE(first.isNull());
 
     // A new size makes the picture anew for it.
-    const int shown = view->picturesShown();
+    const int shown = picturesShown(&player);
     view->resize(80, 45);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() > shown; }, 30000));
-    EXPECT_LE(view->picture().width(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picturesShown(&player) > shown; }, 30000));
+    EXPECT_LE(shownPicture(&player).width(), 80);
 
     // Closing the player leaves the view black.
     player.close();
-    EXPECT_TRUE(view->picture().isNull());
-    delete view;
+    EXPECT_TRUE(shownPicture(&player).isNull());
+    // (The pipeline player deletes its own view.)
+    if (qobject_cast<VideoFrameView*>(view))
+        delete view;
 }
 
 // What the GStreamer sink hands over for clips of the formats shows come in
@@ -571,17 +582,22 @@ TEST(VideoFrameViewRealPlayer, ClipsOfEveryDepthAndSamplingAreTurnedOffTheGuiThr
         SCOPED_TRACE(clip.name);
         const QString file = makeColourClip(dir, QString::fromLatin1(clip.name), clip.codec);
         ASSERT_MADE(file);
-        QtMoviePlayer player(true);
-        VideoFrameView* view = loadedView(player, file);
+        const std::unique_ptr<MoviePlayer> made = makeRealPlayer(true);
+        MoviePlayer& player = *made;
+        QWidget* view = loadedView(player, file);
         ASSERT_NE(view, nullptr) << "the clip did not load";
         view->resize(160, 120);
         view->show();
         player.Play();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() >= 3; }, 30000)) << "no pictures";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picturesShown(&player) >= 3; }, 30000)) << "no pictures";
         player.Stop();
-        EXPECT_GT(view->conversions(), 0);
-        EXPECT_EQ(view->conversionsOnGuiThread(), 0);
-        const QImage picture = view->picture();
+        // Qt's frames are turned into pictures by the view's own workers;
+        // the pipeline player's by its pipeline, on its streaming threads.
+        if (auto* frames = qobject_cast<VideoFrameView*>(view)) {
+            EXPECT_GT(frames->conversions(), 0);
+            EXPECT_EQ(frames->conversionsOnGuiThread(), 0);
+        }
+        const QImage picture = shownPicture(&player);
         const QRgb seen = picture.pixel(picture.width() / 2, picture.height() / 2);
         EXPECT_NEAR(qRed(seen), 0xC0, 10);
         EXPECT_NEAR(qGreen(seen), 0x30, 10);
@@ -596,19 +612,21 @@ TEST(VideoFrameViewRealPlayer, AViewOfNoSizeYetConvertsNothing) {
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
     ASSERT_MADE(clip);
-    QtMoviePlayer player(true);
-    VideoFrameView* view = loadedView(player, clip);
+    const std::unique_ptr<MoviePlayer> made = makeRealPlayer(true);
+    MoviePlayer& player = *made;
+    QWidget* view = loadedView(player, clip);
     ASSERT_NE(view, nullptr) << "the clip did not load";
     player.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 0.5; }, 30000)) << "the clip did not play";
     player.Stop();
-    EXPECT_EQ(view->conversions(), 0);
-    EXPECT_EQ(view->picturesShown(), 0);
+    if (auto* frames = qobject_cast<VideoFrameView*>(view))
+        EXPECT_EQ(frames->conversions(), 0);
+    EXPECT_EQ(picturesShown(&player), 0);
 
     view->resize(160, 90);
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->picturesShown() > 0; }, 30000)) << "the frame kept was not shown";
-    EXPECT_FALSE(view->picture().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picturesShown(&player) > 0; }, 30000)) << "the frame kept was not shown";
+    EXPECT_FALSE(shownPicture(&player).isNull());
 }
 
 // What the real player shows of films whose pixels are not square: Qt's
@@ -635,17 +653,20 @@ TEST(VideoFrameViewRealPlayer, FilmsAreDrawnInTheShapeTheyAreSeenIn) {
              QStringLiteral("color=c=0xC03010:size=%1:rate=25:duration=1").arg(clip.size), "-vf",
              QStringLiteral("setsar=%1").arg(clip.pixelShape), "-c:v", "libx264", "-pix_fmt", "yuv420p"});
         ASSERT_MADE(file);
-        QtMoviePlayer player(true);
-        PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::Silent);
-        auto* view = qobject_cast<VideoFrameView*>(player.view());
+        const std::unique_ptr<MoviePlayer> made = makeRealPlayer(true);
+        MoviePlayer& player = *made;
+        // The pipeline player takes the pixels' shape from its film's caps.
+        if (qobject_cast<QtMoviePlayer*>(&player))
+            PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::Silent);
+        QWidget* view = player.view();
         ASSERT_NE(view, nullptr);
         view->resize(753, 424);
         view->show();
         ASSERT_TRUE(player.open(file, 1.0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isLoaded(); }, 30000)) << "the clip did not load";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(&player); }, 30000)) << "the clip did not load";
         player.Stop();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->picture().size() == clip.picture; }, 30000))
-            << "drawn " << view->picture().width() << "x" << view->picture().height();
-        expectDrawnAs(*view, clip.picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicture(&player).size() == clip.picture; }, 30000))
+            << "drawn " << shownPicture(&player).width() << "x" << shownPicture(&player).height();
+        expectDrawnAs(player, clip.picture);
     }
 }

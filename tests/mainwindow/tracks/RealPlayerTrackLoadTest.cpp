@@ -9,6 +9,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/TwoStreamFilmProject.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/tracks/SilenceFile.h"
@@ -53,6 +54,8 @@ QString nameOf(const QUrl& source) {
 } // namespace
 
 TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the sources given to Qt's players and the chosen stream's file are Qt's player's alone";
     Window1* w = openWindow();
     const QList<QtMoviePlayer*> all = players();
     ASSERT_FALSE(all.contains(nullptr)) << "the window's players are not the real ones";

@@ -12,6 +12,7 @@
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/TwoStreamFilmProject.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/tracks/Window1Tracks.h"
@@ -187,6 +188,8 @@ protected:
 } // namespace
 
 TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTheProjectOpens) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     ModuleGlobal::gMasterVolume = 200.0;
     Window1* w = openWindow();
     Window1Form& f = w->form();
@@ -224,6 +227,8 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
 }
 
 TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedTwentyTimes) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     // The first round writes the chosen stream; every later one finds it
     // kept and repeats the same steps from the same state, giving a hang of
     // the pipelines one more chance to show. Twenty rounds (forty changes of
@@ -277,6 +282,8 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
 // (there may be room by then) but tells nothing new. Nothing of the cut-off
 // write is left to fill the disk.
 TEST_F(RealPlayerAudioTrackWindow, AStreamThatCannotBeWrittenIsToldOnceAndTheFirstStreamIsHeard) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     TempDir full;
     const SmallFileSystem disk(full.path());
     if (!disk.mounted())

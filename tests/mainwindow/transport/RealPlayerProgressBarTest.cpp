@@ -8,8 +8,6 @@
 #include "core/database/RowSet.h"
 #include "core/global/ModuleGlobal.h"
 #include "controls/IconTCClock.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -73,9 +71,9 @@ TEST_P(RealPlayerProgressBar, AJumpWithTheBarShowsTheFrameTheClockNames) {
     Window1* w = openWindow();
     Window1State& s = w->state();
     Window1Form& f = w->form();
-    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isLoaded(); }, 20000)) << "the clip did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(primary); }, 20000)) << "the clip did not load";
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.canvasTimeline1->isVisible(); }, 20000))
         << "the track load did not finish";
     UITrackProgressBar* bar = f.UITrackProgressBar1;
@@ -84,8 +82,6 @@ TEST_P(RealPlayerProgressBar, AJumpWithTheBarShowsTheFrameTheClockNames) {
     // Markers are placed without asking for a label.
     ASSERT_TRUE(mPreferences);
     mPreferences->pLabelMarkersAtCreation = false;
-    auto* view = qobject_cast<VideoFrameView*>(primary->view());
-    ASSERT_TRUE(view);
     const double fps = c.fps;
     const auto filmFrameAt = [fps](double seconds) { return static_cast<qint64>(std::floor(seconds * fps + 1e-6)); };
 
@@ -123,13 +119,11 @@ TEST_P(RealPlayerProgressBar, AJumpWithTheBarShowsTheFrameTheClockNames) {
         const qint64 clockFrame = filmFrameAt(clockSeconds(clock, c.frameFormat));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return primary->isSettled() &&
-                       primary->mediaPlayer().playbackState() == QMediaPlayer::PausedState &&
-                       numberOfPicture(view->picture()) == clockFrame;
+                return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == clockFrame;
             },
             20000))
             << "the clock reads " << clock.toStdString() << ", frame " << clockFrame << "; the picture shows "
-            << numberOfPicture(view->picture());
+            << numberOfPicture(shownPicture(primary));
         // A marker placed now goes to the frame on screen.
         const qint64 firstType = s.dCurrentMarkerTypes2.value(QStringLiteral("0"), -1);
         ASSERT_GT(firstType, 0) << "no marker type on the bar";

@@ -8,7 +8,6 @@
 #include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -74,8 +73,8 @@ protected:
         Window1::setPlayerFactory({});
     }
     bool trackShown() const {
-        const QtMoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
-        return primary && primary->isLoaded() && window->form().canvasTimeline1->isVisible();
+        const MoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
+        return primary && isLoaded(primary) && window->form().canvasTimeline1->isVisible();
     }
     TempDir media;
 };
@@ -86,6 +85,8 @@ protected:
 // start of the reload, and once loaded it goes on where the clock has got
 // to.
 TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheClock) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the stream is broken through Qt's renderer, which the pipeline player does not have";
     constexpr double kSeconds = 10.0;
     const QString film = makeH264Clip(media, QStringLiteral("film.mp4"), kSeconds);
     const QString redThenBlue =
@@ -102,8 +103,8 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     Window1* w = openWindow();
     Window1Form& f = w->form();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
-    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
+    auto* primary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerPrimary);
+    auto* second = qobject_cast<QtMoviePlayer*>(f.MoviePlayerSecondary);
     ASSERT_TRUE(primary && second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && second->isLoaded(); }, 30000))
         << "the track did not load";
@@ -156,7 +157,7 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     Window1* w = openWindow();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
         << "the track did not load";
@@ -165,10 +166,8 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 60000)) << "the user was not told";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 10000)) << "the transport still plays";
     EXPECT_TRUE(w->form().IconTransportPlayPause1->DrawPlaySymbol) << "the button shows the pause bars";
-    auto* view = qobject_cast<VideoFrameView*>(primary->view());
-    ASSERT_TRUE(view);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(view->picture().isNull()) << "a picture of another place stands";
+    EXPECT_TRUE(shownPicture(primary).isNull()) << "a picture of another place stands";
 
     w->transport().UpdateMoviePosition(1.0);
     w->transport().TransportController(TransportControlPlay);
@@ -176,7 +175,7 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
         [&] { return s.mIsPlaying && runsSettled(primary) && s.mPlayheadPositionInSeconds > 1.6; }, 30000))
         << "the film did not play again (clock " << s.mPlayheadPositionInSeconds << ")";
     EXPECT_NEAR(primary->position(), s.mPlayheadPositionInSeconds, 0.3);
-    EXPECT_FALSE(view->picture().isNull()) << "the film plays without a picture";
+    EXPECT_FALSE(shownPicture(primary).isNull()) << "the film plays without a picture";
     w->transport().TransportController(TransportControlPause);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
@@ -224,15 +223,13 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     }
     Window1* w = openWindow();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
-    QtMoviePlayer* damaged =
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* damaged =
         realPlayer(GetParam().secondary ? w->form().MoviePlayerSecondary : w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary && damaged);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return trackShown() && primary->isSettled() && damaged->isLoaded() && damaged->isSettled(); }, 30000))
+        [&] { return trackShown() && primary->isSettled() && isLoaded(damaged) && damaged->isSettled(); }, 30000))
         << "the track did not load";
-    auto* view = qobject_cast<VideoFrameView*>(damaged->view());
-    ASSERT_TRUE(view);
 
     // Every look: the picture against the clock, the clock against the
     // time since it last moved.
@@ -252,7 +249,7 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
             clockStood.start();
         }
         lastClock = clock;
-        const qint64 shown = numberOfPicture(view->picture());
+        const qint64 shown = numberOfPicture(shownPicture(damaged));
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
@@ -267,11 +264,11 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
             wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(clock, 0, 'f', 3);
     };
     QTimer looks;
-    QObject::connect(view, &VideoFrameView::pictureShown, view, [&] {
+    ASSERT_TRUE(onPictureShown(damaged, damaged, [&] {
         if (looks.isActive())
             look();
-    });
-    QObject::connect(&looks, &QTimer::timeout, view, look);
+    }));
+    QObject::connect(&looks, &QTimer::timeout, damaged, look);
     looks.start(15);
 
     s.mRate = rate;
@@ -322,8 +319,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         << "the seek did not settle";
     QCoreApplication::processEvents();
     EXPECT_NEAR(damaged->position(), inDamage, 0.001);
-    EXPECT_TRUE(view->picture().isNull()) << "a picture stands in the damage: frame "
-                                          << numberOfPicture(view->picture());
+    EXPECT_TRUE(shownPicture(damaged).isNull()) << "a picture stands in the damage: frame "
+                                                << numberOfPicture(shownPicture(damaged));
     lastClock = -1.0;
     furthestPicture = -1;
     looks.start();

@@ -10,7 +10,6 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -56,8 +55,8 @@ protected:
     // The track's load has ended: its primary file loaded, the timeline shown.
     bool trackShown(qint64 id) const {
         const Window1State& s = window->state();
-        const QtMoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
-        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && primary->isLoaded() &&
+        const MoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
+        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && isLoaded(primary) &&
                window->form().canvasTimeline1->isVisible();
     }
     // Waits for the clock to run on past `from` and returns how long it took.

@@ -5,8 +5,6 @@
 // standing still, the picture is the frame the clock shows, and a pause
 // shows that frame at once.
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -19,8 +17,6 @@
 #include <QApplication>
 #include <QSlider>
 #include <QTest>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -40,9 +36,9 @@ protected:
     Window1* openOn(const QString& clip, double seconds, qint64 frameFormat = 25) {
         addTrack(QStringLiteral("Clip"), 1, clip, seconds, frameFormat);
         Window1* w = openWindow();
-        QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+        MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
         EXPECT_TRUE(primary);
-        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return primary->isLoaded(); }, 20000)) << "the clip did not load";
+        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return isLoaded(primary); }, 20000)) << "the clip did not load";
         // The track load's own timers end by showing the timeline.
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->form().canvasTimeline1->isVisible(); }, 20000))
             << "the track load did not finish";
@@ -53,9 +49,9 @@ protected:
     // seeks take longer than the primary's) and a tertiary one at -2 s.
     struct ThreeFilms {
         Window1* w = nullptr;
-        QtMoviePlayer* primary = nullptr;
-        QtMoviePlayer* second = nullptr;
-        QtMoviePlayer* third = nullptr;
+        MoviePlayer* primary = nullptr;
+        MoviePlayer* second = nullptr;
+        MoviePlayer* third = nullptr;
     };
     static constexpr double kThreeFilmSeconds = 16.0;
     void openOnThreeFilms(const QString& primarySize, ThreeFilms& films) {
@@ -75,7 +71,7 @@ protected:
         films.w->state().LoadedTrack->trackFileTertiaryOffset = -2.0;
         ASSERT_TRUE(films.second->open(secondClip, seconds));
         ASSERT_TRUE(films.third->open(thirdClip, seconds));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return films.second->isLoaded() && films.third->isLoaded(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(films.second) && isLoaded(films.third); }, 20000))
             << "the offset media did not load";
     }
     TempDir media;
@@ -90,9 +86,9 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     ASSERT_MADE(clip);
     addTrack(QStringLiteral("Clip"), 1, clip, kSeconds, 25);
     Window1* w = openWindow();
-    auto* primary = qobject_cast<QtMoviePlayer*>(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isLoaded(); }, 10000)) << "the clip did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(primary); }, 10000)) << "the clip did not load";
     // The track load's own timers (10 ms, then 50 ms) end by showing the timeline.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->form().canvasTimeline1->isVisible(); }, 10000))
         << "the track load did not finish";
@@ -118,8 +114,8 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     w->transport().TransportController(TransportControlPlay);
     EXPECT_NEAR(w->transport().clockPosition(), from, 0.2);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return primary->mediaPlayer().playbackState() == QMediaPlayer::PlayingState; }, 20000))
-        << "the Qt player never started to play";
+        [&] { return pipelinePlays(primary); }, 20000))
+        << "the player's pipeline never started to play";
     EXPECT_GE(primary->position(), from);
     EXPECT_LT(primary->position(), end - 0.2);
     w->transport().TransportController(TransportControlPause);
@@ -135,9 +131,9 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
         return;
     Window1* w = films.w;
     Window1State& s = w->state();
-    QtMoviePlayer* primary = films.primary;
-    QtMoviePlayer* second = films.second;
-    QtMoviePlayer* third = films.third;
+    MoviePlayer* primary = films.primary;
+    MoviePlayer* second = films.second;
+    MoviePlayer* third = films.third;
     w->transport().UpdateMoviePosition(3.0);
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -205,8 +201,8 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
     Window1* w = openOn(primaryClip, kPrimarySeconds);
     Window1Form& f = w->form();
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
-    const QList<QtMoviePlayer*> offsetPlayers{realPlayer(f.MoviePlayerSecondary),
+    MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    const QList<MoviePlayer*> offsetPlayers{realPlayer(f.MoviePlayerSecondary),
                                               realPlayer(f.MoviePlayerTertiary)};
     ASSERT_TRUE(primary && offsetPlayers[0] && offsetPlayers[1]);
     s.LoadedTrack->trackFileSecondaryOffset = offsetMedia[0].offset;
@@ -219,22 +215,14 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
         ASSERT_TRUE(offsetPlayers[i]->open(clip, seconds));
     }
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return offsetPlayers[0]->isLoaded() && offsetPlayers[1]->isLoaded(); }, 20000))
+        QTest::qWaitFor([&] { return isLoaded(offsetPlayers[0]) && isLoaded(offsetPlayers[1]); }, 20000))
         << "the offset media did not load";
 
     // The start of the picture each player showed last, as its frames'
     // thread hands it over; -1 before any.
-    const auto watchPictures = [](QtMoviePlayer* player) {
-        auto shown = std::make_shared<std::atomic<qint64>>(-1);
-        QObject::connect(
-            player->mediaPlayer().videoSink(), &QVideoSink::videoFrameChanged, player,
-            [shown](const QVideoFrame& frame) { shown->store(frame.isValid() ? frame.startTime() : -1); },
-            Qt::DirectConnection);
-        return shown;
-    };
-    const auto primaryShows = watchPictures(primary);
-    const std::shared_ptr<std::atomic<qint64>> offsetShows[] = {watchPictures(offsetPlayers[0]),
-                                                                watchPictures(offsetPlayers[1])};
+    const auto primaryShows = watchPictureStarts(primary);
+    const std::shared_ptr<std::atomic<qint64>> offsetShows[] = {watchPictureStarts(offsetPlayers[0]),
+                                                                watchPictureStarts(offsetPlayers[1])};
     const auto allRun = [&] {
         return runsSettled(primary) && runsSettled(offsetPlayers[0]) && runsSettled(offsetPlayers[1]);
     };
@@ -269,8 +257,8 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
             w->transport().UpdateMoviePosition(kEnds - 0.5);
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    for (const QtMoviePlayer* p : offsetPlayers)
-                        if (p->isPlaying() || p->mediaPlayer().mediaStatus() != QMediaPlayer::EndOfMedia)
+                    for (const MoviePlayer* p : offsetPlayers)
+                        if (!standsAtItsEnd(p))
                             return false;
                     return !w->transport().startUnderWay() && runsSettled(primary);
                 },
@@ -290,9 +278,8 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
                 ASSERT_TRUE(QTest::qWaitFor([&] { return primary->position() > next; }, 20000));
                 double p = 0.0;
                 const std::vector<double> steps = readAtOneMoment(
-                    [&] { return primary->mediaPlayer().position() / 1000.0; },
-                    {[&] { return offsetPlayers[0]->mediaPlayer().position() / 1000.0; },
-                     [&] { return offsetPlayers[1]->mediaPlayer().position() / 1000.0; }},
+                    [&] { return rawPosition(primary); },
+                    {[&] { return rawPosition(offsetPlayers[0]); }, [&] { return rawPosition(offsetPlayers[1]); }},
                     &p);
                 const qint64 pictureUs = primaryShows->load();
                 ASSERT_LT(p, kEnds - 0.1) << "the offset players joined the clock only near their ends";
@@ -325,25 +312,18 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     ASSERT_MADE(clip);
     Window1* w = openOn(clip, kSeconds);
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    QVideoSink* frames = primary->mediaPlayer().videoSink();
-    ASSERT_TRUE(frames);
     // The start of the last picture, brought to this thread after the
     // player's own handling of it.
-    qint64 shownUs = -1;
-    QObject::connect(frames, &QVideoSink::videoFrameChanged, primary,
-                     [&](const QVideoFrame& frame) { shownUs = frame.isValid() ? frame.startTime() : -1; });
+    const auto shownStart = watchPictureStarts(primary, Qt::AutoConnection);
     const auto standsOn = [&](const char* what) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return primary->isSettled() && primary->mediaPlayer().playbackState() == QMediaPlayer::PausedState &&
-                       s.mPlayheadPositionInSeconds == primary->position();
-            },
-            20000))
+            [&] { return standsSettled(primary) && s.mPlayheadPositionInSeconds == primary->position(); }, 20000))
             << "the player did not come to stand";
         const qint64 clockFrame = std::llround(s.mPlayheadPositionInSeconds * 25.0);
+        const qint64 shownUs = shownStart->load();
         ASSERT_GE(shownUs, 0) << "no picture";
         EXPECT_EQ(std::llround(shownUs / 40000.0), clockFrame)
             << "picture at " << shownUs << " us, clock at " << s.mPlayheadPositionInSeconds << " s";
@@ -398,16 +378,14 @@ TEST_P(RealPlayerPausePicture, APauseShowsTheFrameOfTheClockAndNoOther) {
     ASSERT_MADE(clip);
     Window1* w = openOn(clip, kSeconds);
     Window1State& s = w->state();
-    QtMoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    auto* view = qobject_cast<VideoFrameView*>(primary->view());
-    ASSERT_TRUE(view);
     QList<QImage> shown;
     bool recording = false;
-    QObject::connect(view, &VideoFrameView::pictureShown, primary, [&] {
+    ASSERT_TRUE(onPictureShown(primary, primary, [&] {
         if (recording)
-            shown << view->picture();
-    });
+            shown << shownPicture(primary);
+    }));
 
     // Pauses after playing for different times, so they fall at different
     // places within a frame.
@@ -425,13 +403,11 @@ TEST_P(RealPlayerPausePicture, APauseShowsTheFrameOfTheClockAndNoOther) {
         const qint64 clockFrame = std::llround(s.mPlayheadPositionInSeconds * 25.0);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return primary->isSettled() &&
-                       primary->mediaPlayer().playbackState() == QMediaPlayer::PausedState &&
-                       frameOfPicture(view->picture(), clockFrame) == clockFrame;
+                return standsSettled(primary) && frameOfPicture(shownPicture(primary), clockFrame) == clockFrame;
             },
             20000))
             << "the picture did not come to the clock's frame " << clockFrame << ": it shows "
-            << frameOfPicture(view->picture(), clockFrame);
+            << frameOfPicture(shownPicture(primary), clockFrame);
         recording = false;
         for (int i = 0; i < shown.size(); ++i)
             EXPECT_EQ(frameOfPicture(shown[i], clockFrame), clockFrame)
@@ -481,8 +457,8 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     Window1* w = openOn(clip, kSeconds, 30);
     Window1State& s = w->state();
     Window1Form& f = w->form();
-    QtMoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
-    QtMoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
+    MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    MoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
     ASSERT_TRUE(primary && second);
     s.LoadedTrack->trackFileSecondaryOffset = kOffset;
     // The silent stand-in the track load gave the secondary player first
@@ -492,7 +468,7 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     // A jump while the offset film loads: its place (a whole second) is
     // sought before its frames' own times are known.
     w->transport().UpdateMoviePosition(2.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->isLoaded(); }, 20000)) << "the offset film did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(second); }, 20000)) << "the offset film did not load";
     // The arrow keys step one frame.
     ASSERT_TRUE(mPreferences);
     mPreferences->pSkipSeconds1 = 0;
@@ -501,19 +477,18 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     w->setFocus();
 
     const struct {
-        QtMoviePlayer* player;
+        MoviePlayer* player;
         double offset;
         const char* what;
     } players[] = {{primary, 0.0, "primary"}, {second, kOffset, "secondary at +1 s"}};
     QList<QImage> shown[2];
     bool recording = false;
     for (int i = 0; i < 2; ++i) {
-        auto* view = qobject_cast<VideoFrameView*>(players[i].player->view());
-        ASSERT_TRUE(view);
-        QObject::connect(view, &VideoFrameView::pictureShown, primary, [&, i, view] {
+        MoviePlayer* player = players[i].player;
+        ASSERT_TRUE(onPictureShown(player, primary, [&, i, player] {
             if (recording)
-                shown[i] << view->picture();
-        });
+                shown[i] << shownPicture(player);
+        }));
     }
     const auto record = [&] {
         for (QList<QImage>& pictures : shown)
@@ -530,18 +505,15 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (const auto& p : players)
-                    if (!p.player->isSettled() ||
-                        p.player->mediaPlayer().playbackState() != QMediaPlayer::PausedState ||
-                        numberOfPicture(qobject_cast<VideoFrameView*>(p.player->view())->picture()) !=
-                            frameAt(clock + p.offset))
+                    if (!standsSettled(p.player) || numberOfPicture(shownPicture(p.player)) != frameAt(clock + p.offset))
                         return false;
                 return true;
             },
             20000))
             << "clock at " << clock << " s: the primary shows frame "
-            << numberOfPicture(qobject_cast<VideoFrameView*>(primary->view())->picture()) << " for "
+            << numberOfPicture(shownPicture(primary)) << " for "
             << frameAt(clock) << ", the secondary "
-            << numberOfPicture(qobject_cast<VideoFrameView*>(second->view())->picture()) << " for "
+            << numberOfPicture(shownPicture(second)) << " for "
             << frameAt(clock + kOffset);
         recording = false;
         for (int i = 0; i < 2; ++i)
@@ -611,16 +583,16 @@ TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
         return;
     Window1* w = films.w;
     Window1State& s = w->state();
-    QtMoviePlayer* primary = films.primary;
-    QtMoviePlayer* second = films.second;
-    QtMoviePlayer* third = films.third;
+    MoviePlayer* primary = films.primary;
+    MoviePlayer* second = films.second;
+    MoviePlayer* third = films.third;
     const auto allRun = [&] { return runsSettled(primary) && runsSettled(second) && runsSettled(third); };
 
     const struct {
         const char* what;
         std::function<void()> act;
         // The player that is still on its way when the clock runs.
-        QtMoviePlayer* slow;
+        MoviePlayer* slow;
     } cases[] = {
         {"a step while playing",
          [&] {

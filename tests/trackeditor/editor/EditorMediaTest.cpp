@@ -12,8 +12,6 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "player/PipelinePlayer.h"
 #include "model/MediaTools.h"
@@ -283,9 +281,10 @@ TEST_F(EditorMedia, TheProgressOfARedrawHidesTheFilmOfTheRealPlayer) {
     TrackEditor::setPlayerFactory({});
     const qint64 id = storeProcessedTrack(TestMedia::clip(), QStringLiteral("Film"));
     WindowTrackEditor* editor = openEdit(id);
-    auto* view = qobject_cast<VideoFrameView*>(editor->MoviePlayer1->view());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->picturesShown() > 0; }, 30000))
+    MoviePlayer* player = realPlayer(editor->MoviePlayer1);
+    ASSERT_NE(player, nullptr);
+    QWidget* view = player->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && picturesShown(player) > 0; }, 30000))
         << "the film shows no picture";
     IconDragDropFile* zone = editor->IconDragDropFile1;
     std::optional<QImage> withFilm;
@@ -296,7 +295,7 @@ TEST_F(EditorMedia, TheProgressOfARedrawHidesTheFilmOfTheRealPlayer) {
             return;
         const QRect place = zone->geometry();
         filmBeneath = shown(zone) && shown(editor->UIProgressLabel) && view->isVisible() &&
-                      view->geometry().intersects(place) && !view->picture().isNull();
+                      view->geometry().intersects(place) && !shownPicture(player).isNull();
         withFilm = editor->content->grab(place).toImage();
         view->hide();
         withoutFilm = editor->content->grab(place).toImage();
@@ -707,6 +706,8 @@ TEST_F(EditorMedia, RunsOnTheRealPlayers) {
 }
 
 TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     TempDir dir;
@@ -739,8 +740,8 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     EXPECT_EQ(editor->CurrentTrack.trackAudioSetting, ModuleGlobal::TrackAudioSettingNativeStereo);
     EXPECT_TRUE(chosenHeard());
 
-    auto* left = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1Left);
-    auto* primary = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
+    MoviePlayer* left = realPlayer(editor->MoviePlayer1Left);
+    MoviePlayer* primary = realPlayer(editor->MoviePlayer1);
     ASSERT_TRUE(left && primary);
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -761,6 +762,8 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
 // it starts in step with the picture, not behind it by the time its file
 // takes to load, nor never.
 TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture) {
+    if (onPipelinePlayer())
+        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     TempDir dir;
@@ -778,12 +781,10 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
         },
         90000))
         << "the chosen stream was not written";
-    auto* left = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1Left);
-    auto* primary = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
+    MoviePlayer* left = realPlayer(editor->MoviePlayer1Left);
+    MoviePlayer* primary = realPlayer(editor->MoviePlayer1);
     ASSERT_TRUE(left && primary);
-    const auto runs = [](const QtMoviePlayer* p) {
-        return p->isSettled() && p->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
-    };
+    const auto runs = [](const MoviePlayer* p) { return runsSettled(p); };
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs(left) && runs(primary); }, 30000)) << "the preview does not play";
 

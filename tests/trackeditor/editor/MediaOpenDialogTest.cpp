@@ -5,7 +5,7 @@
 
 #include "controls/IconDragDropFile.h"
 #include "core/filetypes/FileTypes1.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "mainwindow/support/RealPlayers.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/TrackEditor.h"
 
@@ -122,11 +122,10 @@ TEST_F(MediaFormats, EveryFormatTheDialogListsBecomesATrackAndPlays) {
         EXPECT_TRUE(editor->CurrentTrack.trackImagePrimary.exists());
 
         // The player reads the file itself and plays it on.
-        auto* player = qobject_cast<QtMoviePlayer*>(editor->MoviePlayer1);
+        MoviePlayer* player = realPlayer(editor->MoviePlayer1);
         ASSERT_NE(player, nullptr);
         ASSERT_TRUE(player->hasMovie());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player->isLoaded(); }, 60000))
-            << "the player never loaded the file";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return isLoaded(player); }, 60000)) << "the player never loaded the file";
         player->setVolume(0);
         player->Play();
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0.2; }, 60000))
