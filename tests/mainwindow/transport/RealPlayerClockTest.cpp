@@ -184,8 +184,7 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
                         "-pix_fmt", "yuv420p"});
     const QString tone = makeWithFfmpeg(media, QStringLiteral("tone.wav"),
                                         {"-f", "lavfi", "-i", "sine=frequency=440:duration=10"});
-    if (big.isEmpty() || small.isEmpty() || silentFilm.isEmpty() || tone.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(big, small, silentFilm, tone);
     const qint64 films = addTrack(QStringLiteral("Three films"), 1, big, kSeconds, 25);
     const qint64 silent = addTrack(QStringLiteral("Silent film"), 2, silentFilm, kSeconds, 25);
     const qint64 sound = addTrack(QStringLiteral("Tone"), 3, tone, kSeconds, 25);
@@ -272,8 +271,7 @@ TEST_F(RealPlayerClock, ThePrimaryPlayerPlaysTheChosenAudioStreamWithoutAFileMad
     // Two audio streams, the second (stereo) the default: the waveform is
     // made of it, and so it is heard.
     const QString film = makeTwoStreamFile(media, QStringLiteral("two.mp4"), true, true, 4.0);
-    if (film.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_MADE(film);
     const qint64 track = addTrack(QStringLiteral("Two streams"), 1, film, 4.0, 25);
     Window1* w = openWindow();
     PipelinePlayer* primary = pipeline(w->form().MoviePlayerPrimary);
