@@ -1,5 +1,6 @@
 #include "player/PlayerCore.h"
 
+#include "player/DecodedFrames.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 
@@ -238,7 +239,7 @@ void PlayerCore::advance() {
             mWant.lineChanged = false;
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
-            if (!(mState == State::Paused && rate == mRate && startPlaying()))
+            if (!(mState == State::Paused && rate == mRate && !mUnplaced && startPlaying()))
                 seekTo(line.placeAt(clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : positionNow();
@@ -277,6 +278,7 @@ void PlayerCore::build() {
     g_source_attach(mBusWatch, mThread ? mThread->context() : g_main_context_get_thread_default());
     gst_object_unref(bus);
     mSeekStartedNs = clockNow();
+    mUnplaced = true;
     setState(State::Loading);
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not start"));
@@ -294,6 +296,12 @@ void PlayerCore::teardown() {
 }
 
 void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
+    seekTo(place, place, rate, keepRunning);
+}
+
+// Stands on place with the pipeline's segment starting at from (at or
+// before place): the frame that holds place prerolls.
+void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning) {
     GstElement* pipe = mPipeline->element();
     if (GST_STATE(pipe) == GST_STATE_PLAYING || GST_STATE_PENDING(pipe) == GST_STATE_PLAYING) {
         gst_element_set_state(pipe, GST_STATE_PAUSED);
@@ -304,9 +312,13 @@ void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
     const double end = mShared->duration();
     if (end > 0.0)
         place = std::min(place, end);
-    mPlace = mSegmentPlace = place;
+    from = std::clamp(from, 0.0, place);
+    mPlace = place;
+    mSegmentPlace = from;
+    mUnplaced = false;
     mRate = rate;
     mEndTold = false;
+    mPipeline->frames().holdPlace(toNs(place));
     {
         std::lock_guard lock(mShared->mutex);
         mShared->place = place;
@@ -316,13 +328,31 @@ void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
     }
     GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
                                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                         GST_SEEK_TYPE_SET, toNs(place), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+                                         GST_SEEK_TYPE_SET, toNs(from), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     mSeekStartedNs = clockNow();
     setState(State::Seeking);
     if (!gst_element_send_event(pipe, event)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
     }
+}
+
+// A film's frame lasts until its next frame starts, but an accurate seek
+// into the gap after a frame whose container gives it a shorter span finds
+// the next frame; when the decoder was given an earlier frame that holds
+// the place, the pipeline stands on that frame's start instead, its place
+// kept.
+bool PlayerCore::seekToHeldFrame() {
+    const qint64 held = mPipeline->frames().held();
+    // Once for a place: should the demuxer round the frame's start away,
+    // the picture it found stays.
+    if (held < 0 || mSegmentPlace != mPlace)
+        return false;
+    // The lead learnt counts both seeks.
+    const qint64 startedNs = mSeekStartedNs;
+    seekTo(mPlace, held * 1e-9, mRate, true);
+    mSeekStartedNs = startedNs;
+    return true;
 }
 
 // A state change finished before a seek has told the bus so; that message
@@ -402,6 +432,9 @@ bool PlayerCore::onMessage(GstMessage* message) {
     case GST_MESSAGE_ASYNC_DONE:
         if (mState == State::Loading) {
             onLoaded();
+        } else if (mState == State::Seeking && seekToHeldFrame()) {
+            // The frame that holds the place comes before the picture the
+            // seek found: a second seek stands on it.
         } else if (mState == State::Seeking) {
             const double took = (clockNow() - mSeekStartedNs) * 1e-9;
             {

@@ -97,6 +97,8 @@ private:
     void build();
     void teardown();
     void seekTo(double place, double rate, bool keepRunning = false);
+    void seekTo(double place, double from, double rate, bool keepRunning);
+    bool seekToHeldFrame();
     bool startPlaying();
     void dropAsyncDone();
     void pause();
@@ -132,6 +134,9 @@ private:
     double mSegmentPlace = 0.0;
     double mRate = 1.0;
     qint64 mSeekStartedNs = 0;
+    // The pipeline stands where it loaded, at its own start, not on a
+    // place of the player's (mPlace is the place it must be taken to).
+    bool mUnplaced = false;
     int mLateStarts = 0;
     bool mLoadedOnce = false;
     bool mEndTold = false;

@@ -1,5 +1,7 @@
 #include "player/PlayerPipeline.h"
 
+#include "player/DecodedFrames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -21,15 +23,42 @@ constexpr int kFlagNativeVideo = 0x40;
 // never wider than this.
 constexpr int kWidestUnsized = 1920;
 
-// The picture of a sample, copied out of its buffer, with its time span in
-// the film's own time (the stream time of its segment).
-PictureView::Picture pictureOf(GstSample* sample) {
+// Where the appsink's pictures go: the view, and the decoder's frames that
+// tell whether a preroll picture is the one of the place held.
+struct SinkTarget {
+    PictureView::Feed feed;
+    DecodedFrames* frames;
+};
+
+// The picture of a sample, copied out of its buffer, with its frame's own
+// time span in the film's own time (the stream time of its segment, as the
+// decoder's frames tell it); startNs is the start the sample was given
+// with, in ns (-1 when unknown).
+PictureView::Picture pictureOf(GstSample* sample, const DecodedFrames& frames, qint64& startNs) {
     PictureView::Picture picture;
+    startNs = -1;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstCaps* caps = gst_sample_get_caps(sample);
     GstVideoInfo info;
     if (!buffer || !caps || !gst_video_info_from_caps(&info, caps))
         return picture;
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
+        if (GST_CLOCK_TIME_IS_VALID(stream))
+            startNs = static_cast<qint64>(stream);
+    }
+    const qint64 lengthNs = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
+    if (startNs >= 0) {
+        qint64 ownStart = startNs;
+        qint64 ownEnd = startNs + lengthNs;
+        frames.ownSpan(ownStart, ownEnd);
+        picture.startUs = ownStart / 1000;
+        picture.durationUs = (ownEnd - ownStart) / 1000;
+    } else {
+        picture.durationUs = lengthNs / 1000;
+    }
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
         return picture;
@@ -37,35 +66,35 @@ PictureView::Picture pictureOf(GstSample* sample) {
                       GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
     picture.image = view.copy();
     gst_video_frame_unmap(&frame);
-    const GstSegment* segment = gst_sample_get_segment(sample);
-    const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (GST_CLOCK_TIME_IS_VALID(pts)) {
-        const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
-        picture.startUs = GST_CLOCK_TIME_IS_VALID(stream) ? static_cast<qint64>(stream / 1000) : -1;
-    }
-    if (GST_BUFFER_DURATION_IS_VALID(buffer))
-        picture.durationUs = static_cast<qint64>(GST_BUFFER_DURATION(buffer) / 1000);
     return picture;
 }
 
 GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
+    auto* target = static_cast<SinkTarget*>(data);
     if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
-        static_cast<PictureView::Feed*>(data)->present(pictureOf(sample));
+        qint64 startNs = -1;
+        PictureView::Picture picture = pictureOf(sample, *target->frames, startNs);
         gst_sample_unref(sample);
+        // A picture past the place held, where an earlier frame holds the
+        // place, is not shown: the player seeks to that frame next.
+        if (startNs < 0 || target->frames->admits(startNs))
+            target->feed.present(std::move(picture));
     }
     return GST_FLOW_OK;
 }
 
 GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
-        static_cast<PictureView::Feed*>(data)->present(pictureOf(sample));
+        qint64 startNs = -1;
+        auto* target = static_cast<SinkTarget*>(data);
+        target->feed.present(pictureOf(sample, *target->frames, startNs));
         gst_sample_unref(sample);
     }
     return GST_FLOW_OK;
 }
 
-void dropFeed(gpointer data) {
-    delete static_cast<PictureView::Feed*>(data);
+void dropTarget(gpointer data) {
+    delete static_cast<SinkTarget*>(data);
 }
 
 // The test hook: a pipeline description for the sound (as "wavenc ! filesink
@@ -149,7 +178,8 @@ struct PlayerPipeline::Fit {
     }
 };
 
-PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock) {
+PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
+    : mFrames(std::make_unique<DecodedFrames>()) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
@@ -179,11 +209,12 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
             callbacks.new_sample = takeSample;
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new PictureView::Feed(feed), dropFeed);
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SinkTarget{feed, mFrames.get()}, dropTarget);
             g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, nullptr);
             gst_object_unref(sink);
             fitTo(feed.size());
             g_object_set(mPlaybin, "video-sink", video, nullptr);
+            mFrames->watch(mPlaybin);
         }
     }
     g_object_set(mPlaybin, "uri", uri.constData(), "flags", flags, "audio-sink", makeAudioSink(), nullptr);

@@ -4,9 +4,11 @@
 
 #include <QSize>
 #include <QString>
+#include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstClock GstClock;
+class DecodedFrames;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
 // whose pictures are converted and scaled to the view's size (keeping the
@@ -44,12 +46,18 @@ public:
     // The file's duration as the pipeline knows it; -1 when it does not.
     double queryDuration() const;
 
+    // The video frames given to the decoder since the last flush, and the
+    // place a preroll must hold (see DecodedFrames).
+    DecodedFrames& frames() const { return *mFrames; }
+
     // Whether a sound device can be reached: chosen once a process, without
     // opening one.
     static bool hasSoundDevice();
 
 private:
     struct Fit;
+    // Declared first: it outlives the pipeline, whose threads use it.
+    std::unique_ptr<DecodedFrames> mFrames;
     GstElement* mPlaybin = nullptr;
     Fit* mFit = nullptr;
 };

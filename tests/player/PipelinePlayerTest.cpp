@@ -97,22 +97,43 @@ TEST(PipelinePlayerPausedPlaces, FollowEditLists) {
     }
 }
 
-// A variable-rate film holds each frame until the next. Left to do: the
-// container gives each frame a short duration of its own (50 ms here), and
-// an accurate seek into the gap after it prerolls the next frame.
-TEST(PipelinePlayerPausedPlaces, DISABLED_HoldEachFrameOfAVariableRateFilmUntilTheNext) {
+// A variable-rate film holds each frame until the next, whatever span its
+// container gives a frame (50 ms in the MP4): a place in the gap after a
+// frame shows that frame, not the next.
+TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
+    struct VariableFilm {
+        const char* file;
+        QStringList options;
+    };
+    const VariableFilm films[] = {{"vfr.mp4", {}}, {"vfr-no-b.mkv", {"-bf", "0"}}};
     TempDir dir;
     PipelinePlayer player(true);
     const QList<double> times{0.0, 0.1, 0.5, 0.55, 1.2, 1.3, 2.0};
-    const QString vfr = makeVariableRateFilm(dir, "vfr.mp4", times);
-    ASSERT_FALSE(vfr.isEmpty());
-    ASSERT_TRUE(openPaused(player, vfr));
-    for (const double place : {0.05, 0.1, 0.49, 0.52, 0.9, 1.25, 1.5}) {
-        SCOPED_TRACE(place);
-        qint64 expected = 0;
-        while (expected + 1 < times.size() && times[expected + 1] <= place + 1e-9)
-            ++expected;
-        EXPECT_EQ(frameShownAt(player, place, expected), expected);
+    for (const VariableFilm& film : films) {
+        SCOPED_TRACE(film.file);
+        const QString vfr = makeVariableRateFilm(dir, film.file, times, film.options);
+        ASSERT_FALSE(vfr.isEmpty());
+        ASSERT_TRUE(openPaused(player, vfr));
+        for (const double place : {0.05, 0.1, 0.49, 0.52, 0.9, 1.25, 1.5, 0.3, 1.99}) {
+            SCOPED_TRACE(place);
+            qint64 expected = 0;
+            while (expected + 1 < times.size() && times[expected + 1] <= place + 1e-9)
+                ++expected;
+            EXPECT_EQ(frameShownAt(player, place, expected), expected);
+            EXPECT_NEAR(player.position(), place, 1e-9);
+            EXPECT_NEAR(player.pictureView()->shownFrameStartUs(), times[expected] * 1e6, 1.0);
+        }
+        // Played from a place in a gap, the frame that holds it shows first
+        // and the next comes at its own time.
+        player.setPosition(0.8);
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.Play();
+        ASSERT_TRUE(waitPlayingForReal(player));
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == 4; }, 5000));
+        EXPECT_NEAR(player.position(), 1.2, 0.15);
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
     }
 }
 

@@ -27,8 +27,10 @@ inline QString makeNumberedFilm(const TempDir& dir, const QString& name, double 
 }
 
 // A film of numbered pictures whose frames come at uneven times (a
-// variable frame rate): frame n at the times listed, in seconds.
-inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times) {
+// variable frame rate): frame n at the times listed, in seconds. Encoder
+// options may be added (as "-bf 0"); the name's ending picks the container.
+inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times,
+                                    const QStringList& options = {}) {
     QString picture = QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
     // Frames at the listed times only: select them from a 1000 fps source.
     QStringList picks;
@@ -42,7 +44,9 @@ inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, con
                        .arg(1 << bit);
     return makeWithFfmpeg(dir, name,
                           QStringList{"-f", "lavfi", "-i", picture, "-fps_mode", "vfr", "-c:v", "libx264", "-g",
-                                      "1000", "-pix_fmt", "yuv420p", "-video_track_timescale", "1000"});
+                                      "1000", "-pix_fmt", "yuv420p"} +
+                              (name.endsWith(".mp4") ? QStringList{"-video_track_timescale", "1000"} : QStringList{}) +
+                              options);
 }
 
 // An MP4 whose first frame is cut by an edit list: the film is encoded
