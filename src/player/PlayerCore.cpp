@@ -28,6 +28,8 @@ constexpr int kMostErrorsInRow = 8;
 constexpr qint64 kErrorsApartNs = 3'000'000'000;
 // How long after a recovery the player still counts as recovering.
 constexpr qint64 kRecoveringNs = 2'000'000'000;
+// Tries past damage while playing come at most this often.
+constexpr qint64 kDamageRetryNs = 250'000'000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -44,7 +46,7 @@ double PlayerShared::positionAt(qint64 clockNs) const {
 
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
-      mThread(std::make_unique<PlayerThread>()) {
+      mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {
     gst_init(nullptr, nullptr);
     // Until the player joins a window's clock it keeps time on the system's
     // monotonic clock.
@@ -181,15 +183,13 @@ void PlayerCore::setVolume(int volume) {
 }
 
 void PlayerCore::setAudioStream(int audioTrack) {
+    if (audioTrack == mAudioTrack)
+        return;
     mAudioTrack = audioTrack;
-    if (mPipeline && mLoadedOnce && audioTrack >= 0 && mPipeline->selectAudioStream(audioTrack)) {
-        setPlayingAudio(mPipeline->currentAudioStream());
-        // The switch reaches the sound with the next flush.
-        if (!mWant.placeGiven) {
-            mWant.placeGiven = true;
-            mWant.place = positionNow();
-        }
-    }
+    // Another stream of a loaded file: the file is opened anew where the
+    // player stands, the stream taken before it prerolls.
+    if (mPipeline && mLoadedOnce && audioTrack >= 0 && audioTrack != mPipeline->currentAudioStream())
+        reopen();
 }
 
 void PlayerCore::join(PlayerClock* clock, double offset) {
@@ -267,6 +267,7 @@ void PlayerCore::build() {
     }
     mPipeline->setVolume(mVolume);
     mPipeline->fitTo(mViewSize);
+    mPipeline->chooseAudioStream(mAudioTrack);
     GstBus* bus = gst_element_get_bus(mPipeline->element());
     mBusWatch = gst_bus_create_watch(bus);
     g_source_set_callback(
@@ -275,7 +276,7 @@ void PlayerCore::build() {
             return static_cast<PlayerCore*>(core)->onMessage(message);
         }),
         this, nullptr);
-    g_source_attach(mBusWatch, mThread ? mThread->context() : g_main_context_get_thread_default());
+    g_source_attach(mBusWatch, mOwnThread->context());
     gst_object_unref(bus);
     mSeekStartedNs = clockNow();
     mUnplaced = true;
@@ -285,6 +286,7 @@ void PlayerCore::build() {
 }
 
 void PlayerCore::teardown() {
+    mWaitsPastDamage = false;
     if (mBusWatch) {
         g_source_destroy(mBusWatch);
         g_source_unref(mBusWatch);
@@ -442,12 +444,13 @@ bool PlayerCore::onMessage(GstMessage* message) {
                 mShared->leadSec = std::clamp(0.7 * mShared->leadSec + 0.3 * (took * 1.5 + 0.03), 0.05, 2.0);
             }
             setState(State::Paused);
+            {
+                std::lock_guard lock(mShared->mutex);
+                if (mShared->recovering && mShared->recoveredAtNs < 0)
+                    mShared->recoveredAtNs = clockNow();
+            }
             if (mTellRecovered) {
                 mTellRecovered = false;
-                {
-                    std::lock_guard lock(mShared->mutex);
-                    mShared->recoveredAtNs = clockNow();
-                }
                 notify(&PipelinePlayer::coreRecovered);
             }
         }
@@ -501,21 +504,20 @@ void PlayerCore::onLoaded() {
             mShared->pipelineDuration = duration;
         mShared->loaded = true;
     }
-    if (mAudioTrack >= 0)
-        mPipeline->selectAudioStream(mAudioTrack);
     setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     mLoadedOnce = true;
     setState(State::Paused);
-    // The first stand is always a seek of its own: it puts the chosen sound
-    // stream in place and the first picture on the frame of the place.
+    // The first stand is always a seek of its own: it puts the first
+    // picture on the frame of the place.
     if (!mWant.placeGiven && !(mWant.line && mWant.play)) {
         mWant.placeGiven = true;
         mWant.place = recovering ? mPlace : 0.0;
     }
     if (recovering && mWant.line && mWant.play)
         mWant.lineChanged = true;
-    mTellRecovered = recovering;
+    mTellRecovered = recovering && !mReopening;
+    mReopening = false;
     notify(&PipelinePlayer::coreChanged);
 }
 
@@ -531,7 +533,7 @@ void PlayerCore::onEnd() {
     if (known > 0.0 && at < known - kEarlyEndSec) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
                  qUtf8Printable(mFile), at, known);
-        onError(QStringLiteral("the stream ended early"));
+        playOnPastDamage(false);
         return;
     }
     pause();
@@ -548,6 +550,11 @@ void PlayerCore::onError(const QString& message) {
         fail(QStringLiteral("The file \"%1\" cannot be played: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
+    // Playing, or on its way to play on a time line (as after damage).
+    if (mWant.play && (mState == State::Playing || mWant.line)) {
+        playOnPastDamage(true);
+        return;
+    }
     const qint64 now = clockNow();
     mErrorsInRow = now - mLastErrorNs < kErrorsApartNs ? mErrorsInRow + 1 : 1;
     mLastErrorNs = now;
@@ -558,10 +565,76 @@ void PlayerCore::onError(const QString& message) {
     recover();
 }
 
+// The stream of a playing player stopped at damage (an error, or an end
+// long before the film's): its time line runs on, and the player tries
+// again at the line's place (ahead by its lead) until it gets past the
+// damage: at once the first time, then a few times a second, each try a
+// seek (after an end) or the file opened anew (after an error). It never
+// gives up while it plays: the film's real end stops it.
+void PlayerCore::playOnPastDamage(bool broken) {
+    PlayerClock::Line own;
+    {
+        std::lock_guard lock(mShared->mutex);
+        own = PlayerClock::Line{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
+        mShared->recovering = true;
+        mShared->recoveredAtNs = -1;
+    }
+    if (!mWant.line) {
+        mWant.line = [own] { return own; };
+        mWant.offset = 0.0;
+    }
+    mWant.lineChanged = true;
+    mLateStarts = 0;
+    if (broken) {
+        if (mBusWatch) {
+            g_source_destroy(mBusWatch);
+            g_source_unref(mBusWatch);
+            mBusWatch = nullptr;
+        }
+        mPipeline.reset();
+        mTellRecovered = true;
+    }
+    setState(broken ? State::Loading : State::Seeking);
+    const qint64 now = clockNow();
+    const qint64 waitNs = std::max<qint64>(0, mDamageRetryNs - now);
+    mDamageRetryNs = std::max(now, mDamageRetryNs) + kDamageRetryNs;
+    const quint64 tryNumber = ++mDamageTries;
+    mWaitsPastDamage = true;
+    mOwnThread->postLater(static_cast<int>(waitNs / 1'000'000), [this, alive = std::weak_ptr<int>(mAlive), tryNumber,
+                                                              broken] {
+        if (alive.expired() || tryNumber != mDamageTries || !mWaitsPastDamage)
+            return;
+        mWaitsPastDamage = false;
+        if (broken) {
+            build();
+        } else {
+            // Ready to seek from where the stream ended.
+            setState(State::Paused);
+            advance();
+        }
+    });
+}
+
 // Opens the file anew where the player was, as it was: a playing player
 // keeps its time line (its position runs on) and joins it again; a paused
 // one stands a little further on each time the same place fails again.
 void PlayerCore::recover() {
+    {
+        std::lock_guard lock(mShared->mutex);
+        mShared->recovering = true;
+        mShared->recoveredAtNs = -1;
+    }
+    rebuild(0.2 * (mErrorsInRow - 1));
+}
+
+// Opens the file anew where the player stands, as it is (for another sound
+// stream), with no error.
+void PlayerCore::reopen() {
+    mReopening = true;
+    rebuild(0.0);
+}
+
+void PlayerCore::rebuild(double pausedFurther) {
     const bool running = mState == State::Playing && mWant.play;
     if (running) {
         PlayerClock::Line own;
@@ -575,12 +648,7 @@ void PlayerCore::recover() {
         }
         mWant.lineChanged = true;
     } else {
-        mPlace = std::max(mPlace, positionNow()) + 0.2 * (mErrorsInRow - 1);
-    }
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->recovering = true;
-        mShared->recoveredAtNs = -1;
+        mPlace = std::max(mPlace, positionNow()) + pausedFurther;
     }
     if (mBusWatch) {
         g_source_destroy(mBusWatch);

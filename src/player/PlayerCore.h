@@ -107,6 +107,9 @@ private:
     void onEnd();
     void onError(const QString& message);
     void recover();
+    void playOnPastDamage(bool broken);
+    void reopen();
+    void rebuild(double pausedFurther);
     void fail(const QString& message);
     qint64 clockNow() const;
     void setPlayingAudio(int stream);
@@ -118,6 +121,8 @@ private:
     PictureView::Feed mFeed;
     std::shared_ptr<PlayerShared> mShared;
     std::unique_ptr<PlayerThread> mThread;
+    // The thread, still there while the core runs on it after retire().
+    PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
     GSource* mBusWatch = nullptr;
     GstClock* mClock = nullptr;
@@ -141,6 +146,13 @@ private:
     bool mLoadedOnce = false;
     bool mEndTold = false;
     bool mTellRecovered = false;
+    bool mReopening = false;
+    // Tries past damage: the earliest clock time of the next, and their
+    // number (a try posted for later is dropped once anything else began).
+    qint64 mDamageRetryNs = 0;
+    quint64 mDamageTries = 0;
+    bool mWaitsPastDamage = false;
+    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
     int mErrorsInRow = 0;
     qint64 mLastErrorNs = 0;
 };

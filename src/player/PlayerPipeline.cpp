@@ -255,13 +255,21 @@ void PlayerPipeline::setVolume(int volume) {
         g_object_set(mPlaybin, "volume", std::clamp(volume, 0, 255) / 255.0, nullptr);
 }
 
-bool PlayerPipeline::selectAudioStream(int audioTrack) {
-    gint streams = 0;
-    g_object_get(mPlaybin, "n-audio", &streams, nullptr);
-    if (audioTrack < 0 || audioTrack >= streams)
-        return false;
-    g_object_set(mPlaybin, "current-audio", audioTrack, nullptr);
-    return true;
+void PlayerPipeline::chooseAudioStream(int audioTrack) {
+    mWantedAudio = audioTrack;
+    if (!mPlaybin)
+        return;
+    // Called on a streaming thread as each audio stream is linked, before
+    // any of their data flows on.
+    const auto onAudioChanged = +[](GstElement* playbin, gpointer self) {
+        const int wanted = static_cast<PlayerPipeline*>(self)->mWantedAudio.load();
+        gint streams = 0;
+        gint current = -1;
+        g_object_get(playbin, "n-audio", &streams, "current-audio", &current, nullptr);
+        if (wanted >= 0 && wanted < streams && wanted != current)
+            g_object_set(playbin, "current-audio", wanted, nullptr);
+    };
+    g_signal_connect(mPlaybin, "audio-changed", G_CALLBACK(onAudioChanged), this);
 }
 
 int PlayerPipeline::currentAudioStream() const {

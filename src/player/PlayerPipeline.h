@@ -4,6 +4,7 @@
 
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -39,9 +40,13 @@ public:
     void fitTo(QSize viewSize);
     // 0 to 255, linear.
     void setVolume(int volume);
-    // The audio stream heard, by its place among the file's audio streams;
-    // false when the file does not have that many (yet).
-    bool selectAudioStream(int audioTrack);
+    // The audio stream heard, by its place among the file's audio streams
+    // (-1 for the file's default): taken as the streams appear, before the
+    // pipeline prerolls. Switching streams of a prerolled pipeline can
+    // lock it up (the new stream waits on the sink's preroll while holding
+    // the selector a flush must pass), so a later choice needs the file
+    // opened anew.
+    void chooseAudioStream(int audioTrack);
     int currentAudioStream() const;
     // The file's duration as the pipeline knows it; -1 when it does not.
     double queryDuration() const;
@@ -60,4 +65,5 @@ private:
     std::unique_ptr<DecodedFrames> mFrames;
     GstElement* mPlaybin = nullptr;
     Fit* mFit = nullptr;
+    std::atomic<int> mWantedAudio{-1};
 };

@@ -221,28 +221,40 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
 }
 
 // The chosen audio stream is the one heard: what the sink receives is that
-// stream's tone.
+// stream's tone, whether it was chosen before the file opened or after it
+// had loaded (the file is then opened anew with it).
 TEST(PipelinePlayer, PlaysTheChosenAudioStream) {
     TempDir dir;
     const QString file = makeTwoStreamFile(dir, "two.mp4", true, true, 2.0);
     ASSERT_FALSE(file.isEmpty());
-    for (const auto& [stream, tone] : {std::pair{0, 440.0}, std::pair{1, 1000.0}}) {
-        SCOPED_TRACE(stream);
-        const QString heard = dir.file(QStringLiteral("heard-%1.wav").arg(stream));
+    struct Choice {
+        int before;
+        int after;
+        double tone;
+    };
+    for (const Choice& choice : {Choice{0, -1, 440.0}, Choice{1, -1, 1000.0}, Choice{0, 1, 1000.0}}) {
+        SCOPED_TRACE(testing::Message() << choice.before << " then " << choice.after);
+        const QString heard = dir.file(QStringLiteral("heard-%1-%2.wav").arg(choice.before).arg(choice.after));
         qputenv("VARDELOS_PLAYER_AUDIO_SINK",
                 ("audioconvert ! audioresample ! wavenc ! filesink location=" + heard).toUtf8());
         {
             PipelinePlayer player(true);
-            player.setAudioStream(stream);
+            player.setAudioStream(choice.before);
             ASSERT_TRUE(openPaused(player, file));
-            EXPECT_EQ(player.playingAudioStream(), stream);
+            EXPECT_EQ(player.playingAudioStream(), choice.before);
+            if (choice.after >= 0) {
+                player.setPosition(0.0);
+                player.setAudioStream(choice.after);
+                ASSERT_TRUE(waitPausedSettled(player));
+                EXPECT_EQ(player.playingAudioStream(), choice.after);
+            }
             QSignalSpy ended(&player, &MoviePlayer::Stopped);
             player.Play();
             ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 15000));
         }
         qunsetenv("VARDELOS_PLAYER_AUDIO_SINK");
         PlayerThread::waitForRetired(5000);
-        EXPECT_NEAR(toneFrequency(heard), tone, 30.0);
+        EXPECT_NEAR(toneFrequency(heard), choice.tone, 30.0);
     }
 }
 
@@ -323,4 +335,40 @@ TEST(PipelinePlayer, PlaysOnPastDamage) {
     EXPECT_EQ(failed.count(), 0);
     // Time kept through the damage: the place moved as the clock did.
     EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.25);
+}
+
+// A film whose stream ends early where bytes are missing in its middle
+// (GStreamer ends the stream there with no error, while the file tells its
+// whole length): a jump past the damage shows the new place, and playing
+// through it, the player takes that end for damage, not for the film's end:
+// it plays on with the clock and shows the pictures after the damage.
+TEST(PipelinePlayer, PlaysOnWithTheClockPastAStreamThatEndsEarly) {
+    TempDir dir;
+    const QString file = makeMkvWithBytesCut(dir, "cut.mkv", 20.0, 0.4, 0.6);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    QSignalSpy ended(&player, &MoviePlayer::Stopped);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    ASSERT_TRUE(openPaused(player, file));
+    EXPECT_NEAR(player.duration(), 20.0, 0.1);
+    for (const double place : {16.52, 2.0, 18.0}) {
+        SCOPED_TRACE(place);
+        const qint64 expected = static_cast<qint64>(std::floor(place * 25 + 1e-6));
+        EXPECT_EQ(frameShownAt(player, place, expected), expected);
+    }
+    player.setPosition(6.5);
+    ASSERT_TRUE(waitPausedSettled(player));
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    QElapsedTimer timer;
+    timer.start();
+    const double from = player.position();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) >= 14 * 25; }, 20000))
+        << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(failed.count(), 0);
+    // Time kept through the damage, and the pictures with it again.
+    EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.25);
+    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, player.position(), 0.3);
 }

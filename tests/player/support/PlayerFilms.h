@@ -59,3 +59,24 @@ inline QString makeEditListFilm(const TempDir& dir, const QString& name, double 
         return {};
     return makeWithFfmpeg(dir, name, {"-ss", "1", "-i", whole, "-c", "copy"});
 }
+
+// A numbered 25 fps MKV (a keyframe a second) with a run of its bytes cut
+// out: the bytes from cutFrom to cutTo, as fractions of the file, are gone,
+// as from a copy broken off and joined again. GStreamer's demuxer ends the
+// stream where the bytes end, with no error, while the file's header still
+// tells the whole duration.
+inline QString makeMkvWithBytesCut(const TempDir& dir, const QString& name, double seconds, double cutFrom,
+                                   double cutTo) {
+    const QString whole = makeNumberedFilm(dir, "whole-" + name, seconds, "25", 25);
+    QFile in(whole);
+    if (whole.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const auto from = static_cast<qsizetype>(bytes.size() * cutFrom);
+    const auto to = static_cast<qsizetype>(bytes.size() * cutTo);
+    const QString out = dir.file(name);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.left(from) + bytes.mid(to)) != bytes.size() - (to - from))
+        return {};
+    return out;
+}
