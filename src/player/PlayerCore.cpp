@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QList>
 #include <QMetaObject>
 #include <QtDebug>
 #include <gst/gst.h>
@@ -35,14 +34,6 @@ qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
 }
 } // namespace
-
-double PlayerShared::positionAt(qint64 clockNs) const {
-    double at = place;
-    if (running)
-        at = std::max(place, anchorPlace + (clockNs - anchorNs) * 1e-9 * rate);
-    const double end = duration();
-    return end > 0.0 ? std::clamp(at, 0.0, end) : std::max(at, 0.0);
-}
 
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
@@ -268,16 +259,12 @@ void PlayerCore::build() {
     mPipeline->setVolume(mVolume);
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudioTrack);
-    GstBus* bus = gst_element_get_bus(mPipeline->element());
-    mBusWatch = gst_bus_create_watch(bus);
-    g_source_set_callback(
-        mBusWatch,
-        G_SOURCE_FUNC(+[](GstBus*, GstMessage* message, gpointer core) -> gboolean {
+    mPipeline->watchBus(
+        mOwnThread->context(),
+        [](GstBus*, GstMessage* message, gpointer core) -> gboolean {
             return static_cast<PlayerCore*>(core)->onMessage(message);
-        }),
-        this, nullptr);
-    g_source_attach(mBusWatch, mOwnThread->context());
-    gst_object_unref(bus);
+        },
+        this);
     mSeekStartedNs = clockNow();
     mUnplaced = true;
     setState(State::Loading);
@@ -287,11 +274,6 @@ void PlayerCore::build() {
 
 void PlayerCore::teardown() {
     mWaitsPastDamage = false;
-    if (mBusWatch) {
-        g_source_destroy(mBusWatch);
-        g_source_unref(mBusWatch);
-        mBusWatch = nullptr;
-    }
     mPipeline.reset();
     setPlayingAudio(-1);
     setState(State::Idle);
@@ -304,12 +286,6 @@ void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
 // Stands on place with the pipeline's segment starting at from (at or
 // before place): the frame that holds place prerolls.
 void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning) {
-    GstElement* pipe = mPipeline->element();
-    if (GST_STATE(pipe) == GST_STATE_PLAYING || GST_STATE_PENDING(pipe) == GST_STATE_PLAYING) {
-        gst_element_set_state(pipe, GST_STATE_PAUSED);
-        gst_element_get_state(pipe, nullptr, nullptr, GST_SECOND);
-    }
-    dropAsyncDone();
     place = std::max(0.0, place);
     const double end = mShared->duration();
     if (end > 0.0)
@@ -328,12 +304,9 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
         if (!mShared->running)
             mShared->rate = rate;
     }
-    GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
-                                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                         GST_SEEK_TYPE_SET, toNs(from), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     mSeekStartedNs = clockNow();
     setState(State::Seeking);
-    if (!gst_element_send_event(pipe, event)) {
+    if (!mPipeline->seek(toNs(from), rate)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
     }
@@ -355,23 +328,6 @@ bool PlayerCore::seekToHeldFrame() {
     seekTo(mPlace, held * 1e-9, mRate, true);
     mSeekStartedNs = startedNs;
     return true;
-}
-
-// A state change finished before a seek has told the bus so; that message
-// must not pass for the end of the seek (the pipeline does not number it
-// after the seek). The other messages wait on the bus as they were.
-void PlayerCore::dropAsyncDone() {
-    GstBus* bus = gst_element_get_bus(mPipeline->element());
-    QList<GstMessage*> kept;
-    while (GstMessage* message = gst_bus_pop(bus)) {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
-            gst_message_unref(message);
-        else
-            kept.append(message);
-    }
-    for (GstMessage* message : kept)
-        gst_bus_post(bus, message);
-    gst_object_unref(bus);
 }
 
 // Sets the base time so that the place the pipeline stands on comes when
@@ -413,15 +369,13 @@ bool PlayerCore::startPlaying() {
 }
 
 void PlayerCore::pause() {
-    GstElement* pipe = mPipeline->element();
-    gst_element_set_state(pipe, GST_STATE_PAUSED);
+    mPipeline->pause();
     mPlace = positionNow();
     {
         std::lock_guard lock(mShared->mutex);
         mShared->place = mPlace;
         mShared->running = false;
     }
-    gst_element_get_state(pipe, nullptr, nullptr, GST_SECOND);
     setState(State::Paused);
 }
 
@@ -470,26 +424,13 @@ bool PlayerCore::onMessage(GstMessage* message) {
         onEnd();
         advance();
         break;
-    case GST_MESSAGE_ERROR: {
-        GError* error = nullptr;
-        gchar* debug = nullptr;
-        gst_message_parse_error(message, &error, &debug);
-        qWarning("The player's pipeline for \"%s\" reports an error from %s: %s (%s)", qUtf8Printable(mFile),
-                 GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "", debug ? debug : "");
-        const QString text = QString::fromUtf8(error ? error->message : "unknown error");
-        g_clear_error(&error);
-        g_free(debug);
-        onError(text);
+    case GST_MESSAGE_ERROR:
+        onError(PlayerPipeline::reportError(message, mFile));
         advance();
         break;
-    }
-    case GST_MESSAGE_WARNING: {
-        GError* error = nullptr;
-        gst_message_parse_warning(message, &error, nullptr);
-        qWarning("The player's pipeline for \"%s\" warns: %s", qUtf8Printable(mFile), error ? error->message : "");
-        g_clear_error(&error);
+    case GST_MESSAGE_WARNING:
+        PlayerPipeline::reportWarning(message, mFile);
         break;
-    }
     default:
         break;
     }
@@ -572,25 +513,10 @@ void PlayerCore::onError(const QString& message) {
 // seek (after an end) or the file opened anew (after an error). It never
 // gives up while it plays: the film's real end stops it.
 void PlayerCore::playOnPastDamage(bool broken) {
-    PlayerClock::Line own;
-    {
-        std::lock_guard lock(mShared->mutex);
-        own = PlayerClock::Line{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
-        mShared->recovering = true;
-        mShared->recoveredAtNs = -1;
-    }
-    if (!mWant.line) {
-        mWant.line = [own] { return own; };
-        mWant.offset = 0.0;
-    }
-    mWant.lineChanged = true;
+    markRecovering();
+    keepLine();
     mLateStarts = 0;
     if (broken) {
-        if (mBusWatch) {
-            g_source_destroy(mBusWatch);
-            g_source_unref(mBusWatch);
-            mBusWatch = nullptr;
-        }
         mPipeline.reset();
         mTellRecovered = true;
     }
@@ -615,16 +541,29 @@ void PlayerCore::playOnPastDamage(bool broken) {
     });
 }
 
-// Opens the file anew where the player was, as it was: a playing player
-// keeps its time line (its position runs on) and joins it again; a paused
-// one stands a little further on each time the same place fails again.
+// Opens the file anew where the paused player was after an error, a little
+// further on each time the same place fails again.
 void PlayerCore::recover() {
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->recovering = true;
-        mShared->recoveredAtNs = -1;
-    }
+    markRecovering();
     rebuild(0.2 * (mErrorsInRow - 1));
+}
+
+void PlayerCore::markRecovering() {
+    std::lock_guard lock(mShared->mutex);
+    mShared->recovering = true;
+    mShared->recoveredAtNs = -1;
+}
+
+// Plays on the time line it follows, joined anew; its own as it ran when
+// it followed none.
+void PlayerCore::keepLine() {
+    if (!mWant.line) {
+        std::lock_guard lock(mShared->mutex);
+        const PlayerClock::Line own{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
+        mWant.line = [own] { return own; };
+        mWant.offset = 0.0;
+    }
+    mWant.lineChanged = true;
 }
 
 // Opens the file anew where the player stands, as it is (for another sound
@@ -635,26 +574,10 @@ void PlayerCore::reopen() {
 }
 
 void PlayerCore::rebuild(double pausedFurther) {
-    const bool running = mState == State::Playing && mWant.play;
-    if (running) {
-        PlayerClock::Line own;
-        {
-            std::lock_guard lock(mShared->mutex);
-            own = PlayerClock::Line{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
-        }
-        if (!mWant.line) {
-            mWant.line = [own] { return own; };
-            mWant.offset = 0.0;
-        }
-        mWant.lineChanged = true;
-    } else {
+    if (mState == State::Playing && mWant.play)
+        keepLine();
+    else
         mPlace = std::max(mPlace, positionNow()) + pausedFurther;
-    }
-    if (mBusWatch) {
-        g_source_destroy(mBusWatch);
-        g_source_unref(mBusWatch);
-        mBusWatch = nullptr;
-    }
     mPipeline.reset();
     build();
 }

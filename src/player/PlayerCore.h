@@ -3,6 +3,7 @@
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
+#include "player/PlayerShared.h"
 
 #include <QString>
 #include <functional>
@@ -11,46 +12,8 @@
 
 typedef struct _GstClock GstClock;
 typedef struct _GstMessage GstMessage;
-typedef struct _GSource GSource;
 class PlayerPipeline;
 class PlayerThread;
-
-// What the player's two sides share: the core writes it on its thread, the
-// GUI side reads it (and marks its requests) under the mutex, which neither
-// holds across a call that can wait.
-struct PlayerShared {
-    std::mutex mutex;
-    PipelinePlayer::State state = PipelinePlayer::State::Idle;
-    bool loaded = false;
-    // Requests posted by the GUI side, and taken by the core.
-    quint64 posted = 0;
-    quint64 taken = 0;
-    // The core has something under way or still to do.
-    bool busy = false;
-    double knownDuration = 0.0;
-    double pipelineDuration = -1.0;
-    // Where the player stands: at place while its time line does not run;
-    // else at anchorPlace at clock time anchorNs, moving rate seconds a
-    // second, never before place.
-    double place = 0.0;
-    bool running = false;
-    double anchorPlace = 0.0;
-    qint64 anchorNs = 0;
-    double rate = 1.0;
-    GstClock* clock = nullptr;
-    bool recovering = false;
-    qint64 recoveredAtNs = -1;
-    double leadSec = 0.25;
-    // The player, for the reports the core sends to the GUI thread; read
-    // and cleared there only (its destructor clears it), so a report that
-    // comes after the player has gone goes nowhere.
-    PipelinePlayer* player = nullptr;
-    // The audio stream the pipeline plays; -1 before it loads.
-    int playingAudio = -1;
-
-    double duration() const { return pipelineDuration > 0.0 ? pipelineDuration : knownDuration; }
-    double positionAt(qint64 clockNs) const;
-};
 
 // The side of a player that lives on its thread: it owns the pipeline,
 // keeps the player's one state, changed in setState() alone, and the one
@@ -100,7 +63,6 @@ private:
     void seekTo(double place, double from, double rate, bool keepRunning);
     bool seekToHeldFrame();
     bool startPlaying();
-    void dropAsyncDone();
     void pause();
     bool onMessage(GstMessage* message);
     void onLoaded();
@@ -108,6 +70,8 @@ private:
     void onError(const QString& message);
     void recover();
     void playOnPastDamage(bool broken);
+    void markRecovering();
+    void keepLine();
     void reopen();
     void rebuild(double pausedFurther);
     void fail(const QString& message);
@@ -124,7 +88,6 @@ private:
     // The thread, still there while the core runs on it after retire().
     PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
-    GSource* mBusWatch = nullptr;
     GstClock* mClock = nullptr;
 
     State mState = State::Idle;

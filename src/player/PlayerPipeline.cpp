@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QUrl>
 #include <QtDebug>
 #include <gst/app/gstappsink.h>
@@ -227,6 +228,10 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
 }
 
 PlayerPipeline::~PlayerPipeline() {
+    if (mBusWatch) {
+        g_source_destroy(mBusWatch);
+        g_source_unref(mBusWatch);
+    }
     if (mPlaybin) {
         gst_element_set_state(mPlaybin, GST_STATE_NULL);
         gst_object_unref(mPlaybin);
@@ -235,6 +240,49 @@ PlayerPipeline::~PlayerPipeline() {
         gst_object_unref(mFit->filter);
         delete mFit;
     }
+}
+
+void PlayerPipeline::watchBus(GMainContext* context, int (*onMessage)(GstBus*, GstMessage*, void*), void* data) {
+    GstBus* bus = gst_element_get_bus(mPlaybin);
+    mBusWatch = gst_bus_create_watch(bus);
+    g_source_set_callback(mBusWatch, G_SOURCE_FUNC(onMessage), data, nullptr);
+    g_source_attach(mBusWatch, context);
+    gst_object_unref(bus);
+}
+
+void PlayerPipeline::pause() {
+    gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
+    gst_element_get_state(mPlaybin, nullptr, nullptr, GST_SECOND);
+}
+
+bool PlayerPipeline::seek(qint64 placeNs, double rate) {
+    if (GST_STATE(mPlaybin) == GST_STATE_PLAYING || GST_STATE_PENDING(mPlaybin) == GST_STATE_PLAYING)
+        gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
+    // A pause (or preroll) still under way on a busy machine ends first.
+    gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
+    dropAsyncDone();
+    GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
+                                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                                         static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
+                                         GST_CLOCK_TIME_NONE);
+    return gst_element_send_event(mPlaybin, event);
+}
+
+// A state change finished before a seek has told the bus so; that message
+// must not pass for the end of the seek (the pipeline does not number it
+// after the seek). The other messages wait on the bus as they were.
+void PlayerPipeline::dropAsyncDone() {
+    GstBus* bus = gst_element_get_bus(mPlaybin);
+    QList<GstMessage*> kept;
+    while (GstMessage* message = gst_bus_pop(bus)) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
+            gst_message_unref(message);
+        else
+            kept.append(message);
+    }
+    for (GstMessage* message : kept)
+        gst_bus_post(bus, message);
+    gst_object_unref(bus);
 }
 
 void PlayerPipeline::useClock(GstClock* clock) {
@@ -283,6 +331,25 @@ double PlayerPipeline::queryDuration() const {
     if (!mPlaybin || !gst_element_query_duration(mPlaybin, GST_FORMAT_TIME, &duration) || duration < 0)
         return -1.0;
     return duration / 1e9;
+}
+
+QString PlayerPipeline::reportError(GstMessage* message, const QString& file) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    qWarning("The player's pipeline for \"%s\" reports an error from %s: %s (%s)", qUtf8Printable(file),
+             GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "", debug ? debug : "");
+    const QString text = QString::fromUtf8(error ? error->message : "unknown error");
+    g_clear_error(&error);
+    g_free(debug);
+    return text;
+}
+
+void PlayerPipeline::reportWarning(GstMessage* message, const QString& file) {
+    GError* error = nullptr;
+    gst_message_parse_warning(message, &error, nullptr);
+    qWarning("The player's pipeline for \"%s\" warns: %s", qUtf8Printable(file), error ? error->message : "");
+    g_clear_error(&error);
 }
 
 bool PlayerPipeline::hasSoundDevice() {

@@ -9,6 +9,10 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstClock GstClock;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+typedef struct _GMainContext GMainContext;
+typedef struct _GSource GSource;
 class DecodedFrames;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
@@ -34,6 +38,17 @@ public:
 
     // The one latency of every pipeline: the sound device's buffer fits in it.
     static constexpr qint64 kLatencyNs = 150'000'000;
+    // Calls onMessage with each message of the bus on that context (its
+    // thread) until the pipeline goes; it returns false to stop.
+    void watchBus(GMainContext* context, int (*onMessage)(GstBus*, GstMessage*, void*), void* data);
+    // Pauses, waiting a while for the pause to take.
+    void pause();
+    // A flushing, accurate seek to a place (ns of the film's time) at the
+    // rate, from a paused pipeline: a playing one is paused first, and a
+    // state change under way finishes first, so that its end is not taken
+    // for the seek's. False when the pipeline refuses it.
+    bool seek(qint64 placeNs, double rate);
+
     // Runs on that clock from the next start.
     void useClock(GstClock* clock);
     // Pictures follow the view's new size from the next frame on.
@@ -55,6 +70,11 @@ public:
     // place a preroll must hold (see DecodedFrames).
     DecodedFrames& frames() const { return *mFrames; }
 
+    // Logs an error (or a warning) message of a pipeline playing the file;
+    // the error's text for the user.
+    static QString reportError(GstMessage* message, const QString& file);
+    static void reportWarning(GstMessage* message, const QString& file);
+
     // Whether a sound device can be reached: chosen once a process, without
     // opening one.
     static bool hasSoundDevice();
@@ -63,7 +83,10 @@ private:
     struct Fit;
     // Declared first: it outlives the pipeline, whose threads use it.
     std::unique_ptr<DecodedFrames> mFrames;
+    void dropAsyncDone();
+
     GstElement* mPlaybin = nullptr;
+    GSource* mBusWatch = nullptr;
     Fit* mFit = nullptr;
     std::atomic<int> mWantedAudio{-1};
 };
