@@ -1,6 +1,7 @@
 #include "player/DecodedFrames.h"
 
 #include <gst/gst.h>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,8 @@ constexpr std::size_t kMostFrames = 1024;
 // Times this close are one instant: containers round frame times to their
 // own time scale.
 constexpr qint64 kSameInstantNs = 1000;
+// Further than this many frames on, a seek is as quick as stepping.
+constexpr int kMostSteps = 12;
 
 // What a probe on one decoder's input keeps: the segment its frames are in.
 struct PadState {
@@ -94,6 +97,27 @@ void DecodedFrames::ownSpan(qint64& startNs, qint64& endNs) const {
         startNs = std::min(startNs, *std::prev(next));
     if (next != mStarts.end() && *next > endNs)
         endNs = *next;
+}
+
+void DecodedFrames::prerolled(qint64 startNs, qint64 endNs) {
+    std::lock_guard lock(mMutex);
+    mShownStartNs = startNs;
+    mShownEndNs = endNs;
+}
+
+int DecodedFrames::framesTo(qint64 ns) const {
+    std::lock_guard lock(mMutex);
+    const qint64 length = mShownEndNs - mShownStartNs;
+    if (mShownStartNs < 0 || length <= 0 || ns < mShownStartNs)
+        return -1;
+    const qint64 frames = (ns - mShownStartNs + kSameInstantNs) / length;
+    // Frames of uneven length (known ahead) are not counted on.
+    if (frames > 0 && !mStarts.empty() && *mStarts.rbegin() > mShownStartNs) {
+        auto next = mStarts.upper_bound(mShownStartNs + kSameInstantNs);
+        if (next != mStarts.end() && std::llabs(*next - mShownEndNs) > kSameInstantNs)
+            return -1;
+    }
+    return frames <= kMostSteps ? static_cast<int>(frames) : -1;
 }
 
 void DecodedFrames::holdPlace(qint64 ns) {

@@ -31,6 +31,12 @@ public:
     // the place, and the next frame given (when known) ends it.
     void ownSpan(qint64& startNs, qint64& endNs) const;
 
+    // The own span of the picture a preroll showed last (ns).
+    void prerolled(qint64 startNs, qint64 endNs);
+    // How many frames on from that picture the frame holding ns is, for a
+    // few frames of even length; -1 otherwise (backwards, far, unknown).
+    int framesTo(qint64 ns) const;
+
     // While a place is held (ns >= 0), a preroll picture that starts after
     // it, where an earlier frame was given to the decoder, is not the
     // place's: held() then names that earlier frame. Set before a seek.
@@ -50,4 +56,6 @@ private:
     std::set<qint64> mStarts;
     qint64 mHoldNs = -1;
     qint64 mHeldNs = -1;
+    qint64 mShownStartNs = -1;
+    qint64 mShownEndNs = -1;
 };

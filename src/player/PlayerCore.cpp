@@ -25,10 +25,6 @@ constexpr double kEarlyEndSec = 1.0;
 // before the player gives up on its file.
 constexpr int kMostErrorsInRow = 8;
 constexpr qint64 kErrorsApartNs = 3'000'000'000;
-// How long after a recovery the player still counts as recovering.
-constexpr qint64 kRecoveringNs = 2'000'000'000;
-// Tries past damage while playing come at most this often.
-constexpr qint64 kDamageRetryNs = 250'000'000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -235,9 +231,13 @@ void PlayerCore::advance() {
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : positionNow();
             mWant.placeGiven = false;
-            seekTo(place, rate);
+            if (!stepTo(place, rate))
+                seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
-            startPlaying();
+            if (mUnplaced)
+                seekTo(mPlace, rate);
+            else
+                startPlaying();
         } else if (!mWant.play && mState == State::Playing) {
             pause();
         } else if (mWant.line && !line.running && mState == State::Playing) {
@@ -273,7 +273,7 @@ void PlayerCore::build() {
 }
 
 void PlayerCore::teardown() {
-    mWaitsPastDamage = false;
+    mDamageRetry.cancel();
     mPipeline.reset();
     setPlayingAudio(-1);
     setState(State::Idle);
@@ -294,6 +294,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mPlace = place;
     mSegmentPlace = from;
     mUnplaced = false;
+    mStepped = false;
     mRate = rate;
     mEndTold = false;
     mPipeline->frames().holdPlace(toNs(place));
@@ -310,6 +311,32 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
     }
+}
+
+// A paused player moved a few frames on (as with Right held down) steps its
+// pipeline on by frames instead of seeking: a frame decoded a step, not the
+// run from the keyframe. The pipeline then stands off its segment's time,
+// so it seeks again before it plays.
+bool PlayerCore::stepTo(double place, double rate) {
+    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced)
+        return false;
+    const int frames = mPipeline->frames().framesTo(toNs(place));
+    if (frames < 0)
+        return false;
+    mPlace = place;
+    mShared->stand(place);
+    // The picture shown holds the place already.
+    if (frames == 0)
+        return true;
+    mPipeline->frames().holdPlace(toNs(place));
+    mSeekStartedNs = clockNow();
+    setState(State::Seeking);
+    if (!mPipeline->step(frames)) {
+        setState(State::Paused);
+        return false;
+    }
+    mStepped = true;
+    return true;
 }
 
 // A film's frame lasts until its next frame starts, but an accurate seek
@@ -371,11 +398,7 @@ bool PlayerCore::startPlaying() {
 void PlayerCore::pause() {
     mPipeline->pause();
     mPlace = positionNow();
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->place = mPlace;
-        mShared->running = false;
-    }
+    mShared->stand(mPlace);
     setState(State::Paused);
 }
 
@@ -385,24 +408,23 @@ bool PlayerCore::onMessage(GstMessage* message) {
     if (!mPipeline)
         return G_SOURCE_REMOVE;
     switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STEP_DONE:
     case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STEP_DONE && !(mStepped && mState == State::Seeking))
+            break;
+        // Stepped on: playing starts with a seek.
+        mUnplaced = mUnplaced || mStepped;
         if (mState == State::Loading) {
             onLoaded();
         } else if (mState == State::Seeking && seekToHeldFrame()) {
             // The frame that holds the place comes before the picture the
             // seek found: a second seek stands on it.
         } else if (mState == State::Seeking) {
-            const double took = (clockNow() - mSeekStartedNs) * 1e-9;
-            {
-                std::lock_guard lock(mShared->mutex);
-                mShared->leadSec = std::clamp(0.7 * mShared->leadSec + 0.3 * (took * 1.5 + 0.03), 0.05, 2.0);
-            }
+            // A step is no measure of a seek's preroll.
+            if (!mStepped)
+                mShared->learnLead((clockNow() - mSeekStartedNs) * 1e-9);
             setState(State::Paused);
-            {
-                std::lock_guard lock(mShared->mutex);
-                if (mShared->recovering && mShared->recoveredAtNs < 0)
-                    mShared->recoveredAtNs = clockNow();
-            }
+            mShared->markRecovered(clockNow());
             if (mTellRecovered) {
                 mTellRecovered = false;
                 notify(&PipelinePlayer::coreRecovered);
@@ -412,11 +434,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
         break;
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_STREAM_START: {
-        const double duration = mPipeline->queryDuration();
-        if (duration > 0.0) {
-            std::lock_guard lock(mShared->mutex);
-            mShared->pipelineDuration = duration;
-        }
+        mShared->learnDuration(mPipeline->queryDuration());
         notify(&PipelinePlayer::coreChanged);
         break;
     }
@@ -438,13 +456,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
 }
 
 void PlayerCore::onLoaded() {
-    const double duration = mPipeline->queryDuration();
-    {
-        std::lock_guard lock(mShared->mutex);
-        if (duration > 0.0)
-            mShared->pipelineDuration = duration;
-        mShared->loaded = true;
-    }
+    mShared->learnDuration(mPipeline->queryDuration(), true);
     setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     mLoadedOnce = true;
@@ -466,11 +478,7 @@ void PlayerCore::onEnd() {
     if (mState != State::Playing)
         return;
     const double at = positionNow();
-    double known;
-    {
-        std::lock_guard lock(mShared->mutex);
-        known = std::max(mShared->knownDuration, mShared->pipelineDuration);
-    }
+    const double known = mShared->longestDuration();
     if (known > 0.0 && at < known - kEarlyEndSec) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
                  qUtf8Printable(mFile), at, known);
@@ -513,24 +521,17 @@ void PlayerCore::onError(const QString& message) {
 // seek (after an end) or the file opened anew (after an error). It never
 // gives up while it plays: the film's real end stops it.
 void PlayerCore::playOnPastDamage(bool broken) {
-    markRecovering();
+    mShared->markRecovering();
     keepLine();
     mLateStarts = 0;
+    // Its stream has ended: it plays again only after a seek.
+    mUnplaced = true;
     if (broken) {
         mPipeline.reset();
         mTellRecovered = true;
     }
     setState(broken ? State::Loading : State::Seeking);
-    const qint64 now = clockNow();
-    const qint64 waitNs = std::max<qint64>(0, mDamageRetryNs - now);
-    mDamageRetryNs = std::max(now, mDamageRetryNs) + kDamageRetryNs;
-    const quint64 tryNumber = ++mDamageTries;
-    mWaitsPastDamage = true;
-    mOwnThread->postLater(static_cast<int>(waitNs / 1'000'000), [this, alive = std::weak_ptr<int>(mAlive), tryNumber,
-                                                              broken] {
-        if (alive.expired() || tryNumber != mDamageTries || !mWaitsPastDamage)
-            return;
-        mWaitsPastDamage = false;
+    mDamageRetry.schedule(*mOwnThread, clockNow(), [this, broken] {
         if (broken) {
             build();
         } else {
@@ -544,14 +545,8 @@ void PlayerCore::playOnPastDamage(bool broken) {
 // Opens the file anew where the paused player was after an error, a little
 // further on each time the same place fails again.
 void PlayerCore::recover() {
-    markRecovering();
+    mShared->markRecovering();
     rebuild(0.2 * (mErrorsInRow - 1));
-}
-
-void PlayerCore::markRecovering() {
-    std::lock_guard lock(mShared->mutex);
-    mShared->recovering = true;
-    mShared->recoveredAtNs = -1;
 }
 
 // Plays on the time line it follows, joined anew; its own as it ran when

@@ -4,6 +4,7 @@
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerShared.h"
+#include "player/RetryPacer.h"
 
 #include <QString>
 #include <functional>
@@ -62,6 +63,7 @@ private:
     void seekTo(double place, double rate, bool keepRunning = false);
     void seekTo(double place, double from, double rate, bool keepRunning);
     bool seekToHeldFrame();
+    bool stepTo(double place, double rate);
     bool startPlaying();
     void pause();
     bool onMessage(GstMessage* message);
@@ -70,7 +72,6 @@ private:
     void onError(const QString& message);
     void recover();
     void playOnPastDamage(bool broken);
-    void markRecovering();
     void keepLine();
     void reopen();
     void rebuild(double pausedFurther);
@@ -102,20 +103,19 @@ private:
     double mSegmentPlace = 0.0;
     double mRate = 1.0;
     qint64 mSeekStartedNs = 0;
-    // The pipeline stands where it loaded, at its own start, not on a
-    // place of the player's (mPlace is the place it must be taken to).
+    // The pipeline does not stand on a place of the player's (it stands
+    // where it loaded, or its stream has ended at damage): it seeks before
+    // it plays.
     bool mUnplaced = false;
+    // The last move was a step (its end comes as a step's or a preroll's).
+    bool mStepped = false;
     int mLateStarts = 0;
     bool mLoadedOnce = false;
     bool mEndTold = false;
     bool mTellRecovered = false;
     bool mReopening = false;
-    // Tries past damage: the earliest clock time of the next, and their
-    // number (a try posted for later is dropped once anything else began).
-    qint64 mDamageRetryNs = 0;
-    quint64 mDamageTries = 0;
-    bool mWaitsPastDamage = false;
-    std::shared_ptr<int> mAlive = std::make_shared<int>(0);
+    // Tries past damage while playing, a few a second at most.
+    RetryPacer mDamageRetry{250'000'000};
     int mErrorsInRow = 0;
     qint64 mLastErrorNs = 0;
 };

@@ -78,8 +78,11 @@ GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
         gst_sample_unref(sample);
         // A picture past the place held, where an earlier frame holds the
         // place, is not shown: the player seeks to that frame next.
-        if (startNs < 0 || target->frames->admits(startNs))
+        if (startNs < 0 || target->frames->admits(startNs)) {
+            if (picture.startUs >= 0)
+                target->frames->prerolled(picture.startUs * 1000, (picture.startUs + picture.durationUs) * 1000);
             target->feed.present(std::move(picture));
+        }
     }
     return GST_FLOW_OK;
 }
@@ -211,7 +214,7 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             callbacks.new_preroll = takePreroll;
             callbacks.new_sample = takeSample;
             gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SinkTarget{feed, mFrames.get()}, dropTarget);
-            g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, nullptr);
+            g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, "max-lateness", gint64(20000000), nullptr);
             gst_object_unref(sink);
             fitTo(feed.size());
             g_object_set(mPlaybin, "video-sink", video, nullptr);
@@ -266,6 +269,12 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
                                          static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
     return gst_element_send_event(mPlaybin, event);
+}
+
+bool PlayerPipeline::step(int frames) {
+    gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
+    dropAsyncDone();
+    return gst_element_send_event(mPlaybin, gst_event_new_step(GST_FORMAT_BUFFERS, frames, 1.0, TRUE, FALSE));
 }
 
 // A state change finished before a seek has told the bus so; that message

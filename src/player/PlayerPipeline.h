@@ -49,6 +49,10 @@ public:
     // for the seek's. False when the pipeline refuses it.
     bool seek(qint64 placeNs, double rate);
 
+    // Steps a paused pipeline's pictures that many frames on; its end comes
+    // as a step's end or a preroll's.
+    bool step(int frames);
+
     // Runs on that clock from the next start.
     void useClock(GstClock* clock);
     // Pictures follow the view's new size from the next frame on.

@@ -41,6 +41,41 @@ struct PlayerShared {
     // The audio stream the pipeline plays; -1 before it loads.
     int playingAudio = -1;
 
+    // Locked setters for the core.
+    // Stands still at a place.
+    void stand(double at) {
+        std::lock_guard lock(mutex);
+        place = at;
+        running = false;
+    }
+    void learnDuration(double seconds, bool nowLoaded = false) {
+        std::lock_guard lock(mutex);
+        if (seconds > 0.0)
+            pipelineDuration = seconds;
+        loaded = loaded || nowLoaded;
+    }
+    double longestDuration() {
+        std::lock_guard lock(mutex);
+        return std::max(knownDuration, pipelineDuration);
+    }
+    // A preroll took that long: the lead follows it.
+    void learnLead(double tookSec) {
+        std::lock_guard lock(mutex);
+        leadSec = std::clamp(0.7 * leadSec + 0.3 * (tookSec * 1.5 + 0.03), 0.05, 2.0);
+    }
+    void markRecovering() {
+        std::lock_guard lock(mutex);
+        recovering = true;
+        recoveredAtNs = -1;
+    }
+    // Stands past its damage, from that clock time on.
+    void markRecovered(qint64 clockNs) {
+        std::lock_guard lock(mutex);
+        if (recovering && recoveredAtNs < 0)
+            recoveredAtNs = clockNs;
+    }
+
+    // Unlocked: the caller holds the mutex.
     double duration() const { return pipelineDuration > 0.0 ? pipelineDuration : knownDuration; }
     double positionAt(qint64 clockNs) const {
         double at = place;
