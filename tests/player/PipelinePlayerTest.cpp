@@ -137,6 +137,42 @@ TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
     }
 }
 
+// Moved on a frame at a time while paused (as with Right held down), the
+// player steps its pipeline on: every step shows its frame, a step asked
+// while one is under way replaces the one waiting, and playing afterwards
+// starts from the place reached, in time with the clock.
+TEST(PipelinePlayerPausedPlaces, StepOnFrameByFrame) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "steps.mp4", 6.0, "25", 50);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, file));
+    double place = 1.01;
+    EXPECT_EQ(frameShownAt(player, place, 25), 25);
+    for (int step = 1; step <= 8; ++step) {
+        place += 0.04;
+        SCOPED_TRACE(place);
+        EXPECT_EQ(frameShownAt(player, place, 25 + step), 25 + step);
+        EXPECT_NEAR(player.position(), place, 1e-9);
+    }
+    // Steps without waiting: the last one counts.
+    for (int step = 1; step <= 5; ++step) {
+        place += 0.04;
+        player.setPosition(place);
+    }
+    ASSERT_TRUE(waitPausedSettled(player));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == 38; }, 3000))
+        << numberOfPicture(player.pictureView()->picture());
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    QElapsedTimer timer;
+    timer.start();
+    const double from = player.position();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.elapsed() > 600; }, 5000));
+    EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.05);
+    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, player.position(), 0.15);
+}
+
 // Settle time of paused seeks on a 1080p film with a keyframe every 2 s.
 TEST(PipelinePlayerPausedPlaces, SettleQuicklyOnALongGopFullHdFilm) {
     TempDir dir;
