@@ -67,8 +67,10 @@ void DecodedFrames::watchPad(GstPad* pad) {
             gst_event_parse_segment(event, &segment);
             gst_segment_copy_into(segment, &state->segment);
         } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            // A new stand: until its preroll, no picture to step on from.
             std::lock_guard lock(self->mMutex);
             self->mStarts.clear();
+            self->mShownStartNs = self->mShownEndNs = -1;
         }
         return GST_PAD_PROBE_OK;
     };
@@ -111,13 +113,18 @@ int DecodedFrames::framesTo(qint64 ns) const {
     if (mShownStartNs < 0 || length <= 0 || ns < mShownStartNs)
         return -1;
     const qint64 frames = (ns - mShownStartNs + kSameInstantNs) / length;
-    // Frames of uneven length (known ahead) are not counted on.
-    if (frames > 0 && !mStarts.empty() && *mStarts.rbegin() > mShownStartNs) {
-        auto next = mStarts.upper_bound(mShownStartNs + kSameInstantNs);
-        if (next != mStarts.end() && std::llabs(*next - mShownEndNs) > kSameInstantNs)
+    if (frames > kMostSteps)
+        return -1;
+    // Only frames of even length are counted on: any frame known on the way
+    // that comes off the beat (a film of uneven frame times) leaves it to a
+    // seek.
+    qint64 previous = mShownStartNs;
+    for (auto it = mStarts.upper_bound(mShownStartNs + kSameInstantNs);
+         it != mStarts.end() && previous <= ns; previous = *it, ++it) {
+        if (std::llabs(*it - previous - length) > kSameInstantNs)
             return -1;
     }
-    return frames <= kMostSteps ? static_cast<int>(frames) : -1;
+    return static_cast<int>(frames);
 }
 
 void DecodedFrames::holdPlace(qint64 ns) {

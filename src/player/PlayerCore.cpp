@@ -210,6 +210,8 @@ void PlayerCore::fitTo(QSize size) {
     if (mState == State::Paused && !mWant.placeGiven) {
         mWant.placeGiven = true;
         mWant.place = mPlace;
+        // Made again by a seek, not taken as shown already.
+        mUnplaced = true;
     }
 }
 
@@ -226,7 +228,7 @@ void PlayerCore::advance() {
             mWant.lineChanged = false;
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
-            if (!(mState == State::Paused && rate == mRate && !mUnplaced && startPlaying()))
+            if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying()))
                 seekTo(line.placeAt(clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : positionNow();
@@ -234,7 +236,7 @@ void PlayerCore::advance() {
             if (!stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
-            if (mUnplaced)
+            if (mUnplaced || mStepped)
                 seekTo(mPlace, rate);
             else
                 startPlaying();
@@ -318,7 +320,8 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
 // run from the keyframe. The pipeline then stands off its segment's time,
 // so it seeks again before it plays.
 bool PlayerCore::stepTo(double place, double rate) {
-    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced)
+    const double end = mShared->longestDuration();
+    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
         return false;
     const int frames = mPipeline->frames().framesTo(toNs(place));
     if (frames < 0)
@@ -408,12 +411,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
     if (!mPipeline)
         return G_SOURCE_REMOVE;
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_STEP_DONE:
     case GST_MESSAGE_ASYNC_DONE:
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STEP_DONE && !(mStepped && mState == State::Seeking))
-            break;
-        // Stepped on: playing starts with a seek.
-        mUnplaced = mUnplaced || mStepped;
         if (mState == State::Loading) {
             onLoaded();
         } else if (mState == State::Seeking && seekToHeldFrame()) {

@@ -107,7 +107,8 @@ private:
     // where it loaded, or its stream has ended at damage): it seeks before
     // it plays.
     bool mUnplaced = false;
-    // The last move was a step (its end comes as a step's or a preroll's).
+    // Stepped on since the last seek: the pipeline stands off its
+    // segment's time, so it seeks before it plays.
     bool mStepped = false;
     int mLateStarts = 0;
     bool mLoadedOnce = false;

@@ -196,7 +196,10 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
         flags |= kFlagVideo | kFlagNativeVideo;
         GError* error = nullptr;
         GstElement* video = gst_parse_bin_from_description(
-            "videoconvert name=convert ! videoscale ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
+            // Scaled down first and converted after: converting a full-size
+            // picture costs its streaming thread several times more, enough
+            // to fall behind the clock on a busy machine.
+            "videoscale name=scale ! videoconvert ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
         if (error) {
             qWarning("The player cannot show pictures: %s", error->message);
             g_error_free(error);
@@ -204,11 +207,11 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
         if (video) {
             mFit = new Fit;
             mFit->filter = gst_bin_get_by_name(GST_BIN(video), "fit");
-            GstElement* convert = gst_bin_get_by_name(GST_BIN(video), "convert");
-            GstPad* pad = gst_element_get_static_pad(convert, "sink");
+            GstElement* scale = gst_bin_get_by_name(GST_BIN(video), "scale");
+            GstPad* pad = gst_element_get_static_pad(scale, "sink");
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Fit::onCaps, mFit, nullptr);
             gst_object_unref(pad);
-            gst_object_unref(convert);
+            gst_object_unref(scale);
             GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "pictures");
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;

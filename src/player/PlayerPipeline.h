@@ -49,8 +49,8 @@ public:
     // for the seek's. False when the pipeline refuses it.
     bool seek(qint64 placeNs, double rate);
 
-    // Steps a paused pipeline's pictures that many frames on; its end comes
-    // as a step's end or a preroll's.
+    // Steps a paused pipeline's pictures that many frames on; the picture
+    // sink prerolls again, and its end comes as a seek's does.
     bool step(int frames);
 
     // Runs on that clock from the next start.
