@@ -1,11 +1,11 @@
 #include "player/PlayerCore.h"
 
+#include "player/DecodedFrames.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QList>
 #include <QMetaObject>
 #include <QtDebug>
 #include <gst/gst.h>
@@ -25,25 +25,15 @@ constexpr double kEarlyEndSec = 1.0;
 // before the player gives up on its file.
 constexpr int kMostErrorsInRow = 8;
 constexpr qint64 kErrorsApartNs = 3'000'000'000;
-// How long after a recovery the player still counts as recovering.
-constexpr qint64 kRecoveringNs = 2'000'000'000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
 }
 } // namespace
 
-double PlayerShared::positionAt(qint64 clockNs) const {
-    double at = place;
-    if (running)
-        at = std::max(place, anchorPlace + (clockNs - anchorNs) * 1e-9 * rate);
-    const double end = duration();
-    return end > 0.0 ? std::clamp(at, 0.0, end) : std::max(at, 0.0);
-}
-
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
-      mThread(std::make_unique<PlayerThread>()) {
+      mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {
     gst_init(nullptr, nullptr);
     // Until the player joins a window's clock it keeps time on the system's
     // monotonic clock.
@@ -180,30 +170,13 @@ void PlayerCore::setVolume(int volume) {
 }
 
 void PlayerCore::setAudioStream(int audioTrack) {
-    mAudioTrack = audioTrack;
-    if (!mPipeline || !mLoadedOnce || audioTrack < 0 || audioTrack == mPipeline->currentAudioStream())
+    if (audioTrack == mAudioTrack)
         return;
-    // Switched in a loaded pipeline, the stream is flushed in with the next
-    // seek, and that seek can wait for good (playbin's selector): the file
-    // is opened anew with the stream chosen before it loads, where the
-    // player stands, as it was (a player on a time line joins it again).
-    const double place = positionNow();
-    if (mWant.line && mWant.play) {
-        mWant.lineChanged = true;
-    } else if (!mWant.placeGiven) {
-        mWant.placeGiven = true;
-        mWant.place = place;
-    }
-    mPlace = mSegmentPlace = place;
-    mLoadedOnce = false;
-    if (mBusWatch) {
-        g_source_destroy(mBusWatch);
-        g_source_unref(mBusWatch);
-        mBusWatch = nullptr;
-    }
-    mPipeline.reset();
-    setPlayingAudio(-1);
-    build();
+    mAudioTrack = audioTrack;
+    // Another stream of a loaded file: the file is opened anew where the
+    // player stands, the stream taken before it prerolls.
+    if (mPipeline && mLoadedOnce && audioTrack >= 0 && audioTrack != mPipeline->currentAudioStream())
+        reopen();
 }
 
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
@@ -237,6 +210,8 @@ void PlayerCore::fitTo(QSize size) {
     if (mState == State::Paused && !mWant.placeGiven) {
         mWant.placeGiven = true;
         mWant.place = mPlace;
+        // Made again by a seek, not taken as shown already.
+        mUnplaced = true;
     }
 }
 
@@ -253,14 +228,18 @@ void PlayerCore::advance() {
             mWant.lineChanged = false;
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
-            if (!(mState == State::Paused && rate == mRate && startPlaying()))
+            if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying()))
                 seekTo(line.placeAt(clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : positionNow();
             mWant.placeGiven = false;
-            seekTo(place, rate);
+            if (!stepTo(place, rate))
+                seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
-            startPlaying();
+            if (mUnplaced || mStepped)
+                seekTo(mPlace, rate);
+            else
+                startPlaying();
         } else if (!mWant.play && mState == State::Playing) {
             pause();
         } else if (mWant.line && !line.running && mState == State::Playing) {
@@ -281,47 +260,46 @@ void PlayerCore::build() {
     }
     mPipeline->setVolume(mVolume);
     mPipeline->fitTo(mViewSize);
-    GstBus* bus = gst_element_get_bus(mPipeline->element());
-    mBusWatch = gst_bus_create_watch(bus);
-    g_source_set_callback(
-        mBusWatch,
-        G_SOURCE_FUNC(+[](GstBus*, GstMessage* message, gpointer core) -> gboolean {
+    mPipeline->chooseAudioStream(mAudioTrack);
+    mPipeline->watchBus(
+        mOwnThread->context(),
+        [](GstBus*, GstMessage* message, gpointer core) -> gboolean {
             return static_cast<PlayerCore*>(core)->onMessage(message);
-        }),
-        this, nullptr);
-    g_source_attach(mBusWatch, mThread ? mThread->context() : g_main_context_get_thread_default());
-    gst_object_unref(bus);
+        },
+        this);
     mSeekStartedNs = clockNow();
+    mUnplaced = true;
     setState(State::Loading);
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not start"));
 }
 
 void PlayerCore::teardown() {
-    if (mBusWatch) {
-        g_source_destroy(mBusWatch);
-        g_source_unref(mBusWatch);
-        mBusWatch = nullptr;
-    }
+    mDamageRetry.cancel();
     mPipeline.reset();
     setPlayingAudio(-1);
     setState(State::Idle);
 }
 
 void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
-    GstElement* pipe = mPipeline->element();
-    if (GST_STATE(pipe) == GST_STATE_PLAYING || GST_STATE_PENDING(pipe) == GST_STATE_PLAYING) {
-        gst_element_set_state(pipe, GST_STATE_PAUSED);
-        gst_element_get_state(pipe, nullptr, nullptr, GST_SECOND);
-    }
-    dropAsyncDone();
+    seekTo(place, place, rate, keepRunning);
+}
+
+// Stands on place with the pipeline's segment starting at from (at or
+// before place): the frame that holds place prerolls.
+void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning) {
     place = std::max(0.0, place);
     const double end = mShared->duration();
     if (end > 0.0)
         place = std::min(place, end);
-    mPlace = mSegmentPlace = place;
+    from = std::clamp(from, 0.0, place);
+    mPlace = place;
+    mSegmentPlace = from;
+    mUnplaced = false;
+    mStepped = false;
     mRate = rate;
     mEndTold = false;
+    mPipeline->frames().holdPlace(toNs(place));
     {
         std::lock_guard lock(mShared->mutex);
         mShared->place = place;
@@ -329,32 +307,57 @@ void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
         if (!mShared->running)
             mShared->rate = rate;
     }
-    GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
-                                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                         GST_SEEK_TYPE_SET, toNs(place), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     mSeekStartedNs = clockNow();
     setState(State::Seeking);
-    if (!gst_element_send_event(pipe, event)) {
+    if (!mPipeline->seek(toNs(from), rate)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
     }
 }
 
-// A state change finished before a seek has told the bus so; that message
-// must not pass for the end of the seek (the pipeline does not number it
-// after the seek). The other messages wait on the bus as they were.
-void PlayerCore::dropAsyncDone() {
-    GstBus* bus = gst_element_get_bus(mPipeline->element());
-    QList<GstMessage*> kept;
-    while (GstMessage* message = gst_bus_pop(bus)) {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
-            gst_message_unref(message);
-        else
-            kept.append(message);
+// A paused player moved a few frames on (as with Right held down) steps its
+// pipeline on by frames instead of seeking: a frame decoded a step, not the
+// run from the keyframe. The pipeline then stands off its segment's time,
+// so it seeks again before it plays.
+bool PlayerCore::stepTo(double place, double rate) {
+    const double end = mShared->longestDuration();
+    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
+        return false;
+    const int frames = mPipeline->frames().framesTo(toNs(place));
+    if (frames < 0)
+        return false;
+    mPlace = place;
+    mShared->stand(place);
+    // The picture shown holds the place already.
+    if (frames == 0)
+        return true;
+    mPipeline->frames().holdPlace(toNs(place));
+    mSeekStartedNs = clockNow();
+    setState(State::Seeking);
+    if (!mPipeline->step(frames)) {
+        setState(State::Paused);
+        return false;
     }
-    for (GstMessage* message : kept)
-        gst_bus_post(bus, message);
-    gst_object_unref(bus);
+    mStepped = true;
+    return true;
+}
+
+// A film's frame lasts until its next frame starts, but an accurate seek
+// into the gap after a frame whose container gives it a shorter span finds
+// the next frame; when the decoder was given an earlier frame that holds
+// the place, the pipeline stands on that frame's start instead, its place
+// kept.
+bool PlayerCore::seekToHeldFrame() {
+    const qint64 held = mPipeline->frames().held();
+    // Once for a place: should the demuxer round the frame's start away,
+    // the picture it found stays.
+    if (held < 0 || mSegmentPlace != mPlace)
+        return false;
+    // The lead learnt counts both seeks.
+    const qint64 startedNs = mSeekStartedNs;
+    seekTo(mPlace, held * 1e-9, mRate, true);
+    mSeekStartedNs = startedNs;
+    return true;
 }
 
 // Sets the base time so that the place the pipeline stands on comes when
@@ -396,15 +399,9 @@ bool PlayerCore::startPlaying() {
 }
 
 void PlayerCore::pause() {
-    GstElement* pipe = mPipeline->element();
-    gst_element_set_state(pipe, GST_STATE_PAUSED);
+    mPipeline->pause();
     mPlace = positionNow();
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->place = mPlace;
-        mShared->running = false;
-    }
-    gst_element_get_state(pipe, nullptr, nullptr, GST_SECOND);
+    mShared->stand(mPlace);
     setState(State::Paused);
 }
 
@@ -417,19 +414,17 @@ bool PlayerCore::onMessage(GstMessage* message) {
     case GST_MESSAGE_ASYNC_DONE:
         if (mState == State::Loading) {
             onLoaded();
+        } else if (mState == State::Seeking && seekToHeldFrame()) {
+            // The frame that holds the place comes before the picture the
+            // seek found: a second seek stands on it.
         } else if (mState == State::Seeking) {
-            const double took = (clockNow() - mSeekStartedNs) * 1e-9;
-            {
-                std::lock_guard lock(mShared->mutex);
-                mShared->leadSec = std::clamp(0.7 * mShared->leadSec + 0.3 * (took * 1.5 + 0.03), 0.05, 2.0);
-            }
+            // A step is no measure of a seek's preroll.
+            if (!mStepped)
+                mShared->learnLead((clockNow() - mSeekStartedNs) * 1e-9);
             setState(State::Paused);
+            mShared->markRecovered(clockNow());
             if (mTellRecovered) {
                 mTellRecovered = false;
-                {
-                    std::lock_guard lock(mShared->mutex);
-                    mShared->recoveredAtNs = clockNow();
-                }
                 notify(&PipelinePlayer::coreRecovered);
             }
         }
@@ -437,11 +432,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
         break;
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_STREAM_START: {
-        const double duration = mPipeline->queryDuration();
-        if (duration > 0.0) {
-            std::lock_guard lock(mShared->mutex);
-            mShared->pipelineDuration = duration;
-        }
+        mShared->learnDuration(mPipeline->queryDuration());
         notify(&PipelinePlayer::coreChanged);
         break;
     }
@@ -449,26 +440,13 @@ bool PlayerCore::onMessage(GstMessage* message) {
         onEnd();
         advance();
         break;
-    case GST_MESSAGE_ERROR: {
-        GError* error = nullptr;
-        gchar* debug = nullptr;
-        gst_message_parse_error(message, &error, &debug);
-        qWarning("The player's pipeline for \"%s\" reports an error from %s: %s (%s)", qUtf8Printable(mFile),
-                 GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "", debug ? debug : "");
-        const QString text = QString::fromUtf8(error ? error->message : "unknown error");
-        g_clear_error(&error);
-        g_free(debug);
-        onError(text);
+    case GST_MESSAGE_ERROR:
+        onError(PlayerPipeline::reportError(message, mFile));
         advance();
         break;
-    }
-    case GST_MESSAGE_WARNING: {
-        GError* error = nullptr;
-        gst_message_parse_warning(message, &error, nullptr);
-        qWarning("The player's pipeline for \"%s\" warns: %s", qUtf8Printable(mFile), error ? error->message : "");
-        g_clear_error(&error);
+    case GST_MESSAGE_WARNING:
+        PlayerPipeline::reportWarning(message, mFile);
         break;
-    }
     default:
         break;
     }
@@ -476,28 +454,21 @@ bool PlayerCore::onMessage(GstMessage* message) {
 }
 
 void PlayerCore::onLoaded() {
-    const double duration = mPipeline->queryDuration();
-    {
-        std::lock_guard lock(mShared->mutex);
-        if (duration > 0.0)
-            mShared->pipelineDuration = duration;
-        mShared->loaded = true;
-    }
-    if (mAudioTrack >= 0)
-        mPipeline->selectAudioStream(mAudioTrack);
+    mShared->learnDuration(mPipeline->queryDuration(), true);
     setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     mLoadedOnce = true;
     setState(State::Paused);
-    // The first stand is always a seek of its own: it puts the chosen sound
-    // stream in place and the first picture on the frame of the place.
+    // The first stand is always a seek of its own: it puts the first
+    // picture on the frame of the place.
     if (!mWant.placeGiven && !(mWant.line && mWant.play)) {
         mWant.placeGiven = true;
         mWant.place = recovering ? mPlace : 0.0;
     }
     if (recovering && mWant.line && mWant.play)
         mWant.lineChanged = true;
-    mTellRecovered = recovering;
+    mTellRecovered = recovering && !mReopening;
+    mReopening = false;
     notify(&PipelinePlayer::coreChanged);
 }
 
@@ -505,15 +476,11 @@ void PlayerCore::onEnd() {
     if (mState != State::Playing)
         return;
     const double at = positionNow();
-    double known;
-    {
-        std::lock_guard lock(mShared->mutex);
-        known = std::max(mShared->knownDuration, mShared->pipelineDuration);
-    }
+    const double known = mShared->longestDuration();
     if (known > 0.0 && at < known - kEarlyEndSec) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
                  qUtf8Printable(mFile), at, known);
-        onError(QStringLiteral("the stream ended early"));
+        playOnPastDamage(false);
         return;
     }
     pause();
@@ -530,6 +497,11 @@ void PlayerCore::onError(const QString& message) {
         fail(QStringLiteral("The file \"%1\" cannot be played: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
+    // Playing, or on its way to play on a time line (as after damage).
+    if (mWant.play && (mState == State::Playing || mWant.line)) {
+        playOnPastDamage(true);
+        return;
+    }
     const qint64 now = clockNow();
     mErrorsInRow = now - mLastErrorNs < kErrorsApartNs ? mErrorsInRow + 1 : 1;
     mLastErrorNs = now;
@@ -540,35 +512,65 @@ void PlayerCore::onError(const QString& message) {
     recover();
 }
 
-// Opens the file anew where the player was, as it was: a playing player
-// keeps its time line (its position runs on) and joins it again; a paused
-// one stands a little further on each time the same place fails again.
+// The stream of a playing player stopped at damage (an error, or an end
+// long before the film's): its time line runs on, and the player tries
+// again at the line's place (ahead by its lead) until it gets past the
+// damage: at once the first time, then a few times a second, each try a
+// seek (after an end) or the file opened anew (after an error). It never
+// gives up while it plays: the film's real end stops it.
+void PlayerCore::playOnPastDamage(bool broken) {
+    mShared->markRecovering();
+    keepLine();
+    mLateStarts = 0;
+    // Its stream has ended: it plays again only after a seek.
+    mUnplaced = true;
+    if (broken) {
+        mPipeline.reset();
+        mTellRecovered = true;
+    }
+    setState(broken ? State::Loading : State::Seeking);
+    mDamageRetry.schedule(*mOwnThread, clockNow(), [this, broken] {
+        if (broken) {
+            build();
+        } else {
+            // Ready to seek from where the stream ended.
+            setState(State::Paused);
+            advance();
+        }
+    });
+}
+
+// Opens the file anew where the paused player was after an error, a little
+// further on each time the same place fails again.
 void PlayerCore::recover() {
-    const bool running = mState == State::Playing && mWant.play;
-    if (running) {
-        PlayerClock::Line own;
-        {
-            std::lock_guard lock(mShared->mutex);
-            own = PlayerClock::Line{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
-        }
-        if (!mWant.line) {
-            mWant.line = [own] { return own; };
-            mWant.offset = 0.0;
-        }
-        mWant.lineChanged = true;
-    } else {
-        mPlace = std::max(mPlace, positionNow()) + 0.2 * (mErrorsInRow - 1);
-    }
-    {
+    mShared->markRecovering();
+    rebuild(0.2 * (mErrorsInRow - 1));
+}
+
+// Plays on the time line it follows, joined anew; its own as it ran when
+// it followed none.
+void PlayerCore::keepLine() {
+    if (!mWant.line) {
         std::lock_guard lock(mShared->mutex);
-        mShared->recovering = true;
-        mShared->recoveredAtNs = -1;
+        const PlayerClock::Line own{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
+        mWant.line = [own] { return own; };
+        mWant.offset = 0.0;
     }
-    if (mBusWatch) {
-        g_source_destroy(mBusWatch);
-        g_source_unref(mBusWatch);
-        mBusWatch = nullptr;
-    }
+    mWant.lineChanged = true;
+}
+
+// Opens the file anew where the player stands, as it is (for another sound
+// stream), with no error.
+void PlayerCore::reopen() {
+    mReopening = true;
+    rebuild(0.0);
+}
+
+void PlayerCore::rebuild(double pausedFurther) {
+    if (mState == State::Playing && mWant.play)
+        keepLine();
+    else
+        mPlace = std::max(mPlace, positionNow()) + pausedFurther;
     mPipeline.reset();
     build();
 }

@@ -3,6 +3,8 @@
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
+#include "player/PlayerShared.h"
+#include "player/RetryPacer.h"
 
 #include <QString>
 #include <functional>
@@ -11,46 +13,8 @@
 
 typedef struct _GstClock GstClock;
 typedef struct _GstMessage GstMessage;
-typedef struct _GSource GSource;
 class PlayerPipeline;
 class PlayerThread;
-
-// What the player's two sides share: the core writes it on its thread, the
-// GUI side reads it (and marks its requests) under the mutex, which neither
-// holds across a call that can wait.
-struct PlayerShared {
-    std::mutex mutex;
-    PipelinePlayer::State state = PipelinePlayer::State::Idle;
-    bool loaded = false;
-    // Requests posted by the GUI side, and taken by the core.
-    quint64 posted = 0;
-    quint64 taken = 0;
-    // The core has something under way or still to do.
-    bool busy = false;
-    double knownDuration = 0.0;
-    double pipelineDuration = -1.0;
-    // Where the player stands: at place while its time line does not run;
-    // else at anchorPlace at clock time anchorNs, moving rate seconds a
-    // second, never before place.
-    double place = 0.0;
-    bool running = false;
-    double anchorPlace = 0.0;
-    qint64 anchorNs = 0;
-    double rate = 1.0;
-    GstClock* clock = nullptr;
-    bool recovering = false;
-    qint64 recoveredAtNs = -1;
-    double leadSec = 0.25;
-    // The player, for the reports the core sends to the GUI thread; read
-    // and cleared there only (its destructor clears it), so a report that
-    // comes after the player has gone goes nowhere.
-    PipelinePlayer* player = nullptr;
-    // The audio stream the pipeline plays; -1 before it loads.
-    int playingAudio = -1;
-
-    double duration() const { return pipelineDuration > 0.0 ? pipelineDuration : knownDuration; }
-    double positionAt(qint64 clockNs) const;
-};
 
 // The side of a player that lives on its thread: it owns the pipeline,
 // keeps the player's one state, changed in setState() alone, and the one
@@ -99,14 +63,20 @@ private:
     void build();
     void teardown();
     void seekTo(double place, double rate, bool keepRunning = false);
+    void seekTo(double place, double from, double rate, bool keepRunning);
+    bool seekToHeldFrame();
+    bool stepTo(double place, double rate);
     bool startPlaying();
-    void dropAsyncDone();
     void pause();
     bool onMessage(GstMessage* message);
     void onLoaded();
     void onEnd();
     void onError(const QString& message);
     void recover();
+    void playOnPastDamage(bool broken);
+    void keepLine();
+    void reopen();
+    void rebuild(double pausedFurther);
     void fail(const QString& message);
     qint64 clockNow() const;
     void setPlayingAudio(int stream);
@@ -118,8 +88,9 @@ private:
     PictureView::Feed mFeed;
     std::shared_ptr<PlayerShared> mShared;
     std::unique_ptr<PlayerThread> mThread;
+    // The thread, still there while the core runs on it after retire().
+    PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
-    GSource* mBusWatch = nullptr;
     GstClock* mClock = nullptr;
 
     State mState = State::Idle;
@@ -134,10 +105,20 @@ private:
     double mSegmentPlace = 0.0;
     double mRate = 1.0;
     qint64 mSeekStartedNs = 0;
+    // The pipeline does not stand on a place of the player's (it stands
+    // where it loaded, or its stream has ended at damage): it seeks before
+    // it plays.
+    bool mUnplaced = false;
+    // Stepped on since the last seek: the pipeline stands off its
+    // segment's time, so it seeks before it plays.
+    bool mStepped = false;
     int mLateStarts = 0;
     bool mLoadedOnce = false;
     bool mEndTold = false;
     bool mTellRecovered = false;
+    bool mReopening = false;
+    // Tries past damage while playing, a few a second at most.
+    RetryPacer mDamageRetry{250'000'000};
     int mErrorsInRow = 0;
     qint64 mLastErrorNs = 0;
 };

@@ -1,7 +1,10 @@
 #include "player/PlayerPipeline.h"
 
+#include "player/DecodedFrames.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QUrl>
 #include <QtDebug>
 #include <gst/app/gstappsink.h>
@@ -21,15 +24,42 @@ constexpr int kFlagNativeVideo = 0x40;
 // never wider than this.
 constexpr int kWidestUnsized = 1920;
 
-// The picture of a sample, copied out of its buffer, with its time span in
-// the film's own time (the stream time of its segment).
-PictureView::Picture pictureOf(GstSample* sample) {
+// Where the appsink's pictures go: the view, and the decoder's frames that
+// tell whether a preroll picture is the one of the place held.
+struct SinkTarget {
+    PictureView::Feed feed;
+    DecodedFrames* frames;
+};
+
+// The picture of a sample, copied out of its buffer, with its frame's own
+// time span in the film's own time (the stream time of its segment, as the
+// decoder's frames tell it); startNs is the start the sample was given
+// with, in ns (-1 when unknown).
+PictureView::Picture pictureOf(GstSample* sample, const DecodedFrames& frames, qint64& startNs) {
     PictureView::Picture picture;
+    startNs = -1;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstCaps* caps = gst_sample_get_caps(sample);
     GstVideoInfo info;
     if (!buffer || !caps || !gst_video_info_from_caps(&info, caps))
         return picture;
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
+        if (GST_CLOCK_TIME_IS_VALID(stream))
+            startNs = static_cast<qint64>(stream);
+    }
+    const qint64 lengthNs = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
+    if (startNs >= 0) {
+        qint64 ownStart = startNs;
+        qint64 ownEnd = startNs + lengthNs;
+        frames.ownSpan(ownStart, ownEnd);
+        picture.startUs = ownStart / 1000;
+        picture.durationUs = (ownEnd - ownStart) / 1000;
+    } else {
+        picture.durationUs = lengthNs / 1000;
+    }
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
         return picture;
@@ -37,35 +67,38 @@ PictureView::Picture pictureOf(GstSample* sample) {
                       GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
     picture.image = view.copy();
     gst_video_frame_unmap(&frame);
-    const GstSegment* segment = gst_sample_get_segment(sample);
-    const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    if (GST_CLOCK_TIME_IS_VALID(pts)) {
-        const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
-        picture.startUs = GST_CLOCK_TIME_IS_VALID(stream) ? static_cast<qint64>(stream / 1000) : -1;
-    }
-    if (GST_BUFFER_DURATION_IS_VALID(buffer))
-        picture.durationUs = static_cast<qint64>(GST_BUFFER_DURATION(buffer) / 1000);
     return picture;
 }
 
 GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
+    auto* target = static_cast<SinkTarget*>(data);
     if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
-        static_cast<PictureView::Feed*>(data)->present(pictureOf(sample));
+        qint64 startNs = -1;
+        PictureView::Picture picture = pictureOf(sample, *target->frames, startNs);
         gst_sample_unref(sample);
+        // A picture past the place held, where an earlier frame holds the
+        // place, is not shown: the player seeks to that frame next.
+        if (startNs < 0 || target->frames->admits(startNs)) {
+            if (picture.startUs >= 0)
+                target->frames->prerolled(picture.startUs * 1000, (picture.startUs + picture.durationUs) * 1000);
+            target->feed.present(std::move(picture));
+        }
     }
     return GST_FLOW_OK;
 }
 
 GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
-        static_cast<PictureView::Feed*>(data)->present(pictureOf(sample));
+        qint64 startNs = -1;
+        auto* target = static_cast<SinkTarget*>(data);
+        target->feed.present(pictureOf(sample, *target->frames, startNs));
         gst_sample_unref(sample);
     }
     return GST_FLOW_OK;
 }
 
-void dropFeed(gpointer data) {
-    delete static_cast<PictureView::Feed*>(data);
+void dropTarget(gpointer data) {
+    delete static_cast<SinkTarget*>(data);
 }
 
 // The test hook: a pipeline description for the sound (as "wavenc ! filesink
@@ -149,7 +182,8 @@ struct PlayerPipeline::Fit {
     }
 };
 
-PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock) {
+PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
+    : mFrames(std::make_unique<DecodedFrames>()) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
@@ -162,7 +196,10 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
         flags |= kFlagVideo | kFlagNativeVideo;
         GError* error = nullptr;
         GstElement* video = gst_parse_bin_from_description(
-            "videoconvert name=convert ! videoscale ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
+            // Scaled down first and converted after: converting a full-size
+            // picture costs its streaming thread several times more, enough
+            // to fall behind the clock on a busy machine.
+            "videoscale name=scale ! videoconvert ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
         if (error) {
             qWarning("The player cannot show pictures: %s", error->message);
             g_error_free(error);
@@ -170,20 +207,21 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
         if (video) {
             mFit = new Fit;
             mFit->filter = gst_bin_get_by_name(GST_BIN(video), "fit");
-            GstElement* convert = gst_bin_get_by_name(GST_BIN(video), "convert");
-            GstPad* pad = gst_element_get_static_pad(convert, "sink");
+            GstElement* scale = gst_bin_get_by_name(GST_BIN(video), "scale");
+            GstPad* pad = gst_element_get_static_pad(scale, "sink");
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Fit::onCaps, mFit, nullptr);
             gst_object_unref(pad);
-            gst_object_unref(convert);
+            gst_object_unref(scale);
             GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "pictures");
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
             callbacks.new_sample = takeSample;
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new PictureView::Feed(feed), dropFeed);
-            g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, nullptr);
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SinkTarget{feed, mFrames.get()}, dropTarget);
+            g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, "max-lateness", gint64(20000000), nullptr);
             gst_object_unref(sink);
             fitTo(feed.size());
             g_object_set(mPlaybin, "video-sink", video, nullptr);
+            mFrames->watch(mPlaybin);
         }
     }
     g_object_set(mPlaybin, "uri", uri.constData(), "flags", flags, "audio-sink", makeAudioSink(), nullptr);
@@ -196,6 +234,10 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
 }
 
 PlayerPipeline::~PlayerPipeline() {
+    if (mBusWatch) {
+        g_source_destroy(mBusWatch);
+        g_source_unref(mBusWatch);
+    }
     if (mPlaybin) {
         gst_element_set_state(mPlaybin, GST_STATE_NULL);
         gst_object_unref(mPlaybin);
@@ -204,6 +246,55 @@ PlayerPipeline::~PlayerPipeline() {
         gst_object_unref(mFit->filter);
         delete mFit;
     }
+}
+
+void PlayerPipeline::watchBus(GMainContext* context, int (*onMessage)(GstBus*, GstMessage*, void*), void* data) {
+    GstBus* bus = gst_element_get_bus(mPlaybin);
+    mBusWatch = gst_bus_create_watch(bus);
+    g_source_set_callback(mBusWatch, G_SOURCE_FUNC(onMessage), data, nullptr);
+    g_source_attach(mBusWatch, context);
+    gst_object_unref(bus);
+}
+
+void PlayerPipeline::pause() {
+    gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
+    gst_element_get_state(mPlaybin, nullptr, nullptr, GST_SECOND);
+}
+
+bool PlayerPipeline::seek(qint64 placeNs, double rate) {
+    if (GST_STATE(mPlaybin) == GST_STATE_PLAYING || GST_STATE_PENDING(mPlaybin) == GST_STATE_PLAYING)
+        gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
+    // A pause (or preroll) still under way on a busy machine ends first.
+    gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
+    dropAsyncDone();
+    GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
+                                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                                         static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
+                                         GST_CLOCK_TIME_NONE);
+    return gst_element_send_event(mPlaybin, event);
+}
+
+bool PlayerPipeline::step(int frames) {
+    gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
+    dropAsyncDone();
+    return gst_element_send_event(mPlaybin, gst_event_new_step(GST_FORMAT_BUFFERS, frames, 1.0, TRUE, FALSE));
+}
+
+// A state change finished before a seek has told the bus so; that message
+// must not pass for the end of the seek (the pipeline does not number it
+// after the seek). The other messages wait on the bus as they were.
+void PlayerPipeline::dropAsyncDone() {
+    GstBus* bus = gst_element_get_bus(mPlaybin);
+    QList<GstMessage*> kept;
+    while (GstMessage* message = gst_bus_pop(bus)) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
+            gst_message_unref(message);
+        else
+            kept.append(message);
+    }
+    for (GstMessage* message : kept)
+        gst_bus_post(bus, message);
+    gst_object_unref(bus);
 }
 
 void PlayerPipeline::useClock(GstClock* clock) {
@@ -224,13 +315,21 @@ void PlayerPipeline::setVolume(int volume) {
         g_object_set(mPlaybin, "volume", std::clamp(volume, 0, 255) / 255.0, nullptr);
 }
 
-bool PlayerPipeline::selectAudioStream(int audioTrack) {
-    gint streams = 0;
-    g_object_get(mPlaybin, "n-audio", &streams, nullptr);
-    if (audioTrack < 0 || audioTrack >= streams)
-        return false;
-    g_object_set(mPlaybin, "current-audio", audioTrack, nullptr);
-    return true;
+void PlayerPipeline::chooseAudioStream(int audioTrack) {
+    mWantedAudio = audioTrack;
+    if (!mPlaybin)
+        return;
+    // Called on a streaming thread as each audio stream is linked, before
+    // any of their data flows on.
+    const auto onAudioChanged = +[](GstElement* playbin, gpointer self) {
+        const int wanted = static_cast<PlayerPipeline*>(self)->mWantedAudio.load();
+        gint streams = 0;
+        gint current = -1;
+        g_object_get(playbin, "n-audio", &streams, "current-audio", &current, nullptr);
+        if (wanted >= 0 && wanted < streams && wanted != current)
+            g_object_set(playbin, "current-audio", wanted, nullptr);
+    };
+    g_signal_connect(mPlaybin, "audio-changed", G_CALLBACK(onAudioChanged), this);
 }
 
 int PlayerPipeline::currentAudioStream() const {
@@ -244,6 +343,25 @@ double PlayerPipeline::queryDuration() const {
     if (!mPlaybin || !gst_element_query_duration(mPlaybin, GST_FORMAT_TIME, &duration) || duration < 0)
         return -1.0;
     return duration / 1e9;
+}
+
+QString PlayerPipeline::reportError(GstMessage* message, const QString& file) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    qWarning("The player's pipeline for \"%s\" reports an error from %s: %s (%s)", qUtf8Printable(file),
+             GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "", debug ? debug : "");
+    const QString text = QString::fromUtf8(error ? error->message : "unknown error");
+    g_clear_error(&error);
+    g_free(debug);
+    return text;
+}
+
+void PlayerPipeline::reportWarning(GstMessage* message, const QString& file) {
+    GError* error = nullptr;
+    gst_message_parse_warning(message, &error, nullptr);
+    qWarning("The player's pipeline for \"%s\" warns: %s", qUtf8Printable(file), error ? error->message : "");
+    g_clear_error(&error);
 }
 
 bool PlayerPipeline::hasSoundDevice() {

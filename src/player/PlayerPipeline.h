@@ -4,9 +4,16 @@
 
 #include <QSize>
 #include <QString>
+#include <atomic>
+#include <memory>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstClock GstClock;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+typedef struct _GMainContext GMainContext;
+typedef struct _GSource GSource;
+class DecodedFrames;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
 // whose pictures are converted and scaled to the view's size (keeping the
@@ -31,18 +38,46 @@ public:
 
     // The one latency of every pipeline: the sound device's buffer fits in it.
     static constexpr qint64 kLatencyNs = 150'000'000;
+    // Calls onMessage with each message of the bus on that context (its
+    // thread) until the pipeline goes; it returns false to stop.
+    void watchBus(GMainContext* context, int (*onMessage)(GstBus*, GstMessage*, void*), void* data);
+    // Pauses, waiting a while for the pause to take.
+    void pause();
+    // A flushing, accurate seek to a place (ns of the film's time) at the
+    // rate, from a paused pipeline: a playing one is paused first, and a
+    // state change under way finishes first, so that its end is not taken
+    // for the seek's. False when the pipeline refuses it.
+    bool seek(qint64 placeNs, double rate);
+
+    // Steps a paused pipeline's pictures that many frames on; the picture
+    // sink prerolls again, and its end comes as a seek's does.
+    bool step(int frames);
+
     // Runs on that clock from the next start.
     void useClock(GstClock* clock);
     // Pictures follow the view's new size from the next frame on.
     void fitTo(QSize viewSize);
     // 0 to 255, linear.
     void setVolume(int volume);
-    // The audio stream heard, by its place among the file's audio streams;
-    // false when the file does not have that many (yet).
-    bool selectAudioStream(int audioTrack);
+    // The audio stream heard, by its place among the file's audio streams
+    // (-1 for the file's default): taken as the streams appear, before the
+    // pipeline prerolls. Switching streams of a prerolled pipeline can
+    // lock it up (the new stream waits on the sink's preroll while holding
+    // the selector a flush must pass), so a later choice needs the file
+    // opened anew.
+    void chooseAudioStream(int audioTrack);
     int currentAudioStream() const;
     // The file's duration as the pipeline knows it; -1 when it does not.
     double queryDuration() const;
+
+    // The video frames given to the decoder since the last flush, and the
+    // place a preroll must hold (see DecodedFrames).
+    DecodedFrames& frames() const { return *mFrames; }
+
+    // Logs an error (or a warning) message of a pipeline playing the file;
+    // the error's text for the user.
+    static QString reportError(GstMessage* message, const QString& file);
+    static void reportWarning(GstMessage* message, const QString& file);
 
     // Whether a sound device can be reached: chosen once a process, without
     // opening one.
@@ -50,6 +85,12 @@ public:
 
 private:
     struct Fit;
+    // Declared first: it outlives the pipeline, whose threads use it.
+    std::unique_ptr<DecodedFrames> mFrames;
+    void dropAsyncDone();
+
     GstElement* mPlaybin = nullptr;
+    GSource* mBusWatch = nullptr;
     Fit* mFit = nullptr;
+    std::atomic<int> mWantedAudio{-1};
 };

@@ -97,23 +97,80 @@ TEST(PipelinePlayerPausedPlaces, FollowEditLists) {
     }
 }
 
-// A variable-rate film holds each frame until the next. Left to do: the
-// container gives each frame a short duration of its own (50 ms here), and
-// an accurate seek into the gap after it prerolls the next frame.
-TEST(PipelinePlayerPausedPlaces, DISABLED_HoldEachFrameOfAVariableRateFilmUntilTheNext) {
+// A variable-rate film holds each frame until the next, whatever span its
+// container gives a frame (50 ms in the MP4): a place in the gap after a
+// frame shows that frame, not the next.
+TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
+    struct VariableFilm {
+        const char* file;
+        QStringList options;
+    };
+    const VariableFilm films[] = {{"vfr.mp4", {}}, {"vfr-no-b.mkv", {"-bf", "0"}}};
     TempDir dir;
     PipelinePlayer player(true);
     const QList<double> times{0.0, 0.1, 0.5, 0.55, 1.2, 1.3, 2.0};
-    const QString vfr = makeVariableRateFilm(dir, "vfr.mp4", times);
-    ASSERT_FALSE(vfr.isEmpty());
-    ASSERT_TRUE(openPaused(player, vfr));
-    for (const double place : {0.05, 0.1, 0.49, 0.52, 0.9, 1.25, 1.5}) {
-        SCOPED_TRACE(place);
-        qint64 expected = 0;
-        while (expected + 1 < times.size() && times[expected + 1] <= place + 1e-9)
-            ++expected;
-        EXPECT_EQ(frameShownAt(player, place, expected), expected);
+    for (const VariableFilm& film : films) {
+        SCOPED_TRACE(film.file);
+        const QString vfr = makeVariableRateFilm(dir, film.file, times, film.options);
+        ASSERT_FALSE(vfr.isEmpty());
+        ASSERT_TRUE(openPaused(player, vfr));
+        for (const double place : {0.05, 0.1, 0.49, 0.52, 0.9, 1.25, 1.5, 0.3, 1.99}) {
+            SCOPED_TRACE(place);
+            qint64 expected = 0;
+            while (expected + 1 < times.size() && times[expected + 1] <= place + 1e-9)
+                ++expected;
+            EXPECT_EQ(frameShownAt(player, place, expected), expected);
+            EXPECT_NEAR(player.position(), place, 1e-9);
+            EXPECT_NEAR(player.pictureView()->shownFrameStartUs(), times[expected] * 1e6, 1.0);
+        }
+        // Played from a place in a gap, the frame that holds it shows first
+        // and the next comes at its own time.
+        player.setPosition(0.8);
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.Play();
+        ASSERT_TRUE(waitPlayingForReal(player));
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == 4; }, 5000));
+        EXPECT_NEAR(player.position(), 1.2, 0.15);
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
     }
+}
+
+// Moved on a frame at a time while paused (as with Right held down), the
+// player steps its pipeline on: every step shows its frame, a step asked
+// while one is under way replaces the one waiting, and playing afterwards
+// starts from the place reached, in time with the clock.
+TEST(PipelinePlayerPausedPlaces, StepOnFrameByFrame) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "steps.mp4", 6.0, "25", 50);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, file));
+    double place = 1.01;
+    EXPECT_EQ(frameShownAt(player, place, 25), 25);
+    for (int step = 1; step <= 8; ++step) {
+        place += 0.04;
+        SCOPED_TRACE(place);
+        EXPECT_EQ(frameShownAt(player, place, 25 + step), 25 + step);
+        EXPECT_NEAR(player.position(), place, 1e-9);
+    }
+    // Steps without waiting: the last one counts.
+    for (int step = 1; step <= 5; ++step) {
+        place += 0.04;
+        player.setPosition(place);
+    }
+    ASSERT_TRUE(waitPausedSettled(player));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == 38; }, 3000))
+        << numberOfPicture(player.pictureView()->picture());
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    QElapsedTimer timer;
+    timer.start();
+    const double from = player.position();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timer.elapsed() > 600; }, 5000));
+    EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.05);
+    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, player.position(), 0.15);
 }
 
 // Settle time of paused seeks on a 1080p film with a keyframe every 2 s.
@@ -200,28 +257,40 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
 }
 
 // The chosen audio stream is the one heard: what the sink receives is that
-// stream's tone.
+// stream's tone, whether it was chosen before the file opened or after it
+// had loaded (the file is then opened anew with it).
 TEST(PipelinePlayer, PlaysTheChosenAudioStream) {
     TempDir dir;
     const QString file = makeTwoStreamFile(dir, "two.mp4", true, true, 2.0);
     ASSERT_FALSE(file.isEmpty());
-    for (const auto& [stream, tone] : {std::pair{0, 440.0}, std::pair{1, 1000.0}}) {
-        SCOPED_TRACE(stream);
-        const QString heard = dir.file(QStringLiteral("heard-%1.wav").arg(stream));
+    struct Choice {
+        int before;
+        int after;
+        double tone;
+    };
+    for (const Choice& choice : {Choice{0, -1, 440.0}, Choice{1, -1, 1000.0}, Choice{0, 1, 1000.0}}) {
+        SCOPED_TRACE(testing::Message() << choice.before << " then " << choice.after);
+        const QString heard = dir.file(QStringLiteral("heard-%1-%2.wav").arg(choice.before).arg(choice.after));
         qputenv("VARDELOS_PLAYER_AUDIO_SINK",
                 ("audioconvert ! audioresample ! wavenc ! filesink location=" + heard).toUtf8());
         {
             PipelinePlayer player(true);
-            player.setAudioStream(stream);
+            player.setAudioStream(choice.before);
             ASSERT_TRUE(openPaused(player, file));
-            EXPECT_EQ(player.playingAudioStream(), stream);
+            EXPECT_EQ(player.playingAudioStream(), choice.before);
+            if (choice.after >= 0) {
+                player.setPosition(0.0);
+                player.setAudioStream(choice.after);
+                ASSERT_TRUE(waitPausedSettled(player));
+                EXPECT_EQ(player.playingAudioStream(), choice.after);
+            }
             QSignalSpy ended(&player, &MoviePlayer::Stopped);
             player.Play();
             ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 15000));
         }
         qunsetenv("VARDELOS_PLAYER_AUDIO_SINK");
         PlayerThread::waitForRetired(5000);
-        EXPECT_NEAR(toneFrequency(heard), tone, 30.0);
+        EXPECT_NEAR(toneFrequency(heard), choice.tone, 30.0);
     }
 }
 
@@ -302,4 +371,40 @@ TEST(PipelinePlayer, PlaysOnPastDamage) {
     EXPECT_EQ(failed.count(), 0);
     // Time kept through the damage: the place moved as the clock did.
     EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.25);
+}
+
+// A film whose stream ends early where bytes are missing in its middle
+// (GStreamer ends the stream there with no error, while the file tells its
+// whole length): a jump past the damage shows the new place, and playing
+// through it, the player takes that end for damage, not for the film's end:
+// it plays on with the clock and shows the pictures after the damage.
+TEST(PipelinePlayer, PlaysOnWithTheClockPastAStreamThatEndsEarly) {
+    TempDir dir;
+    const QString file = makeMkvWithBytesCut(dir, "cut.mkv", 20.0, 0.4, 0.6);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    QSignalSpy ended(&player, &MoviePlayer::Stopped);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    ASSERT_TRUE(openPaused(player, file));
+    EXPECT_NEAR(player.duration(), 20.0, 0.1);
+    for (const double place : {16.52, 2.0, 18.0}) {
+        SCOPED_TRACE(place);
+        const qint64 expected = static_cast<qint64>(std::floor(place * 25 + 1e-6));
+        EXPECT_EQ(frameShownAt(player, place, expected), expected);
+    }
+    player.setPosition(6.5);
+    ASSERT_TRUE(waitPausedSettled(player));
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    QElapsedTimer timer;
+    timer.start();
+    const double from = player.position();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) >= 14 * 25; }, 20000))
+        << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(failed.count(), 0);
+    // Time kept through the damage, and the pictures with it again.
+    EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.25);
+    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, player.position(), 0.3);
 }

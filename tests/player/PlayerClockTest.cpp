@@ -6,6 +6,7 @@
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/PlayerFilms.h"
+#include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
@@ -113,4 +114,30 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
     EXPECT_NEAR(player.position(), clock.now() - 1.8, 0.001);
     ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 5; }, 3000));
     EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, clock.now() - 1.8, 0.15);
+}
+
+// Quick play, pause and seek cycles of three players on one clock never
+// hold the GUI thread: a ping from another thread is answered in time all
+// through them. The long soak, beside busy loops, is the benchmark
+// bench_pipeline_soak; this bound is generous for a busy machine.
+TEST(PlayerClock, QuickCyclesNeverHoldTheGuiThread) {
+    TempDir dir;
+    const QString hd = makeNumberedFilm(dir, "hd.mp4", 12.0, "30", 60, {"-bf", "3"}, "1920x1080");
+    const QString sd = makeNumberedFilm(dir, "sd.mp4", 12.0, "25", 250, {}, "854x480");
+    ASSERT_FALSE(hd.isEmpty());
+    ASSERT_FALSE(sd.isEmpty());
+    std::vector<SoakPlayer> players;
+    for (const auto& [file, offset] : {std::pair{hd, 0.0}, std::pair{sd, 0.0}, std::pair{hd, -1.0}}) {
+        SoakPlayer p{std::make_unique<PipelinePlayer>(true), offset};
+        p.player->pictureView()->resize(480, 270);
+        ASSERT_TRUE(openPaused(*p.player, file));
+        players.push_back(std::move(p));
+    }
+    PlayerClock clock;
+    GuiProbe probe(50.0);
+    ASSERT_TRUE(soakOnClock(players, clock, 120, 12.0));
+    std::printf("[ figures  ] GUI ping: largest answer %.1f ms, %d of %d answers took 50 ms or more; "
+                "largest gap of a 10 ms timer %.1f ms\n",
+                probe.largestAnswerMs(), probe.answersOver(), probe.answers(), probe.largestBeatGapMs());
+    EXPECT_LT(probe.largestAnswerMs(), 200.0);
 }

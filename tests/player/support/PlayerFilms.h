@@ -27,8 +27,10 @@ inline QString makeNumberedFilm(const TempDir& dir, const QString& name, double 
 }
 
 // A film of numbered pictures whose frames come at uneven times (a
-// variable frame rate): frame n at the times listed, in seconds.
-inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times) {
+// variable frame rate): frame n at the times listed, in seconds. Encoder
+// options may be added (as "-bf 0"); the name's ending picks the container.
+inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times,
+                                    const QStringList& options = {}) {
     QString picture = QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
     // Frames at the listed times only: select them from a 1000 fps source.
     QStringList picks;
@@ -42,7 +44,9 @@ inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, con
                        .arg(1 << bit);
     return makeWithFfmpeg(dir, name,
                           QStringList{"-f", "lavfi", "-i", picture, "-fps_mode", "vfr", "-c:v", "libx264", "-g",
-                                      "1000", "-pix_fmt", "yuv420p", "-video_track_timescale", "1000"});
+                                      "1000", "-pix_fmt", "yuv420p"} +
+                              (name.endsWith(".mp4") ? QStringList{"-video_track_timescale", "1000"} : QStringList{}) +
+                              options);
 }
 
 // An MP4 whose first frame is cut by an edit list: the film is encoded
@@ -54,4 +58,25 @@ inline QString makeEditListFilm(const TempDir& dir, const QString& name, double 
     if (whole.isEmpty())
         return {};
     return makeWithFfmpeg(dir, name, {"-ss", "1", "-i", whole, "-c", "copy"});
+}
+
+// A numbered 25 fps MKV (a keyframe a second) with a run of its bytes cut
+// out: the bytes from cutFrom to cutTo, as fractions of the file, are gone,
+// as from a copy broken off and joined again. GStreamer's demuxer ends the
+// stream where the bytes end, with no error, while the file's header still
+// tells the whole duration.
+inline QString makeMkvWithBytesCut(const TempDir& dir, const QString& name, double seconds, double cutFrom,
+                                   double cutTo) {
+    const QString whole = makeNumberedFilm(dir, "whole-" + name, seconds, "25", 25);
+    QFile in(whole);
+    if (whole.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    const auto from = static_cast<qsizetype>(bytes.size() * cutFrom);
+    const auto to = static_cast<qsizetype>(bytes.size() * cutTo);
+    const QString out = dir.file(name);
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.left(from) + bytes.mid(to)) != bytes.size() - (to - from))
+        return {};
+    return out;
 }

@@ -1,0 +1,153 @@
+#include "player/DecodedFrames.h"
+
+#include <gst/gst.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Enough frames for a few seconds of any film; the oldest go first.
+constexpr std::size_t kMostFrames = 1024;
+// Times this close are one instant: containers round frame times to their
+// own time scale.
+constexpr qint64 kSameInstantNs = 1000;
+// Further than this many frames on, a seek is as quick as stepping.
+constexpr int kMostSteps = 12;
+
+// What a probe on one decoder's input keeps: the segment its frames are in.
+struct PadState {
+    DecodedFrames* frames;
+    GstSegment segment;
+};
+
+void dropPadState(gpointer data) {
+    delete static_cast<PadState*>(data);
+}
+} // namespace
+
+void DecodedFrames::watch(GstElement* pipeline) {
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&DecodedFrames::onElementAdded), this);
+}
+
+void DecodedFrames::onElementAdded(GstElement*, GstElement*, GstElement* element, void* self) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
+        return;
+    if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
+        static_cast<DecodedFrames*>(self)->watchPad(pad);
+        gst_object_unref(pad);
+    }
+}
+
+void DecodedFrames::watchPad(GstPad* pad) {
+    auto* state = new PadState{this, {}};
+    gst_segment_init(&state->segment, GST_FORMAT_TIME);
+    const auto probe = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* state = static_cast<PadState*>(data);
+        DecodedFrames* self = state->frames;
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            const GstClockTime pts = GST_BUFFER_PTS(buffer);
+            if (!GST_CLOCK_TIME_IS_VALID(pts) || state->segment.format != GST_FORMAT_TIME)
+                return GST_PAD_PROBE_OK;
+            // Frames before the segment's start (from the keyframe on) count
+            // too: the plain conversion would not give their times.
+            guint64 stream = 0;
+            if (gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &stream) != 1)
+                return GST_PAD_PROBE_OK;
+            std::lock_guard lock(self->mMutex);
+            self->mStarts.insert(static_cast<qint64>(stream));
+            if (self->mStarts.size() > kMostFrames)
+                self->mStarts.erase(self->mStarts.begin());
+            return GST_PAD_PROBE_OK;
+        }
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            gst_segment_copy_into(segment, &state->segment);
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            // A new stand: until its preroll, no picture to step on from.
+            std::lock_guard lock(self->mMutex);
+            self->mStarts.clear();
+            self->mShownStartNs = self->mShownEndNs = -1;
+        }
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      probe, state, dropPadState);
+}
+
+qint64 DecodedFrames::atOrBefore(qint64 ns) const {
+    std::lock_guard lock(mMutex);
+    auto it = mStarts.upper_bound(ns);
+    return it == mStarts.begin() ? -1 : *std::prev(it);
+}
+
+qint64 DecodedFrames::after(qint64 ns) const {
+    std::lock_guard lock(mMutex);
+    auto it = mStarts.upper_bound(ns);
+    return it == mStarts.end() ? -1 : *it;
+}
+
+void DecodedFrames::ownSpan(qint64& startNs, qint64& endNs) const {
+    std::lock_guard lock(mMutex);
+    auto next = mStarts.upper_bound(startNs + kSameInstantNs);
+    if (next != mStarts.begin() && *std::prev(next) <= startNs + kSameInstantNs)
+        startNs = std::min(startNs, *std::prev(next));
+    if (next != mStarts.end() && *next > endNs)
+        endNs = *next;
+}
+
+void DecodedFrames::prerolled(qint64 startNs, qint64 endNs) {
+    std::lock_guard lock(mMutex);
+    mShownStartNs = startNs;
+    mShownEndNs = endNs;
+}
+
+int DecodedFrames::framesTo(qint64 ns) const {
+    std::lock_guard lock(mMutex);
+    const qint64 length = mShownEndNs - mShownStartNs;
+    if (mShownStartNs < 0 || length <= 0 || ns < mShownStartNs)
+        return -1;
+    const qint64 frames = (ns - mShownStartNs + kSameInstantNs) / length;
+    if (frames > kMostSteps)
+        return -1;
+    // Only frames of even length are counted on: any frame known on the way
+    // that comes off the beat (a film of uneven frame times) leaves it to a
+    // seek.
+    qint64 previous = mShownStartNs;
+    for (auto it = mStarts.upper_bound(mShownStartNs + kSameInstantNs);
+         it != mStarts.end() && previous <= ns; previous = *it, ++it) {
+        if (std::llabs(*it - previous - length) > kSameInstantNs)
+            return -1;
+    }
+    return static_cast<int>(frames);
+}
+
+void DecodedFrames::holdPlace(qint64 ns) {
+    std::lock_guard lock(mMutex);
+    mHoldNs = ns;
+    mHeldNs = -1;
+}
+
+bool DecodedFrames::admits(qint64 startNs) {
+    std::lock_guard lock(mMutex);
+    if (mHoldNs < 0 || startNs <= mHoldNs + kSameInstantNs)
+        return true;
+    auto it = mStarts.upper_bound(mHoldNs);
+    if (it == mStarts.begin())
+        return true;
+    const qint64 earlier = *std::prev(it);
+    if (earlier >= startNs)
+        return true;
+    mHeldNs = earlier;
+    return false;
+}
+
+qint64 DecodedFrames::held() const {
+    std::lock_guard lock(mMutex);
+    return mHeldNs;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QtGlobal>
+#include <mutex>
+#include <set>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+
+// The start times (the film's own time, in ns) of the video frames given to
+// a pipeline's video decoder since its last flush. A frame lasts until the
+// next one starts, whatever duration its container gives it: a film of
+// uneven frame times (a phone's) may say each frame lasts 50 ms while the
+// next comes a second later. The decoder drops a frame whose own span ends
+// before the place of an accurate seek, so such a seek into the gap after a
+// frame would preroll the next frame; these times tell the player the frame
+// that really holds the place, to seek to it instead. Filled on the
+// pipeline's streaming threads, read on the player's thread.
+class DecodedFrames {
+public:
+    // Watches the video decoders the pipeline plugs from now on.
+    void watch(GstElement* pipeline);
+
+    // The start of the latest frame given at or before ns; -1 for none.
+    qint64 atOrBefore(qint64 ns) const;
+    // The start of the first frame given after ns; -1 for none yet.
+    qint64 after(qint64 ns) const;
+
+    // The frame's own span, for a picture the decoder gave as [startNs,
+    // endNs): an accurate seek cuts the start of the frame it lands in to
+    // the place, and the next frame given (when known) ends it.
+    void ownSpan(qint64& startNs, qint64& endNs) const;
+
+    // The own span of the picture a preroll showed last (ns).
+    void prerolled(qint64 startNs, qint64 endNs);
+    // How many frames on from that picture the frame holding ns is, for a
+    // few frames of even length; -1 otherwise (backwards, far, unknown).
+    int framesTo(qint64 ns) const;
+
+    // While a place is held (ns >= 0), a preroll picture that starts after
+    // it, where an earlier frame was given to the decoder, is not the
+    // place's: held() then names that earlier frame. Set before a seek.
+    void holdPlace(qint64 ns);
+    // Whether a picture starting at startNs may be shown for the place held;
+    // when not, held() names the frame to seek to.
+    bool admits(qint64 startNs);
+    // The frame a preroll should have shown instead; -1 for none. Cleared
+    // by holdPlace().
+    qint64 held() const;
+
+private:
+    static void onElementAdded(GstElement* bin, GstElement* sub, GstElement* element, void* self);
+    void watchPad(GstPad* pad);
+
+    mutable std::mutex mMutex;
+    std::set<qint64> mStarts;
+    qint64 mHoldNs = -1;
+    qint64 mHeldNs = -1;
+    qint64 mShownStartNs = -1;
+    qint64 mShownEndNs = -1;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "player/PipelinePlayer.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <mutex>
+
+typedef struct _GstClock GstClock;
+
+// What the player's two sides share: the core writes it on its thread, the
+// GUI side reads it (and marks its requests) under the mutex, which neither
+// holds across a call that can wait.
+struct PlayerShared {
+    std::mutex mutex;
+    PipelinePlayer::State state = PipelinePlayer::State::Idle;
+    bool loaded = false;
+    // Requests posted by the GUI side, and taken by the core.
+    quint64 posted = 0;
+    quint64 taken = 0;
+    // The core has something under way or still to do.
+    bool busy = false;
+    double knownDuration = 0.0;
+    double pipelineDuration = -1.0;
+    // Where the player stands: at place while its time line does not run;
+    // else at anchorPlace at clock time anchorNs, moving rate seconds a
+    // second, never before place.
+    double place = 0.0;
+    bool running = false;
+    double anchorPlace = 0.0;
+    qint64 anchorNs = 0;
+    double rate = 1.0;
+    GstClock* clock = nullptr;
+    bool recovering = false;
+    qint64 recoveredAtNs = -1;
+    double leadSec = 0.25;
+    // The player, for the reports the core sends to the GUI thread; read
+    // and cleared there only (its destructor clears it), so a report that
+    // comes after the player has gone goes nowhere.
+    PipelinePlayer* player = nullptr;
+    // The audio stream the pipeline plays; -1 before it loads.
+    int playingAudio = -1;
+
+    // Locked setters for the core.
+    // Stands still at a place.
+    void stand(double at) {
+        std::lock_guard lock(mutex);
+        place = at;
+        running = false;
+    }
+    void learnDuration(double seconds, bool nowLoaded = false) {
+        std::lock_guard lock(mutex);
+        if (seconds > 0.0)
+            pipelineDuration = seconds;
+        loaded = loaded || nowLoaded;
+    }
+    double longestDuration() {
+        std::lock_guard lock(mutex);
+        return std::max(knownDuration, pipelineDuration);
+    }
+    // A preroll took that long: the lead follows it.
+    void learnLead(double tookSec) {
+        std::lock_guard lock(mutex);
+        leadSec = std::clamp(0.7 * leadSec + 0.3 * (tookSec * 1.5 + 0.03), 0.05, 2.0);
+    }
+    void markRecovering() {
+        std::lock_guard lock(mutex);
+        recovering = true;
+        recoveredAtNs = -1;
+    }
+    // Stands past its damage, from that clock time on.
+    void markRecovered(qint64 clockNs) {
+        std::lock_guard lock(mutex);
+        if (recovering && recoveredAtNs < 0)
+            recoveredAtNs = clockNs;
+    }
+
+    // Unlocked: the caller holds the mutex.
+    double duration() const { return pipelineDuration > 0.0 ? pipelineDuration : knownDuration; }
+    double positionAt(qint64 clockNs) const {
+        double at = place;
+        if (running)
+            at = std::max(place, anchorPlace + (clockNs - anchorNs) * 1e-9 * rate);
+        const double end = duration();
+        return end > 0.0 ? std::clamp(at, 0.0, end) : std::max(at, 0.0);
+    }
+};

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "player/PipelinePlayer.h"
+#include "player/PlayerClock.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// What the pipeline player's soak needs, for its test and its benchmark:
+// busy loops beside it, a probe of the GUI thread, and the quick play,
+// pause and seek cycles of players on one clock.
+
+// Threads that spin, as a busy machine's other work does, until this goes.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int i = 0; i < count; ++i)
+            mThreads.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!mStop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyLoops() {
+        mStop = true;
+        for (std::thread& t : mThreads)
+            t.join();
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::vector<std::thread> mThreads;
+};
+
+// How long the GUI thread keeps others waiting. A thread of its own asks
+// the GUI thread every 5 ms with a queued call, as a window manager's ping
+// does, and times the answer; and a 10 ms timer on the GUI thread keeps a
+// beat whose largest gap it notes. Figures since the last reset().
+class GuiProbe {
+public:
+    explicit GuiProbe(double limitMs) : mLimitMs(limitMs) {
+        mClock.start();
+        mBeat.setInterval(10);
+        QObject::connect(&mBeat, &QTimer::timeout, &mAnswerer, [this] {
+            const qint64 now = mClock.nsecsElapsed();
+            std::lock_guard lock(mMutex);
+            if (mLastBeatNs >= 0)
+                mLargestBeatMs = std::max(mLargestBeatMs, (now - mLastBeatNs) / 1e6);
+            mLastBeatNs = now;
+        });
+        mBeat.start();
+        mThread = std::thread([this] { run(); });
+    }
+    ~GuiProbe() {
+        mStop = true;
+        mThread.join();
+    }
+    GuiProbe(const GuiProbe&) = delete;
+    GuiProbe& operator=(const GuiProbe&) = delete;
+
+    void reset() {
+        std::lock_guard lock(mMutex);
+        mLargestAnswerMs = 0.0;
+        mAnswersOver = 0;
+        mAnswers = 0;
+        mLargestBeatMs = 0.0;
+        mLastBeatNs = -1;
+    }
+    double largestAnswerMs() const {
+        std::lock_guard lock(mMutex);
+        return mLargestAnswerMs;
+    }
+    // Answers that took the limit or longer, of all answers.
+    int answersOver() const {
+        std::lock_guard lock(mMutex);
+        return mAnswersOver;
+    }
+    int answers() const {
+        std::lock_guard lock(mMutex);
+        return mAnswers;
+    }
+    double largestBeatGapMs() const {
+        std::lock_guard lock(mMutex);
+        return mLargestBeatMs;
+    }
+
+private:
+    void run() {
+        using namespace std::chrono_literals;
+        while (!mStop) {
+            const qint64 asked = mClock.nsecsElapsed();
+            auto answered = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(&mAnswerer, [answered] { answered->store(true); }, Qt::QueuedConnection);
+            while (!answered->load() && !mStop)
+                std::this_thread::sleep_for(1ms);
+            const double tookMs = (mClock.nsecsElapsed() - asked) / 1e6;
+            {
+                std::lock_guard lock(mMutex);
+                mLargestAnswerMs = std::max(mLargestAnswerMs, tookMs);
+                mAnswersOver += tookMs >= mLimitMs ? 1 : 0;
+                ++mAnswers;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    const double mLimitMs;
+    QElapsedTimer mClock;
+    QObject mAnswerer;
+    QTimer mBeat;
+    mutable std::mutex mMutex;
+    double mLargestAnswerMs = 0.0;
+    int mAnswersOver = 0;
+    int mAnswers = 0;
+    double mLargestBeatMs = 0.0;
+    qint64 mLastBeatNs = -1;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+struct SoakPlayer {
+    std::unique_ptr<PipelinePlayer> player;
+    double offset;
+};
+
+// Quick play, pause and seek cycles of players on one clock, as a
+// programmer at the keys gives them, 30 to 150 ms apart: a start, a stop, a
+// jump while stopped, a jump while playing (stop, place, start again). The
+// places stay within the films (length seconds). True when every player
+// settles at the end.
+inline bool soakOnClock(std::vector<SoakPlayer>& players, PlayerClock& clock, int cycles, double length,
+                        quint32 seed = 42) {
+    QRandomGenerator random(seed);
+    const auto place = [&] { return 1.0 + random.bounded(length - 3.0); };
+    const auto placeAll = [&](double at) {
+        clock.jump(at);
+        for (SoakPlayer& p : players)
+            p.player->setPosition(at + p.offset);
+    };
+    const auto startAll = [&](double at) {
+        clock.start(at);
+        for (SoakPlayer& p : players)
+            p.player->playOnClock(clock, p.offset);
+    };
+    const auto stopAll = [&] {
+        clock.stop();
+        for (SoakPlayer& p : players)
+            p.player->Stop();
+    };
+    for (int i = 0; i < cycles; ++i) {
+        switch (i % 4) {
+        case 0:
+            startAll(std::min(clock.now(), length - 2.0));
+            break;
+        case 1:
+        case 3:
+            stopAll();
+            break;
+        default: {
+            const double at = place();
+            stopAll();
+            placeAll(at);
+            if (random.bounded(2) == 0)
+                startAll(at);
+            break;
+        }
+        }
+        // The next key comes a moment later, as a hand gives it.
+        QElapsedTimer apart;
+        apart.start();
+        const int gapMs = 30 + static_cast<int>(random.bounded(120));
+        (void)QTest::qWaitFor([&] { return apart.elapsed() >= gapMs; }, gapMs + 1000);
+    }
+    stopAll();
+    return QTest::qWaitFor(
+        [&] {
+            return std::all_of(players.begin(), players.end(),
+                               [](const SoakPlayer& p) { return p.player->isSettled(); });
+        },
+        30000);
+}
