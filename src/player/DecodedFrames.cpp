@@ -80,39 +80,6 @@ void DecodedFrames::watchPad(GstPad* pad) {
                       probe, state, dropPadState);
 }
 
-void DecodedFrames::lengthenFrames(GstPad* pad) {
-    auto* state = new PadState{this, {}};
-    gst_segment_init(&state->segment, GST_FORMAT_TIME);
-    const auto probe = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-        auto* state = static_cast<PadState*>(data);
-        if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-            if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-                const GstSegment* segment = nullptr;
-                gst_event_parse_segment(event, &segment);
-                gst_segment_copy_into(segment, &state->segment);
-            }
-            return GST_PAD_PROBE_OK;
-        }
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const GstClockTime pts = GST_BUFFER_PTS(buffer);
-        guint64 start = 0;
-        if (!GST_CLOCK_TIME_IS_VALID(pts) || state->segment.format != GST_FORMAT_TIME ||
-            gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &start) != 1)
-            return GST_PAD_PROBE_OK;
-        const qint64 length = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
-        const qint64 next = state->frames->after(static_cast<qint64>(start) + kSameInstantNs);
-        if (next > qint64(start) + length + kSameInstantNs) {
-            buffer = gst_buffer_make_writable(buffer);
-            GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>(next - qint64(start));
-            GST_PAD_PROBE_INFO_DATA(info) = buffer;
-        }
-        return GST_PAD_PROBE_OK;
-    };
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM), probe,
-                      state, dropPadState);
-}
-
 qint64 DecodedFrames::atOrBefore(qint64 ns) const {
     std::lock_guard lock(mMutex);
     auto it = mStarts.upper_bound(ns);

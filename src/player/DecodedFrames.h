@@ -21,11 +21,6 @@ public:
     // Watches the video decoders the pipeline plugs from now on.
     void watch(GstElement* pipeline);
 
-    // Frames reaching that pad (after the decoder) last until the next frame
-    // given starts, when that is later than their own end: a late frame of
-    // a film of uneven frame times is still the one to show until the next.
-    void lengthenFrames(GstPad* pad);
-
     // The start of the latest frame given at or before ns; -1 for none.
     qint64 atOrBefore(qint64 ns) const;
     // The start of the first frame given after ns; -1 for none yet.

@@ -210,7 +210,6 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             GstElement* scale = gst_bin_get_by_name(GST_BIN(video), "scale");
             GstPad* pad = gst_element_get_static_pad(scale, "sink");
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Fit::onCaps, mFit, nullptr);
-            mFrames->lengthenFrames(pad);
             gst_object_unref(pad);
             gst_object_unref(scale);
             GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "pictures");
