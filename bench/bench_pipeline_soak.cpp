@@ -8,8 +8,9 @@
 // on it keeps a beat. Prints, before the cycles (the players standing
 // still, the busy loops running) and during them: the largest answer, the
 // answers of 50 ms or more, and the timer's largest gap.
-// Aim: no answer of 50 ms or more that the players cause (compare the
-// figures without the cycles: the machine's own share).
+// Aim: no answer of 50 ms or more that the players cause: the GUI thread
+// never held (asleep with a ping waiting) for 50 ms; the answers with the
+// players still are the busy machine's own share.
 //
 // Run by hand (cycles, then busy loops; 1000 and 8 unless given):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pipeline_soak 1000 8
@@ -27,9 +28,10 @@ constexpr double kSeconds = 40.0;
 
 void printProbe(const char* when, const GuiProbe& probe, double seconds) {
     std::printf("%s (%.1f s): largest ping answer %.1f ms; %d of %d answers took 50 ms or more; "
-                "largest gap of a 10 ms timer %.1f ms\n",
+                "largest gap of a 10 ms timer %.1f ms; GUI thread held (asleep with a ping waiting) "
+                "%.1f ms at longest\n",
                 when, seconds, probe.largestAnswerMs(), probe.answersOver(), probe.answers(),
-                probe.largestBeatGapMs());
+                probe.largestBeatGapMs(), probe.longestHeldMs());
 }
 } // namespace
 

@@ -301,11 +301,13 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mEndTold = false;
     mPipeline->frames().holdPlace(toNs(place));
     {
+        // A player kept running (past damage) keeps its time line's place.
         std::lock_guard lock(mShared->mutex);
-        mShared->place = place;
         mShared->running = keepRunning && mShared->running;
-        if (!mShared->running)
+        if (!mShared->running) {
+            mShared->place = place;
             mShared->rate = rate;
+        }
     }
     mSeekStartedNs = clockNow();
     setState(State::Seeking);

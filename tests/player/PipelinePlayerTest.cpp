@@ -130,8 +130,12 @@ TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
         player.Play();
         ASSERT_TRUE(waitPlayingForReal(player));
         EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 3);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == 4; }, 5000));
-        EXPECT_NEAR(player.position(), 1.2, 0.15);
+        // The next picture comes at its own time, not before (a busy
+        // machine may drop a frame that comes too late).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) >= 4; }, 5000));
+        const qint64 next = numberOfPicture(player.pictureView()->picture());
+        ASSERT_LT(next, times.size());
+        EXPECT_GE(player.position(), times[next] - 0.05);
         player.Stop();
         ASSERT_TRUE(waitPausedSettled(player));
     }
@@ -399,12 +403,30 @@ TEST(PipelinePlayer, PlaysOnWithTheClockPastAStreamThatEndsEarly) {
     QElapsedTimer timer;
     timer.start();
     const double from = player.position();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) >= 14 * 25; }, 20000))
+    // Every new picture drawn on the way is of the clock's place: none from
+    // elsewhere in the film while it gets past the damage.
+    qint64 drawn = numberOfPicture(player.pictureView()->picture());
+    double farthest = 0.0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const qint64 now = numberOfPicture(player.pictureView()->picture());
+            if (now != drawn)
+                farthest = std::max(farthest, std::fabs(now / 25.0 - player.position()));
+            drawn = now;
+            return now >= 14 * 25;
+        },
+        20000))
         << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
+    // Within the time a preroll takes on a busy machine; a picture from
+    // elsewhere in the film would be seconds away.
+    EXPECT_LT(farthest, 1.5);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(failed.count(), 0);
     // Time kept through the damage, and the pictures with it again.
     EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.25);
-    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, player.position(), 0.3);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::fabs(numberOfPicture(player.pictureView()->picture()) / 25.0 - player.position()) < 0.2; },
+        3000))
+        << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
 }

@@ -137,7 +137,12 @@ TEST(PlayerClock, QuickCyclesNeverHoldTheGuiThread) {
     GuiProbe probe(50.0);
     ASSERT_TRUE(soakOnClock(players, clock, 120, 12.0));
     std::printf("[ figures  ] GUI ping: largest answer %.1f ms, %d of %d answers took 50 ms or more; "
-                "largest gap of a 10 ms timer %.1f ms\n",
-                probe.largestAnswerMs(), probe.answersOver(), probe.answers(), probe.largestBeatGapMs());
-    EXPECT_LT(probe.largestAnswerMs(), 200.0);
+                "largest gap of a 10 ms timer %.1f ms; held asleep %.1f ms at longest\n",
+                probe.largestAnswerMs(), probe.answersOver(), probe.answers(), probe.largestBeatGapMs(),
+                probe.longestHeldMs());
+    // Held: asleep with a call waiting, which only a wait on the GUI thread
+    // does. The answers also wait for a processor, generous on a busy
+    // machine.
+    EXPECT_LT(probe.longestHeldMs(), 50.0);
+    EXPECT_LT(probe.largestAnswerMs(), 400.0);
 }

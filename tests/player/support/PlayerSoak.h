@@ -4,6 +4,7 @@
 #include "player/PlayerClock.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <QRandomGenerator>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 // What the pipeline player's soak needs, for its test and its benchmark:
@@ -48,10 +51,16 @@ private:
 // How long the GUI thread keeps others waiting. A thread of its own asks
 // the GUI thread every 5 ms with a queued call, as a window manager's ping
 // does, and times the answer; and a 10 ms timer on the GUI thread keeps a
-// beat whose largest gap it notes. Figures since the last reset().
+// beat whose largest gap it notes. While an answer is awaited it also looks
+// at the GUI thread's state every millisecond: a thread that sleeps with a
+// call waiting for it is held (by a lock, a wait), while one that is
+// runnable waits only for a processor of a busy machine. Figures since the
+// last reset(). Made on the GUI thread.
 class GuiProbe {
 public:
-    explicit GuiProbe(double limitMs) : mLimitMs(limitMs) {
+    explicit GuiProbe(double limitMs)
+        : mLimitMs(limitMs),
+          mGuiState(QStringLiteral("/proc/self/task/%1/stat").arg(static_cast<long>(::syscall(SYS_gettid)))) {
         mClock.start();
         mBeat.setInterval(10);
         QObject::connect(&mBeat, &QTimer::timeout, &mAnswerer, [this] {
@@ -78,6 +87,13 @@ public:
         mAnswers = 0;
         mLargestBeatMs = 0.0;
         mLastBeatNs = -1;
+        mLongestHeldMs = 0.0;
+    }
+    // The longest the GUI thread slept, without a break, with a call
+    // waiting for it.
+    double longestHeldMs() const {
+        std::lock_guard lock(mMutex);
+        return mLongestHeldMs;
     }
     double largestAnswerMs() const {
         std::lock_guard lock(mMutex);
@@ -104,8 +120,19 @@ private:
             const qint64 asked = mClock.nsecsElapsed();
             auto answered = std::make_shared<std::atomic<bool>>(false);
             QMetaObject::invokeMethod(&mAnswerer, [answered] { answered->store(true); }, Qt::QueuedConnection);
-            while (!answered->load() && !mStop)
+            qint64 sleepingSince = -1;
+            while (!answered->load() && !mStop) {
                 std::this_thread::sleep_for(1ms);
+                const qint64 now = mClock.nsecsElapsed();
+                if (!guiSleeps() || answered->load()) {
+                    sleepingSince = -1;
+                    continue;
+                }
+                if (sleepingSince < 0)
+                    sleepingSince = now;
+                std::lock_guard lock(mMutex);
+                mLongestHeldMs = std::max(mLongestHeldMs, (now - sleepingSince) / 1e6);
+            }
             const double tookMs = (mClock.nsecsElapsed() - asked) / 1e6;
             {
                 std::lock_guard lock(mMutex);
@@ -117,7 +144,22 @@ private:
         }
     }
 
+    // Whether the GUI thread sleeps (or waits on the disk) now.
+    bool guiSleeps() const {
+        QFile stat(mGuiState);
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || close + 2 >= line.size())
+            return false;
+        const char state = line.at(close + 2);
+        return state == 'S' || state == 'D';
+    }
+
     const double mLimitMs;
+    const QString mGuiState;
+    double mLongestHeldMs = 0.0;
     QElapsedTimer mClock;
     QObject mAnswerer;
     QTimer mBeat;
