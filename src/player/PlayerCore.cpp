@@ -388,7 +388,10 @@ bool PlayerCore::startPlaying() {
     gst_element_set_base_time(pipe, static_cast<GstClockTime>(std::max<qint64>(0, base)));
     {
         std::lock_guard lock(mShared->mutex);
-        mShared->place = mPlace;
+        // Standing, it holds its place until its time comes; kept running
+        // (past damage) its place goes on with the time line all along.
+        if (!mShared->running)
+            mShared->place = mPlace;
         mShared->anchorPlace = mPlace;
         mShared->anchorNs = at;
         mShared->rate = mRate;

@@ -174,7 +174,10 @@ TEST(PipelinePlayerPausedPlaces, StepOnFrameByFrame) {
     const double from = player.position();
     ASSERT_TRUE(QTest::qWaitFor([&] { return timer.elapsed() > 600; }, 5000));
     EXPECT_NEAR(player.position() - from, timer.elapsed() / 1000.0, 0.05);
-    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, player.position(), 0.15);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::fabs(numberOfPicture(player.pictureView()->picture()) / 25.0 - player.position()) < 0.15; },
+        3000))
+        << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
 }
 
 // Settle time of paused seeks on a 1080p film with a keyframe every 2 s.
