@@ -639,8 +639,9 @@ TEST_F(MissingMediaBigHomeTest, ClosingTheWindowMidSearchLeavesNothingBehind) {
         window->searchInFolder(QString());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return window->SearchProgress->text().startsWith(QString::fromLatin1(c.busy)); }, 60000));
-        if (c.helpers)
+        if (c.helpers) {
             EXPECT_EQ(MissingMediaSearchWorker::running(), 1);
+        }
         if (c.done) {
             window->PushButton2->click();
             EXPECT_EQ(window->result(), QDialog::Accepted);

@@ -586,8 +586,9 @@ TEST(QtMoviePlayer, ASeekDroppedForWantOfSeekingIsMadeLateOnlyWhileNothingWasAsk
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek was waited for";
         ASSERT_NEAR(player.position(), here, 0.05);
         c.ask(player);
-        if (player.isPlaying())
+        if (player.isPlaying()) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return runsOn(player, here); }, 20000)) << "it did not play";
+        }
         const double before = player.position();
         emit const_cast<QMediaPlayer&>(player.mediaPlayer()).seekableChanged(true);
         if (c.madeLate) {

@@ -619,8 +619,9 @@ TEST(VideoFrameViewRealPlayer, AViewOfNoSizeYetConvertsNothing) {
     player.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() >= 0.5; }, 30000)) << "the clip did not play";
     player.Stop();
-    if (auto* frames = qobject_cast<VideoFrameView*>(view))
+    if (auto* frames = qobject_cast<VideoFrameView*>(view)) {
         EXPECT_EQ(frames->conversions(), 0);
+    }
     EXPECT_EQ(picturesShown(&player), 0);
 
     view->resize(160, 90);

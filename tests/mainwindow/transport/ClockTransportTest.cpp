@@ -64,8 +64,9 @@ protected:
         EXPECT_GE(p, before);
         EXPECT_LE(p, after);
         EXPECT_NEAR(s, p, 0.001);
-        if (tertiary()->position() > 0.0)
+        if (tertiary()->position() > 0.0) {
             EXPECT_NEAR(t, p, 0.001);
+        }
     }
 };
 } // namespace
