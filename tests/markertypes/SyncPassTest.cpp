@@ -610,6 +610,17 @@ TEST_F(SyncPassTest, BroadcastPublishesEveryChangeOfItsMarkersOrItsFile) {
         {"the file emptied", [&] { writeAll(path, QByteArray()); }, {QStringLiteral("bbb")}},
         {"an older file put back", [&] { writeAll(path, QByteArray(readAll(path)).replace("bbb", "aaa")); },
          {QStringLiteral("bbb")}},
+        // As fast as the file system's clock ticks: the file keeps its time
+        // and its size, so only what it holds tells the change.
+        {"an older file put back in the same instant",
+         [&] {
+             const QDateTime written = QFileInfo(path).lastModified();
+             writeAll(path, QByteArray(readAll(path)).replace("bbb", "aaa"));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+         },
+         {QStringLiteral("bbb")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

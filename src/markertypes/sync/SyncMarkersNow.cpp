@@ -10,7 +10,9 @@
 #include "markertypes/sync/XmlMarkerExport.h"
 #include "markertypes/sync/XmlMarkerImport.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -49,10 +51,36 @@ void storeFileStamp(Db& db, qint64 typeId, const QString& stamp) {
 // its file left: the working database's version (ModuleDatabase::dataVersion,
 // which moves with every row written, by anyone) and the file's stamp. While
 // both stay, the next pass has nothing to do for the type.
+//
+// A file written again within one tick of the file system's clock (a few
+// milliseconds, a whole second on some file systems) keeps its time, and
+// with a text as long its size: its stamp does not tell the change. So a
+// stamp taken while the file's time is that recent is trusted only together
+// with what the file held then (its hash), which the next pass compares.
 struct Dealt {
     quint64 version = 0;
     QString stamp;
+    QByteArray recentContents;
 };
+constexpr qint64 kFileClockTickMs = 2000;
+
+QByteArray contentsHash(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
+}
+
+bool changedWithinATick(const QString& path) {
+    const QFileInfo file(path);
+    return file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTimeUtc()) < kFileClockTickMs;
+}
+
+Dealt dealtWith(const QString& path, const QString& stamp) {
+    return Dealt{ModuleDatabase::dataVersion(), stamp, changedWithinATick(path) ? contentsHash(path) : QByteArray()};
+}
 QHash<qint64, Dealt>& broadcastDealt() {
     static QHash<qint64, Dealt> dealt;
     return dealt;
@@ -62,9 +90,18 @@ QHash<qint64, Dealt>& listenDealt() {
     return dealt;
 }
 
-bool stillDealtWith(const QHash<qint64, Dealt>& dealt, qint64 typeId, const QString& stamp) {
-    const auto it = dealt.constFind(typeId);
-    return it != dealt.constEnd() && it->version == ModuleDatabase::dataVersion() && it->stamp == stamp;
+bool stillDealtWith(QHash<qint64, Dealt>& dealt, qint64 typeId, const QString& path, const QString& stamp) {
+    const auto it = dealt.find(typeId);
+    if (it == dealt.end() || it->version != ModuleDatabase::dataVersion() || it->stamp != stamp)
+        return false;
+    if (it->recentContents.isEmpty())
+        return true;
+    if (contentsHash(path) != it->recentContents)
+        return false;
+    // Once the file's time is a tick old, a change would show in its stamp.
+    if (!changedWithinATick(path))
+        it->recentContents.clear();
+    return true;
 }
 
 void broadcast(Db& db, const RowSet& type) {
@@ -72,7 +109,7 @@ void broadcast(Db& db, const RowSet& type) {
     const QString path = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILEPATH"));
     // Nothing written to the project and nothing done to the file since
     // this type's file was last written whole.
-    if (stillDealtWith(broadcastDealt(), typeId, fileStamp(QFileInfo(path))))
+    if (stillDealtWith(broadcastDealt(), typeId, path, fileStamp(QFileInfo(path))))
         return;
     const RowSetPtr rows =
         select(db, QStringLiteral("SELECT * FROM MARKERS WHERE MARKER_TYPE_INDEX_LOOKUP = ?"),
@@ -86,7 +123,7 @@ void broadcast(Db& db, const RowSet& type) {
                                                  QStringLiteral("the type has more than %1 markers, "
                                                                 "more than a listener takes")
                                                      .arg(SyncFile::kMaxMarkers)));
-        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
+        broadcastDealt().insert(typeId, dealtWith(path, fileStamp(QFileInfo(path))));
         return;
     }
     XmlMarkerExport exporter;
@@ -102,14 +139,14 @@ void broadcast(Db& db, const RowSet& type) {
     QString error;
     if (exporter.writeXMLMarkers(path, &error)) {
         SyncProblems::clear(problem);
-        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(QFileInfo(path))});
+        broadcastDealt().insert(typeId, dealtWith(path, fileStamp(QFileInfo(path))));
         return;
     }
     // A file that was refused is not read again while it and the project
     // stay as they are; a missing folder is looked for again at every pass.
     const QFileInfo refused(path);
     if (refused.exists())
-        broadcastDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), fileStamp(refused)});
+        broadcastDealt().insert(typeId, dealtWith(path, fileStamp(refused)));
     else
         broadcastDealt().remove(typeId);
     SyncProblems::report(problem, failed.arg(typeName, path, error));
@@ -118,10 +155,10 @@ void broadcast(Db& db, const RowSet& type) {
 // The file has been read (its markers taken, or it was refused): it needs
 // no other look until it or the project changes. The stamp is written only
 // when it differs, so that listeners do not keep one another awake.
-void noteFileRead(Db& db, qint64 typeId, const QString& stamp, const QString& stored) {
+void noteFileRead(Db& db, qint64 typeId, const QString& path, const QString& stamp, const QString& stored) {
     if (stamp != stored)
         storeFileStamp(db, typeId, stamp);
-    listenDealt().insert(typeId, Dealt{ModuleDatabase::dataVersion(), stamp});
+    listenDealt().insert(typeId, dealtWith(path, stamp));
 }
 
 // True when the type's markers were changed.
@@ -146,12 +183,12 @@ bool listen(Db& db, const RowSet& type) {
     // was refused and has been reported.
     const QString stamp = fileStamp(file);
     const QString stored = type.stringColumn(QStringLiteral("MARKER_TYPE_CLOUDSYNC_FILE_MODIFICATION_DATETIME"));
-    if (stamp == stored && stillDealtWith(listenDealt(), typeId, stamp))
+    if (stamp == stored && stillDealtWith(listenDealt(), typeId, path, stamp))
         return false;
     XmlMarkerImport importer;
     if (!importer.parseFile(path)) {
         SyncProblems::report(key, kept.arg(name, path, importer.errorString()));
-        noteFileRead(db, typeId, stamp, stored);
+        noteFileRead(db, typeId, path, stamp, stored);
         return false;
     }
     const XmlMarkerImport::Result result = importer.replaceMarkers(typeId, name);
@@ -161,7 +198,7 @@ bool listen(Db& db, const RowSet& type) {
         return false;
     }
     SyncProblems::clear(key);
-    noteFileRead(db, typeId, stamp, stored);
+    noteFileRead(db, typeId, path, stamp, stored);
     if (result.unchanged || (result.removed == 0 && result.added == 0))
         return false;
     App().SaveNeeded = true;
