@@ -22,6 +22,9 @@ public:
         QImage image;
         qint64 startUs = -1;
         qint64 durationUs = 0;
+        // The same span to the nanosecond; an end of -1 when not known.
+        qint64 startNs = -1;
+        qint64 endNs = -1;
     };
 
     // A handle that outlives the view, for the pipeline's threads.
