@@ -409,6 +409,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
                 mShared->leadSec = std::clamp(0.7 * mShared->leadSec + 0.3 * (took * 1.5 + 0.03), 0.05, 2.0);
             }
             setState(State::Paused);
+            mFeed.seekLanded(mPlace);
             if (mTellRecovered) {
                 mTellRecovered = false;
                 {
