@@ -2,8 +2,20 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 #include <mutex>
 #include <optional>
+
+namespace {
+// A place at a frame's start belongs to that frame, although the frame's
+// time may have been rounded to a little after it.
+constexpr qint64 kRoundedNs = PictureView::kRoundedTimeNs;
+constexpr qint64 kSamePlaceNs = 1'000'000;
+
+qint64 toNs(double seconds) {
+    return static_cast<qint64>(std::llround(seconds * 1e9));
+}
+} // namespace
 
 struct PictureView::Feed::State {
     std::mutex mutex;
@@ -12,6 +24,28 @@ struct PictureView::Feed::State {
     bool posted = false;
     QSize size;
     QPointer<PictureView> view;
+    // The place stood at, while standing: pictures that do not hold it are
+    // kept aside, the last of them for a seek that finds no better.
+    bool holding = false;
+    qint64 holdNs = 0;
+    bool held = false;
+    std::optional<Picture> aside;
+
+    bool sized() const { return size.width() > 0 && size.height() > 0; }
+    bool holds(const Picture& picture) const {
+        if (!holding || picture.startNs < 0)
+            return true;
+        const qint64 at = holdNs + kRoundedNs;
+        return picture.startNs <= at && (picture.endNs < 0 || picture.endNs > at);
+    }
+    // Under the mutex.
+    void post() {
+        if (posted || !view)
+            return;
+        posted = true;
+        // Queued: the view takes whatever is latest when the GUI thread comes to it.
+        QMetaObject::invokeMethod(view.data(), &PictureView::takeLatest, Qt::QueuedConnection);
+    }
 };
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {
@@ -27,12 +61,49 @@ PictureView::~PictureView() {
 
 void PictureView::Feed::present(Picture picture) const {
     std::lock_guard lock(mState->mutex);
-    mState->latest = std::move(picture);
-    if (mState->posted || !mState->view)
+    if (!mState->holds(picture)) {
+        mState->aside = std::move(picture);
         return;
-    mState->posted = true;
-    // Queued: the view takes whatever is latest when the GUI thread comes to it.
-    QMetaObject::invokeMethod(mState->view.data(), &PictureView::takeLatest, Qt::QueuedConnection);
+    }
+    mState->held = mState->holding;
+    mState->latest = std::move(picture);
+    mState->post();
+}
+
+void PictureView::Feed::holdPlace(double place) const {
+    std::lock_guard lock(mState->mutex);
+    mState->holding = true;
+    mState->holdNs = toNs(place);
+    mState->held = false;
+    if (mState->latest && !mState->holds(*mState->latest))
+        mState->latest.reset();
+    // A picture kept aside for the place before may hold this one: a paused
+    // step whose frame the pipeline shows already makes it no more.
+    std::optional<Picture> aside;
+    aside.swap(mState->aside);
+    if (aside && aside->startNs >= 0 && mState->holds(*aside)) {
+        mState->held = true;
+        mState->latest = std::move(aside);
+        mState->post();
+    }
+}
+
+void PictureView::Feed::followAll() const {
+    std::lock_guard lock(mState->mutex);
+    mState->holding = false;
+    mState->aside.reset();
+}
+
+void PictureView::Feed::seekLanded(double place) const {
+    if (!mState)
+        return;
+    std::lock_guard lock(mState->mutex);
+    if (!mState->holding || mState->held || !mState->aside || std::abs(toNs(place) - mState->holdNs) > kSamePlaceNs)
+        return;
+    mState->held = true;
+    mState->latest = std::move(mState->aside);
+    mState->aside.reset();
+    mState->post();
 }
 
 QSize PictureView::Feed::size() const {
@@ -42,14 +113,24 @@ QSize PictureView::Feed::size() const {
 
 void PictureView::takeLatest() {
     std::optional<Picture> latest;
+    bool sized;
     {
         std::lock_guard lock(mFeed.mState->mutex);
         latest.swap(mFeed.mState->latest);
         mFeed.mState->posted = false;
+        sized = mFeed.mState->sized();
     }
     if (!latest)
         return;
     mShown = std::move(*latest);
+    // A view of no size yet shows nothing: it keeps the latest picture for
+    // its first size.
+    mKeptForSize = !sized;
+    if (sized)
+        showPicture();
+}
+
+void PictureView::showPicture() {
     ++mPicturesShown;
     update();
     emit pictureShown();
@@ -61,6 +142,7 @@ void PictureView::clear() {
         mFeed.mState->latest.reset();
     }
     mShown = Picture{};
+    mKeptForSize = false;
     update();
 }
 
@@ -78,6 +160,10 @@ void PictureView::resizeEvent(QResizeEvent* event) {
     {
         std::lock_guard lock(mFeed.mState->mutex);
         mFeed.mState->size = size();
+    }
+    if (mKeptForSize && !size().isEmpty()) {
+        mKeptForSize = false;
+        showPicture();
     }
     if (mResized)
         mResized(size());

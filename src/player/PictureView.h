@@ -17,19 +17,40 @@ public:
     explicit PictureView(QWidget* parent = nullptr);
     ~PictureView() override;
 
+    // How far after a place a frame's start may come, by the rounding of its
+    // time (a file's time scale, an edit list), and still be the frame of
+    // that place: far less than the gap between a frame's start and a place
+    // of another frame format that falls just before it.
+    static constexpr qint64 kRoundedTimeNs = 10'000;
+
     // A picture with its time span in the film's own time.
     struct Picture {
         QImage image;
         qint64 startUs = -1;
         qint64 durationUs = 0;
+        // The same span to the nanosecond; an end of -1 when not known.
+        qint64 startNs = -1;
+        qint64 endNs = -1;
     };
 
     // A handle that outlives the view, for the pipeline's threads.
     class Feed {
     public:
         void present(Picture picture) const;
-        // The size pictures should have, readable from any thread.
+        // The size pictures should have, readable from any thread; empty
+        // until the view has had one.
         QSize size() const;
+        // Standing at a place (seconds of the film's own time): from now on
+        // the view shows only pictures whose time span holds it, and keeps
+        // its last picture meanwhile, so that the frames a pause or a seek
+        // passes through on its way are never seen.
+        void holdPlace(double place) const;
+        // Shows every picture again (playing).
+        void followAll() const;
+        // The pipeline's seek to that place has landed: if none of its
+        // pictures held the place (a place before a film's first frame or
+        // at its end), the last one it made is the best there is.
+        void seekLanded(double place) const;
         struct State;
 
     private:
@@ -41,7 +62,9 @@ public:
     // No picture (black) until the next one.
     void clear();
 
-    // What is drawn now (for tests and the transport).
+    // What is drawn now (for tests and the transport); a view of no size
+    // yet keeps its latest picture here, and draws and counts it as shown
+    // at its first size.
     const QImage& picture() const { return mShown.image; }
     qint64 shownFrameStartUs() const { return mShown.startUs; }
     qint64 shownFrameDurationUs() const { return mShown.durationUs; }
@@ -59,9 +82,11 @@ protected:
 
 private:
     void takeLatest();
+    void showPicture();
 
     Feed mFeed;
     Picture mShown;
     int mPicturesShown = 0;
+    bool mKeptForSize = false;
     std::function<void(QSize)> mResized;
 };

@@ -78,8 +78,11 @@ bool PipelinePlayer::open(const QString& file, double knownDurationSec) {
         mShared->loaded = false;
         mShared->state = State::Loading;
     }
-    if (mView)
+    if (mView) {
         mView->clear();
+        // The load stands at the film's start.
+        mView->feed().holdPlace(0.0);
+    }
     post([file](PlayerCore& core) {
         core.play(false);
         core.open(file);
@@ -100,8 +103,10 @@ void PipelinePlayer::close() {
         mShared->knownDuration = 0.0;
         mShared->pipelineDuration = -1.0;
     }
-    if (mView)
+    if (mView) {
+        mView->feed().followAll();
         mView->clear();
+    }
     post([](PlayerCore& core) { core.close(); });
     if (had)
         emit changed();
@@ -129,12 +134,16 @@ void PipelinePlayer::setPosition(double seconds) {
         return;
     if (!std::isfinite(seconds))
         seconds = 0.0;
+    double place;
     {
         std::lock_guard lock(mShared->mutex);
         const double end = mShared->duration();
-        mShared->place = std::max(0.0, end > 0.0 ? std::min(seconds, end) : seconds);
+        place = mShared->place = std::max(0.0, end > 0.0 ? std::min(seconds, end) : seconds);
         mShared->running = false;
     }
+    // Standing, the view shows the frame of the place and nothing on the way.
+    if (mView && !mWantsPlay)
+        mView->feed().holdPlace(place);
     post([seconds](PlayerCore& core) { core.seek(seconds); });
     emit changed();
 }
@@ -143,6 +152,8 @@ void PipelinePlayer::Play() {
     if (mFile.isEmpty())
         return;
     mWantsPlay = true;
+    if (mView)
+        mView->feed().followAll();
     post([](PlayerCore& core) { core.play(true); });
     emit changed();
 }
@@ -151,12 +162,17 @@ void PipelinePlayer::Stop() {
     if (mFile.isEmpty())
         return;
     mWantsPlay = false;
+    double place;
     {
         std::lock_guard lock(mShared->mutex);
         const qint64 now = mShared->clock ? static_cast<qint64>(gst_clock_get_time(mShared->clock)) : 0;
-        mShared->place = mShared->positionAt(now);
+        place = mShared->place = mShared->positionAt(now);
         mShared->running = false;
     }
+    // The frame the pause brings (the one after the last shown) is never
+    // seen.
+    if (mView)
+        mView->feed().holdPlace(place);
     post([](PlayerCore& core) { core.play(false); });
     emit changed();
 }
@@ -166,6 +182,8 @@ void PipelinePlayer::playOnClock(PlayerClock& clock, double offset) {
         return;
     mWantsPlay = true;
     mRate = clock.rate();
+    if (mView)
+        mView->feed().followAll();
     // The core holds what it follows by itself: the clock may go first.
     GstClock* gstClock = GST_CLOCK(gst_object_ref(clock.gstClock()));
     post([line = clock.lineSource(), gstClock, offset](PlayerCore& core) {

@@ -397,6 +397,9 @@ bool PlayerCore::startPlaying() {
         mShared->rate = mRate;
         mShared->running = true;
     }
+    // Playing, no place is held: the picture a later pause prerolls is the
+    // one the pipeline stands on, which steps count from.
+    mPipeline->frames().holdPlace(-1);
     setState(State::Playing);
     if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not play"));
@@ -428,6 +431,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
                 mShared->learnLead((clockNow() - mSeekStartedNs) * 1e-9);
             setState(State::Paused);
             mShared->markRecovered(clockNow());
+            mFeed.seekLanded(mPlace);
             if (mTellRecovered) {
                 mTellRecovered = false;
                 notify(&PipelinePlayer::coreRecovered);

@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -23,6 +24,55 @@ constexpr int kFlagNativeVideo = 0x40;
 // Without a view size yet, pictures are made at the film's own size, but
 // never wider than this.
 constexpr int kWidestUnsized = 1920;
+
+// Turns Y'CbCr into RGB exactly, by the film's own matrix and range.
+// GStreamer's own 8-bit conversion to RGB comes out a few levels dark (its
+// coefficients are kept to 8 bits), enough to shift greys by a step; the
+// pipeline hands over 4:4:4 Y'CbCr (AYUV) at the view's size instead, and
+// each picture is turned here, on the streaming thread, through tables.
+class YCbCrToRgb {
+public:
+    explicit YCbCrToRgb(const GstVideoColorimetry& colorimetry) {
+        gdouble kr = 0.299;
+        gdouble kb = 0.114;
+        if (!gst_video_color_matrix_get_Kr_Kb(colorimetry.matrix, &kr, &kb)) {
+            kr = 0.299;
+            kb = 0.114;
+        }
+        const double kg = 1.0 - kr - kb;
+        const bool full = colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
+        const double yScale = full ? 1.0 : 255.0 / 219.0;
+        const double cScale = full ? 1.0 : 255.0 / 224.0;
+        const double yOffset = full ? 0.0 : 16.0;
+        constexpr double kOne = 1 << 16;
+        for (int v = 0; v < 256; ++v) {
+            const double c = (v - 128) * cScale;
+            mY[v] = static_cast<int>(std::lround((v - yOffset) * yScale * kOne)) + (1 << 15);
+            mRv[v] = static_cast<int>(std::lround(2.0 * (1.0 - kr) * c * kOne));
+            mBu[v] = static_cast<int>(std::lround(2.0 * (1.0 - kb) * c * kOne));
+            mGu[v] = static_cast<int>(std::lround(-2.0 * kb * (1.0 - kb) / kg * c * kOne));
+            mGv[v] = static_cast<int>(std::lround(-2.0 * kr * (1.0 - kr) / kg * c * kOne));
+        }
+    }
+
+    // One row of AYUV (A, Y, U, V bytes) into 0xffRRGGBB.
+    void row(const uchar* ayuv, QRgb* out, int width) const {
+        for (int x = 0; x < width; ++x, ayuv += 4) {
+            const int y = mY[ayuv[1]];
+            const int u = ayuv[2];
+            const int v = ayuv[3];
+            out[x] = qRgb(level(y + mRv[v]), level(y + mGu[u] + mGv[v]), level(y + mBu[u]));
+        }
+    }
+
+private:
+    static int level(int fixed) { return std::clamp(fixed >> 16, 0, 255); }
+    int mY[256];
+    int mRv[256];
+    int mGu[256];
+    int mGv[256];
+    int mBu[256];
+};
 
 // Where the appsink's pictures go: the view, and the decoder's frames that
 // tell whether a preroll picture is the one of the place held.
@@ -41,7 +91,8 @@ PictureView::Picture pictureOf(GstSample* sample, const DecodedFrames& frames, q
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstCaps* caps = gst_sample_get_caps(sample);
     GstVideoInfo info;
-    if (!buffer || !caps || !gst_video_info_from_caps(&info, caps))
+    if (!buffer || !caps || !gst_video_info_from_caps(&info, caps) ||
+        GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_AYUV)
         return picture;
     const GstSegment* segment = gst_sample_get_segment(sample);
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
@@ -50,23 +101,33 @@ PictureView::Picture pictureOf(GstSample* sample, const DecodedFrames& frames, q
         if (GST_CLOCK_TIME_IS_VALID(stream))
             startNs = static_cast<qint64>(stream);
     }
-    const qint64 lengthNs = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
+    const bool timed = GST_BUFFER_DURATION_IS_VALID(buffer);
+    const qint64 lengthNs = timed ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
     if (startNs >= 0) {
         qint64 ownStart = startNs;
         qint64 ownEnd = startNs + lengthNs;
         frames.ownSpan(ownStart, ownEnd);
         picture.startUs = ownStart / 1000;
         picture.durationUs = (ownEnd - ownStart) / 1000;
+        picture.startNs = ownStart;
+        // An end no duration and no later frame tells is not known.
+        picture.endNs = (timed || ownEnd > ownStart) ? ownEnd : -1;
     } else {
         picture.durationUs = lengthNs / 1000;
     }
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
         return picture;
-    const QImage view(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_INFO_WIDTH(&info),
-                      GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
-    picture.image = view.copy();
+    const int width = GST_VIDEO_INFO_WIDTH(&info);
+    const int height = GST_VIDEO_INFO_HEIGHT(&info);
+    QImage image(width, height, QImage::Format_RGB32);
+    const YCbCrToRgb convert(info.colorimetry);
+    const auto* rows = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
+    for (int y = 0; y < height; ++y)
+        convert.row(rows + qsizetype(y) * stride, reinterpret_cast<QRgb*>(image.scanLine(y)), width);
     gst_video_frame_unmap(&frame);
+    picture.image = std::move(image);
     return picture;
 }
 
@@ -145,18 +206,20 @@ struct PlayerPipeline::Fit {
     int parN = 1;
     int parD = 1;
 
-    // The size the pictures take: as wide as they are seen, within the view.
+    // The size the pictures take: as wide as they are seen, as large as fits
+    // the view (the side that does not fill it rounded down to whole
+    // pixels, as Qt fits a size).
     void apply() {
         if (width <= 0 || height <= 0)
             return;
-        const double seenWidth = double(width) * parN / parD;
+        const QSize seen(std::max(1, int(std::lround(double(width) * parN / parD))), height);
         QSize box = view;
         if (box.width() < 16 || box.height() < 16)
-            box = QSize(std::min(kWidestUnsized, int(seenWidth)), int(height * std::min(1.0, kWidestUnsized / seenWidth)));
-        const double scale = std::min(box.width() / seenWidth, box.height() / double(height));
-        const int w = std::max(2, int(seenWidth * scale));
-        const int h = std::max(2, int(height * scale));
-        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, w,
+            box = QSize(std::min(kWidestUnsized, seen.width()), seen.height());
+        const QSize fitted = seen.scaled(box, Qt::KeepAspectRatio);
+        const int w = std::max(2, fitted.width());
+        const int h = std::max(2, fitted.height());
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "AYUV", "width", G_TYPE_INT, w,
                                             "height", G_TYPE_INT, h, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
                                             nullptr);
         g_object_set(filter, "caps", caps, nullptr);

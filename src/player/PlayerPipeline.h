@@ -16,9 +16,9 @@ typedef struct _GSource GSource;
 class DecodedFrames;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
-// whose pictures are converted and scaled to the view's size (keeping the
-// picture's proportions as seen, pixel aspect included) into an appsink that
-// hands each picture with its time span to the view, and whose sound goes
+// whose pictures are scaled to the view's size (keeping the picture's
+// proportions as seen, pixel aspect included) into an appsink that turns
+// each into RGB and hands it with its time span to the view, and whose sound goes
 // through scaletempo (pitch kept at other rates) and playbin's volume to the
 // sound device, or, on a machine without one, to a sink that keeps time by
 // the clock and plays nothing. A pipeline of sound alone has no picture
