@@ -237,23 +237,17 @@ void Window1Transport::TransportController(TransportControls command) {
         if (playersJoinClock()) {
             s.mIsPlaying = true;
             startOnClock();
-            playPause->DrawPlaySymbol = false;
-            playPause->update();
-            s.TimerTransportAutoScrollPersenstantIndex = -1;
-            f.TimerTimelineScrollPosition->setRunMode(ModeTimer::Multiple);
-            f.TimerTransportAutoScroll->setRunMode(ModeTimer::Multiple);
-            w.markers().DeSelectAllMarkers();
-            break;
+        } else {
+            const double t = s.mPlayheadPositionInSeconds;
+            // A player that has only just loaded its file stands stopped until
+            // it is asked for a place; told to play at once, it would start a
+            // moment late.
+            const bool primaryReady = f.MoviePlayerPrimary->isSettled();
+            f.MoviePlayerPrimary->setPosition(t);
+            f.MoviePlayerPrimaryLeft->setPosition(t);
+            s.mIsPlaying = true;
+            startPlayersTogether(primaryReady);
         }
-        const double t = s.mPlayheadPositionInSeconds;
-        // A player that has only just loaded its file stands stopped until
-        // it is asked for a place; told to play at once, it would start a
-        // moment late.
-        const bool primaryReady = f.MoviePlayerPrimary->isSettled();
-        f.MoviePlayerPrimary->setPosition(t);
-        f.MoviePlayerPrimaryLeft->setPosition(t);
-        s.mIsPlaying = true;
-        startPlayersTogether(primaryReady);
         playPause->DrawPlaySymbol = false;
         playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
