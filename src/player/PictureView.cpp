@@ -106,6 +106,13 @@ void PictureView::Feed::seekLanded(double place) const {
     mState->post();
 }
 
+bool PictureView::Feed::pictureOnItsWay() const {
+    if (!mState)
+        return false;
+    std::lock_guard lock(mState->mutex);
+    return mState->holding && mState->posted && mState->latest.has_value();
+}
+
 QSize PictureView::Feed::size() const {
     std::lock_guard lock(mState->mutex);
     return mState->size;

@@ -51,6 +51,9 @@ public:
         // pictures held the place (a place before a film's first frame or
         // at its end), the last one it made is the best there is.
         void seekLanded(double place) const;
+        // Standing, a picture of the place has been handed over and the
+        // view has not yet taken it: what is seen is about to change.
+        bool pictureOnItsWay() const;
         struct State;
 
     private:

@@ -222,9 +222,15 @@ bool PipelinePlayer::isLoaded() const {
 }
 
 bool PipelinePlayer::isSettled() const {
-    std::lock_guard lock(mShared->mutex);
-    return mShared->loaded && mShared->posted == mShared->taken && !mShared->busy &&
-           (mShared->state == State::Paused || mShared->state == State::Playing);
+    {
+        std::lock_guard lock(mShared->mutex);
+        if (!(mShared->loaded && mShared->posted == mShared->taken && !mShared->busy &&
+              (mShared->state == State::Paused || mShared->state == State::Playing)))
+            return false;
+    }
+    // The pipeline hands its picture over before it reports a seek or a
+    // pause done; standing, the player has settled once the view shows it.
+    return !(mView && mView->feed().pictureOnItsWay());
 }
 
 bool PipelinePlayer::isPlayingForReal() const {

@@ -180,6 +180,44 @@ TEST(PipelinePlayerPausedPlaces, StepOnFrameByFrame) {
         << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
 }
 
+// A player that reports itself settled, standing, already shows its
+// place's frame: the window checks the picture against the clock at that
+// moment. Pauses while playing are each followed by a move to the start of
+// the next frame, as the transport puts a pause on a frame.
+TEST(PipelinePlayerPausedPlaces, ShowTheirFrameByTheTimeTheyReportSettled) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "settled.mp4", 6.0, "25", 25, {"-bf", "0"});
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 240);
+    ASSERT_TRUE(openPaused(player, file));
+    double from = 0.5;
+    for (int pause = 0; pause < 8; ++pause) {
+        SCOPED_TRACE(pause);
+        player.setPosition(from);
+        player.Play();
+        ASSERT_TRUE(waitPlayingForReal(player));
+        const double until = from + 0.2 + 0.011 * pause;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > until; }, 10000));
+        player.Stop();
+        // The move comes before the pause has landed or after it, when the
+        // frame the pause prerolled is the one moved to.
+        if (pause % 2 == 1)
+            ASSERT_TRUE(waitPausedSettled(player));
+        const qint64 next = static_cast<qint64>(std::floor(player.position() * 25.0)) + 1;
+        player.setPosition(next / 25.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), next);
+        from = player.position() + 0.3;
+    }
+    for (const double place : {3.3, 0.04, 5.0, 2.0}) {
+        SCOPED_TRACE(place);
+        player.setPosition(place);
+        ASSERT_TRUE(waitPausedSettled(player));
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), std::llround(std::floor(place * 25 + 1e-6)));
+    }
+}
+
 // Settle time of paused seeks on a 1080p film with a keyframe every 2 s.
 TEST(PipelinePlayerPausedPlaces, SettleQuicklyOnALongGopFullHdFilm) {
     TempDir dir;
