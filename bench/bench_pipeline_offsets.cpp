@@ -1,0 +1,213 @@
+// How far the window's pipeline players stand from the window's clock while
+// they play: on a three-film track (a 1080p25 primary with B-frames and a
+// keyframe every 2 s, a 640x360 film 3 s ahead and one 6 s behind, which
+// begins after the playhead whenever the clock is before 6 s), random
+// actions as a programmer makes them: a start from a paused jump, a step
+// while playing, a jump while playing. After each, once every player whose
+// place lies in its film plays for real, ten samples 30 ms apart; a sample
+// reads every such player and the clock at one moment.
+//
+// Two readings of each player, |place - offset - clock|:
+// - the player's own position (what the window reads of it), and
+// - its pipeline's own position, asked of the pipeline (a position query:
+//   the sink's running time on the shared clock, through its segment), so
+//   that a base time or segment the player got wrong shows although its
+//   arithmetic agrees with itself.
+// Prints, over the samples (each the worst of its players): worst, p99 and
+// how many over 1 ms, in ms; the actions whose players did not all play for
+// real within 10 s; the machine's load. Aim: worst <= 1 ms.
+//
+// Run by hand (busy loops beside it: 0 unless told):
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_offsets [samples] [busy-loops]
+#include "PlayerFigures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 30.0;
+
+// |place - offset - clock| of a reading, in ms: the reading repeated while
+// the clock moved more than 0.2 ms across it (the thread was kept from
+// running); the best one is taken.
+template <typename Read>
+double offsetAtOneMoment(const PlayerClock& clock, double offset, Read read, bool* ok) {
+    double best = -1.0;
+    double bestMoves = 1e9;
+    *ok = false;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const double before = clock.now();
+        double place = 0.0;
+        if (!read(&place))
+            return -1.0;
+        const double after = clock.now();
+        const double moves = after - before;
+        if (moves < bestMoves) {
+            bestMoves = moves;
+            best = std::fabs(place - offset - (before + after) / 2.0) * 1000.0;
+        }
+        if (moves < 0.0002)
+            break;
+    }
+    *ok = true;
+    return best;
+}
+
+void printFigures(const char* what, const std::vector<double>& ms) {
+    const auto over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 1.0; });
+    std::printf("%-28s samples %5zu  worst %9.3f ms  p99 %8.3f ms  median %7.3f ms  over 1 ms: %lld\n", what,
+                ms.size(), figureWorst(ms), figureQuantile(ms, 0.99), figureQuantile(ms, 0.5),
+                static_cast<long long>(over));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    choosePipelinePlayerForBench();
+    pinGStreamerForBench();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    PlaybinRegistry::instance().install();
+    const int wanted = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
+    const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    QTemporaryDir folder;
+    const QStringList films = makeThreeFilmsForBench(folder.path(), kSeconds);
+    if (films.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg could not make the films\n");
+        return 1;
+    }
+    qint64 track = 0;
+    Window1* w = openFiguresWindow(
+        [&] { track = addFilmsTrack(1, 25, kSeconds, films[0], films[1], 3.0, films[2], -6.0); });
+    if (!w || !QTest::qWaitFor([&] { return trackLoaded(w, track); }, 60000)) {
+        std::fprintf(stderr, "the track did not load\n");
+        return 1;
+    }
+    if (filmPlayers(w).size() < 3) {
+        std::fprintf(stderr, "the window's players are not the pipeline player\n");
+        return 1;
+    }
+    Window1State& s = w->state();
+    Window1Transport& transport = w->transport();
+    const PlayerClock& clock = transport.clock();
+    runEventLoopFor(1000);
+    const QString loadBefore = machineLoad();
+    BusyLoops loops(busy);
+    runEventLoopFor(busy > 0 ? 2000 : 0);
+
+    QRandomGenerator random(7);
+    const auto place = [&] { return ModuleGlobal::RoundToFrame(0.5 + random.bounded(kSeconds - 8.0), 25); };
+    std::vector<double> byPlayer;
+    std::vector<double> byPipeline;
+    std::vector<double> byPipelineOf[3];
+    int actions = 0;
+    int notPlaying = 0;
+    int noPipeline = 0;
+    QMap<QString, int> actionsOf;
+    QElapsedTimer timer;
+    timer.start();
+    while (static_cast<int>(byPlayer.size()) < wanted) {
+        const int kind = actions == 0 ? 0 : static_cast<int>(random.bounded(3));
+        ++actions;
+        const char* what = "start";
+        if (kind == 0 || !s.mIsPlaying) {
+            transport.TransportController(ModuleGlobal::TransportControlPause);
+            runEventLoopFor(static_cast<int>(random.bounded(50, 300)));
+            transport.UpdateMoviePosition(place());
+            runEventLoopFor(static_cast<int>(random.bounded(0, 300)));
+            transport.TransportController(ModuleGlobal::TransportControlPlay);
+        } else if (kind == 1) {
+            what = "step while playing";
+            transport.TransportController(ModuleGlobal::TransportControlSkipForwards1);
+        } else {
+            what = "jump while playing";
+            transport.UpdateMoviePosition(place());
+        }
+        ++actionsOf[QString::fromLatin1(what)];
+        // The clock may have run to the films' end: start again.
+        if (clock.now() > kSeconds - 4.0)
+            continue;
+        const auto playing = [&] {
+            for (const auto& p : filmPlayers(w))
+                if (placeInFilm(p, clock.now()) && !p.player->isPlayingForReal())
+                    return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(playing, 10000)) {
+            ++notPlaying;
+            std::fprintf(stderr, "after a %s at %.3f s: not every player plays\n", what, clock.now());
+            continue;
+        }
+        runEventLoopFor(100);
+        for (int sample = 0; sample < 10 && static_cast<int>(byPlayer.size()) < wanted; ++sample) {
+            double worstPlayer = -1.0;
+            double worstPipeline = -1.0;
+            const auto players = filmPlayers(w);
+            for (const auto& p : players) {
+                if (!placeInFilm(p, clock.now()) || !p.player->isPlayingForReal())
+                    continue;
+                bool ok = false;
+                const double own = offsetAtOneMoment(
+                    clock, p.offset,
+                    [&](double* at) {
+                        *at = p.player->position();
+                        return true;
+                    },
+                    &ok);
+                if (ok)
+                    worstPlayer = std::max(worstPlayer, own);
+                for (GstElement* pipeline : PlaybinRegistry::instance().playing(p.player->file())) {
+                    GstState state = GST_STATE_VOID_PENDING;
+                    GstState pending = GST_STATE_VOID_PENDING;
+                    gst_element_get_state(pipeline, &state, &pending, 0);
+                    if (state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING) {
+                        const double theirs = offsetAtOneMoment(
+                            clock, p.offset,
+                            [&](double* at) {
+                                gint64 ns = -1;
+                                if (!gst_element_query_position(pipeline, GST_FORMAT_TIME, &ns) || ns < 0)
+                                    return false;
+                                *at = ns / 1e9;
+                                return true;
+                            },
+                            &ok);
+                        if (ok) {
+                            worstPipeline = std::max(worstPipeline, theirs);
+                            byPipelineOf[p.offset == 0.0 ? 0 : p.offset > 0.0 ? 1 : 2].push_back(theirs);
+                        } else {
+                            ++noPipeline;
+                        }
+                    }
+                    gst_object_unref(pipeline);
+                }
+            }
+            if (worstPlayer >= 0.0)
+                byPlayer.push_back(worstPlayer);
+            if (worstPipeline >= 0.0)
+                byPipeline.push_back(worstPipeline);
+            runEventLoopFor(30);
+        }
+    }
+    transport.TransportController(ModuleGlobal::TransportControlPause);
+    const QString loadAfter = machineLoad();
+    std::printf("|place - offset - clock| of every playing pipeline player, %d busy loops beside; %s before, "
+                "%s after\n",
+                loops.count(), qPrintable(loadBefore), qPrintable(loadAfter));
+    std::printf("%d actions in %.0f s (", actions, timer.elapsed() / 1000.0);
+    for (auto it = actionsOf.cbegin(); it != actionsOf.cend(); ++it)
+        std::printf("%s%s %d", it == actionsOf.cbegin() ? "" : ", ", qPrintable(it.key()), it.value());
+    std::printf("); not every player playing within 10 s: %d; pipeline positions not answered: %d\n", notPlaying,
+                noPipeline);
+    printFigures("player's position", byPlayer);
+    printFigures("pipeline's own position", byPipeline);
+    const char* names[] = {"  primary's pipeline", "  secondary's (+3 s)", "  tertiary's (-6 s)"};
+    for (int i = 0; i < 3; ++i)
+        printFigures(names[i], byPipelineOf[i]);
+    delete w;
+    return 0;
+}
