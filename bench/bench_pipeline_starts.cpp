@@ -1,0 +1,181 @@
+// Starts after track changes on the pipeline player, as a programmer goes
+// between two tracks: one of a single 1080p25 film, one of three films (a
+// 1080p25 primary, a 640x360 film 3 s ahead and one 1 s behind, which
+// begins after the playhead while the clock is before 1 s). Each round,
+// paused, changes track by key (Page Down, then Page Up the next round),
+// waits a random 0-800 ms (players may still be loading), presses Space,
+// and drops a marker by the window's marker key 200-800 ms later; then
+// pauses with Space.
+//
+// Prints:
+// - Space to a moving clock: from Space to the first moment the clock the
+//   window shows (the playhead, redrawn by its 33 ms timer) shows a place
+//   past the one at Space (median, p90, worst, in ms), and the same for the
+//   clock itself (the transport's clock position);
+// - markers by key: how many land within a frame (the track's format, 25)
+//   of the clock shown at the key, and of the clock's own place at the key;
+// - the machine's load.
+// Aim: the clock moves within 100 ms of Space at every start; every marker
+// within a frame.
+//
+// Run by hand (busy loops beside it: 0 unless told):
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_starts [starts] [busy-loops]
+#include "PipelineBench.h"
+#include "PlayerFigures.h"
+#include "core/preferences/KeyDictionaries.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSeconds = 30.0;
+constexpr int kFormat = 25;
+constexpr qint64 kSpace = 32;
+constexpr qint64 kNextTrack = 62;
+constexpr qint64 kPreviousTrack = 60;
+constexpr qint64 kMarkerKey = 'm';
+
+void printTimes(const char* what, const std::vector<double>& ms) {
+    const auto over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 100.0; });
+    std::printf("%-34s n %4zu  median %6.1f ms  p90 %6.1f ms  worst %7.1f ms  over 100 ms: %lld\n", what,
+                ms.size(), figureQuantile(ms, 0.5), figureQuantile(ms, 0.9), figureWorst(ms),
+                static_cast<long long>(over));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    choosePipelinePlayerForBench();
+    pinGStreamerForBench();
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const int starts = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
+    const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    QTemporaryDir folder;
+    QStringList films = makeThreeFilmsForBench(folder.path(), kSeconds);
+    const QString single = folder.filePath(QStringLiteral("single.mp4"));
+    if (films.isEmpty() || !makePipelineBenchFilm(single, QStringLiteral("1920x1080"), QStringLiteral("25"), 50,
+                                                  kSeconds)) {
+        std::fprintf(stderr, "ffmpeg could not make the films\n");
+        return 1;
+    }
+    qint64 one = 0;
+    qint64 three = 0;
+    Window1* w = openFiguresWindow([&] {
+        one = addFilmsTrack(1, kFormat, kSeconds, single);
+        three = addFilmsTrack(2, kFormat, kSeconds, films[0], films[1], 3.0, films[2], -1.0);
+        const RowSetPtr types = ModuleDatabase::dbaReturnRowSetSQL(
+            QStringLiteral("SELECT ID FROM MARKER_TYPES WHERE MARKER_TYPE_VISABILITY = ? ORDER BY SORTING_NUMBER"),
+            {1});
+        if (types && !types->isEmpty())
+            ModuleDatabase::dbaUpdateSQL(
+                QStringLiteral("UPDATE MARKER_TYPES SET MARKER_TYPE_KEYBOARD_SHORTCUT = ? WHERE ID = ?"),
+                {kMarkerKey, types->intColumn(QStringLiteral("ID"))});
+        ModuleGlobal::mPreferences->pLabelMarkersAtCreation = false;
+    });
+    if (!w || !QTest::qWaitFor([&] { return trackLoaded(w, one); }, 60000)) {
+        std::fprintf(stderr, "the first track did not load\n");
+        return 1;
+    }
+    if (filmPlayers(w).empty()) {
+        std::fprintf(stderr, "the window's players are not the pipeline player\n");
+        return 1;
+    }
+    ModuleGlobal::LoadKSC_Dictionaries();
+    Window1State& s = w->state();
+    Window1Transport& transport = w->transport();
+    runEventLoopFor(1000);
+    const QString loadBefore = machineLoad();
+    BusyLoops loops(busy);
+    runEventLoopFor(busy > 0 ? 2000 : 0);
+
+    QRandomGenerator random(11);
+    std::vector<double> shownMoves;
+    std::vector<double> clockMoves;
+    std::vector<double> markerFromShown;
+    std::vector<double> markerFromClock;
+    int lost = 0;
+    int markersMissing = 0;
+    const double frame = 1.0 / kFormat;
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < starts; ++round) {
+        const bool toThree = round % 2 == 0;
+        const qint64 target = toThree ? three : one;
+        w->Event_KeyDown(toThree ? kNextTrack : kPreviousTrack);
+        if (!QTest::qWaitFor([&] { return s.LoadedTrack && s.LoadedTrack->dbIndexID == target; }, 30000)) {
+            std::fprintf(stderr, "round %d: the track did not change\n", round + 1);
+            ++lost;
+            break;
+        }
+        runEventLoopFor(static_cast<int>(random.bounded(0, 800)));
+        const double from = s.mPlayheadPositionInSeconds;
+        QElapsedTimer space;
+        space.start();
+        w->Event_KeyDown(kSpace);
+        double shownAt = -1.0;
+        double clockAt = -1.0;
+        while ((shownAt < 0.0 || clockAt < 0.0) && space.elapsed() < 10000) {
+            if (clockAt < 0.0 && transport.clockPosition() > from)
+                clockAt = space.nsecsElapsed() / 1e6;
+            if (shownAt < 0.0 && s.mPlayheadPositionInSeconds > from)
+                shownAt = space.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        if (shownAt < 0.0 || clockAt < 0.0) {
+            std::fprintf(stderr, "round %d: the clock did not move within 10 s\n", round + 1);
+            ++lost;
+        } else {
+            shownMoves.push_back(shownAt);
+            clockMoves.push_back(clockAt);
+        }
+        runEventLoopFor(static_cast<int>(random.bounded(200, 800)));
+        const double shown = s.mPlayheadPositionInSeconds;
+        const double own = transport.clockPosition();
+        w->Event_KeyDown(kMarkerKey);
+        const RowSetPtr newest = ModuleDatabase::dbaReturnRowSetSQL(
+            QStringLiteral("SELECT POSITION FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY ID DESC LIMIT 1"),
+            {target});
+        if (newest && !newest->isEmpty()) {
+            const double at = newest->doubleColumn(QStringLiteral("POSITION"));
+            markerFromShown.push_back(at - shown);
+            markerFromClock.push_back(at - own);
+            if (std::fabs(at - shown) > frame)
+                std::fprintf(stderr, "round %d: marker at %.3f s, the clock showed %.3f s (its own %.3f s)\n",
+                             round + 1, at, shown, own);
+        } else {
+            ++markersMissing;
+        }
+        w->Event_KeyDown(kSpace);
+        runEventLoopFor(static_cast<int>(random.bounded(100, 400)));
+    }
+    const QString loadAfter = machineLoad();
+    const auto within = [&](const std::vector<double>& d) {
+        return std::count_if(d.begin(), d.end(), [&](double v) { return std::fabs(v) <= frame + 1e-9; });
+    };
+    const auto worstAbs = [](const std::vector<double>& d) {
+        double worst = 0.0;
+        for (double v : d)
+            worst = std::max(worst, std::fabs(v));
+        return worst * 1000.0;
+    };
+    std::printf("%d starts after track changes (a 1-film and a 3-film track in turn), %d busy loops beside; %s "
+                "before, %s after; %.0f s%s\n",
+                starts, loops.count(), qPrintable(loadBefore), qPrintable(loadAfter), timer.elapsed() / 1000.0,
+                lost ? qPrintable(QStringLiteral(", %1 lost").arg(lost)) : "");
+    printTimes("Space to the shown clock moving", shownMoves);
+    printTimes("Space to the clock's own moving", clockMoves);
+    std::printf("markers by key within a frame (40 ms) of the clock shown at the key: %lld of %zu (worst %.1f ms)"
+                "%s\n",
+                static_cast<long long>(within(markerFromShown)), markerFromShown.size(), worstAbs(markerFromShown),
+                markersMissing ? qPrintable(QStringLiteral("; %1 not made").arg(markersMissing)) : "");
+    std::printf("markers by key within a frame of the clock's own place at the key: %lld of %zu (worst %.1f ms)\n",
+                static_cast<long long>(within(markerFromClock)), markerFromClock.size(), worstAbs(markerFromClock));
+    delete w;
+    return 0;
+}
