@@ -13,6 +13,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -25,7 +26,15 @@ public:
     struct Answer {
         double atSec; // when the ping went out, on the probe's clock
         double ms;    // how long its answer took
+        // Of that, how long the watched thread (watchThread) stood ready to
+        // run, waiting for a processor; -1 when none is watched.
+        double waitingMs = -1.0;
     };
+
+    // Also reads, for each ping, how long the thread (a thread id of this
+    // process: the GUI thread) waited for a processor meanwhile: an answer
+    // late by that much was held by the machine, not by a call.
+    void watchThread(long tid) { mTid = tid; }
 
     explicit NetWmPingProbe(quint32 window, int everyMs = 5) : mWindow(window), mEveryMs(everyMs) {
         mConnection = xcb_connect(nullptr, nullptr);
@@ -115,6 +124,23 @@ private:
         return answered;
     }
 
+    // The watched thread's time on a run queue so far (schedstat's second
+    // field), in ms; -1 without one.
+    double runQueueMs() const {
+        if (mTid <= 0)
+            return -1.0;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", mTid);
+        FILE* file = std::fopen(path, "r");
+        if (!file)
+            return -1.0;
+        unsigned long long running = 0;
+        unsigned long long waiting = 0;
+        const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+        std::fclose(file);
+        return read == 2 ? waiting / 1e6 : -1.0;
+    }
+
     void run() {
         const int fd = xcb_get_file_descriptor(mConnection);
         uint32_t serial = 0;
@@ -128,6 +154,7 @@ private:
             ping.data.data32[0] = mPing;
             ping.data.data32[1] = serial; // in place of a server time: which ping this is
             ping.data.data32[2] = mWindow;
+            const double waitedBefore = runQueueMs();
             const double sent = now();
             xcb_send_event(mConnection, 0, mWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ping));
             xcb_flush(mConnection);
@@ -143,7 +170,10 @@ private:
             }
             if (answered) {
                 const QMutexLocker lock(&mMutex);
-                mAnswers.push_back({sent, (now() - sent) * 1000.0});
+                const double tookMs = (now() - sent) * 1000.0;
+                const double waitedAfter = runQueueMs();
+                mAnswers.push_back(
+                    {sent, tookMs, waitedBefore >= 0.0 && waitedAfter >= 0.0 ? waitedAfter - waitedBefore : -1.0});
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(mEveryMs));
         }
@@ -155,6 +185,7 @@ private:
     xcb_atom_t mProtocols = XCB_ATOM_NONE;
     xcb_atom_t mPing = XCB_ATOM_NONE;
     bool mAdvertised = false;
+    long mTid = 0;
     int mEveryMs;
     QString mError;
     std::chrono::steady_clock::time_point mStart;

@@ -271,18 +271,11 @@ inline bool makeNumberedFilmForBench(const QString& out, const QString& size, co
 }
 
 // A numbered film whose frames come at uneven times (a variable frame rate,
-// as a phone films): frame n at times[n] seconds (whole milliseconds).
-inline bool makeVariableRateFilmForBench(const QString& out, const QList<double>& times, int gop) {
-    QString picture = QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
-    QStringList picks;
-    for (double t : times)
-        picks << QStringLiteral("eq(n,%1)").arg(qRound(t * 1000));
-    picture += ",select='" + picks.join("+") + "'";
-    for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit)
-                       .arg(1 << bit);
+// as a phone films): 320x240, frame n at n * 33 ms + 12 ms * sin(0.7 n) (in
+// whole milliseconds: 25-41 ms apart), a keyframe every gop frames.
+inline bool makeVariableRateFilmForBench(const QString& out, double seconds, int gop) {
+    const QString picture = numberedPictures(QStringLiteral("320x240"), QStringLiteral("30"), seconds) +
+                            QStringLiteral(",settb=1/1000,setpts='(N*33+floor(12*sin(N*0.7)))/1000/TB'");
     return runFfmpegForBench({"-f", "lavfi", "-i", picture, "-fps_mode", "vfr", "-c:v", "libx264", "-preset",
                               "veryfast", "-g", QString::number(gop), "-pix_fmt", "yuv420p",
                               "-video_track_timescale", "1000", out},
@@ -325,7 +318,7 @@ inline FilmFrames readFilmFrames(const QString& film) {
     FilmFrames out;
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-            {"-hide_banner", "-nostats", "-i", film, "-an", "-fps_mode", "passthrough", "-vf",
+            {"-hide_banner", "-nostats", "-copyts", "-i", film, "-an", "-fps_mode", "passthrough", "-vf",
              "showinfo,scale=10:1:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         return out;

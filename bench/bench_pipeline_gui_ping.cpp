@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -38,9 +39,22 @@ void printAnswers(const char* what, const std::vector<NetWmPingProbe::Answer>& a
     for (const auto& a : answers)
         ms.push_back(a.ms);
     const auto held = std::count_if(ms.begin(), ms.end(), [](double v) { return v >= kHeldMs; });
-    std::printf("%-8s answers %6zu  worst %7.1f ms  p99 %6.1f ms  median %5.1f ms  >= 50 ms: %lld\n", what,
-                ms.size(), figureWorst(ms), figureQuantile(ms, 0.99), figureQuantile(ms, 0.5),
-                static_cast<long long>(held));
+    // The part of the held answers the GUI thread spent ready to run but
+    // waiting for a processor (the machine's share), and the rest.
+    double waiting = 0.0;
+    double heldTotal = 0.0;
+    double worstRest = 0.0;
+    for (const auto& a : answers) {
+        if (a.ms < kHeldMs)
+            continue;
+        heldTotal += a.ms;
+        waiting += std::max(0.0, a.waitingMs);
+        worstRest = std::max(worstRest, a.ms - std::max(0.0, a.waitingMs));
+    }
+    std::printf("%-8s answers %6zu  worst %7.1f ms  p99 %6.1f ms  median %5.1f ms  >= 50 ms: %lld (of their %.0f "
+                "ms, %.0f waiting for a processor; worst answer less its wait %.0f ms)\n",
+                what, ms.size(), figureWorst(ms), figureQuantile(ms, 0.99), figureQuantile(ms, 0.5),
+                static_cast<long long>(held), heldTotal, waiting, worstRest);
 }
 
 } // namespace
@@ -85,6 +99,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the ping probe: %s\n", qPrintable(probe.error()));
         return 1;
     }
+    // The GUI thread is the main thread: its id is the process's.
+    probe.watchThread(static_cast<long>(getpid()));
     const QString loadBefore = machineLoad();
     BusyLoops loops(busy);
     runEventLoopFor(2000);
@@ -151,7 +167,7 @@ int main(int argc, char** argv) {
         for (const Action& action : actions)
             if (action.at <= a.atSec)
                 last = &action;
-        std::printf("  held %.0f ms at %.3f s, %s\n", a.ms, a.atSec,
+        std::printf("  held %.0f ms (waiting for a processor %.0f ms) at %.3f s, %s\n", a.ms, a.waitingMs, a.atSec,
                     last ? qPrintable(QStringLiteral("%1 ms after the %2 of cycle %3")
                                           .arg((a.atSec - last->at) * 1000.0, 0, 'f', 0)
                                           .arg(QString::fromLatin1(last->what))
