@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
@@ -26,15 +27,16 @@ public:
     struct Answer {
         double atSec; // when the ping went out, on the probe's clock
         double ms;    // how long its answer took
-        // Of that, how long the watched thread (watchThread) stood ready to
-        // run, waiting for a processor; -1 when none is watched.
-        double waitingMs = -1.0;
+        // Of that, how long each watched thread (watchThread) stood ready to
+        // run, waiting for a processor; -1 for one that cannot be read.
+        std::vector<double> waitingMs;
     };
 
-    // Also reads, for each ping, how long the thread (a thread id of this
-    // process: the GUI thread) waited for a processor meanwhile: an answer
+    // Also reads, for each ping, how long a thread the answer passes
+    // through (its /proc/.../schedstat: the GUI thread, Qt's X event
+    // reader, the X server) waited for a processor meanwhile: an answer
     // late by that much was held by the machine, not by a call.
-    void watchThread(long tid) { mTid = tid; }
+    void watchThread(const QString& schedstat) { mWatched.push_back(schedstat.toStdString()); }
 
     explicit NetWmPingProbe(quint32 window, int everyMs = 5) : mWindow(window), mEveryMs(everyMs) {
         mConnection = xcb_connect(nullptr, nullptr);
@@ -124,14 +126,10 @@ private:
         return answered;
     }
 
-    // The watched thread's time on a run queue so far (schedstat's second
-    // field), in ms; -1 without one.
-    double runQueueMs() const {
-        if (mTid <= 0)
-            return -1.0;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", mTid);
-        FILE* file = std::fopen(path, "r");
+    // A thread's time on a run queue so far (schedstat's second field), in
+    // ms; -1 when it cannot be read.
+    static double runQueueMs(const std::string& path) {
+        FILE* file = std::fopen(path.c_str(), "r");
         if (!file)
             return -1.0;
         unsigned long long running = 0;
@@ -154,7 +152,9 @@ private:
             ping.data.data32[0] = mPing;
             ping.data.data32[1] = serial; // in place of a server time: which ping this is
             ping.data.data32[2] = mWindow;
-            const double waitedBefore = runQueueMs();
+            std::vector<double> waitedBefore;
+            for (const auto& path : mWatched)
+                waitedBefore.push_back(runQueueMs(path));
             const double sent = now();
             xcb_send_event(mConnection, 0, mWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ping));
             xcb_flush(mConnection);
@@ -171,9 +171,12 @@ private:
             if (answered) {
                 const QMutexLocker lock(&mMutex);
                 const double tookMs = (now() - sent) * 1000.0;
-                const double waitedAfter = runQueueMs();
-                mAnswers.push_back(
-                    {sent, tookMs, waitedBefore >= 0.0 && waitedAfter >= 0.0 ? waitedAfter - waitedBefore : -1.0});
+                std::vector<double> waited;
+                for (std::size_t i = 0; i < mWatched.size(); ++i) {
+                    const double after = runQueueMs(mWatched[i]);
+                    waited.push_back(waitedBefore[i] >= 0.0 && after >= 0.0 ? after - waitedBefore[i] : -1.0);
+                }
+                mAnswers.push_back({sent, tookMs, waited});
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(mEveryMs));
         }
@@ -185,7 +188,7 @@ private:
     xcb_atom_t mProtocols = XCB_ATOM_NONE;
     xcb_atom_t mPing = XCB_ATOM_NONE;
     bool mAdvertised = false;
-    long mTid = 0;
+    std::vector<std::string> mWatched;
     int mEveryMs;
     QString mError;
     std::chrono::steady_clock::time_point mStart;

@@ -22,6 +22,8 @@
 #include "PlayerFigures.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -33,6 +35,39 @@ namespace {
 
 constexpr double kSeconds = 30.0;
 constexpr double kHeldMs = 50.0;
+
+// The longest wait for a processor of the threads an answer passed through.
+double mostWaiting(const NetWmPingProbe::Answer& a) {
+    double most = 0.0;
+    for (double w : a.waitingMs)
+        most = std::max(most, w);
+    return std::min(most, a.ms);
+}
+
+// The schedstat of this process's thread of that name; empty for none.
+QString threadNamed(const QString& name) {
+    for (const QFileInfo& task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(task.filePath() + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll()).trimmed() == name)
+            return QStringLiteral("/proc/self/task/%1/schedstat").arg(task.fileName());
+    }
+    return {};
+}
+
+// The schedstat of the X server of this display (an Xvfb), when it runs
+// here; empty otherwise.
+QString xServer() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    for (const QFileInfo& process : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(process.filePath() + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || !QString::fromLatin1(comm.readAll()).startsWith(QLatin1String("Xvfb")))
+            continue;
+        QFile cmdline(process.filePath() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(display.toLatin1()))
+            return process.filePath() + QStringLiteral("/schedstat");
+    }
+    return {};
+}
 
 void printAnswers(const char* what, const std::vector<NetWmPingProbe::Answer>& answers) {
     std::vector<double> ms;
@@ -48,11 +83,12 @@ void printAnswers(const char* what, const std::vector<NetWmPingProbe::Answer>& a
         if (a.ms < kHeldMs)
             continue;
         heldTotal += a.ms;
-        waiting += std::max(0.0, a.waitingMs);
-        worstRest = std::max(worstRest, a.ms - std::max(0.0, a.waitingMs));
+        const double most = mostWaiting(a);
+        waiting += most;
+        worstRest = std::max(worstRest, a.ms - most);
     }
     std::printf("%-8s answers %6zu  worst %7.1f ms  p99 %6.1f ms  median %5.1f ms  >= 50 ms: %lld (of their %.0f "
-                "ms, %.0f waiting for a processor; worst answer less its wait %.0f ms)\n",
+                "ms, %.0f waiting for a processor; worst answer less the longest wait %.0f ms)\n",
                 what, ms.size(), figureWorst(ms), figureQuantile(ms, 0.99), figureQuantile(ms, 0.5),
                 static_cast<long long>(held), heldTotal, waiting, worstRest);
 }
@@ -99,8 +135,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the ping probe: %s\n", qPrintable(probe.error()));
         return 1;
     }
-    // The GUI thread is the main thread: its id is the process's.
-    probe.watchThread(static_cast<long>(getpid()));
+    // The threads an answer passes through: Qt's X event reader, the GUI
+    // thread (the main thread: its id is the process's), and the X server.
+    const QStringList watched{threadNamed(QStringLiteral("QXcbEventQueue")),
+                              QStringLiteral("/proc/self/task/%1/schedstat").arg(getpid()), xServer()};
+    for (const QString& path : watched)
+        probe.watchThread(path);
+    std::printf("watched for their wait for a processor: %s\n", qPrintable(watched.join(QStringLiteral(", "))));
     const QString loadBefore = machineLoad();
     BusyLoops loops(busy);
     runEventLoopFor(2000);
@@ -167,7 +208,11 @@ int main(int argc, char** argv) {
         for (const Action& action : actions)
             if (action.at <= a.atSec)
                 last = &action;
-        std::printf("  held %.0f ms (waiting for a processor %.0f ms) at %.3f s, %s\n", a.ms, a.waitingMs, a.atSec,
+        QStringList waits;
+        for (double wait : a.waitingMs)
+            waits << QString::number(wait, 'f', 0);
+        std::printf("  held %.0f ms (waiting for a processor: X reader, GUI, X server %s ms) at %.3f s, %s\n", a.ms,
+                    qPrintable(waits.join(QStringLiteral(", "))), a.atSec,
                     last ? qPrintable(QStringLiteral("%1 ms after the %2 of cycle %3")
                                           .arg((a.atSec - last->at) * 1000.0, 0, 'f', 0)
                                           .arg(QString::fromLatin1(last->what))

@@ -58,6 +58,17 @@ double offsetAtOneMoment(const PlayerClock& clock, double offset, Read read, boo
     return best;
 }
 
+// The signed place - offset - clock of an element's own position, in ms
+// (read once); NaN when it does not answer.
+double signedOffsetMs(const PlayerClock& clock, GstElement* element, double offset) {
+    gint64 ns = -1;
+    const double before = clock.now();
+    if (!element || !gst_element_query_position(element, GST_FORMAT_TIME, &ns) || ns < 0)
+        return std::nan("");
+    const double after = clock.now();
+    return (ns / 1e9 - offset - (before + after) / 2.0) * 1000.0;
+}
+
 void printFigures(const char* what, const std::vector<double>& ms) {
     const auto over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 1.0; });
     std::printf("%-28s samples %5zu  worst %9.3f ms  p99 %8.3f ms  median %7.3f ms  over 1 ms: %lld\n", what,
@@ -129,6 +140,8 @@ int main(int argc, char** argv) {
             transport.UpdateMoviePosition(place());
         }
         ++actionsOf[QString::fromLatin1(what)];
+        QElapsedTimer sinceAction;
+        sinceAction.start();
         // The clock may have run to the films' end: start again.
         if (clock.now() > kSeconds - 4.0)
             continue;
@@ -176,6 +189,23 @@ int main(int argc, char** argv) {
                                 return true;
                             },
                             &ok);
+                        if (ok && theirs > 1.0) {
+                            // Which of its sinks is off, and which way.
+                            GstElement* video = nullptr;
+                            GstElement* audio = nullptr;
+                            g_object_get(pipeline, "video-sink", &video, "audio-sink", &audio, nullptr);
+                            std::printf("  off %.3f ms: %s (offset %+g) %.0f ms after the %s; playbin %+.3f ms, "
+                                        "video sink %+.3f ms, audio sink %+.3f ms\n",
+                                        theirs, qPrintable(p.player->objectName()), p.offset,
+                                        sinceAction.nsecsElapsed() / 1e6, what,
+                                        signedOffsetMs(clock, pipeline, p.offset),
+                                        signedOffsetMs(clock, video, p.offset),
+                                        signedOffsetMs(clock, audio, p.offset));
+                            if (video)
+                                gst_object_unref(video);
+                            if (audio)
+                                gst_object_unref(audio);
+                        }
                         if (ok) {
                             worstPipeline = std::max(worstPipeline, theirs);
                             byPipelineOf[p.offset == 0.0 ? 0 : p.offset > 0.0 ? 1 : 2].push_back(theirs);
