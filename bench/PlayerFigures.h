@@ -297,7 +297,10 @@ inline qint64 numberOfFigurePicture(const QImage& picture) {
 
 // The frames of a numbered film as ffmpeg decodes it (its own reading of
 // the container, edit lists applied): each frame's start in the film's
-// time and the number its picture shows, in order of time.
+// time and the number its picture shows, in order of time. The film's time
+// counts from its start, as ffmpeg counts it by default and as the
+// waveform made of its sound does: a film whose streams start at 1.4 s
+// shows its first frame at 0.
 struct FilmFrames {
     std::vector<double> starts;
     std::vector<qint64> numbers;
@@ -318,7 +321,7 @@ inline FilmFrames readFilmFrames(const QString& film) {
     FilmFrames out;
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-            {"-hide_banner", "-nostats", "-copyts", "-i", film, "-an", "-fps_mode", "passthrough", "-vf",
+            {"-hide_banner", "-nostats", "-i", film, "-an", "-fps_mode", "passthrough", "-vf",
              "showinfo,scale=10:1:flags=area", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         return out;

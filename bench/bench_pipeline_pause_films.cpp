@@ -9,7 +9,8 @@
 //
 // The clock's frame of a place is the frame whose own time span holds it,
 // the spans as ffmpeg reads the film (its own reading of the container,
-// edit lists applied). At each format, rounds of:
+// edit lists applied, the time counted from the film's start as the
+// waveform counts it). At each format, rounds of:
 // - a pause: a paused jump, play for 0.3-0.8 s, pause; the first picture
 //   the view shows from the pause on (the standing one when none comes) is
 //   the clock's frame or not, and how long until the view shows it, settled;
@@ -22,8 +23,8 @@
 // on the 1080p film settles in a median <= 150 ms.
 //
 // Run by hand (rounds of each kind at each format: 4 unless told; busy
-// loops beside it: 0 unless told):
-//   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_pause_films [rounds] [busy-loops]
+// loops beside it: 0 unless told; only the films whose names hold a text):
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_pause_films [rounds] [busy-loops] [film]
 #include "PlayerFigures.h"
 
 #include <QApplication>
@@ -112,10 +113,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 4;
     const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir folder;
     std::vector<Film> films;
     if (!makeFilms(folder.path(), films)) {
         std::fprintf(stderr, "ffmpeg could not make the films\n");
+        return 1;
+    }
+    if (!only.isEmpty())
+        films.erase(std::remove_if(films.begin(), films.end(), [&](const Film& f) { return !f.name.contains(only); }),
+                    films.end());
+    if (films.empty()) {
+        std::fprintf(stderr, "no film's name holds \"%s\"\n", qPrintable(only));
         return 1;
     }
     for (Film& film : films) {
