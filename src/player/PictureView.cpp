@@ -30,6 +30,7 @@ struct PictureView::Feed::State {
     qint64 holdNs = 0;
     bool held = false;
     std::optional<Picture> aside;
+    quint64 presented = 0;
 
     bool sized() const { return size.width() > 0 && size.height() > 0; }
     bool holds(const Picture& picture) const {
@@ -67,6 +68,35 @@ void PictureView::Feed::present(Picture picture) const {
     }
     mState->held = mState->holding;
     mState->latest = std::move(picture);
+    ++mState->presented;
+    mState->post();
+}
+
+quint64 PictureView::Feed::presented() const {
+    if (!mState)
+        return 0;
+    std::lock_guard lock(mState->mutex);
+    return mState->presented;
+}
+
+void PictureView::Feed::blank() const {
+    if (!mState)
+        return;
+    std::lock_guard lock(mState->mutex);
+    mState->aside.reset();
+    mState->latest = Picture{};
+    ++mState->presented;
+    mState->post();
+}
+
+void PictureView::Feed::blankUnless(quint64 presented) const {
+    if (!mState)
+        return;
+    std::lock_guard lock(mState->mutex);
+    if (mState->holding || mState->presented != presented)
+        return;
+    mState->latest = Picture{};
+    ++mState->presented;
     mState->post();
 }
 
@@ -130,6 +160,12 @@ void PictureView::takeLatest() {
     if (!latest)
         return;
     mShown = std::move(*latest);
+    // A blank is no picture shown: the view only goes black.
+    if (mShown.image.isNull()) {
+        mKeptForSize = false;
+        update();
+        return;
+    }
     // A view of no size yet shows nothing: it keeps the latest picture for
     // its first size.
     mKeptForSize = !sized;

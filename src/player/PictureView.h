@@ -54,6 +54,15 @@ public:
         // Standing, a picture of the place has been handed over and the
         // view has not yet taken it: what is seen is about to change.
         bool pictureOnItsWay() const;
+        // How many pictures have been handed over to be shown so far.
+        quint64 presented() const;
+        // No picture (black) from now on until the next one; blankUnless()
+        // only while playing (not standing at a place) and when no picture
+        // has been handed over since `presented` was read, as when the last
+        // picture of a stream that broke has stood too long to be of the
+        // clock's place.
+        void blank() const;
+        void blankUnless(quint64 presented) const;
         struct State;
 
     private:

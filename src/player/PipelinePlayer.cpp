@@ -113,7 +113,12 @@ void PipelinePlayer::close() {
 }
 
 bool PipelinePlayer::hasMovie() const {
-    return !mFile.isEmpty() && state() != State::Failed;
+    if (mFile.isEmpty())
+        return false;
+    // A file that played keeps its movie after the player gave up on it:
+    // played again, it is opened anew.
+    std::lock_guard lock(mShared->mutex);
+    return mShared->state != State::Failed || mShared->loaded;
 }
 
 double PipelinePlayer::duration() const {

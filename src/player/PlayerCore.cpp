@@ -25,6 +25,12 @@ constexpr double kEarlyEndSec = 1.0;
 // before the player gives up on its file.
 constexpr int kMostErrorsInRow = 8;
 constexpr qint64 kErrorsApartNs = 3'000'000'000;
+// A player that has played this long since its stream last broke has got
+// past the damage; breaks until then are of the same damage.
+constexpr qint64 kPastDamageUs = 2'000'000;
+// The last picture of a stream that broke while playing stands this much
+// of the film at most: then it is no longer of the clock's place.
+constexpr double kStalePictureSec = 0.25;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -120,6 +126,8 @@ void PlayerCore::open(const QString& file) {
     mFile = file;
     mWant.placeGiven = false;
     mLoadedOnce = false;
+    mGaveUp = false;
+    mDamageSinceUs = -1;
     mErrorsInRow = 0;
     mPlace = mSegmentPlace = 0.0;
     {
@@ -219,6 +227,16 @@ void PlayerCore::fitTo(QSize size) {
 
 // Does the next step towards what is asked, when nothing is under way.
 void PlayerCore::advance() {
+    // Played again after it gave up on a file that had played: the file
+    // is opened anew, at the place asked for meanwhile.
+    if (mState == State::Failed && mGaveUp && mWant.play) {
+        mGaveUp = false;
+        mErrorsInRow = 0;
+        mDamageSinceUs = -1;
+        if (mWant.placeGiven)
+            mPlace = mWant.place;
+        build();
+    }
     if (mState == State::Paused || mState == State::Playing) {
         PlayerClock::Line line;
         if (mWant.line)
@@ -267,6 +285,10 @@ void PlayerCore::build() {
             return static_cast<PlayerCore*>(core)->onMessage(message);
         },
         this);
+    // A file opened anew stands at its start until it is placed: that
+    // picture is never of the place.
+    if (mLoadedOnce)
+        mPipeline->showPrerolls(false);
     mSeekStartedNs = clockNow();
     mUnplaced = true;
     setState(State::Loading);
@@ -300,6 +322,10 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mRate = rate;
     mEndTold = false;
     mPipeline->frames().holdPlace(toNs(place));
+    // Joining its running time line again after its stream broke, the
+    // player shows no picture before its time: the last one stands (or
+    // none), never one ahead of the clock.
+    mPipeline->showPrerolls(!(keepRunning && mShared->recovering && mWant.play && mWant.line));
     {
         // A player kept running (past damage) keeps its time line's place.
         std::lock_guard lock(mShared->mutex);
@@ -400,6 +426,7 @@ bool PlayerCore::startPlaying() {
     // Playing, no place is held: the picture a later pause prerolls is the
     // one the pipeline stands on, which steps count from.
     mPipeline->frames().holdPlace(-1);
+    mPipeline->showPrerolls(true);
     setState(State::Playing);
     if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not play"));
@@ -492,6 +519,14 @@ void PlayerCore::onEnd() {
         playOnPastDamage(false);
         return;
     }
+    // Its tries past the damage met it again up to the film's end: nothing
+    // after the damage could be played.
+    if (inDamage()) {
+        giveUp(QStringLiteral("The file \"%1\" cannot be played on: it broke at %2 s, and nothing after that could be read up to its end")
+                   .arg(QFileInfo(mFile).fileName())
+                   .arg(mDamageFrom, 0, 'f', 1));
+        return;
+    }
     pause();
     mWant.play = false;
     mWant.line = nullptr;
@@ -528,6 +563,22 @@ void PlayerCore::onError(const QString& message) {
 // seek (after an end) or the file opened anew (after an error). It never
 // gives up while it plays: the film's real end stops it.
 void PlayerCore::playOnPastDamage(bool broken) {
+    if (!inDamage())
+        mDamageFrom = positionNow();
+    mDamageSinceUs = g_get_monotonic_time();
+    // The last picture of a pipeline torn down stands a moment, then the
+    // view goes black until the file opened anew has pictures of the
+    // clock's place. A stream that only ended early keeps its last picture,
+    // the edge of a gap in the film, until the pictures past it come.
+    if (broken) {
+        double rate;
+        {
+            std::lock_guard lock(mShared->mutex);
+            rate = mShared->rate > 0.0 ? mShared->rate : 1.0;
+        }
+        mOwnThread->postLater(static_cast<int>(kStalePictureSec / rate * 1000.0),
+                              [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
+    }
     mShared->markRecovering();
     keepLine();
     mLateStarts = 0;
@@ -582,6 +633,21 @@ void PlayerCore::rebuild(double pausedFurther) {
         mPlace = std::max(mPlace, positionNow()) + pausedFurther;
     mPipeline.reset();
     build();
+}
+
+bool PlayerCore::inDamage() const {
+    return mDamageSinceUs >= 0 && g_get_monotonic_time() - mDamageSinceUs < kPastDamageUs;
+}
+
+// Gives up on a file that played: it stands where it got to, with no
+// picture, and opens the file anew when it is played again.
+void PlayerCore::giveUp(const QString& message) {
+    mShared->stand(positionNow());
+    mWant.play = false;
+    mWant.line = nullptr;
+    mFeed.blank();
+    fail(message);
+    mGaveUp = true;
 }
 
 void PlayerCore::fail(const QString& message) {

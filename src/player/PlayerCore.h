@@ -78,6 +78,10 @@ private:
     void reopen();
     void rebuild(double pausedFurther);
     void fail(const QString& message);
+    void giveUp(const QString& message);
+    // Its stream broke at damage a moment ago, and it has not played on
+    // past it since.
+    bool inDamage() const;
     qint64 clockNow() const;
     void setPlayingAudio(int stream);
     double positionNow();
@@ -119,6 +123,12 @@ private:
     bool mReopening = false;
     // Tries past damage while playing, a few a second at most.
     RetryPacer mDamageRetry{250'000'000};
+    // The damage last met: where the player was when it first broke there,
+    // and when it last broke (µs of the monotonic time; -1 for none).
+    double mDamageFrom = 0.0;
+    qint64 mDamageSinceUs = -1;
+    // It gave up on a file that had played.
+    bool mGaveUp = false;
     int mErrorsInRow = 0;
     qint64 mLastErrorNs = 0;
 };

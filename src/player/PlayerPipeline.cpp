@@ -74,12 +74,19 @@ private:
     int mBu[256];
 };
 
+
+} // namespace
+
 // Where the appsink's pictures go: the view, and the decoder's frames that
 // tell whether a preroll picture is the one of the place held.
-struct SinkTarget {
+struct PlayerPipeline::Target {
     PictureView::Feed feed;
     DecodedFrames* frames;
+    std::atomic<bool> showsPrerolls{true};
 };
+
+namespace {
+using SinkTarget = PlayerPipeline::Target;
 
 // The picture of a sample, copied out of its buffer, with its frame's own
 // time span in the film's own time (the stream time of its segment, as the
@@ -142,7 +149,8 @@ GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
         if (startNs < 0 || target->frames->admits(startNs)) {
             if (picture.startUs >= 0)
                 target->frames->prerolled(picture.startUs * 1000, (picture.startUs + picture.durationUs) * 1000);
-            target->feed.present(std::move(picture));
+            if (target->showsPrerolls)
+                target->feed.present(std::move(picture));
         }
     }
     return GST_FLOW_OK;
@@ -279,7 +287,8 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
             callbacks.new_sample = takeSample;
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new SinkTarget{feed, mFrames.get()}, dropTarget);
+            mTarget = new Target{feed, mFrames.get()};
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, mTarget, dropTarget);
             g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, "max-lateness", gint64(20000000), nullptr);
             gst_object_unref(sink);
             fitTo(feed.size());
@@ -335,6 +344,11 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
                                          static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
     return gst_element_send_event(mPlaybin, event);
+}
+
+void PlayerPipeline::showPrerolls(bool show) {
+    if (mTarget)
+        mTarget->showsPrerolls = show;
 }
 
 bool PlayerPipeline::step(int frames) {

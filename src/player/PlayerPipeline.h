@@ -49,6 +49,12 @@ public:
     // for the seek's. False when the pipeline refuses it.
     bool seek(qint64 placeNs, double rate);
 
+    // Whether the pictures a preroll brings are shown (they are, from the
+    // start). A player that joins a running time line after its stream
+    // broke shows none: its pictures come when their time does, and its
+    // load's, of the film's start, never.
+    void showPrerolls(bool show);
+
     // Steps a paused pipeline's pictures that many frames on; the picture
     // sink prerolls again, and its end comes as a seek's does.
     bool step(int frames);
@@ -83,6 +89,9 @@ public:
     // opening one.
     static bool hasSoundDevice();
 
+    // Where the picture sink hands its pictures (the sink owns it).
+    struct Target;
+
 private:
     struct Fit;
     // Declared first: it outlives the pipeline, whose threads use it.
@@ -92,5 +101,7 @@ private:
     GstElement* mPlaybin = nullptr;
     GSource* mBusWatch = nullptr;
     Fit* mFit = nullptr;
+    // Owned by the picture sink, which lives as long as the pipeline.
+    Target* mTarget = nullptr;
     std::atomic<int> mWantedAudio{-1};
 };
