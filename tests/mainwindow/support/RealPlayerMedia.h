@@ -337,3 +337,54 @@ inline QString makeClipDamagedAt(const TempDir& dir, const QString& name, double
         return fixtureNotMade(name, file.errorString());
     return clip;
 }
+
+// The header of one fragment of a fragmented MP4 film (as ffmpeg makes it
+// with "-movflags +empty_moov+default_base_moof -frag_duration 1000000":
+// one fragment a second, the n-th holding second n), broken on disk while
+// a player has the film open, as a read that fails would break it.
+// GStreamer's MP4 reader reads a fragmented film's fragments as it plays:
+// when it comes to the broken one (a second or so before it is shown, as
+// it reads ahead) it stops the stream with an error. mend() puts the
+// header back, so that the file opened again plays on; the fragment is
+// mended when this goes.
+class BrokenFragment {
+public:
+    BrokenFragment(const QString& file, int second) : mFile(file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadWrite))
+            return;
+        const QByteArray bytes = f.readAll();
+        int fragments = 0;
+        for (qsizetype at = 0; at + 8 <= bytes.size();) {
+            const quint32 size = mp4detail::word(bytes, at);
+            if (size < 8)
+                return;
+            if (bytes.mid(at + 4, 4) == "moof" && fragments++ == second) {
+                mWas = bytes.mid(at, 4);
+                char bogus[4];
+                qToBigEndian<quint32>(0x7ffffff0u, bogus);
+                if (f.seek(at) && f.write(bogus, 4) == 4 && f.flush())
+                    mAt = at;
+                return;
+            }
+            at += size;
+        }
+    }
+    ~BrokenFragment() { mend(); }
+    BrokenFragment(const BrokenFragment&) = delete;
+    BrokenFragment& operator=(const BrokenFragment&) = delete;
+
+    bool isBroken() const { return mAt >= 0; }
+    void mend() {
+        if (mAt < 0)
+            return;
+        QFile f(mFile);
+        if (f.open(QIODevice::ReadWrite) && f.seek(mAt) && f.write(mWas) == mWas.size() && f.flush())
+            mAt = -1;
+    }
+
+private:
+    QString mFile;
+    qint64 mAt = -1;
+    QByteArray mWas;
+};

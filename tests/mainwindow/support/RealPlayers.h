@@ -202,3 +202,16 @@ inline std::vector<double> readAtOneMoment(const MoviePlayer* clockPlayer,
         reads.push_back([p] { return p->position(); });
     return readAtOneMoment([clockPlayer] { return clockPlayer->position(); }, reads, clockAt);
 }
+
+// Becomes true once the player's stream breaks (an error in its pipeline)
+// from now on: Qt's player tells it through its media player of now (a
+// later one, made to open the file again, is not watched); the pipeline
+// player is recovering from then on.
+inline std::function<bool()> watchStreamBreaks(MoviePlayer* player) {
+    if (auto* qt = qobject_cast<QtMoviePlayer*>(player)) {
+        auto broke = std::make_shared<bool>(false);
+        QObject::connect(&qt->mediaPlayer(), &QMediaPlayer::errorOccurred, player, [broke] { *broke = true; });
+        return [broke] { return *broke; };
+    }
+    return [player] { return player->isRecovering(); };
+}

@@ -50,6 +50,22 @@ void breakStreamAtItsNextFrame(QtMoviePlayer* player) {
         Qt::DirectConnection);
 }
 
+// Breaks the player's stream for real, once, soon: Qt's player through its
+// renderer; the pipeline player, which has no such renderer, where it reads
+// its fragmented film two seconds or so ahead of its place, at a fragment
+// whose header is broken on disk (see BrokenFragment). The fragment goes
+// back to what it was once the stream has broken, with mend(), so that the
+// film opened again plays on (on Qt's player nothing on disk is broken).
+// Null when the fragment could not be broken.
+std::unique_ptr<BrokenFragment> breakStreamSoon(MoviePlayer* player, const QString& film) {
+    if (auto* qt = qobject_cast<QtMoviePlayer*>(player)) {
+        breakStreamAtItsNextFrame(qt);
+        return std::make_unique<BrokenFragment>(film, -1);
+    }
+    auto broken = std::make_unique<BrokenFragment>(film, static_cast<int>(player->position()) + 3);
+    return broken->isBroken() ? std::move(broken) : nullptr;
+}
+
 // The middle of a picture is mostly of the colour.
 bool isRed(const QImage& picture) {
     if (picture.isNull())
@@ -85,15 +101,20 @@ protected:
 // start of the reload, and once loaded it goes on where the clock has got
 // to.
 TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheClock) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the stream is broken through Qt's renderer, which the pipeline player does not have";
     constexpr double kSeconds = 10.0;
     const QString film = makeH264Clip(media, QStringLiteral("film.mp4"), kSeconds);
+    // For the pipeline player, a film of one-second fragments, each from a
+    // keyframe (a fragment not begun by one could not be sought into), so
+    // that one can be broken while it plays.
+    QStringList layout{"-g", "250"};
+    if (onPipelinePlayer())
+        layout = {"-g", "25", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000"};
     const QString redThenBlue =
         makeWithFfmpeg(media, QStringLiteral("redblue.mp4"),
-                       {"-f", "lavfi", "-i", "color=c=red:s=320x240:r=25:d=1", "-f", "lavfi", "-i",
-                        "color=c=blue:s=320x240:r=25:d=9", "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0",
-                        "-c:v", "libx264", "-g", "250", "-pix_fmt", "yuv420p"});
+                       QStringList{"-f", "lavfi", "-i", "color=c=red:s=320x240:r=25:d=1", "-f", "lavfi", "-i",
+                                   "color=c=blue:s=320x240:r=25:d=9", "-filter_complex",
+                                   "[0:v][1:v]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p"} +
+                           layout);
     ASSERT_MADE(film, redThenBlue);
     const qint64 id = addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     ASSERT_TRUE(
@@ -103,19 +124,17 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     Window1* w = openWindow();
     Window1Form& f = w->form();
     Window1State& s = w->state();
-    auto* primary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerPrimary);
-    auto* second = qobject_cast<QtMoviePlayer*>(f.MoviePlayerSecondary);
+    MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
+    MoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
     ASSERT_TRUE(primary && second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && second->isLoaded(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && isLoaded(second); }, 30000))
         << "the track did not load";
-    auto* view = qobject_cast<VideoFrameView*>(second->view());
-    ASSERT_TRUE(view);
     bool redShown = false;
     bool blueShown = false;
-    QObject::connect(view, &VideoFrameView::pictureShown, view, [&] {
-        redShown = redShown || isRed(view->picture());
-        blueShown = blueShown || isBlue(view->picture());
-    });
+    ASSERT_TRUE(onPictureShown(second, second, [&] {
+        redShown = redShown || isRed(shownPicture(second));
+        blueShown = blueShown || isBlue(shownPicture(second));
+    }));
 
     w->transport().UpdateMoviePosition(2.0);
     w->transport().TransportController(TransportControlPlay);
@@ -124,14 +143,15 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
         30000))
         << "the track did not play";
     redShown = false;
-    const QMediaPlayer* broken = &second->mediaPlayer();
-    QSignalSpy errors(broken, &QMediaPlayer::errorOccurred);
-    breakStreamAtItsNextFrame(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000)) << "the stream did not break";
+    const std::function<bool()> broke = watchStreamBreaks(second);
+    const std::unique_ptr<BrokenFragment> damage = breakStreamSoon(second, redThenBlue);
+    ASSERT_TRUE(damage) << "the film could not be broken";
+    ASSERT_TRUE(QTest::qWaitFor(broke, 10000)) << "the stream did not break";
+    damage->mend();
     const double brokenAt = primary->position();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return second->isLoaded() && runsSettled(primary) && runsSettled(second) &&
+            return isLoaded(second) && runsSettled(primary) && runsSettled(second) &&
                    !w->transport().startUnderWay() && primary->position() > brokenAt + 0.6 &&
                    primary->position() > s.mPlayheadPositionInSeconds - 0.1;
         },
