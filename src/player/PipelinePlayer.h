@@ -21,7 +21,9 @@ class PlayerCore;
 // place; the end of the media reports Stopped once. On an error in the
 // stream the core opens the file anew where it was, as it was (playing or
 // paused, at the rate), so that a file damaged in one place plays on past
-// its damage; a file that cannot be played at all reports failed().
+// its damage; a file that cannot be played at all, or whose damage runs to
+// its end, reports failed() (played again, a file that has played is opened
+// anew).
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:

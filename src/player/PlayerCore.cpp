@@ -25,8 +25,8 @@ constexpr double kEarlyEndSec = 1.0;
 // before the player gives up on its file.
 constexpr int kMostErrorsInRow = 8;
 constexpr qint64 kErrorsApartNs = 3'000'000'000;
-// A player that has played this long since its stream last broke has got
-// past the damage; breaks until then are of the same damage.
+// A break within this long of the one before is of the same damage, and
+// the film's end within it means the damage runs to the end.
 constexpr qint64 kPastDamageUs = 2'000'000;
 // The last picture of a stream that broke while playing stands this much
 // of the film at most: then it is no longer of the clock's place.
@@ -522,7 +522,8 @@ void PlayerCore::onEnd() {
     // Its tries past the damage met it again up to the film's end: nothing
     // after the damage could be played.
     if (inDamage()) {
-        giveUp(QStringLiteral("The file \"%1\" cannot be played on: it broke at %2 s, and nothing after that could be read up to its end")
+        giveUp(QStringLiteral("The file \"%1\" cannot be played on: it broke at %2 s, and nothing after that "
+                              "could be read up to its end")
                    .arg(QFileInfo(mFile).fileName())
                    .arg(mDamageFrom, 0, 'f', 1));
         return;
@@ -560,17 +561,26 @@ void PlayerCore::onError(const QString& message) {
 // long before the film's): its time line runs on, and the player tries
 // again at the line's place (ahead by its lead) until it gets past the
 // damage: at once the first time, then a few times a second, each try a
-// seek (after an end) or the file opened anew (after an error). It never
-// gives up while it plays: the film's real end stops it.
+// seek (after an end) or the file opened anew (after an error). It gives
+// up only where its tries meet the damage up to the film's end.
 void PlayerCore::playOnPastDamage(bool broken) {
     if (!inDamage())
         mDamageFrom = positionNow();
     mDamageSinceUs = g_get_monotonic_time();
+    mShared->markRecovering();
+    keepLine();
+    mLateStarts = 0;
+    // Its stream has ended: it plays again only after a seek.
+    mUnplaced = true;
     // The last picture of a pipeline torn down stands a moment, then the
     // view goes black until the file opened anew has pictures of the
-    // clock's place. A stream that only ended early keeps its last picture,
-    // the edge of a gap in the film, until the pictures past it come.
+    // clock's place (the pictures handed over are counted once the
+    // pipeline has gone: none of its own comes after). A stream that only
+    // ended early keeps its last picture, the edge of a gap in the film,
+    // until the pictures past it come.
     if (broken) {
+        mPipeline.reset();
+        mTellRecovered = true;
         double rate;
         {
             std::lock_guard lock(mShared->mutex);
@@ -578,15 +588,6 @@ void PlayerCore::playOnPastDamage(bool broken) {
         }
         mOwnThread->postLater(static_cast<int>(kStalePictureSec / rate * 1000.0),
                               [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
-    }
-    mShared->markRecovering();
-    keepLine();
-    mLateStarts = 0;
-    // Its stream has ended: it plays again only after a seek.
-    mUnplaced = true;
-    if (broken) {
-        mPipeline.reset();
-        mTellRecovered = true;
     }
     setState(broken ? State::Loading : State::Seeking);
     mDamageRetry.schedule(*mOwnThread, clockNow(), [this, broken] {
