@@ -1,6 +1,7 @@
 #include "player/PlayerCore.h"
 
 #include "player/DecodedFrames.h"
+#include "player/LengthScan.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 
@@ -298,6 +299,8 @@ void PlayerCore::build() {
 
 void PlayerCore::teardown() {
     mDamageRetry.cancel();
+    mLengthScan.reset();
+    mLengthScanned = false;
     mPipeline.reset();
     setPlayingAudio(-1);
     setState(State::Idle);
@@ -468,7 +471,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
         break;
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_STREAM_START: {
-        mShared->learnDuration(mPipeline->queryDuration());
+        learnPipelineDuration();
         notify(&PipelinePlayer::coreChanged);
         break;
     }
@@ -493,6 +496,8 @@ void PlayerCore::onLoaded() {
     mShared->learnDuration(mPipeline->queryDuration(), true);
     setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
+    if (!recovering)
+        scanLength();
     mLoadedOnce = true;
     setState(State::Paused);
     // The first stand is always a seek of its own: it puts the first
@@ -506,6 +511,28 @@ void PlayerCore::onLoaded() {
     mTellRecovered = recovering && !mReopening;
     mReopening = false;
     notify(&PipelinePlayer::coreChanged);
+}
+
+// The pipeline's length, unless the scan has read it exactly: a parser's
+// estimate (as it plays on) is a few tenths off.
+void PlayerCore::learnPipelineDuration() {
+    if (!mLengthScanned)
+        mShared->learnDuration(mPipeline->queryDuration());
+}
+
+// A file loaded without a length, neither told by the pipeline nor known to
+// whoever opened it, has it read by a scan of its own.
+void PlayerCore::scanLength() {
+    if (mShared->longestDuration() > 0.0)
+        return;
+    mLengthScan = std::make_unique<LengthScan>(mFile, mOwnThread->context(), [this](double seconds) {
+        mLengthScanned = true;
+        {
+            std::lock_guard lock(mShared->mutex);
+            mShared->pipelineDuration = seconds;
+        }
+        notify(&PipelinePlayer::coreChanged);
+    });
 }
 
 void PlayerCore::onEnd() {

@@ -13,6 +13,7 @@
 
 typedef struct _GstClock GstClock;
 typedef struct _GstMessage GstMessage;
+class LengthScan;
 class PlayerPipeline;
 class PlayerThread;
 
@@ -70,6 +71,8 @@ private:
     void pause();
     bool onMessage(GstMessage* message);
     void onLoaded();
+    void learnPipelineDuration();
+    void scanLength();
     void onEnd();
     void onError(const QString& message);
     void recover();
@@ -95,6 +98,10 @@ private:
     // The thread, still there while the core runs on it after retire().
     PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
+    // Reads the length of a file whose pipeline tells none (LengthScan);
+    // once it has, the pipeline's estimates are not taken.
+    std::unique_ptr<LengthScan> mLengthScan;
+    bool mLengthScanned = false;
     GstClock* mClock = nullptr;
 
     State mState = State::Idle;

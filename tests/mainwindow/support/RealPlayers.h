@@ -11,6 +11,7 @@
 #include "player/PipelinePlayer.h"
 
 #include <QImage>
+#include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <atomic>
@@ -46,6 +47,51 @@ inline bool isLoaded(const MoviePlayer* player) {
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isLoaded();
     return false;
+}
+
+// The file the player holds now, as its pipeline was given it (Qt's
+// player: its source); empty for none.
+inline QString heldFile(const MoviePlayer* player) {
+    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
+        return qt->mediaPlayer().source().toLocalFile();
+    if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
+        return pipeline->hasMovie() ? pipeline->file() : QString();
+    return {};
+}
+
+// Calls `given` on the GUI thread with each file the player's pipeline is
+// given to load, while `context` lives: Qt's player at each new source;
+// the pipeline player each time it sets out to load a file (an open, or
+// the file opened anew), a file given again while it still loads it
+// counted once, as a source given again at once is.
+inline QMetaObject::Connection onFileGiven(MoviePlayer* player, const QObject* context,
+                                           std::function<void(const QString&)> given) {
+    if (auto* qt = qobject_cast<QtMoviePlayer*>(player))
+        return QObject::connect(&qt->mediaPlayer(), &QMediaPlayer::sourceChanged, context,
+                                [given = std::move(given)](const QUrl& source) { given(source.toLocalFile()); });
+    if (auto* pipeline = qobject_cast<PipelinePlayer*>(player)) {
+        auto loading = std::make_shared<QString>();
+        return QObject::connect(pipeline, &MoviePlayer::changed, context,
+                                [pipeline, loading, given = std::move(given)] {
+                                    if (pipeline->state() != PipelinePlayer::State::Loading) {
+                                        loading->clear();
+                                    } else if (*loading != pipeline->file()) {
+                                        *loading = pipeline->file();
+                                        given(*loading);
+                                    }
+                                });
+    }
+    return {};
+}
+
+// The audio stream the player plays, by its place among the file's audio
+// streams; -1 while it does not know.
+inline int heardAudioStream(const MoviePlayer* player) {
+    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
+        return qt->mediaPlayer().activeAudioTrack();
+    if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
+        return pipeline->playingAudioStream();
+    return -1;
 }
 
 // The pipeline plays (it may still have something asked of it under way).

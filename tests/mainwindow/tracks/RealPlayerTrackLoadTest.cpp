@@ -1,12 +1,13 @@
-// A change of track on the real players (GStreamer): each source a Qt
-// player is given rebuilds its pipeline, so a change gives each player
-// only what it holds afterwards: its own file, or the silent placeholder
-// where there is none. Films made with ffmpeg at test time: one with two
-// audio streams (its second chosen, heard from the routed-audio player) in
-// all three slots, and a plain one in the primary slot alone.
+// A change of track on the real players (GStreamer): each file a player is
+// given rebuilds its pipeline, so a change gives each player only what it
+// holds afterwards: its own file, or the silent placeholder where there is
+// none. Films made with ffmpeg at test time: one with two audio streams
+// (its second chosen) in all three slots, and a plain one in the primary
+// slot alone. The chosen stream is heard from the primary player where it
+// plays it by itself (the pipeline player); else (Qt's player) it is
+// written to a file of its own, heard from the routed-audio player.
 #include "core/database/ModuleDatabase.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -17,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QMediaPlayer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -25,21 +25,24 @@ namespace {
 
 // A wait that takes in an ffmpeg run (the chosen stream written).
 constexpr int kWriteWaitMs = 90000;
+// The film's chosen audio stream (ffmpeg's choice, the stereo one): its
+// second.
+constexpr int kChosenStream = 1;
 
 class RealPlayerTrackLoad : public TwoStreamFilmProject {
 protected:
-    QList<QtMoviePlayer*> players() const {
+    QList<MoviePlayer*> players() const {
         Window1Form& f = window->form();
-        QList<QtMoviePlayer*> list;
+        QList<MoviePlayer*> list;
         for (MoviePlayer* p :
              {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary, f.MoviePlayerPrimaryLeft})
-            list << qobject_cast<QtMoviePlayer*>(p);
+            list << realPlayer(p);
         return list;
     }
 
     // Every player has loaded what it was given and stands.
     bool allSettled() const {
-        for (const QtMoviePlayer* p : players())
+        for (const MoviePlayer* p : players())
             if (!p || !p->isSettled())
                 return false;
         return true;
@@ -47,39 +50,43 @@ protected:
 
 };
 
-QString nameOf(const QUrl& source) {
-    return QFileInfo(source.toLocalFile()).fileName();
+QString nameOf(const QString& file) {
+    return QFileInfo(file).fileName();
 }
 
 } // namespace
 
 TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the sources given to Qt's players and the chosen stream's file are Qt's player's alone";
     Window1* w = openWindow();
-    const QList<QtMoviePlayer*> all = players();
+    const QList<MoviePlayer*> all = players();
     ASSERT_FALSE(all.contains(nullptr)) << "the window's players are not the real ones";
     const PlayerFileProbe* chooser = PlayerFileProbe::of(all[0]);
     ASSERT_TRUE(chooser);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !chooser->chosenStreamFile().isEmpty() && all[3]->file() == chooser->chosenStreamFile() &&
-                   allSettled();
-        },
-        kWriteWaitMs))
-        << "the film's chosen stream is not heard";
-    const QString chosen = QFileInfo(chooser->chosenStreamFile()).fileName();
+    // Where the chosen stream is heard from.
+    const bool written = !all[0]->choosesAudioStream();
+    const auto chosenIsHeard = [&] {
+        if (written)
+            return !chooser->chosenStreamFile().isEmpty() && all[3]->file() == chooser->chosenStreamFile();
+        return heardAudioStream(all[0]) == kChosenStream;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosenIsHeard() && allSettled(); }, kWriteWaitMs))
+        << "the film's chosen stream is not heard: the primary player plays stream " << heardAudioStream(all[0])
+        << ", the routed-audio player holds \"" << nameOf(heldFile(all[3])).toStdString() << "\"; "
+        << (allSettled() ? "all players stand" : "not all players stand");
     const QString silence = QFileInfo(SilenceFile::path()).fileName();
     ASSERT_EQ(silence, "Silence.wav");
+    // What the routed-audio player holds with the film: the chosen stream
+    // written, or the placeholder.
+    const QString chosen = written ? nameOf(chooser->chosenStreamFile()) : silence;
 
-    // The files each Qt player is given. A source given again at once (a
-    // file opened anew) builds one pipeline; taking the old one out first
-    // builds none.
-    QHash<const QtMoviePlayer*, QStringList> given;
-    for (QtMoviePlayer* p : all)
-        QObject::connect(&p->mediaPlayer(), &QMediaPlayer::sourceChanged, w, [&given, p](const QUrl& source) {
+    // The files each player is given. A file given again at once (a file
+    // opened anew) builds one pipeline; taking the old one out first builds
+    // none.
+    QHash<const MoviePlayer*, QStringList> given;
+    for (MoviePlayer* p : all)
+        onFileGiven(p, w, [&given, p](const QString& file) {
             QStringList& files = given[p];
-            const QString name = nameOf(source);
+            const QString name = nameOf(file);
             if (!name.isEmpty() && (files.isEmpty() || files.last() != name))
                 files << name;
         });
@@ -95,16 +102,18 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
          plainId,
          {{"plain.mp4"}, {silence}, {silence}, {silence}},
          {"plain.mp4", silence, silence, silence}},
-        // The chosen stream written before is kept for the film's return.
+        // The chosen stream written before (where it is written) is kept
+        // for the film's return.
         {"back to the film",
          filmId,
          {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {chosen}},
          {"film.mp4", "film.mp4", "film.mp4", chosen}},
         // The same track again: each player opens its own file anew, the
-        // routed-audio player keeps the stream it plays.
+        // routed-audio player keeps the stream it plays (the placeholder is
+        // opened anew).
         {"the film again",
          filmId,
-         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {}},
+         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, written ? QStringList{} : QStringList{silence}},
          {"film.mp4", "film.mp4", "film.mp4", chosen}},
         {"to the plain film again",
          plainId,
@@ -115,11 +124,12 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
         SCOPED_TRACE(c.change);
         given.clear();
         w->tracks().LoadTrackIntoWindow1(c.track, 0.0);
+        const bool film = c.track == filmId;
         const auto holdsWhatItShould = [&] {
             for (int i = 0; i < all.size(); ++i)
-                if (nameOf(all[i]->mediaPlayer().source()) != c.held[i])
+                if (nameOf(heldFile(all[i])) != c.held[i])
                     return false;
-            return allSettled();
+            return allSettled() && (!film || chosenIsHeard());
         };
         ASSERT_TRUE(QTest::qWaitFor(holdsWhatItShould, 30000)) << "the players did not load the track";
         for (int i = 0; i < all.size(); ++i)
