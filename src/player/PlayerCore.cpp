@@ -129,6 +129,7 @@ void PlayerCore::open(const QString& file) {
     mLoadedOnce = false;
     mGaveUp = false;
     mDamageSinceUs = -1;
+    mAudioReloads = 0;
     mErrorsInRow = 0;
     mPlace = mSegmentPlace = 0.0;
     {
@@ -182,10 +183,23 @@ void PlayerCore::setAudioStream(int audioTrack) {
     if (audioTrack == mAudioTrack)
         return;
     mAudioTrack = audioTrack;
-    // Another stream of a loaded file: the file is opened anew where the
-    // player stands, the stream taken before it prerolls.
-    if (mPipeline && mLoadedOnce && audioTrack >= 0 && audioTrack != mPipeline->currentAudioStream())
+    mAudioReloads = 0;
+    if (!mPipeline)
+        return;
+    // While the file loads, the streams still to appear take it (should
+    // they all be there already, the load ends by loading again, see
+    // onLoaded). Another stream of a loaded file: the file is opened anew
+    // where the player stands, the stream taken before it prerolls.
+    if (mState == State::Loading)
+        mPipeline->chooseAudioStream(audioTrack);
+    else if (missesChosenAudio())
         reopen();
+}
+
+// The pipeline, loaded, plays another audio stream than the one chosen.
+bool PlayerCore::missesChosenAudio() const {
+    return mAudioTrack >= 0 && mAudioTrack < mPipeline->audioStreams() &&
+           mAudioTrack != mPipeline->currentAudioStream();
 }
 
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
@@ -493,6 +507,14 @@ bool PlayerCore::onMessage(GstMessage* message) {
 }
 
 void PlayerCore::onLoaded() {
+    // The stream was chosen while the file loaded, after its streams had
+    // appeared: the file loads again, the choice taken from the start (a
+    // few times at most, should the pipeline not take it).
+    if (missesChosenAudio() && mAudioReloads++ < 2) {
+        mPipeline.reset();
+        build();
+        return;
+    }
     mShared->learnDuration(mPipeline->queryDuration(), true);
     setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;

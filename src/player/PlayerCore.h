@@ -79,6 +79,7 @@ private:
     void playOnPastDamage(bool broken);
     void keepLine();
     void reopen();
+    bool missesChosenAudio() const;
     void rebuild(double pausedFurther);
     void fail(const QString& message);
     void giveUp(const QString& message);
@@ -109,6 +110,8 @@ private:
     Wanted mWant;
     int mVolume = 255;
     int mAudioTrack = -1;
+    // Loads made again for the audio stream chosen while the file loaded.
+    int mAudioReloads = 0;
     QSize mViewSize;
     // Where the pipeline stands paused; the film's time at its running
     // time 0 (the place of the last flushing seek), and its rate.

@@ -394,8 +394,9 @@ void PlayerPipeline::setVolume(int volume) {
 
 void PlayerPipeline::chooseAudioStream(int audioTrack) {
     mWantedAudio = audioTrack;
-    if (!mPlaybin)
+    if (!mPlaybin || mWatchesAudio)
         return;
+    mWatchesAudio = true;
     // Called on a streaming thread as each audio stream is linked, before
     // any of their data flows on.
     const auto onAudioChanged = +[](GstElement* playbin, gpointer self) {
@@ -413,6 +414,12 @@ int PlayerPipeline::currentAudioStream() const {
     gint current = -1;
     g_object_get(mPlaybin, "current-audio", &current, nullptr);
     return current;
+}
+
+int PlayerPipeline::audioStreams() const {
+    gint streams = 0;
+    g_object_get(mPlaybin, "n-audio", &streams, nullptr);
+    return streams;
 }
 
 double PlayerPipeline::queryDuration() const {

@@ -70,9 +70,12 @@ public:
     // pipeline prerolls. Switching streams of a prerolled pipeline can
     // lock it up (the new stream waits on the sink's preroll while holding
     // the selector a flush must pass), so a later choice needs the file
-    // opened anew.
+    // opened anew. A choice made while the file loads is taken by the
+    // streams still to appear; currentAudioStream() tells whether the
+    // pipeline took it.
     void chooseAudioStream(int audioTrack);
     int currentAudioStream() const;
+    int audioStreams() const;
     // The file's duration as the pipeline knows it; -1 when it does not.
     double queryDuration() const;
 
@@ -104,4 +107,5 @@ private:
     // Owned by the picture sink, which lives as long as the pipeline.
     Target* mTarget = nullptr;
     std::atomic<int> mWantedAudio{-1};
+    bool mWatchesAudio = false;
 };

@@ -302,27 +302,37 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
 }
 
 // The chosen audio stream is the one heard: what the sink receives is that
-// stream's tone, whether it was chosen before the file opened or after it
-// had loaded (the file is then opened anew with it).
+// stream's tone, whether it was chosen before the file opened, while it
+// loads (as the window's probe of the file answers) or after it had loaded
+// (the file is then opened anew with it).
 TEST(PipelinePlayer, PlaysTheChosenAudioStream) {
     TempDir dir;
     const QString file = makeTwoStreamFile(dir, "two.mp4", true, true, 2.0);
     ASSERT_FALSE(file.isEmpty());
     struct Choice {
         int before;
+        int whileLoading;
         int after;
         double tone;
     };
-    for (const Choice& choice : {Choice{0, -1, 440.0}, Choice{1, -1, 1000.0}, Choice{0, 1, 1000.0}}) {
-        SCOPED_TRACE(testing::Message() << choice.before << " then " << choice.after);
-        const QString heard = dir.file(QStringLiteral("heard-%1-%2.wav").arg(choice.before).arg(choice.after));
+    for (const Choice& choice :
+         {Choice{0, -1, -1, 440.0}, Choice{1, -1, -1, 1000.0}, Choice{-1, 1, -1, 1000.0}, Choice{0, 1, -1, 1000.0},
+          Choice{0, -1, 1, 1000.0}}) {
+        SCOPED_TRACE(testing::Message() << choice.before << ", " << choice.whileLoading << " then " << choice.after);
+        const QString heard = dir.file(QStringLiteral("heard-%1-%2-%3.wav")
+                                           .arg(choice.before)
+                                           .arg(choice.whileLoading)
+                                           .arg(choice.after));
         qputenv("VARDELOS_PLAYER_AUDIO_SINK",
                 ("audioconvert ! audioresample ! wavenc ! filesink location=" + heard).toUtf8());
         {
             PipelinePlayer player(true);
             player.setAudioStream(choice.before);
-            ASSERT_TRUE(openPaused(player, file));
-            EXPECT_EQ(player.playingAudioStream(), choice.before);
+            ASSERT_TRUE(player.open(file));
+            if (choice.whileLoading >= 0)
+                player.setAudioStream(choice.whileLoading);
+            ASSERT_TRUE(waitPausedSettled(player));
+            EXPECT_EQ(player.playingAudioStream(), choice.whileLoading >= 0 ? choice.whileLoading : choice.before);
             if (choice.after >= 0) {
                 player.setPosition(0.0);
                 player.setAudioStream(choice.after);

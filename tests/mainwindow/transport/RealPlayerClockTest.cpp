@@ -267,10 +267,9 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
         EXPECT_NEAR(m.player->position(), std::max(0.0, playhead + m.offset), 1e-6) << m.name;
 }
 
-// Not run yet: now and then the player, whose stream was chosen after its
-// file had loaded (the file is opened again with it), never plays for real
-// after Space.
-TEST_F(RealPlayerClock, DISABLED_ThePrimaryPlayerPlaysTheChosenAudioStreamWithoutAFileMadeOfIt) {
+// The stream is chosen when the window's probe of the file answers, while
+// the file still loads or after it has loaded, whichever comes first.
+TEST_F(RealPlayerClock, ThePrimaryPlayerPlaysTheChosenAudioStreamWithoutAFileMadeOfIt) {
     // Two audio streams, the second (stereo) the default: the waveform is
     // made of it, and so it is heard.
     const QString film = makeTwoStreamFile(media, QStringLiteral("two.mp4"), true, true, 4.0);
