@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -171,10 +172,14 @@ void dropTarget(gpointer data) {
 }
 
 // The test hook: a pipeline description for the sound (as "wavenc ! filesink
-// location=..."), so that a test can hear what the player plays.
+// location=..."), so that a test can hear what the player plays. Each %n in
+// it is a number of its own for each pipeline made in the process, so that
+// a window's players (and each file they open) write apart.
 GstElement* makeAudioSink() {
-    const QByteArray hook = qgetenv("VARDELOS_PLAYER_AUDIO_SINK");
+    QByteArray hook = qgetenv("VARDELOS_PLAYER_AUDIO_SINK");
     if (!hook.isEmpty()) {
+        static std::atomic<int> made{0};
+        hook.replace("%n", QByteArray::number(++made));
         GError* error = nullptr;
         GstElement* bin = gst_parse_bin_from_description(hook.constData(), TRUE, &error);
         if (error) {

@@ -263,6 +263,10 @@ void Window1::Event_Open() {
     m_tracks->MoviePlayerVisability(m_form.MoviePlayerSecondary, false);
     m_tracks->MoviePlayerVisability(m_form.MoviePlayerTertiary, false);
 
+    // Before the first track loads: its players take the volume then.
+    if (ModuleGlobal::mPreferences)
+        ModuleGlobal::gMasterVolume = static_cast<double>(ModuleGlobal::mPreferences->pMasterVolume);
+
     m_form.lbSources->LoadListboxFromDB();
     if (m_form.lbSources->rowCount() > 0) {
         m_tracks->LoadTrackIntoWindow1(m_form.lbSources->rowTag(0), 0.0);
@@ -273,9 +277,6 @@ void Window1::Event_Open() {
 
     if (hooks().AutoBackupTestFolderExists)
         hooks().AutoBackupTestFolderExists();
-
-    if (ModuleGlobal::mPreferences)
-        ModuleGlobal::gMasterVolume = static_cast<double>(ModuleGlobal::mPreferences->pMasterVolume);
 
     const bool automaticCheck =
         ModuleGlobal::mPreferences && ModuleGlobal::mPreferences->pCheckForUpdatesAutomatically;

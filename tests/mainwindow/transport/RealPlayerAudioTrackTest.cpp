@@ -3,9 +3,12 @@
 // (ffmpeg's choice), not the first, which Qt's player takes by itself. Qt's
 // player never switches its track (a switch can deadlock GStreamer); the
 // chosen stream is written to a WAV file of its own and the window plays
-// that in its routed-audio player. Files made with ffmpeg at test time: a
-// mono 440 Hz stream and a stereo 1000 Hz stream, either of them the
-// default one, so that the channels of a written stream tell which it is.
+// that in its routed-audio player. The pipeline player selects the stream
+// in its pipeline and plays it itself; what its pipelines give the sound
+// device is written where the test hears it. Files made with ffmpeg at
+// test time: a mono 440 Hz stream and a stereo 1000 Hz stream, either of
+// them the default one, so that the channels of a stream heard tell which
+// it is.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
@@ -15,11 +18,14 @@
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/TwoStreamFilmProject.h"
 #include "mainwindow/support/Window1Fixture.h"
+#include "mainwindow/tracks/SilenceFile.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/MediaTools.h"
+#include "player/PipelinePlayer.h"
 
 #include <QDirIterator>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSet>
@@ -56,19 +62,114 @@ void playFor(QtMoviePlayer& player, double seconds) {
         << "it did not play";
 }
 
-QList<QtMoviePlayer*> realPlayers(Window1Form& f) {
-    QList<QtMoviePlayer*> players;
+QList<MoviePlayer*> realPlayers(Window1Form& f) {
+    QList<MoviePlayer*> players;
     for (MoviePlayer* p :
          {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary})
-        if (auto* real = qobject_cast<QtMoviePlayer*>(p))
+        if (MoviePlayer* real = realPlayer(p))
             players << real;
     return players;
 }
 
-bool allSettled(Window1Form& f) {
-    const QList<QtMoviePlayer*> players = realPlayers(f);
-    return std::all_of(players.begin(), players.end(), [](const QtMoviePlayer* p) { return p->isSettled(); });
+// The real players with something to play: not one holding the silent
+// placeholder, which the transport leaves standing (on the pipeline player
+// the routed-audio player holds it, the film's own player being heard).
+QList<MoviePlayer*> playersWithMedia(Window1Form& f) {
+    QList<MoviePlayer*> players = realPlayers(f);
+    players.removeIf([](const MoviePlayer* p) { return p->file() == SilenceFile::path(); });
+    return players;
 }
+
+// Nothing asked of the player is under way, whichever kind it is.
+bool isSettled(const MoviePlayer* player) {
+    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
+        return qt->isSettled();
+    if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
+        return pipeline->isSettled();
+    return false;
+}
+
+bool allSettled(Window1Form& f) {
+    const QList<MoviePlayer*> players = realPlayers(f);
+    return std::all_of(players.begin(), players.end(), [](const MoviePlayer* p) { return isSettled(p); });
+}
+
+// What the pipeline players give the sound device, each pipeline (each
+// file a player opens) written to a file of its own in a folder, in time
+// with the clock as a sound card takes it, after the player's volume: raw
+// 16-bit mono samples at 48 kHz (a raw file takes a flushing seek's new
+// segment as a sound card does). Set while this lives; nothing on Qt's
+// player.
+class HeardSound {
+public:
+    static constexpr int kRate = 48000;
+
+    HeardSound() {
+        if (onPipelinePlayer())
+            qputenv("VARDELOS_PLAYER_AUDIO_SINK",
+                    ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=" + QString::number(kRate) +
+                     ",channels=1 ! filesink sync=true buffer-mode=unbuffered location=" +
+                     mDir.file(QStringLiteral("heard-%n.raw")))
+                        .toUtf8());
+    }
+    ~HeardSound() { qunsetenv("VARDELOS_PLAYER_AUDIO_SINK"); }
+
+    // What was heard of each pipeline that gave more than silence: its
+    // tone, in Hz, by file.
+    QMap<QString, double> loud() const {
+        QMap<QString, double> found;
+        for (const QFileInfo& file : written()) {
+            const double tone = toneOf(file.filePath());
+            if (tone > 0.0)
+                found.insert(file.fileName(), tone);
+        }
+        return found;
+    }
+
+    // The files written, with their sizes, for a failure's message.
+    std::string told() const {
+        std::string told;
+        for (const QFileInfo& file : written())
+            told += file.fileName().toStdString() + " (" + std::to_string(file.size()) + " bytes) ";
+        return told;
+    }
+
+private:
+    QFileInfoList written() const {
+        return QDir(mDir.path()).entryInfoList({QStringLiteral("heard-*.raw")}, QDir::Files);
+    }
+
+    // The tone in Hz, from the zero crossings of the 10 ms blocks that are
+    // not silent; 0 for less than 0.1 s of sound.
+    static double toneOf(const QString& path) {
+        constexpr int kBlock = kRate / 100;
+        constexpr int kQuiet = 300;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0.0;
+        const QByteArray raw = file.readAll();
+        const auto sample = [&](qsizetype i) { return qFromLittleEndian<qint16>(raw.constData() + 2 * i); };
+        int loudBlocks = 0;
+        int crossings = 0;
+        for (qsizetype block = 0; (block + 1) * kBlock <= raw.size() / 2; ++block) {
+            const qsizetype first = block * kBlock;
+            int largest = 0;
+            for (qsizetype i = first; i < first + kBlock; ++i)
+                largest = std::max(largest, std::abs(int(sample(i))));
+            if (largest < kQuiet)
+                continue;
+            ++loudBlocks;
+            for (qsizetype i = std::max<qsizetype>(first, 1); i < first + kBlock; ++i)
+                if ((sample(i - 1) < 0) != (sample(i) < 0))
+                    ++crossings;
+        }
+        if (loudBlocks < 10)
+            return 0.0;
+        return crossings / 2.0 * kRate / (double(loudBlocks) * kBlock);
+    }
+
+    TempDir mDir;
+};
 
 // A file system of 64 KB mounted on a folder while this lives, too small
 // for any stream: a full disk. Mounting needs the right to (root).
@@ -171,47 +272,96 @@ namespace {
 // The two-track project in the window, its film's chosen stream heard.
 class RealPlayerAudioTrackWindow : public TwoStreamFilmProject {
 protected:
-    // The film's chosen stream is heard from the routed-audio player, the
-    // film's own player is silent, and everything has reached its player.
+    // The film's chosen stream is heard, and everything has reached its
+    // player: on Qt's player from the routed-audio player, the film's own
+    // player silent; on the pipeline player from the film's own player,
+    // which plays that stream, the routed-audio player silent.
     bool filmHeardFromItsChosenStream() const {
         Window1Form& f = window->form();
         const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
         const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
+        if (auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary))
+            return chooser && primary->file() == film && !chooser->isWorking() &&
+                   primary->playingAudioStream() == kChosenStream && primary->volume() == master &&
+                   f.MoviePlayerPrimaryLeft->volume() == 0 && allSettled(f);
         return chooser && f.MoviePlayerPrimary->file() == film && !chooser->chosenStreamFile().isEmpty() &&
                f.MoviePlayerPrimaryLeft->file() == chooser->chosenStreamFile() &&
                f.MoviePlayerPrimaryLeft->hasMovie() && f.MoviePlayerPrimary->volume() == 0 &&
                f.MoviePlayerPrimaryLeft->volume() == master && allSettled(f);
     }
 
+    // The player the film's chosen stream is heard from: the routed-audio
+    // player, which holds the written stream, on Qt's player; the film's
+    // own on the pipeline player.
+    MoviePlayer* heardPlayer() const {
+        Window1Form& f = window->form();
+        return onPipelinePlayer() ? f.MoviePlayerPrimary : f.MoviePlayerPrimaryLeft;
+    }
+
+    // Which players are heard, what they play and whether they have settled.
+    std::string whoIsHeard() const {
+        Window1Form& f = window->form();
+        std::string told = "master volume " + std::to_string(ModuleGlobal::gMasterVolume) + ", film " + film.toStdString() + "; ";
+        if (const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary))
+            told += chooser->isWorking() ? "the file's probe works; " : "the file's probe has answered; ";
+        for (const MoviePlayer* p : realPlayers(f)) {
+            told += p->file().toStdString() + " at volume " + std::to_string(p->volume()) +
+                    (isSettled(p) ? " settled" : " not settled");
+            if (auto* pipeline = qobject_cast<const PipelinePlayer*>(p))
+                told += ", playing audio stream " + std::to_string(pipeline->playingAudioStream());
+            told += "; ";
+        }
+        return told;
+    }
+
+    // What was heard while the film played is its chosen stream, the
+    // stereo stream's tone (on Qt's player, the written stream's).
+    void expectChosenStreamHeard() const {
+        Window1Form& f = window->form();
+        if (!onPipelinePlayer()) {
+            EXPECT_NEAR(toneFrequency(f.MoviePlayerPrimaryLeft->file()), 1000.0, 20.0);
+            return;
+        }
+        // The stereo stream is the one of the 1000 Hz tone, the other's is
+        // 440 Hz.
+        const QMap<QString, double> loud = heard.loud();
+        EXPECT_FALSE(loud.isEmpty()) << "nothing was heard: " << heard.told();
+        for (auto it = loud.cbegin(); it != loud.cend(); ++it)
+            EXPECT_NEAR(it.value(), 1000.0, 20.0) << it.key().toStdString() << " of " << heard.told();
+    }
+
+    // The film's stereo stream, the second.
+    static constexpr int kChosenStream = 1;
+    HeardSound heard;
 };
 
 } // namespace
 
 TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTheProjectOpens) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     ModuleGlobal::gMasterVolume = 200.0;
     Window1* w = openWindow();
     Window1Form& f = w->form();
     ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kWriteWaitMs))
-        << "the chosen stream is not heard; the routed-audio player holds "
-        << f.MoviePlayerPrimaryLeft->file().toStdString();
-    EXPECT_EQ(audioChannels(f.MoviePlayerPrimaryLeft->file()), QList<int>({2}))
-        << "the stereo stream is heard";
+        << "the chosen stream is not heard; " << whoIsHeard();
+    // Written, the stream is the stereo one (the pipeline player's is heard
+    // below).
+    if (!onPipelinePlayer()) {
+        EXPECT_EQ(audioChannels(f.MoviePlayerPrimaryLeft->file()), QList<int>({2})) << "the stereo stream is heard";
+    }
     // The offset players are silent and keep their own track too.
     EXPECT_EQ(f.MoviePlayerSecondary->volume(), 0);
     EXPECT_EQ(f.MoviePlayerTertiary->volume(), 0);
 
-    // Played, paused and moved, all four go on together. Each is seen
+    // Played, paused and moved, all go on together. Each is seen
     // playing at some moment: the clips are short, and on a slow machine
     // one may have played to its end before another is looked at.
     w->transport().TransportController(ModuleGlobal::TransportControlPlay);
-    QSet<QtMoviePlayer*> seenPlaying;
-    const QList<QtMoviePlayer*> players = realPlayers(f);
+    QSet<MoviePlayer*> seenPlaying;
+    const QList<MoviePlayer*> players = playersWithMedia(f);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            for (QtMoviePlayer* player : players)
-                if (player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState)
+            for (MoviePlayer* player : players)
+                if (runsSettled(player))
                     seenPlaying.insert(player);
             return seenPlaying.size() == players.size();
         },
@@ -220,15 +370,21 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     w->transport().TransportController(ModuleGlobal::TransportControlPause);
     w->transport().UpdateMoviePosition(1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the seek after the play hung";
-    EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), 1.0, 0.05);
-    // Still the chosen stream's tone, from the routed-audio player alone.
+    EXPECT_NEAR(heardPlayer()->position(), 1.0, 0.05);
+    // Still the chosen stream's tone, from the player that is heard alone.
     EXPECT_TRUE(filmHeardFromItsChosenStream()) << "after a play, a pause and a seek";
-    EXPECT_NEAR(toneFrequency(f.MoviePlayerPrimaryLeft->file()), 1000.0, 20.0);
+    if (onPipelinePlayer()) {
+        // What the pipeline player plays is heard as it plays: long enough
+        // to tell its tone from there.
+        w->transport().TransportController(ModuleGlobal::TransportControlPlay);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heardPlayer()->position() > 1.5; }, 30000)) << "it did not play";
+        w->transport().TransportController(ModuleGlobal::TransportControlPause);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
+    }
+    expectChosenStreamHeard();
 }
 
 TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedTwentyTimes) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     // The first round writes the chosen stream; every later one finds it
     // kept and repeats the same steps from the same state, giving a hang of
     // the pipelines one more chance to show. Twenty rounds (forty changes of
@@ -247,22 +403,22 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
         const double from = f.MoviePlayerPrimary->position();
         t.TransportController(ModuleGlobal::TransportControlPlay);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return allSettled(f) && f.MoviePlayerPrimaryLeft->position() > from + 0.1; }, 30000))
+            [&] { return allSettled(f) && heardPlayer()->position() > from + 0.1; }, 30000))
             << "it does not play";
         t.TransportController(ModuleGlobal::TransportControlPause);
         ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
         const double paused = f.MoviePlayerPrimary->position();
         t.IconTransportFrameFwd1_Pressed();
-        // The routed-audio player stands with the film's player one frame on.
+        // The player heard stands with the film's player one frame on.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const double primary = f.MoviePlayerPrimary->position();
                 return allSettled(f) && primary > paused &&
-                       std::fabs(f.MoviePlayerPrimaryLeft->position() - primary) < 0.001;
+                       std::fabs(heardPlayer()->position() - primary) < 0.001;
             },
             30000))
             << "the step went from " << paused << " s to " << f.MoviePlayerPrimary->position()
-            << " s, the routed-audio player to " << f.MoviePlayerPrimaryLeft->position() << " s";
+            << " s, the player heard to " << heardPlayer()->position() << " s";
         EXPECT_TRUE(filmHeardFromItsChosenStream()) << "after a play, a pause and a step";
         // To the plain film, whose own sound is heard.
         w->tracks().LoadTrackIntoWindow1(plainId, 0.0);
@@ -274,6 +430,9 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
             30000))
             << "the plain film is not heard";
     }
+    // What the pipeline players played of the film is its chosen stream.
+    if (onPipelinePlayer())
+        expectChosenStreamHeard();
 }
 
 // The disk of the temporary folder is full: the chosen stream cannot be
