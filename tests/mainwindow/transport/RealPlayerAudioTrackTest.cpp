@@ -14,6 +14,7 @@
 #include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/support/HeardSound.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/TwoStreamFilmProject.h"
@@ -25,7 +26,6 @@
 #include "player/PipelinePlayer.h"
 
 #include <QDirIterator>
-#include <QtEndian>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSet>
@@ -93,83 +93,6 @@ bool allSettled(Window1Form& f) {
     const QList<MoviePlayer*> players = realPlayers(f);
     return std::all_of(players.begin(), players.end(), [](const MoviePlayer* p) { return isSettled(p); });
 }
-
-// What the pipeline players give the sound device, each pipeline (each
-// file a player opens) written to a file of its own in a folder, in time
-// with the clock as a sound card takes it, after the player's volume: raw
-// 16-bit mono samples at 48 kHz (a raw file takes a flushing seek's new
-// segment as a sound card does). Set while this lives; nothing on Qt's
-// player.
-class HeardSound {
-public:
-    static constexpr int kRate = 48000;
-
-    HeardSound() {
-        if (onPipelinePlayer())
-            qputenv("VARDELOS_PLAYER_AUDIO_SINK",
-                    ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=" + QString::number(kRate) +
-                     ",channels=1 ! filesink sync=true buffer-mode=unbuffered location=" +
-                     mDir.file(QStringLiteral("heard-%n.raw")))
-                        .toUtf8());
-    }
-    ~HeardSound() { qunsetenv("VARDELOS_PLAYER_AUDIO_SINK"); }
-
-    // What was heard of each pipeline that gave more than silence: its
-    // tone, in Hz, by file.
-    QMap<QString, double> loud() const {
-        QMap<QString, double> found;
-        for (const QFileInfo& file : written()) {
-            const double tone = toneOf(file.filePath());
-            if (tone > 0.0)
-                found.insert(file.fileName(), tone);
-        }
-        return found;
-    }
-
-    // The files written, with their sizes, for a failure's message.
-    std::string told() const {
-        std::string told;
-        for (const QFileInfo& file : written())
-            told += file.fileName().toStdString() + " (" + std::to_string(file.size()) + " bytes) ";
-        return told;
-    }
-
-private:
-    QFileInfoList written() const {
-        return QDir(mDir.path()).entryInfoList({QStringLiteral("heard-*.raw")}, QDir::Files);
-    }
-
-    // The tone in Hz, from the zero crossings of the 10 ms blocks that are
-    // not silent; 0 for less than 0.1 s of sound.
-    static double toneOf(const QString& path) {
-        constexpr int kBlock = kRate / 100;
-        constexpr int kQuiet = 300;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return 0.0;
-        const QByteArray raw = file.readAll();
-        const auto sample = [&](qsizetype i) { return qFromLittleEndian<qint16>(raw.constData() + 2 * i); };
-        int loudBlocks = 0;
-        int crossings = 0;
-        for (qsizetype block = 0; (block + 1) * kBlock <= raw.size() / 2; ++block) {
-            const qsizetype first = block * kBlock;
-            int largest = 0;
-            for (qsizetype i = first; i < first + kBlock; ++i)
-                largest = std::max(largest, std::abs(int(sample(i))));
-            if (largest < kQuiet)
-                continue;
-            ++loudBlocks;
-            for (qsizetype i = std::max<qsizetype>(first, 1); i < first + kBlock; ++i)
-                if ((sample(i - 1) < 0) != (sample(i) < 0))
-                    ++crossings;
-        }
-        if (loudBlocks < 10)
-            return 0.0;
-        return crossings / 2.0 * kRate / (double(loudBlocks) * kBlock);
-    }
-
-    TempDir mDir;
-};
 
 // A file system of 64 KB mounted on a folder while this lives, too small
 // for any stream: a full disk. Mounting needs the right to (root).
@@ -374,10 +297,11 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     // Still the chosen stream's tone, from the player that is heard alone.
     EXPECT_TRUE(filmHeardFromItsChosenStream()) << "after a play, a pause and a seek";
     if (onPipelinePlayer()) {
-        // What the pipeline player plays is heard as it plays: long enough
-        // to tell its tone from there.
+        // What the pipeline player plays is heard as it plays: until there
+        // is enough to tell its tone.
         w->transport().TransportController(ModuleGlobal::TransportControlPlay);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return heardPlayer()->position() > 1.5; }, 30000)) << "it did not play";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.loud().isEmpty(); }, 30000))
+            << "nothing is heard: " << heard.told();
         w->transport().TransportController(ModuleGlobal::TransportControlPause);
         EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
     }

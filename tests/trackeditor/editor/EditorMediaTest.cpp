@@ -12,6 +12,7 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
+#include "mainwindow/support/HeardSound.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "player/PipelinePlayer.h"
 #include "model/MediaTools.h"
@@ -706,10 +707,11 @@ TEST_F(EditorMedia, RunsOnTheRealPlayers) {
 }
 
 TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
+    // What the pipeline players give the sound device, from their first
+    // pipeline on.
+    const HeardSound heard;
     TempDir dir;
     const QString film = makeTwoStreamFile(dir, QStringLiteral("film.mp4"), true);
     ASSERT_FALSE(film.isEmpty());
@@ -719,9 +721,14 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
     ASSERT_TRUE(chooser);
     const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-    // The film's own player is silent; its chosen stream plays from the
-    // routed-audio player.
+    // On Qt's player the film's own player is silent, and its chosen stream
+    // plays from the routed-audio player; on the pipeline player the film's
+    // own player plays that stream (the second, stereo one), and the
+    // routed-audio player is silent.
     const auto chosenHeard = [&] {
+        if (auto* primary = qobject_cast<const PipelinePlayer*>(editor->MoviePlayer1))
+            return !chooser->isWorking() && primary->playingAudioStream() == 1 && primary->volume() == master &&
+                   editor->MoviePlayer1Left->volume() == 0;
         const QString chosen = chooser->chosenStreamFile();
         return !chosen.isEmpty() && editor->MoviePlayer1Left->file() == chosen &&
                editor->MoviePlayer1Left->hasMovie() && editor->MoviePlayer1->volume() == 0 &&
@@ -729,7 +736,9 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     };
     // A wait that takes in the ffmpeg run that writes the chosen stream.
     ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << editor->MoviePlayer1Left->file().toStdString();
-    EXPECT_EQ(audioChannels(editor->MoviePlayer1Left->file()), QList<int>({2})) << "the stereo stream is heard";
+    if (!onPipelinePlayer()) {
+        EXPECT_EQ(audioChannels(editor->MoviePlayer1Left->file()), QList<int>({2})) << "the stereo stream is heard";
+    }
 
     // A routed setting plays its own file, and native stereo the chosen
     // stream again.
@@ -743,16 +752,31 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     MoviePlayer* left = realPlayer(editor->MoviePlayer1Left);
     MoviePlayer* primary = realPlayer(editor->MoviePlayer1);
     ASSERT_TRUE(left && primary);
+    // The player the chosen stream is heard from.
+    MoviePlayer* heardFrom = onPipelinePlayer() ? primary : left;
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return left->isSettled() && primary->isSettled() && left->position() > 0.3; }, 30000))
+        [&] {
+            // The pipeline player is heard as it plays: until there is
+            // enough to tell its tone.
+            return left->isSettled() && primary->isSettled() && heardFrom->position() > 0.3 &&
+                   (!onPipelinePlayer() || !heard.loud().isEmpty());
+        },
+        30000))
         << "the chosen stream does not play";
     editor->TransportController(ModuleGlobal::TransportControlPause);
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->isSettled() && primary->isSettled(); }, 30000));
     // Played and paused, what is heard is still the chosen stream's tone,
-    // from the routed-audio player alone.
+    // from the one player heard alone.
     EXPECT_TRUE(chosenHeard()) << "after a play and a pause";
-    EXPECT_NEAR(toneFrequency(editor->MoviePlayer1Left->file()), 1000.0, 20.0);
+    if (onPipelinePlayer()) {
+        const QMap<QString, double> loud = heard.loud();
+        EXPECT_FALSE(loud.isEmpty()) << "nothing was heard: " << heard.told();
+        for (auto it = loud.cbegin(); it != loud.cend(); ++it)
+            EXPECT_NEAR(it.value(), 1000.0, 20.0) << it.key().toStdString() << " of " << heard.told();
+    } else {
+        EXPECT_NEAR(toneFrequency(editor->MoviePlayer1Left->file()), 1000.0, 20.0);
+    }
     editor->close();
     delete editor;
 }
