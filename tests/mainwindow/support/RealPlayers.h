@@ -26,17 +26,14 @@ inline MoviePlayer* realPlayer(MoviePlayer* player) {
     return nullptr;
 }
 
-// A real player of the kind the window makes: the pipeline player when it is
-// chosen, else Qt's.
+// A real player of the kind the window makes.
 inline std::unique_ptr<MoviePlayer> makeRealPlayer(bool showsVideo) {
-    if (PipelinePlayer::isChosen())
-        return std::make_unique<PipelinePlayer>(showsVideo);
-    return std::make_unique<QtMoviePlayer>(showsVideo);
+    return std::make_unique<PipelinePlayer>(showsVideo);
 }
 
 // Whether the tests run on the pipeline player.
 inline bool onPipelinePlayer() {
-    return PipelinePlayer::isChosen();
+    return true;
 }
 
 // The file has loaded.

@@ -132,7 +132,7 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return second->isLoaded() && runsSettled(primary) && runsSettled(second) &&
-                   !w->transport().startUnderWay() && primary->position() > brokenAt + 0.6 &&
+                   primary->position() > brokenAt + 0.6 &&
                    primary->position() > s.mPlayheadPositionInSeconds - 0.1;
         },
         30000))
@@ -253,11 +253,6 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
-        // While the start is under way the player is on its way to where it
-        // joins the clock and reads as that place; its picture is still the
-        // one it stood on.
-        if (w->transport().startUnderWay())
-            return;
         // A playing picture may be some frames from the clock's reading on
         // a busy machine.
         if (std::abs(shown / 25.0 - clock) > 0.6 * rate)

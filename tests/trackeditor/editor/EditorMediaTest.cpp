@@ -803,7 +803,7 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
         ASSERT_EQ(left->file(), c.file);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return runs(left) && runs(primary) && !editor->startUnderWay() && primary->position() > from + 0.8;
+                return runs(left) && runs(primary) && primary->position() > from + 0.8;
             },
             30000))
             << "the heard player does not play";
@@ -823,11 +823,6 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
 // stands where the clock puts it; a pause stops the clock and the players
 // where it stood.
 TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
-    // The editor's factory makes pipeline players while this stands.
-    struct PipelineChosen {
-        PipelineChosen() { qputenv("VARDELOS_PLAYER", "pipeline"); }
-        ~PipelineChosen() { qunsetenv("VARDELOS_PLAYER"); }
-    } chosen;
     TrackEditor::setPlayerFactory({});
     TempDir dir;
     const QString film = makeH264Clip(dir, QStringLiteral("film.mp4"), 8.0, QStringLiteral("640x360"),
@@ -869,7 +864,6 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     ASSERT_TRUE(editor->clock().isRunning());
     EXPECT_DOUBLE_EQ(editor->clock().line().place, 1.0);
-    EXPECT_FALSE(editor->startUnderWay());
     inStep("after play");
     editor->UpdateMoviePosition(4.0);
     EXPECT_DOUBLE_EQ(editor->clock().line().place, 4.0);
