@@ -15,7 +15,6 @@
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/MoviePlayer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
 #include "model/DurationProbe.h"
@@ -239,13 +238,6 @@ void WindowTrackEditor::CreateControls() {
     };
     MoviePlayer1 = makePlayer(MoviePlayerRole::Primary, QRect(32, 103, 265, 150));
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
-    if (PlayerFileProbe* chooser = PlayerFileProbe::of(MoviePlayer1)) {
-        connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this,
-                &WindowTrackEditor::chosenStreamChanged, Qt::QueuedConnection);
-        connect(
-            chooser, &PlayerFileProbe::writeFailed, this,
-            [](const QString& message) { ModuleGlobal::MessageBoxPro(message); }, Qt::QueuedConnection);
-    }
     MoviePlayer2 = makePlayer(MoviePlayerRole::Secondary, QRect(32, 267, 265, 150));
     MoviePlayer2->setObjectName(QStringLiteral("MoviePlayer2"));
     MoviePlayer3 = makePlayer(MoviePlayerRole::Tertiary, QRect(32, 430, 265, 150));

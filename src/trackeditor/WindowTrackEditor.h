@@ -195,8 +195,8 @@ public:
     void AudioSettingInterpreter();
     void UpdateAudioFromSetting();
     void UpdateAudioVolume();
-    // MoviePlayer1 is heard: native stereo, and the primary file's chosen
-    // audio stream is the one its player plays (PlayerFileProbe).
+    // MoviePlayer1 is heard: native stereo, in which it plays the file's
+    // chosen audio stream itself (PlayerFileProbe).
     bool primaryIsHeard() const;
 
     // ---- offsets and frame rate ----
@@ -230,10 +230,6 @@ private:
     // it on the clock.
     void startOnClock();
     PlayerClock m_clock;
-    // The primary file's chosen audio stream as a file of its own (empty:
-    // its player plays it), and what a change of it does.
-    QString chosenStreamFile() const;
-    void chosenStreamChanged();
     // What the media of the track were before a change that a processing
     // run has yet to confirm.
     struct MediaSnapshot {

@@ -9,7 +9,6 @@
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/MoviePlayer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
 #include "model/MediaFile.h"
@@ -202,25 +201,10 @@ void WindowTrackEditor::AudioSettingInterpreter() {
         repairRoutedFile(CurrentTrack.trackAudioSetting);
 }
 
-QString WindowTrackEditor::chosenStreamFile() const {
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(MoviePlayer1);
-    return chooser ? chooser->chosenStreamFile() : QString();
-}
-
 bool WindowTrackEditor::primaryIsHeard() const {
-    if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
-        return false;
-    // The chosen stream of a file with several, when MoviePlayer1 does not
-    // play it by itself, is heard from MoviePlayer1Left.
-    const QString chosen = chosenStreamFile();
-    return chosen.isEmpty() || !MoviePlayer1Left->hasMovie() || MoviePlayer1Left->file() != chosen;
-}
-
-void WindowTrackEditor::chosenStreamChanged() {
-    // A routed setting plays its own file.
-    if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
-        return;
-    UpdateAudioFromSetting();
+    // MoviePlayer1 plays the chosen stream of a file with several itself
+    // (PlayerFileProbe).
+    return CurrentTrack.trackAudioSetting == ModuleGlobal::TrackAudioSettingNativeStereo;
 }
 
 void WindowTrackEditor::UpdateAudioFromSetting() {
@@ -233,8 +217,6 @@ void WindowTrackEditor::UpdateAudioFromSetting() {
     };
     if (setting != ModuleGlobal::TrackAudioSettingNativeStereo && MediaTools::isValidSetting(setting))
         give(CurrentTrack.routedAudioFile(setting));
-    else if (setting == ModuleGlobal::TrackAudioSettingNativeStereo)
-        give(chosenStreamFile());
     UpdateAudioVolume();
     // A file opened while playing stands at its start: every player starts
     // in step again from where the clock is, the new one as soon as it has

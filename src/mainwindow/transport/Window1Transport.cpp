@@ -24,7 +24,6 @@
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
 #include "mainwindow/frame/ModeTimer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkerTypes.h"
@@ -73,16 +72,6 @@ void Window1Transport::connectForm() {
     using T = Window1Transport;
     connect(f.MoviePlayerPrimary, &MoviePlayer::Stopped, this, &T::MoviePlayerPrimary_Stop);
     connect(f.MoviePlayerPrimary, &MoviePlayer::changed, this, &T::wakePlayheadFeeds);
-    // Queued: a track load opens the primary file and then gives the
-    // routed-audio player what is heard itself; what changes meanwhile is
-    // taken up once the load has ended.
-    if (PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary)) {
-        connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this, &T::chosenStreamChanged,
-                Qt::QueuedConnection);
-        connect(
-            chooser, &PlayerFileProbe::writeFailed, this,
-            [](const QString& message) { MessageBoxPro(message); }, Qt::QueuedConnection);
-    }
     // A player that could not recover from an error says so once; the
     // message waits for the player's own handling to end.
     for (MoviePlayer* p : allPlayers(f))
@@ -447,32 +436,11 @@ void Window1Transport::CreateMarkersToTrig() {
 
 // ---- audio and rate ----
 
-QString Window1Transport::chosenStreamFile() const {
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(w.form().MoviePlayerPrimary);
-    return chooser ? chooser->chosenStreamFile() : QString();
-}
-
 bool Window1Transport::primaryIsHeard() const {
+    // The primary player plays the chosen stream of a file with several
+    // itself (PlayerFileProbe).
     const Track* track = w.state().LoadedTrack.get();
-    if (track && track->trackAudioSetting != TrackAudioSettingNativeStereo)
-        return false;
-    // The chosen stream of a file with several, when the primary player
-    // does not play it by itself, is heard from the primary-left player.
-    const QString chosen = chosenStreamFile();
-    const MoviePlayer* left = w.form().MoviePlayerPrimaryLeft;
-    return chosen.isEmpty() || !left->hasMovie() || left->file() != chosen;
-}
-
-void Window1Transport::chosenStreamChanged() {
-    const Track* track = w.state().LoadedTrack.get();
-    // A routed setting plays its own file.
-    if (!track || track->trackAudioSetting != TrackAudioSettingNativeStereo)
-        return;
-    UpdateAudioFromSetting();
-    // Playing, the players start together again with the stream that is
-    // heard now.
-    if (w.state().mIsPlaying && !chosenStreamFile().isEmpty())
-        UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
+    return !track || track->trackAudioSetting == TrackAudioSettingNativeStereo;
 }
 
 void Window1Transport::UpdateAudioFromSetting() {
@@ -483,19 +451,13 @@ void Window1Transport::UpdateAudioFromSetting() {
     const TrackAudioSettings setting = track->trackAudioSetting;
     // A routed file that is not there (yet) loads nothing: the player keeps
     // what it holds (after a track load, the silent placeholder). Native
-    // stereo loads the chosen stream of a file with several when the
-    // primary player does not play it by itself.
+    // stereo is heard from the primary player.
     if (setting >= TrackAudioSettingLeftMono && setting <= TrackAudioSettingRightSolo) {
         const QString& file = track->routedAudioFile(setting);
         if (!file.isEmpty() && QFileInfo::exists(file))
             f.MoviePlayerPrimaryLeft->open(file, track->trackFilePrimaryProbeDuration);
         if (setting == TrackAudioSettingLeftSolo)
             log(QStringLiteral("Left solo audio: ") + file);
-    } else if (setting == TrackAudioSettingNativeStereo) {
-        const QString chosen = chosenStreamFile();
-        MoviePlayer* left = f.MoviePlayerPrimaryLeft;
-        if (!chosen.isEmpty() && (left->file() != chosen || !left->hasMovie()))
-            left->open(chosen, track->trackFilePrimaryProbeDuration);
     }
     MoviePlayer* left = f.MoviePlayerPrimaryLeft;
     // A file opened while the clock runs joins it where it is.

@@ -63,8 +63,8 @@ public:
     void UpdateAudioFromSetting();
     // The master volume to the one audible player, 0 to the others.
     void UpdateAudioVolume();
-    // The primary player is heard: native stereo, and the primary file's
-    // chosen audio stream is the one its player plays (PlayerFileProbe).
+    // The primary player is heard: native stereo, in which it plays the file's
+    // chosen audio stream itself (PlayerFileProbe).
     bool primaryIsHeard() const;
     static void SetPlaybackRate(MoviePlayer* player, double rate);
 
@@ -168,10 +168,6 @@ protected:
 
 private:
     void connectUnnumberedObjects();
-    // The primary file's chosen audio stream as a file of its own (empty:
-    // its player plays it), and what a change of it does.
-    QString chosenStreamFile() const;
-    void chosenStreamChanged();
     // The light and dark mode tests: a new project in the look asked for,
     // which only a system in light mode can show.
     void modeTest(bool forceDark);

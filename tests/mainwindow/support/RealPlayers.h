@@ -1,18 +1,13 @@
 #pragma once
 
-// What the real-player tests read of a real player, whichever kind the
-// window makes (Qt's, or the pipeline player with VARDELOS_PLAYER=pipeline):
-// every reading goes through here, so that the tests check what a user gets
-// the same way on both.
+// What the real-player tests read of the window's real player (the
+// pipeline player): every reading goes through here, so that the tests
+// check what a user gets, not how the player gets there.
 
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 
 #include <QImage>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -21,7 +16,7 @@
 
 // The window's real player behind its interface; null for any other (a fake).
 inline MoviePlayer* realPlayer(MoviePlayer* player) {
-    if (qobject_cast<QtMoviePlayer*>(player) || qobject_cast<PipelinePlayer*>(player))
+    if (qobject_cast<PipelinePlayer*>(player))
         return player;
     return nullptr;
 }
@@ -31,15 +26,8 @@ inline std::unique_ptr<MoviePlayer> makeRealPlayer(bool showsVideo) {
     return std::make_unique<PipelinePlayer>(showsVideo);
 }
 
-// Whether the tests run on the pipeline player.
-inline bool onPipelinePlayer() {
-    return true;
-}
-
 // The file has loaded.
 inline bool isLoaded(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->isLoaded();
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isLoaded();
     return false;
@@ -47,8 +35,6 @@ inline bool isLoaded(const MoviePlayer* player) {
 
 // The pipeline plays (it may still have something asked of it under way).
 inline bool pipelinePlays(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isPlayingForReal();
     return false;
@@ -56,8 +42,6 @@ inline bool pipelinePlays(const MoviePlayer* player) {
 
 // Playing at the place asked for, nothing under way.
 inline bool runsSettled(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->isSettled() && qt->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isPlayingForReal();
     return false;
@@ -65,8 +49,6 @@ inline bool runsSettled(const MoviePlayer* player) {
 
 // Standing (paused) at the place asked for, nothing under way.
 inline bool standsSettled(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->isSettled() && qt->mediaPlayer().playbackState() == QMediaPlayer::PausedState;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isSettled() && pipeline->state() == PipelinePlayer::State::Paused;
     return false;
@@ -74,27 +56,21 @@ inline bool standsSettled(const MoviePlayer* player) {
 
 // The player has played its media to the end and stands there by itself.
 inline bool standsAtItsEnd(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return !qt->isPlaying() && qt->mediaPlayer().mediaStatus() == QMediaPlayer::EndOfMedia;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return !pipeline->isPlaying() && pipeline->state() == PipelinePlayer::State::Paused &&
                pipeline->duration() > 0.0 && pipeline->position() >= pipeline->duration() - 0.1;
     return false;
 }
 
-// The player's own place as its pipeline reports it (Qt's player in its
-// milliseconds; the pipeline player by its clock), for checks of players in
-// step that must not go through what the player was asked.
+// The player's own place as its pipeline reports it (by its clock), for
+// checks of players in step that must not go through what the player was
+// asked.
 inline double rawPosition(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->mediaPlayer().position() / 1000.0;
     return player->position();
 }
 
 // The picture the player's view shows now; null for none.
 inline QImage shownPicture(const MoviePlayer* player) {
-    if (auto* view = qobject_cast<const VideoFrameView*>(player->view()))
-        return view->picture();
     if (auto* view = qobject_cast<const PictureView*>(player->view()))
         return view->picture();
     return {};
@@ -102,8 +78,6 @@ inline QImage shownPicture(const MoviePlayer* player) {
 
 // How many pictures the player's view has shown.
 inline int picturesShown(const MoviePlayer* player) {
-    if (auto* view = qobject_cast<const VideoFrameView*>(player->view()))
-        return view->picturesShown();
     if (auto* view = qobject_cast<const PictureView*>(player->view()))
         return view->picturesShown();
     return 0;
@@ -113,16 +87,13 @@ inline int picturesShown(const MoviePlayer* player) {
 // picture, while `context` lives.
 inline QMetaObject::Connection onPictureShown(const MoviePlayer* player, const QObject* context,
                                               std::function<void()> shown) {
-    if (auto* view = qobject_cast<const VideoFrameView*>(player->view()))
-        return QObject::connect(view, &VideoFrameView::pictureShown, context, std::move(shown));
     if (auto* view = qobject_cast<const PictureView*>(player->view()))
         return QObject::connect(view, &PictureView::pictureShown, context, std::move(shown));
     return {};
 }
 
 // The time span, in the film's own time (microseconds), of the picture the
-// player's view shows now, where the player tells it (the pipeline player
-// does; Qt's player gives no such thing to its view): false otherwise.
+// player's view shows now: false while it shows none.
 inline bool shownPictureSpan(const MoviePlayer* player, qint64* startUs, qint64* durationUs) {
     auto* pipeline = qobject_cast<const PipelinePlayer*>(player);
     if (!pipeline || !pipeline->pictureView() || pipeline->pictureView()->picture().isNull())
@@ -133,19 +104,10 @@ inline bool shownPictureSpan(const MoviePlayer* player, qint64* startUs, qint64*
 }
 
 // The start, in the film's own time (microseconds), of the last picture
-// the player made; -1 before any. Qt's player is watched where its sink
-// takes the frame over: at once on the frames' thread (Qt::DirectConnection),
-// or on the GUI thread after the player's own handling of it (an automatic
-// connection, queued). The pipeline player is watched where its view shows
-// the picture.
-inline std::shared_ptr<std::atomic<qint64>> watchPictureStarts(
-    MoviePlayer* player, Qt::ConnectionType qtSink = Qt::DirectConnection) {
+// the player's view showed; -1 before any.
+inline std::shared_ptr<std::atomic<qint64>> watchPictureStarts(MoviePlayer* player) {
     auto shown = std::make_shared<std::atomic<qint64>>(-1);
-    if (auto* qt = qobject_cast<QtMoviePlayer*>(player)) {
-        QObject::connect(
-            qt->mediaPlayer().videoSink(), &QVideoSink::videoFrameChanged, player,
-            [shown](const QVideoFrame& frame) { shown->store(frame.isValid() ? frame.startTime() : -1); }, qtSink);
-    } else if (auto* pipeline = qobject_cast<PipelinePlayer*>(player)) {
+    if (auto* pipeline = qobject_cast<PipelinePlayer*>(player)) {
         PictureView* view = pipeline->pictureView();
         QObject::connect(view, &PictureView::pictureShown, player,
                          [shown, view] { shown->store(view->picture().isNull() ? -1 : view->shownFrameStartUs()); });

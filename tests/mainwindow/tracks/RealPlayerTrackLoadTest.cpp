@@ -1,12 +1,10 @@
-// A change of track on the real players (GStreamer): each source a Qt
-// player is given rebuilds its pipeline, so a change gives each player
-// only what it holds afterwards: its own file, or the silent placeholder
-// where there is none. Films made with ffmpeg at test time: one with two
-// audio streams (its second chosen, heard from the routed-audio player) in
-// all three slots, and a plain one in the primary slot alone.
+// A change of track on the real players: each file a player is given
+// rebuilds its pipeline, so a change gives each player only what it holds
+// afterwards: its own file, or the silent placeholder where there is none.
+// Films made with ffmpeg at test time: one with two audio streams (its
+// second chosen, selected in the primary player's pipeline) in all three
+// slots, and a plain one in the primary slot alone.
 #include "core/database/ModuleDatabase.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -17,29 +15,28 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QMediaPlayer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A wait that takes in an ffmpeg run (the chosen stream written).
-constexpr int kWriteWaitMs = 90000;
+// A wait that takes in an ffprobe run (the chosen stream found).
+constexpr int kProbeWaitMs = 90000;
 
 class RealPlayerTrackLoad : public TwoStreamFilmProject {
 protected:
-    QList<QtMoviePlayer*> players() const {
+    QList<PipelinePlayer*> players() const {
         Window1Form& f = window->form();
-        QList<QtMoviePlayer*> list;
+        QList<PipelinePlayer*> list;
         for (MoviePlayer* p :
              {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary, f.MoviePlayerPrimaryLeft})
-            list << qobject_cast<QtMoviePlayer*>(p);
+            list << qobject_cast<PipelinePlayer*>(p);
         return list;
     }
 
     // Every player has loaded what it was given and stands.
     bool allSettled() const {
-        for (const QtMoviePlayer* p : players())
+        for (const PipelinePlayer* p : players())
             if (!p || !p->isSettled())
                 return false;
         return true;
@@ -47,39 +44,29 @@ protected:
 
 };
 
-QString nameOf(const QUrl& source) {
-    return QFileInfo(source.toLocalFile()).fileName();
+QString nameOf(const QString& file) {
+    return QFileInfo(file).fileName();
 }
 
 } // namespace
 
 TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the sources given to Qt's players and the chosen stream's file are Qt's player's alone";
     Window1* w = openWindow();
-    const QList<QtMoviePlayer*> all = players();
+    const QList<PipelinePlayer*> all = players();
     ASSERT_FALSE(all.contains(nullptr)) << "the window's players are not the real ones";
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(all[0]);
-    ASSERT_TRUE(chooser);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !chooser->chosenStreamFile().isEmpty() && all[3]->file() == chooser->chosenStreamFile() &&
-                   allSettled();
-        },
-        kWriteWaitMs))
+    // The primary player plays the film's second audio stream, the one its
+    // waveform shows; the routed-audio player is not heard.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all[0]->playingAudioStream() == 1 && allSettled(); }, kProbeWaitMs))
         << "the film's chosen stream is not heard";
-    const QString chosen = QFileInfo(chooser->chosenStreamFile()).fileName();
     const QString silence = QFileInfo(SilenceFile::path()).fileName();
     ASSERT_EQ(silence, "Silence.wav");
 
-    // The files each Qt player is given. A source given again at once (a
-    // file opened anew) builds one pipeline; taking the old one out first
-    // builds none.
-    QHash<const QtMoviePlayer*, QStringList> given;
-    for (QtMoviePlayer* p : all)
-        QObject::connect(&p->mediaPlayer(), &QMediaPlayer::sourceChanged, w, [&given, p](const QUrl& source) {
+    // The files each player is given, once each time it is given one.
+    QHash<const PipelinePlayer*, QStringList> given;
+    for (PipelinePlayer* p : all)
+        QObject::connect(p, &MoviePlayer::changed, w, [&given, p] {
             QStringList& files = given[p];
-            const QString name = nameOf(source);
+            const QString name = p->hasMovie() ? nameOf(p->file()) : QString();
             if (!name.isEmpty() && (files.isEmpty() || files.last() != name))
                 files << name;
         });
@@ -95,17 +82,16 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
          plainId,
          {{"plain.mp4"}, {silence}, {silence}, {silence}},
          {"plain.mp4", silence, silence, silence}},
-        // The chosen stream written before is kept for the film's return.
         {"back to the film",
          filmId,
-         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {chosen}},
-         {"film.mp4", "film.mp4", "film.mp4", chosen}},
+         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {silence}},
+         {"film.mp4", "film.mp4", "film.mp4", silence}},
         // The same track again: each player opens its own file anew, the
-        // routed-audio player keeps the stream it plays.
+        // routed-audio player keeps the placeholder it holds.
         {"the film again",
          filmId,
          {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {}},
-         {"film.mp4", "film.mp4", "film.mp4", chosen}},
+         {"film.mp4", "film.mp4", "film.mp4", silence}},
         {"to the plain film again",
          plainId,
          {{"plain.mp4"}, {silence}, {silence}, {silence}},
@@ -117,7 +103,7 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
         w->tracks().LoadTrackIntoWindow1(c.track, 0.0);
         const auto holdsWhatItShould = [&] {
             for (int i = 0; i < all.size(); ++i)
-                if (nameOf(all[i]->mediaPlayer().source()) != c.held[i])
+                if (nameOf(all[i]->file()) != c.held[i])
                     return false;
             return allSettled();
         };

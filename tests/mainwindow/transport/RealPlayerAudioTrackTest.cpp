@@ -1,15 +1,10 @@
-// The audio stream heard of a file with two, on the real players
-// (GStreamer): the one the routed files and the waveform are made of
-// (ffmpeg's choice), not the first, which Qt's player takes by itself. Qt's
-// player never switches its track (a switch can deadlock GStreamer); the
-// chosen stream is written to a WAV file of its own and the window plays
-// that in its routed-audio player. Files made with ffmpeg at test time: a
-// mono 440 Hz stream and a stereo 1000 Hz stream, either of them the
-// default one, so that the channels of a written stream tell which it is.
+// The audio stream heard of a file with two, on the real players: the one
+// the routed files and the waveform are made of (ffmpeg's choice), not the
+// first, which a player takes by itself. The primary player selects the
+// chosen stream in its pipeline. Files made with ffmpeg at test time: a mono
+// 440 Hz stream and a stereo 1000 Hz stream (the second, the one chosen).
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -17,11 +12,8 @@
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/transport/Window1Transport.h"
-#include "model/MediaTools.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QSet>
 #include <QTest>
 #include <cmath>
@@ -29,158 +21,38 @@
 
 namespace {
 
-// A wait that takes in an ffmpeg run (the chosen stream written), which a
+// A wait that takes in an ffprobe run (the chosen stream found), which a
 // busy machine slows most.
-constexpr int kWriteWaitMs = 90000;
+constexpr int kProbeWaitMs = 90000;
+// The film's stereo 1000 Hz stream, the one chosen, by its place among the
+// film's audio streams.
+constexpr int kChosenStream = 1;
 
-QString runTool(const QString& tool, const QStringList& args) {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty())
-        return {};
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool waitLoaded(const QtMoviePlayer& player) {
-    return QTest::qWaitFor([&] { return player.isLoaded(); }, 20000);
-}
-
-// Plays from where the player stands until it is past `seconds` further on.
-void playFor(QtMoviePlayer& player, double seconds) {
-    const double from = player.position();
-    player.Play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled() && player.position() > from + seconds; }, 20000))
-        << "it did not play";
-}
-
-QList<QtMoviePlayer*> realPlayers(Window1Form& f) {
-    QList<QtMoviePlayer*> players;
+QList<PipelinePlayer*> realPlayers(Window1Form& f) {
+    QList<PipelinePlayer*> players;
     for (MoviePlayer* p :
          {f.MoviePlayerPrimary, f.MoviePlayerPrimaryLeft, f.MoviePlayerSecondary, f.MoviePlayerTertiary})
-        if (auto* real = qobject_cast<QtMoviePlayer*>(p))
+        if (auto* real = qobject_cast<PipelinePlayer*>(p))
             players << real;
     return players;
 }
 
 bool allSettled(Window1Form& f) {
-    const QList<QtMoviePlayer*> players = realPlayers(f);
-    return std::all_of(players.begin(), players.end(), [](const QtMoviePlayer* p) { return p->isSettled(); });
+    const QList<PipelinePlayer*> players = realPlayers(f);
+    return std::all_of(players.begin(), players.end(), [](const PipelinePlayer* p) { return p->isSettled(); });
 }
-
-// A file system of 64 KB mounted on a folder while this lives, too small
-// for any stream: a full disk. Mounting needs the right to (root).
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const QString& folder) : mFolder(folder) {
-        const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"));
-        if (mount.isEmpty())
-            return;
-        QProcess p;
-        p.start(mount, {"-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", folder});
-        mMounted = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    ~SmallFileSystem() {
-        if (!mMounted)
-            return;
-        const QString umount = QStandardPaths::findExecutable(QStringLiteral("umount"));
-        QProcess p;
-        p.start(umount, {mFolder});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-            p.start(umount, {"-l", mFolder});
-            p.waitForFinished(30000);
-        }
-    }
-    bool mounted() const { return mMounted; }
-
-private:
-    QString mFolder;
-    bool mMounted = false;
-};
-
-} // namespace
-
-TEST(RealPlayerAudioTrack, TheChosenStreamIsWrittenWhenThePlayerDoesNotPlayItByItself) {
-    pinGStreamerBackend();
-    TempDir dir;
-    const struct {
-        const char* name;
-        bool withPicture;
-        bool stereoIsDefault;
-        bool written;
-    } cases[] = {
-        {"film.mp4", true, true, true},
-        {"sound.m4a", false, true, true},
-        {"first-is-default.mp4", true, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file =
-            makeTwoStreamFile(dir, QString::fromLatin1(c.name), c.withPicture, c.stereoIsDefault);
-        ASSERT_MADE(file);
-        ASSERT_EQ(audioChannels(file), QList<int>({1, 2}));
-
-        QtMoviePlayer player(c.withPicture);
-        PlayerFileProbe* chooser = PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::MayBeHeard);
-        player.setVolume(0);
-        ASSERT_TRUE(player.open(file));
-        ASSERT_TRUE(waitLoaded(player));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, kWriteWaitMs))
-            << "the chooser never ended";
-        const QString written = chooser->chosenStreamFile();
-        if (!c.written) {
-            EXPECT_TRUE(written.isEmpty()) << "the player plays the chosen stream by itself";
-            continue;
-        }
-        ASSERT_FALSE(written.isEmpty()) << "the chosen stream was not written";
-        EXPECT_EQ(audioChannels(written), QList<int>({2})) << "the written stream is the stereo one";
-        // What is heard from it is the chosen stream's tone, not the first's.
-        EXPECT_NEAR(toneFrequency(written), 1000.0, 20.0);
-        EXPECT_NEAR(toneFrequency(file, 0), 440.0, 20.0) << "the first stream is not the one written";
-        EXPECT_NEAR(MediaTools::parseMediaProbe(
-                        runTool(QStringLiteral("ffprobe"), MediaTools::mediaProbeArguments(written)).toUtf8())
-                        .duration,
-                    3.0, 0.1);
-
-        // The player itself plays, seeks and pauses on its own first track.
-        playFor(player, 0.5);
-        player.Stop();
-        player.setPosition(0.2);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 20000)) << "the seek after the play hung";
-        EXPECT_EQ(chooser->chosenStreamFile(), written) << "the stream heard changed with a play or a seek";
-
-        // Another file, with one stream, has nothing written; this one again
-        // has the same stream at once, without writing it again.
-        const QString plainClip = makeH264Clip(dir, QStringLiteral("plain.mp4"), 1.0);
-        ASSERT_FALSE(plainClip.isEmpty());
-        ASSERT_TRUE(player.open(plainClip));
-        EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->isWorking(); }, kWriteWaitMs));
-        EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
-        ASSERT_TRUE(player.open(file));
-        EXPECT_EQ(chooser->chosenStreamFile(), written);
-        EXPECT_FALSE(chooser->isWorking());
-        EXPECT_TRUE(QFileInfo::exists(written));
-    }
-}
-
-namespace {
 
 // The two-track project in the window, its film's chosen stream heard.
 class RealPlayerAudioTrackWindow : public TwoStreamFilmProject {
 protected:
-    // The film's chosen stream is heard from the routed-audio player, the
-    // film's own player is silent, and everything has reached its player.
+    // The film's chosen stream is heard from the film's own player, the
+    // routed-audio player is silent, and everything has reached its player.
     bool filmHeardFromItsChosenStream() const {
         Window1Form& f = window->form();
-        const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
+        auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
         const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-        return chooser && f.MoviePlayerPrimary->file() == film && !chooser->chosenStreamFile().isEmpty() &&
-               f.MoviePlayerPrimaryLeft->file() == chooser->chosenStreamFile() &&
-               f.MoviePlayerPrimaryLeft->hasMovie() && f.MoviePlayerPrimary->volume() == 0 &&
-               f.MoviePlayerPrimaryLeft->volume() == master && allSettled(f);
+        return primary && primary->file() == film && primary->playingAudioStream() == kChosenStream &&
+               primary->volume() == master && f.MoviePlayerPrimaryLeft->volume() == 0 && allSettled(f);
     }
 
 };
@@ -188,30 +60,29 @@ protected:
 } // namespace
 
 TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTheProjectOpens) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     ModuleGlobal::gMasterVolume = 200.0;
     Window1* w = openWindow();
     Window1Form& f = w->form();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kWriteWaitMs))
-        << "the chosen stream is not heard; the routed-audio player holds "
-        << f.MoviePlayerPrimaryLeft->file().toStdString();
-    EXPECT_EQ(audioChannels(f.MoviePlayerPrimaryLeft->file()), QList<int>({2}))
-        << "the stereo stream is heard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kProbeWaitMs))
+        << "the chosen stream is not heard";
     // The offset players are silent and keep their own track too.
     EXPECT_EQ(f.MoviePlayerSecondary->volume(), 0);
     EXPECT_EQ(f.MoviePlayerTertiary->volume(), 0);
 
-    // Played, paused and moved, all four go on together. Each is seen
-    // playing at some moment: the clips are short, and on a slow machine
-    // one may have played to its end before another is looked at.
+    // Played, paused and moved, the three players of the film go on
+    // together (the routed-audio player holds the silent placeholder and
+    // stands). Each is seen playing at some moment: the clips are short, and
+    // on a slow machine one may have played to its end before another is
+    // looked at.
     w->transport().TransportController(ModuleGlobal::TransportControlPlay);
-    QSet<QtMoviePlayer*> seenPlaying;
-    const QList<QtMoviePlayer*> players = realPlayers(f);
+    QSet<PipelinePlayer*> seenPlaying;
+    QList<PipelinePlayer*> players = realPlayers(f);
+    players.removeIf([&](const PipelinePlayer* p) { return p->file() != film; });
+    ASSERT_EQ(players.size(), 3);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            for (QtMoviePlayer* player : players)
-                if (player->isSettled() && player->mediaPlayer().playbackState() == QMediaPlayer::PlayingState)
+            for (PipelinePlayer* player : players)
+                if (runsSettled(player))
                     seenPlaying.insert(player);
             return seenPlaying.size() == players.size();
         },
@@ -221,16 +92,12 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     w->transport().UpdateMoviePosition(1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the seek after the play hung";
     EXPECT_NEAR(f.MoviePlayerPrimaryLeft->position(), 1.0, 0.05);
-    // Still the chosen stream's tone, from the routed-audio player alone.
+    // Still the chosen stream, from the film's own player alone.
     EXPECT_TRUE(filmHeardFromItsChosenStream()) << "after a play, a pause and a seek";
-    EXPECT_NEAR(toneFrequency(f.MoviePlayerPrimaryLeft->file()), 1000.0, 20.0);
 }
 
 TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndChangedTwentyTimes) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
-    // The first round writes the chosen stream; every later one finds it
-    // kept and repeats the same steps from the same state, giving a hang of
+    // Every round repeats the same steps from the same state, giving a hang of
     // the pipelines one more chance to show. Twenty rounds (forty changes of
     // track) do that at a cost a busy machine bears (about a second of CPU
     // a round).
@@ -242,12 +109,12 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
         SCOPED_TRACE("round " + std::to_string(round));
         if (round > 0)
             w->tracks().LoadTrackIntoWindow1(filmId, 0.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kWriteWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kProbeWaitMs))
             << "the chosen stream is not heard";
         const double from = f.MoviePlayerPrimary->position();
         t.TransportController(ModuleGlobal::TransportControlPlay);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return allSettled(f) && f.MoviePlayerPrimaryLeft->position() > from + 0.1; }, 30000))
+            [&] { return allSettled(f) && f.MoviePlayerPrimary->position() > from + 0.1; }, 30000))
             << "it does not play";
         t.TransportController(ModuleGlobal::TransportControlPause);
         ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
@@ -274,69 +141,4 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
             30000))
             << "the plain film is not heard";
     }
-}
-
-// The disk of the temporary folder is full: the chosen stream cannot be
-// written. The user is told once which stream is heard instead, and hears
-// the film's own first stream; a load of the film again tries once more
-// (there may be room by then) but tells nothing new. Nothing of the cut-off
-// write is left to fill the disk.
-TEST_F(RealPlayerAudioTrackWindow, AStreamThatCannotBeWrittenIsToldOnceAndTheFirstStreamIsHeard) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
-    TempDir full;
-    const SmallFileSystem disk(full.path());
-    if (!disk.mounted())
-        GTEST_SKIP() << "no file system can be mounted here (mounting needs root)";
-    const TemporaryFolderIn inFull(full.path());
-    const auto toldOfStream = [&] {
-        QStringList told;
-        for (const QString& message : std::as_const(messages.pro))
-            if (message.contains(QStringLiteral("heard instead")))
-                told << message;
-        return told;
-    };
-    ModuleGlobal::gMasterVolume = 200.0;
-    Window1* w = openWindow();
-    Window1Form& f = w->form();
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
-    ASSERT_TRUE(chooser);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !toldOfStream().isEmpty(); }, kWriteWaitMs))
-        << "the user was not told; messages: " << messages.pro.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(toldOfStream(),
-              QStringList(QStringLiteral("Audio stream 2 of the media file \"film.mp4\", the one the waveform shows, "
-                                         "could not be made ready to play. Audio stream 1 of the file is heard "
-                                         "instead.\n\n") +
-                          toldOfStream().value(0).section(QStringLiteral("\n\n"), 1)));
-    EXPECT_TRUE(toldOfStream().value(0).contains(QStringLiteral("No space left on device")))
-        << toldOfStream().value(0).toStdString();
-    // The film's own player is heard: its first stream.
-    const auto firstStreamHeard = [&] {
-        return allSettled(f) && f.MoviePlayerPrimary->volume() > 0 && f.MoviePlayerPrimaryLeft->volume() == 0;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(firstStreamHeard, 30000))
-        << "the film is silent: volume " << f.MoviePlayerPrimary->volume() << ", the routed-audio player's "
-        << f.MoviePlayerPrimaryLeft->volume();
-    EXPECT_TRUE(chooser->chosenStreamFile().isEmpty());
-    const auto wavesLeft = [&] {
-        QStringList waves;
-        QDirIterator it(full.path(), {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            waves << it.next();
-        return waves;
-    };
-    EXPECT_EQ(wavesLeft(), QStringList()) << "the cut-off stream stayed";
-
-    // Away and back: written again, failing again, told no more.
-    w->tracks().LoadTrackIntoWindow1(plainId, 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.MoviePlayerPrimary->file() == plain && allSettled(f); }, 30000));
-    QSignalSpy failures(chooser, &PlayerFileProbe::writeFailed);
-    w->tracks().LoadTrackIntoWindow1(filmId, 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.MoviePlayerPrimary->file() == film && !chooser->isWorking(); },
-                                kWriteWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor(firstStreamHeard, 30000)) << "the film is silent when loaded again";
-    EXPECT_EQ(failures.count(), 0) << "told again";
-    EXPECT_EQ(toldOfStream().size(), 1);
-    EXPECT_EQ(wavesLeft(), QStringList()) << "the cut-off stream stayed";
-    destroyWindow();
 }

@@ -279,7 +279,6 @@ TEST_F(RealPlayerClock, DISABLED_ThePrimaryPlayerPlaysTheChosenAudioStreamWithou
     ASSERT_TRUE(probe) << "the primary player has nothing to tell it the chosen stream";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !probe->isWorking() && primary->playingAudioStream() == 1; }, 30000))
         << "the pipeline plays audio stream " << primary->playingAudioStream();
-    EXPECT_TRUE(probe->chosenStreamFile().isEmpty()) << "a file was made of the chosen stream";
     EXPECT_TRUE(w->transport().primaryIsHeard());
     EXPECT_EQ(w->form().MoviePlayerPrimaryLeft->file(), SilenceFile::path());
     EXPECT_EQ(primary->volume(), static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume)));

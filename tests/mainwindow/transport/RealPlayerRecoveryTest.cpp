@@ -1,13 +1,11 @@
 // Streams that break for real while the transport plays, on the real
-// players (GStreamer) in the window. A player that opens its file again
-// goes on in step with the clock, showing no picture of its reload; a
-// primary player that gives up stops the transport, with one message, and
-// plays again when the user plays.
+// players in the window: a primary player that gives up stops the
+// transport, with one message, and plays again when the user plays; a film
+// damaged in one place plays on past the damage with the clock.
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -21,7 +19,6 @@
 #include <QFile>
 #include <QThread>
 #include <QTimer>
-#include <QVideoSink>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -31,39 +28,6 @@
 #include <string>
 
 using namespace ModuleGlobal;
-
-namespace {
-// Qt's GStreamer renderer waits 300 ms for the frames' thread to take a
-// frame over, and a wait that ends while the frame is being taken answers
-// the decoder with an error: the stream stops ("Internal data stream
-// error"), as on a machine too busy to give that thread its turn. The next
-// frame of the player is held on that thread for longer than the wait.
-void breakStreamAtItsNextFrame(QtMoviePlayer* player) {
-    QVideoSink* sink = player->mediaPlayer().videoSink();
-    auto once = std::make_shared<std::atomic<bool>>(true);
-    QObject::connect(
-        sink, &QVideoSink::videoFrameChanged, sink,
-        [once](const QVideoFrame&) {
-            if (once->exchange(false))
-                QThread::msleep(500);
-        },
-        Qt::DirectConnection);
-}
-
-// The middle of a picture is mostly of the colour.
-bool isRed(const QImage& picture) {
-    if (picture.isNull())
-        return false;
-    const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    return c.red() > 180 && c.green() < 80 && c.blue() < 80;
-}
-bool isBlue(const QImage& picture) {
-    if (picture.isNull())
-        return false;
-    const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    return c.blue() > 180 && c.red() < 80 && c.green() < 80;
-}
-} // namespace
 
 class RealPlayerRecovery : public Window1Fixture {
 protected:
@@ -78,71 +42,6 @@ protected:
     }
     TempDir media;
 };
-
-// The secondary film is red for its first second and blue after; it runs
-// 0.5 s ahead of the primary one. Its stream breaks after 3 s: while it
-// opens the file again the view keeps its last (blue) picture, not the
-// start of the reload, and once loaded it goes on where the clock has got
-// to.
-TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheClock) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the stream is broken through Qt's renderer, which the pipeline player does not have";
-    constexpr double kSeconds = 10.0;
-    const QString film = makeH264Clip(media, QStringLiteral("film.mp4"), kSeconds);
-    const QString redThenBlue =
-        makeWithFfmpeg(media, QStringLiteral("redblue.mp4"),
-                       {"-f", "lavfi", "-i", "color=c=red:s=320x240:r=25:d=1", "-f", "lavfi", "-i",
-                        "color=c=blue:s=320x240:r=25:d=9", "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0",
-                        "-c:v", "libx264", "-g", "250", "-pix_fmt", "yuv420p"});
-    ASSERT_MADE(film, redThenBlue);
-    const qint64 id = addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
-    ASSERT_TRUE(
-        ModuleDatabase::dbaUpdateSQL(QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, "
-                                                    "TRACK_FILE_SECONDARY_OFFSET = ? WHERE ID = ?"),
-                                     {redThenBlue, 0.5, id}));
-    Window1* w = openWindow();
-    Window1Form& f = w->form();
-    Window1State& s = w->state();
-    auto* primary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerPrimary);
-    auto* second = qobject_cast<QtMoviePlayer*>(f.MoviePlayerSecondary);
-    ASSERT_TRUE(primary && second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && second->isLoaded(); }, 30000))
-        << "the track did not load";
-    auto* view = qobject_cast<VideoFrameView*>(second->view());
-    ASSERT_TRUE(view);
-    bool redShown = false;
-    bool blueShown = false;
-    QObject::connect(view, &VideoFrameView::pictureShown, view, [&] {
-        redShown = redShown || isRed(view->picture());
-        blueShown = blueShown || isBlue(view->picture());
-    });
-
-    w->transport().UpdateMoviePosition(2.0);
-    w->transport().TransportController(TransportControlPlay);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return runsSettled(primary) && runsSettled(second) && primary->position() > 3.0 && blueShown; },
-        30000))
-        << "the track did not play";
-    redShown = false;
-    const QMediaPlayer* broken = &second->mediaPlayer();
-    QSignalSpy errors(broken, &QMediaPlayer::errorOccurred);
-    breakStreamAtItsNextFrame(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 10000)) << "the stream did not break";
-    const double brokenAt = primary->position();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return second->isLoaded() && runsSettled(primary) && runsSettled(second) &&
-                   primary->position() > brokenAt + 0.6 &&
-                   primary->position() > s.mPlayheadPositionInSeconds - 0.1;
-        },
-        30000))
-        << "the players did not play on";
-    ASSERT_TRUE(s.mIsPlaying);
-    double p = 0.0;
-    EXPECT_NEAR(readAtOneMoment(primary, {second}, &p)[0], 0.5, 0.04) << "primary at " << p;
-    EXPECT_FALSE(redShown) << "the start of the file opened again was shown";
-    w->transport().TransportController(TransportControlPause);
-}
 
 // The primary film cannot be read from 4 s on. Played from 3 s, its stream
 // breaks, the openings again meet the same place, the skips past it find

@@ -316,7 +316,7 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     ASSERT_TRUE(primary);
     // The start of the last picture, brought to this thread after the
     // player's own handling of it.
-    const auto shownStart = watchPictureStarts(primary, Qt::AutoConnection);
+    const auto shownStart = watchPictureStarts(primary);
     const auto standsOn = [&](const char* what) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(QTest::qWaitFor(

@@ -11,7 +11,6 @@
 #include "controls/IconMute.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "player/PipelinePlayer.h"
 #include "model/MediaTools.h"
@@ -706,8 +705,6 @@ TEST_F(EditorMedia, RunsOnTheRealPlayers) {
 }
 
 TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     TempDir dir;
@@ -716,20 +713,17 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, film);
     ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
-    ASSERT_TRUE(chooser);
+    auto* film1 = qobject_cast<PipelinePlayer*>(editor->MoviePlayer1);
+    ASSERT_TRUE(film1);
     const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-    // The film's own player is silent; its chosen stream plays from the
-    // routed-audio player.
+    // The film's own player plays its chosen stream, the stereo one (the
+    // second); the routed-audio player is silent.
     const auto chosenHeard = [&] {
-        const QString chosen = chooser->chosenStreamFile();
-        return !chosen.isEmpty() && editor->MoviePlayer1Left->file() == chosen &&
-               editor->MoviePlayer1Left->hasMovie() && editor->MoviePlayer1->volume() == 0 &&
-               editor->MoviePlayer1Left->volume() == master;
+        return film1->playingAudioStream() == 1 && film1->volume() == master &&
+               editor->MoviePlayer1Left->volume() == 0;
     };
-    // A wait that takes in the ffmpeg run that writes the chosen stream.
-    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << editor->MoviePlayer1Left->file().toStdString();
-    EXPECT_EQ(audioChannels(editor->MoviePlayer1Left->file()), QList<int>({2})) << "the stereo stream is heard";
+    // A wait that takes in the ffprobe run that finds the chosen stream.
+    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << "the chosen stream is not heard";
 
     // A routed setting plays its own file, and native stereo the chosen
     // stream again.
@@ -745,25 +739,21 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     ASSERT_TRUE(left && primary);
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return left->isSettled() && primary->isSettled() && left->position() > 0.3; }, 30000))
+        [&] { return left->isSettled() && primary->isSettled() && primary->position() > 0.3; }, 30000))
         << "the chosen stream does not play";
     editor->TransportController(ModuleGlobal::TransportControlPause);
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->isSettled() && primary->isSettled(); }, 30000));
-    // Played and paused, what is heard is still the chosen stream's tone,
-    // from the routed-audio player alone.
+    // Played and paused, what is heard is still the chosen stream, from the
+    // film's own player alone.
     EXPECT_TRUE(chosenHeard()) << "after a play and a pause";
-    EXPECT_NEAR(toneFrequency(editor->MoviePlayer1Left->file()), 1000.0, 20.0);
     editor->close();
     delete editor;
 }
 
-// The player that is heard from its own file (a routed channel, or the
-// chosen stream of a film with two) gets that file while the preview plays:
-// it starts in step with the picture, not behind it by the time its file
-// takes to load, nor never.
+// The player that is heard from its own file (a routed channel) gets that
+// file while the preview plays: it starts in step with the picture, not
+// behind it by the time its file takes to load, nor never.
 TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     TempDir dir;
@@ -772,21 +762,12 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, film);
     ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
-    ASSERT_TRUE(chooser);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !chooser->chosenStreamFile().isEmpty() &&
-                   editor->MoviePlayer1Left->file() == chooser->chosenStreamFile();
-        },
-        90000))
-        << "the chosen stream was not written";
     MoviePlayer* left = realPlayer(editor->MoviePlayer1Left);
     MoviePlayer* primary = realPlayer(editor->MoviePlayer1);
     ASSERT_TRUE(left && primary);
     const auto runs = [](const MoviePlayer* p) { return runsSettled(p); };
     editor->TransportController(ModuleGlobal::TransportControlPlay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(left) && runs(primary); }, 30000)) << "the preview does not play";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(primary); }, 30000)) << "the preview does not play";
 
     const struct {
         const char* what;
@@ -794,7 +775,6 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
         QString file;
     } changes[] = {
         {"to the right channel", editor->IconSoloPrimaryRight, editor->CurrentTrack.trackAudioRight},
-        {"back to the chosen stream", editor->IconSoloPrimaryRight, chooser->chosenStreamFile()},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
