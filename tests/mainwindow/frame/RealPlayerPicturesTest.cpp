@@ -28,6 +28,20 @@ QWidget* loadedView(MoviePlayer& player, const QString& clip) {
     return view;
 }
 
+// The view of a player with video, of the size given and shown, once the
+// player has loaded the clip and stands; null when it has not.
+QWidget* standingView(MoviePlayer& player, const QString& clip, double seconds, const QSize& size) {
+    QWidget* view = player.view();
+    if (!view)
+        return nullptr;
+    view->resize(size);
+    view->show();
+    if (!player.open(clip, seconds) || !QTest::qWaitFor([&] { return isLoaded(&player); }, 30000))
+        return nullptr;
+    player.Stop();
+    return view;
+}
+
 // Where the picture stands in what the view draws: the first column and
 // the width of the run of columns that are not black on its middle row.
 struct Span {
@@ -71,13 +85,8 @@ TEST(RealPlayerPictures, ThePlayersFramesReachTheViewAtItsSize) {
     ASSERT_MADE(clip);
     const std::unique_ptr<MoviePlayer> made = makeRealPlayer(true);
     MoviePlayer& player = *made;
-    QWidget* view = player.view();
-    ASSERT_NE(view, nullptr);
-    view->resize(160, 90);
-    view->show();
-    ASSERT_TRUE(player.open(clip, 2.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(&player); }, 30000)) << "the clip did not load";
-    player.Stop();
+    QWidget* view = standingView(player, clip, 2.0, QSize(160, 90));
+    ASSERT_NE(view, nullptr) << "the clip did not load";
     ASSERT_TRUE(QTest::qWaitFor([&] { return picturesShown(&player) > 0; }, 30000)) << "no picture reached the view";
     const QImage first = shownPicture(&player);
     EXPECT_LE(first.width(), 160);
@@ -177,13 +186,7 @@ TEST(RealPlayerPictures, FilmsAreDrawnInTheShapeTheyAreSeenIn) {
         ASSERT_MADE(file);
         const std::unique_ptr<MoviePlayer> made = makeRealPlayer(true);
         MoviePlayer& player = *made;
-        QWidget* view = player.view();
-        ASSERT_NE(view, nullptr);
-        view->resize(753, 424);
-        view->show();
-        ASSERT_TRUE(player.open(file, 1.0));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(&player); }, 30000)) << "the clip did not load";
-        player.Stop();
+        ASSERT_NE(standingView(player, file, 1.0, QSize(753, 424)), nullptr) << "the clip did not load";
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicture(&player).size() == clip.picture; }, 30000))
             << "drawn " << shownPicture(&player).width() << "x" << shownPicture(&player).height();
         expectDrawnAs(player, clip.picture);
