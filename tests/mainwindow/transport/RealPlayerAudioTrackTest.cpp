@@ -64,7 +64,10 @@ TEST_F(RealPlayerAudioTrackWindow, TheChosenStreamOfTheOriginalFileIsHeardWhenTh
     Window1* w = openWindow();
     Window1Form& f = w->form();
     ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kProbeWaitMs))
-        << "the chosen stream is not heard";
+        << "the chosen stream is not heard: the primary player plays audio stream "
+        << qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary)->playingAudioStream() << " at volume "
+        << f.MoviePlayerPrimary->volume() << ", the routed-audio player is at volume "
+        << f.MoviePlayerPrimaryLeft->volume() << ", all settled: " << allSettled(f);
     // The offset players are silent and keep their own track too.
     EXPECT_EQ(f.MoviePlayerSecondary->volume(), 0);
     EXPECT_EQ(f.MoviePlayerTertiary->volume(), 0);
