@@ -85,12 +85,6 @@ private:
 
 // ---- the window on the pipeline player ----
 
-// The benchmarks measure the pipeline player: chosen here unless told.
-inline void choosePipelinePlayerForBench() {
-    if (qEnvironmentVariableIsEmpty("VARDELOS_PLAYER"))
-        qputenv("VARDELOS_PLAYER", "pipeline");
-}
-
 // A track row of up to three films (an empty name for none), each of the
 // given length, at the frame format given. Returns the track's ID.
 inline qint64 addFilmsTrack(int sorting, int frameFormat, double seconds, const QString& primary,

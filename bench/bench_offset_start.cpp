@@ -14,7 +14,7 @@
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/ModeTimer.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
@@ -68,7 +68,7 @@ void addTrack(const QString& primary, const OffsetMedium& secondary, const Offse
 }
 
 bool loaded(MoviePlayer* player) {
-    const auto* real = qobject_cast<QtMoviePlayer*>(player);
+    const auto* real = qobject_cast<PipelinePlayer*>(player);
     return real && real->isLoaded();
 }
 

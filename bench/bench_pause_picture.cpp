@@ -17,8 +17,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pause_picture [rounds] [fps] [rate]
 #include "MainWindowBench.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
+#include "player/PipelinePlayer.h"
+#include "player/PictureView.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "model/Track.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     Window1* window = openRealPlayerBenchWindow(clip, kSeconds);
     if (!window)
         return 1;
-    auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
+    auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
     if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     window->state().LoadedTrack->tcFrameRate = fps;
     window->form().RateCtrlSlider->setValue(static_cast<int>(std::lround(rate * 100.0)));
     std::printf("%d fps on a track of %d frames a second, played at %gx\n", fps, fps, window->state().mRate);
-    auto* view = qobject_cast<VideoFrameView*>(primary->view());
+    PictureView* view = primary->pictureView();
     Window1State& state = window->state();
     Window1Transport& transport = window->transport();
 
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         QImage picture;
     };
     std::vector<Shown> shown;
-    QObject::connect(view, &VideoFrameView::pictureShown, view, [&] {
+    QObject::connect(view, &PictureView::pictureShown, view, [&] {
         if (recording)
             shown.push_back({sincePause.elapsed(), view->picture()});
     });

@@ -96,7 +96,6 @@ void printAnswers(const char* what, const std::vector<NetWmPingProbe::Answer>& a
 } // namespace
 
 int main(int argc, char** argv) {
-    choosePipelinePlayerForBench();
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
@@ -122,8 +121,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (filmPlayers(w).size() < 3) {
-        std::fprintf(stderr, "the window's players are not the pipeline player (VARDELOS_PLAYER=%s)\n",
-                     qgetenv("VARDELOS_PLAYER").constData());
+        std::fprintf(stderr, "the window's players are not the pipeline player\n");
         return 1;
     }
     Window1State& s = w->state();

@@ -79,7 +79,6 @@ void printFigures(const char* what, const std::vector<double>& ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    choosePipelinePlayerForBench();
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

@@ -107,7 +107,6 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    choosePipelinePlayerForBench();
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

@@ -50,7 +50,6 @@ void printTimes(const char* what, const std::vector<double>& ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    choosePipelinePlayerForBench();
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

@@ -8,7 +8,7 @@
 // Aims: playing at most 1.3 times the plain pipeline's share; paused at
 // most 1 % of a core.
 //
-// The players are the ones the program makes (VARDELOS_PLAYER chooses).
+// The players are the ones the program makes.
 // Run by hand under a display, for example:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench_playback_cpu
 #include "mainwindow/frame/Window1.h"

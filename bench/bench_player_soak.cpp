@@ -29,7 +29,7 @@
 #include "MainWindowBench.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/timeline/Timeline.h"
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     Window1Form& f = window->form();
     Window1State& s = window->state();
     Window1Transport& transport = window->transport();
-    auto* primary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerPrimary);
-    auto* secondary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerSecondary);
-    auto* tertiary = qobject_cast<QtMoviePlayer*>(f.MoviePlayerTertiary);
+    auto* primary = qobject_cast<PipelinePlayer*>(f.MoviePlayerPrimary);
+    auto* secondary = qobject_cast<PipelinePlayer*>(f.MoviePlayerSecondary);
+    auto* tertiary = qobject_cast<PipelinePlayer*>(f.MoviePlayerTertiary);
     if (!primary || !secondary || !tertiary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 60000) ||
         !QTest::qWaitFor([&] { return f.canvasTimeline1->isVisible(); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
@@ -93,12 +93,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the offset players did not load their clips\n");
         return 1;
     }
-    const QList<QtMoviePlayer*> players{primary, secondary, tertiary};
+    const QList<PipelinePlayer*> players{primary, secondary, tertiary};
     GuiStallWatch watch(kStallMs, qEnvironmentVariableIsSet("VARDELOS_BENCH_BACKTRACES"));
     // When each error was reported and when its player had recovered (-1
     // while it has not).
     struct Recovery {
-        QtMoviePlayer* player;
+        PipelinePlayer* player;
         double errorAt;
         double recoveredAt;
     };
@@ -121,13 +121,13 @@ int main(int argc, char** argv) {
         if (!line.contains(QStringLiteral(" reported an error: ")))
             return;
         ++errors;
-        for (QtMoviePlayer* p : players)
+        for (PipelinePlayer* p : players)
             if (line.contains(p->file()))
                 recoveries.append({p, watch.now(), -1.0});
         std::fprintf(stderr, "player error at %.3f s\n", watch.now());
     });
-    for (QtMoviePlayer* p : players) {
-        QObject::connect(p, &QtMoviePlayer::recovered, [&, p] {
+    for (PipelinePlayer* p : players) {
+        QObject::connect(p, &MoviePlayer::recovered, [&, p] {
             for (Recovery& r : recoveries)
                 if (r.player == p && r.recoveredAt < 0.0)
                     r.recoveredAt = watch.now();
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         ++freezes;
         std::printf("freeze in cycle %d: %s (clock %.3f s, primary %s, seek under way %d)\n", cycle, what,
                     s.mPlayheadPositionInSeconds, primary->isPlaying() ? "playing" : "paused",
-                    primary->seekUnderWay() ? 1 : 0);
+                    primary->state() == PipelinePlayer::State::Seeking ? 1 : 0);
         std::fflush(stdout);
     };
     // The clock runs on past a place: the player plays.
@@ -154,10 +154,10 @@ int main(int argc, char** argv) {
     const auto stands = [&] {
         return QTest::qWaitFor(
             [&] {
-                for (QtMoviePlayer* p : players)
+                for (PipelinePlayer* p : players)
                     if (!p->isSettled())
                         return false;
-                return primary->mediaPlayer().playbackState() != QMediaPlayer::PlayingState;
+                return primary->state() != PipelinePlayer::State::Playing;
             },
             kFreezeMs);
     };

@@ -15,7 +15,7 @@
 // at least that long is printed to stderr (receiver, its class and the
 // event's type), to see where a long pause comes from.
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/tracks/Window1Tracks.h"
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     const qint64 tracks[] = {addBenchTrack(clip, kSeconds), addBenchTrack(clip, kSeconds)};
     Window1* window = Window1::instance();
     window->show();
-    auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
+    auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
     if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         const double steps = beat.longestMs();
         const double shouldBe = state.mPlayheadPositionInSeconds;
         // Where the player stands once its seeks have landed.
-        const bool landed = QTest::qWaitFor([&] { return !primary->seekUnderWay(); }, 10000);
+        const bool landed = QTest::qWaitFor([&] { return primary->isSettled(); }, 10000);
         runEventLoopFor(200);
         const double steppedTo = landed ? primary->position() : -1.0;
 

@@ -35,7 +35,7 @@
 #include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/timeline/Timeline.h"
@@ -97,19 +97,16 @@ QString figures(QList<double> values) {
 
 // What keeps a player from having settled.
 QString whyUnsettled(const MoviePlayer* player) {
-    const auto* real = qobject_cast<const QtMoviePlayer*>(player);
+    const auto* real = qobject_cast<const PipelinePlayer*>(player);
     if (!real || real->isSettled())
         return {};
     if (!real->isLoaded())
         return QStringLiteral("loading");
-    if (real->seekUnderWay())
+    if (real->state() == PipelinePlayer::State::Seeking)
         return QStringLiteral("seek under way");
-    const QMediaPlayer& qt = real->mediaPlayer();
-    if (!qt.isSeekable())
-        return QStringLiteral("not told seekable");
-    if (qt.playbackState() == QMediaPlayer::StoppedState)
-        return QStringLiteral("not paused yet");
-    return QStringLiteral("seek or rate waiting");
+    if (real->isRecovering())
+        return QStringLiteral("opening its file again");
+    return QStringLiteral("picture on its way");
 }
 
 } // namespace
@@ -157,7 +154,7 @@ int main(int argc, char** argv) {
     Window1State& s = w->state();
     Window1Form& f = w->form();
     const auto trackShown = [&](qint64 id) {
-        const auto* primary = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerPrimary);
+        const auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
         return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && primary->isLoaded() &&
                f.canvasTimeline1->isVisible();
     };
@@ -205,8 +202,8 @@ int main(int argc, char** argv) {
         QElapsedTimer space;
         space.start();
         w->Event_KeyDown(kSpace);
-        const auto* second = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerSecondary);
-        const auto secondPlays = [&] { return second->mediaPlayer().playbackState() == QMediaPlayer::PlayingState; };
+        const auto* second = qobject_cast<const PipelinePlayer*>(f.MoviePlayerSecondary);
+        const auto secondPlays = [&] { return second->isPlayingForReal(); };
         QElapsedTimer guard;
         guard.start();
         while (!secondPlays() && guard.elapsed() < 10000)
@@ -233,19 +230,18 @@ int main(int argc, char** argv) {
         step.start();
         w->Event_KeyDown(kRight);
         const double stepped = s.mPlayheadPositionInSeconds;
-        const auto* primary = qobject_cast<const QtMoviePlayer*>(f.MoviePlayerPrimary);
+        const auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
         const double stall = lagOfClock(stepped, step, 0.3);
         if (!std::isnan(stall))
             stepStall << stall;
         // The picture: the primary player's own place, read as the clock's.
-        const QMediaPlayer& qt = primary->mediaPlayer();
-        if (QTest::qWaitFor([&] { return qt.position() > (stepped + 0.3) * 1000.0; }, 20000)) {
-            const qint64 seen = qt.position();
+        if (QTest::qWaitFor([&] { return primary->position() > stepped + 0.3; }, 20000)) {
+            const double seen = primary->position();
             QElapsedTimer guard;
             guard.start();
-            while (qt.position() == seen && guard.elapsed() < 2000)
+            while (primary->position() == seen && guard.elapsed() < 2000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            pictureAfterStep << step.nsecsElapsed() / 1e6 - (qt.position() / 1000.0 - stepped) * 1000.0 / s.mRate;
+            pictureAfterStep << step.nsecsElapsed() / 1e6 - (primary->position() - stepped) * 1000.0 / s.mRate;
         }
         if (paused)
             w->Event_KeyDown(kSpace);

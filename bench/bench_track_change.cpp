@@ -1,27 +1,25 @@
 // Changes the main window's track back and forth on the real players
-// (GStreamer) between a film with two audio streams in all three slots (its
-// second stream chosen, so that the routed-audio player plays it too) and a
+// between a film with two audio streams in all three slots (its second
+// stream chosen, which the primary player selects in its pipeline) and a
 // plain film in the primary slot alone, and prints per change, for each
 // direction: the CPU time of the whole program from the load until every
 // player has loaded and half a second after (min, median, max), how long
-// until every player had loaded, and how many sources the players' Qt
-// players were given (each builds a pipeline). Aim: a change gives each
-// player only what it holds afterwards.
+// until every player had loaded, and how many files the players were given
+// (each builds a pipeline). Aim: a change gives each player only what it
+// holds afterwards.
 //
 // Run by hand, for example:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_track_change 20
 #include "MainWindowBench.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMediaPlayer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,17 +29,17 @@
 
 namespace {
 
-QList<QtMoviePlayer*> realPlayers(Window1Form& f) {
-    QList<QtMoviePlayer*> players;
+QList<PipelinePlayer*> realPlayers(Window1Form& f) {
+    QList<PipelinePlayer*> players;
     for (MoviePlayer* p :
          {f.MoviePlayerPrimary, f.MoviePlayerSecondary, f.MoviePlayerTertiary, f.MoviePlayerPrimaryLeft})
-        if (auto* real = qobject_cast<QtMoviePlayer*>(p))
+        if (auto* real = qobject_cast<PipelinePlayer*>(p))
             players << real;
     return players;
 }
 
 bool allLoaded(Window1Form& f) {
-    for (QtMoviePlayer* p : realPlayers(f))
+    for (PipelinePlayer* p : realPlayers(f))
         if (!p->isSettled())
             return false;
     return true;
@@ -132,10 +130,9 @@ int main(int argc, char** argv) {
     Window1* window = Window1::instance();
     window->show();
     Window1Form& f = window->form();
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
+    const auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
     const auto filmHeard = [&] {
-        return chooser && !chooser->chosenStreamFile().isEmpty() &&
-               f.MoviePlayerPrimaryLeft->file() == chooser->chosenStreamFile() && allLoaded(f);
+        return primary && primary->file() == film && primary->playingAudioStream() == 1 && allLoaded(f);
     };
     if (!QTest::qWaitFor(filmHeard, 120000)) {
         std::fprintf(stderr, "the film's chosen stream was never heard\n");
@@ -144,8 +141,14 @@ int main(int argc, char** argv) {
     runEventLoopFor(1000);
 
     int sources = 0;
-    for (QtMoviePlayer* p : realPlayers(f))
-        QObject::connect(&p->mediaPlayer(), &QMediaPlayer::sourceChanged, &app, [&sources] { ++sources; });
+    // A file given is a change of the player's file.
+    for (PipelinePlayer* p : realPlayers(f))
+        QObject::connect(p, &MoviePlayer::changed, &app, [&sources, p, last = QString()]() mutable {
+            const QString now = p->hasMovie() ? p->file() : QString();
+            if (now != last && !now.isEmpty())
+                ++sources;
+            last = now;
+        });
 
     Direction toPlain{"film to plain", {}, {}, {}};
     Direction toFilm{"plain to film", {}, {}, {}};

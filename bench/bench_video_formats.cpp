@@ -10,7 +10,7 @@
 //
 // Run by hand under a display, for example:
 //   xvfb-run -a build/bench/bench_video_formats
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/tracks/Window1Tracks.h"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     }
     Window1* window = Window1::instance();
     window->show();
-    auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
+    auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
     if (!primary)
         return 1;
 

@@ -8,7 +8,7 @@
 // Run by hand under a display, for example:
 //   xvfb-run -a build/bench/bench_window_rest
 #include "core/database/ModuleDatabase.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
+#include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "MainWindowBench.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         addBenchTrack(track.file, kSeconds);
         Window1* window = Window1::instance();
         window->show();
-        auto* primary = qobject_cast<QtMoviePlayer*>(window->form().MoviePlayerPrimary);
+        auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
         if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 20000)) {
             std::fprintf(stderr, "the player did not load %s\n", qPrintable(track.file));
             return 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and measures the pipeline player's figures through
-# the main window (VARDELOS_PLAYER=pipeline), each with the machine's load:
+# the main window, each with the machine's load:
 #   1. the GUI thread held, by a _NET_WM_PING probe from a second X client,
 #      through 1,000 quick play/pause/jump cycles on a three-film track
 #      beside 8 busy loops;
@@ -25,7 +25,6 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDEL
 cmake --build "$build" --parallel "${VARDELOS_JOBS:-4}" --target bench_pipeline_gui_ping \
   bench_pipeline_offsets bench_pipeline_starts bench_pipeline_pause_films > "$logs/build.log"
 
-export VARDELOS_PLAYER=pipeline
 bench="$build/bench"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 

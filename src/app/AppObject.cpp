@@ -13,7 +13,6 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "core/undo/ModuleUndoStack.h"
 #include "mainwindow/frame/Window1.h"
-#include "model/StreamFolders.h"
 #include "model/WorkingFolderLock.h"
 
 #include <QApplication>
@@ -423,9 +422,6 @@ bool AppObject::requestQuit() {
 void AppObject::CleanupApplicationSupport(const QString& folder) {
     // This program's folders go now; another program's stay while it runs.
     WorkingFolderLock::releaseAll();
-    // The audio streams written for the players, by this program and by
-    // any that crashed.
-    StreamFolders::removeUnheld();
     const QString root = folder.isEmpty() ? XmlWritePrefs::applicationDataFolder() : folder;
     if (root.isEmpty())
         return;

@@ -52,10 +52,9 @@ public:
     // the window's players starts the clock and has each player join it
     // with playOnClock() rather than Play(), and stops the clock and each
     // player to pause.
-    virtual bool joinsClock() const { return false; }
     // Plays in step with the running clock, its own place being the clock's
     // place plus offset; a film that begins after the clock's place waits
-    // for it on the same clock. Only for a player that joinsClock().
+    // for it on the same clock.
     virtual void playOnClock(PlayerClock& clock, double offset) {
         Q_UNUSED(clock);
         Q_UNUSED(offset);

@@ -37,10 +37,6 @@ PictureView* PipelinePlayer::pictureView() const {
     return mView.data();
 }
 
-bool PipelinePlayer::isChosen() {
-    return qEnvironmentVariable("VARDELOS_PLAYER") == QLatin1String("pipeline");
-}
-
 void PipelinePlayer::post(std::function<void(PlayerCore&)> request) {
     {
         std::lock_guard lock(mShared->mutex);

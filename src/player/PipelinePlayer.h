@@ -31,10 +31,6 @@ public:
     explicit PipelinePlayer(bool showsVideo, QObject* parent = nullptr);
     ~PipelinePlayer() override;
 
-    // Whether the window's factories make these players:
-    // VARDELOS_PLAYER=pipeline.
-    static bool isChosen();
-
     enum class State { Idle, Loading, Seeking, Paused, Playing, Failed };
     State state() const;
 
@@ -79,7 +75,6 @@ public:
     // that its place comes when the clock gets there. A film that begins
     // after the clock's place waits for it on the same clock. The clock
     // need not outlive the player: the player keeps its time line.
-    bool joinsClock() const override { return true; }
     void playOnClock(PlayerClock& clock, double offset = 0.0) override;
     // How long the player expects a preroll to take (learnt), in seconds.
     double prerollLead() const;

@@ -2,9 +2,7 @@
 
 #include "controls/SecondaryMenuBar.h"
 #include "core/global/Services.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "player/PipelinePlayer.h"
+#include "mainwindow/frame/Window1.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/Window1TrackEditorHost.h"
 #include "trackeditor/WindowTrackEditor.h"
@@ -51,22 +49,8 @@ void setPlayerFactory(MoviePlayerFactory factory) {
 MoviePlayer* makePlayer(MoviePlayerRole role) {
     if (gFactory)
         return gFactory(role);
-    // The routed-audio player is never seen: it has no video surface.
-    if (PipelinePlayer::isChosen()) {
-        // The pipeline player takes the pixel aspect from its film's caps;
-        // the player whose sound may be heard is told the audio stream to
-        // play, the one the waveform is made of.
-        auto* player = new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
-        if (role == MoviePlayerRole::Primary)
-            PlayerFileProbe::attach(player, PlayerFileProbe::Sound::MayBeHeard);
-        return player;
-    }
-    auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    // Every player's view takes the shape of its film's pixels; the player whose
-    // sound may be heard also finds the audio stream to hear.
-    PlayerFileProbe::attach(player, role == MoviePlayerRole::Primary ? PlayerFileProbe::Sound::MayBeHeard
-                                                                      : PlayerFileProbe::Sound::Silent);
-    return player;
+    // The main window's real players.
+    return Window1::realPlayer(role);
 }
 
 void setFileChooser(IMediaFileChooser* chooser) {

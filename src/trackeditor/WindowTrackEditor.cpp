@@ -15,7 +15,6 @@
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/MoviePlayer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
 #include "model/DurationProbe.h"
@@ -239,13 +238,6 @@ void WindowTrackEditor::CreateControls() {
     };
     MoviePlayer1 = makePlayer(MoviePlayerRole::Primary, QRect(32, 103, 265, 150));
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
-    if (PlayerFileProbe* chooser = PlayerFileProbe::of(MoviePlayer1)) {
-        connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this,
-                &WindowTrackEditor::chosenStreamChanged, Qt::QueuedConnection);
-        connect(
-            chooser, &PlayerFileProbe::writeFailed, this,
-            [](const QString& message) { ModuleGlobal::MessageBoxPro(message); }, Qt::QueuedConnection);
-    }
     MoviePlayer2 = makePlayer(MoviePlayerRole::Secondary, QRect(32, 267, 265, 150));
     MoviePlayer2->setObjectName(QStringLiteral("MoviePlayer2"));
     MoviePlayer3 = makePlayer(MoviePlayerRole::Tertiary, QRect(32, 430, 265, 150));
@@ -371,10 +363,6 @@ void WindowTrackEditor::CreateControls() {
     IconDragDropDelete2 = makeRemove(QRect(485, 275, 55, 20));
     IconDragDropDelete3 = makeRemove(QRect(461, 437, 55, 20));
     PushButton1 = makeButton(QRect(780, 550, 100, 30));
-    for (QTimer* timer : {&TimerTransportOffset2, &TimerTransportOffset3}) {
-        timer->setInterval(500);
-        timer->setSingleShot(true);
-    }
     IconShowInFinder1 = makeToggle(QRect(520, 111, 151, 20));
     IconReDrawWaveform = makeToggle(QRect(683, 111, 151, 20));
     IconShowInFinder2 = makeToggle(QRect(552, 275, 151, 20));
@@ -454,8 +442,6 @@ void WindowTrackEditor::connectControls() {
         UITrackProgressBar1->update();
     });
     connect(&TimerClockUpdaterSlow, &QTimer::timeout, this, &WindowTrackEditor::TimerClockUpdaterSlow_Action);
-    connect(&TimerTransportOffset2, &QTimer::timeout, this, &WindowTrackEditor::TimerTransportOffset2_Action);
-    connect(&TimerTransportOffset3, &QTimer::timeout, this, &WindowTrackEditor::TimerTransportOffset3_Action);
 
     connect(ContainerTimecodeEntry1, &ContainerTimecodeEntry::TimecodeChanged, this,
             &WindowTrackEditor::ContainerTimecodeEntry1_TimecodeChanged);
@@ -634,9 +620,7 @@ void WindowTrackEditor::closeEvent(QCloseEvent* event) {
         mRepair->cancel();
     ++mSearchGeneration;
     TimerClockUpdaterSlow.stop();
-    TimerTransportOffset2.stop();
-    TimerTransportOffset3.stop();
-    m_start.cancel();
+    m_clock.stop();
     for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
         player->Stop();
     // The track's media folders that were not stored go with the window.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/global/Enumerations.h"
-#include "mainwindow/transport/StartTogether.h"
 #include "player/PlayerClock.h"
 #include "model/Track.h"
 
@@ -131,8 +130,6 @@ public:
     IconDragDropDelete* IconDragDropDelete2 = nullptr;
     IconDragDropDelete* IconDragDropDelete3 = nullptr;
     IconGenericButton* PushButton1 = nullptr;
-    QTimer TimerTransportOffset2;
-    QTimer TimerTransportOffset3;
     IconMute* IconShowInFinder1 = nullptr;
     IconMute* IconReDrawWaveform = nullptr;
     IconMute* IconShowInFinder2 = nullptr;
@@ -182,21 +179,13 @@ public:
 
     // ---- preview transport ----
     void TransportController(ModuleGlobal::TransportControls command);
-    void TransportControllerOffsets(ModuleGlobal::TransportControls command);
     void UpdateMoviePosition(double seconds);
-    // Where the preview's clock stands: while the preview's own clock runs
-    // (players that join a clock), its place within MoviePlayer1's film;
-    // else MoviePlayer1's position, or, while a start has the clock run
-    // ahead of that player, the clock's own.
+    // Where the preview's clock stands: while it runs, its place within
+    // MoviePlayer1's film; else MoviePlayer1's position.
     double clockPosition() const;
-    // The preview's players run on its clock (MoviePlayer::joinsClock).
-    bool playersJoinClock() const;
+    // The clock the preview's players run on.
     const PlayerClock& clock() const { return m_clock; }
-    // A start has players yet to start, or still watches those it started.
-    bool startUnderWay() const { return m_start.isUnderWay(); }
     void TimerClockUpdaterSlow_Action();
-    void TimerTransportOffset2_Action();
-    void TimerTransportOffset3_Action();
     void IconTransportPlayPause1_Pressed();
     void VolumeSlider_ValueChanged(int value);
 
@@ -206,8 +195,8 @@ public:
     void AudioSettingInterpreter();
     void UpdateAudioFromSetting();
     void UpdateAudioVolume();
-    // MoviePlayer1 is heard: native stereo, and the primary file's chosen
-    // audio stream is the one its player plays (PlayerFileProbe).
+    // MoviePlayer1 is heard: native stereo, in which it plays the file's
+    // chosen audio stream itself (PlayerFileProbe).
     bool primaryIsHeard() const;
 
     // ---- offsets and frame rate ----
@@ -235,25 +224,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Play, and a seek or a new routed file while playing: the players are
-    // placed at mPositionInSeconds and start in step with the clock as the
-    // main window's do (see StartTogether).
-    void startPlayersTogether();
-    // Places the secondary and tertiary players for the clock at
-    // `position`: one whose file begins later stands at its start, its
-    // timer running; the others go to their places and are returned.
-    QList<StartTogether::Member> placeOffsetPlayers(double position);
-    // Play and a seek while playing for players on the clock: the clock
+    // Play, and a seek or a new routed file while playing: the clock
     // starts at mPositionInSeconds at once and every player that holds a
     // file joins it at its offset, one whose file begins later waiting for
     // it on the clock.
     void startOnClock();
-    StartTogether m_start;
     PlayerClock m_clock;
-    // The primary file's chosen audio stream as a file of its own (empty:
-    // its player plays it), and what a change of it does.
-    QString chosenStreamFile() const;
-    void chosenStreamChanged();
     // What the media of the track were before a change that a processing
     // run has yet to confirm.
     struct MediaSnapshot {

@@ -1,5 +1,5 @@
-// The preview: the transport over the four players, the late start of the
-// offset players, the audio routing that chooses the audible player, and the
+// The preview: the transport over the four players on the preview's clock,
+// the audio routing that chooses the audible player, and the
 // offsets and frame format of the track.
 #include "trackeditor/WindowTrackEditor.h"
 
@@ -9,7 +9,6 @@
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/MoviePlayer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/timeline/UITrackProgressLabels.h"
 #include "model/MediaFile.h"
@@ -28,7 +27,6 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
     const double S = CurrentTrack.trackFileSecondaryOffset;
     const double T = CurrentTrack.trackFileTertiaryOffset;
     const auto stopAll = [this] {
-        m_start.cancel();
         m_clock.stop();
         for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
             player->Stop();
@@ -41,7 +39,7 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
     case ModuleGlobal::TransportControlPlay: {
         mPositionInSeconds = clockPosition();
         mIsPlaying = true;
-        startPlayersTogether();
+        startOnClock();
         showPlay(false);
         break;
     }
@@ -51,7 +49,6 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
         stopAll();
         showPlay(true);
         mPositionInSeconds = P;
-        // A late start that play scheduled still comes.
         MoviePlayer1->setPosition(P);
         MoviePlayer1Left->setPosition(P);
         MoviePlayer2->setPosition(S + P);
@@ -81,48 +78,8 @@ void WindowTrackEditor::TransportController(ModuleGlobal::TransportControls comm
     }
 }
 
-void WindowTrackEditor::TransportControllerOffsets(ModuleGlobal::TransportControls command) {
-    TimerTransportOffset2.stop();
-    TimerTransportOffset3.stop();
-    if (command != ModuleGlobal::TransportControlPlay)
-        return;
-    for (const StartTogether::Member& m : placeOffsetPlayers(mPositionInSeconds))
-        m.player->Play();
-}
-
-QList<StartTogether::Member> WindowTrackEditor::placeOffsetPlayers(double position) {
-    const struct {
-        MoviePlayer* player;
-        double offset;
-        QTimer* timer;
-    } offsetPlayers[] = {{MoviePlayer2, CurrentTrack.trackFileSecondaryOffset, &TimerTransportOffset2},
-                         {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset, &TimerTransportOffset3}};
-    QList<StartTogether::Member> placed;
-    for (const auto& o : offsetPlayers) {
-        const double s = o.offset + position;
-        if (s < 0.0) {
-            // The file starts when the clock reaches minus its offset.
-            o.player->Stop();
-            o.player->setPosition(0.0);
-            o.timer->setInterval(static_cast<int>(std::trunc(-s * 1000.0)));
-            o.timer->start();
-        } else {
-            o.player->setPosition(s);
-            placed << StartTogether::Member{o.player, o.offset, o.player->hasMovie()};
-        }
-    }
-    return placed;
-}
-
-bool WindowTrackEditor::playersJoinClock() const {
-    return MoviePlayer1 && MoviePlayer1->joinsClock();
-}
-
 void WindowTrackEditor::startOnClock() {
     const double P = mPositionInSeconds;
-    // No late start by a timer is left from before.
-    TransportControllerOffsets(ModuleGlobal::TransportControlPause);
-    m_start.cancel();
     m_clock.start(P, 1.0);
     const struct {
         MoviePlayer* player;
@@ -131,32 +88,10 @@ void WindowTrackEditor::startOnClock() {
                    {MoviePlayer1Left, 0.0},
                    {MoviePlayer2, CurrentTrack.trackFileSecondaryOffset},
                    {MoviePlayer3, CurrentTrack.trackFileTertiaryOffset}};
-    for (const auto& p : players) {
-        if (!p.player->hasMovie())
-            continue;
-        if (p.player->joinsClock()) {
+    // A file that begins later waits for its start on the clock.
+    for (const auto& p : players)
+        if (p.player->hasMovie())
             p.player->playOnClock(m_clock, p.offset);
-        } else {
-            p.player->setPosition(std::max(0.0, P + p.offset));
-            p.player->Play();
-        }
-    }
-}
-
-void WindowTrackEditor::startPlayersTogether() {
-    if (playersJoinClock()) {
-        startOnClock();
-        return;
-    }
-    const double P = mPositionInSeconds;
-    TransportControllerOffsets(ModuleGlobal::TransportControlPause);
-    MoviePlayer1->setPosition(P);
-    MoviePlayer1Left->setPosition(P);
-    // The routed-audio player is in step with the picture when it is heard.
-    QList<StartTogether::Member> members{{MoviePlayer1Left, 0.0, !primaryIsHeard() && MoviePlayer1Left->hasMovie()},
-                                         {MoviePlayer1, 0.0, true}};
-    members << placeOffsetPlayers(P);
-    m_start.start(MoviePlayer1, P, 1.0, members);
 }
 
 double WindowTrackEditor::clockPosition() const {
@@ -165,23 +100,15 @@ double WindowTrackEditor::clockPosition() const {
         const double end = MoviePlayer1->duration();
         return end > 0.0 ? std::min(at, end) : at;
     }
-    return m_start.clockLeads() ? m_start.clock() : MoviePlayer1->position();
+    return MoviePlayer1->position();
 }
 
 void WindowTrackEditor::UpdateMoviePosition(double seconds) {
     mPositionInSeconds = seconds;
-    if (mIsPlaying && playersJoinClock()) {
+    if (mIsPlaying) {
         // The clock starts again from the new place and every player joins
         // it there.
         startOnClock();
-        return;
-    }
-    if (mIsPlaying) {
-        // The players stand for the seek and start in step from the new place.
-        m_start.cancel();
-        for (MoviePlayer* player : {MoviePlayer1, MoviePlayer1Left, MoviePlayer2, MoviePlayer3})
-            player->Stop();
-        startPlayersTogether();
         return;
     }
     MoviePlayer1->setPosition(seconds);
@@ -196,13 +123,6 @@ void WindowTrackEditor::TimerClockUpdaterSlow_Action() {
     const double position = clockPosition();
     UITrackProgressBar1->UpdateMe(MoviePlayer1->duration(), position);
     UITrackProgressLabels1->UpdateMe(MoviePlayer1->duration(), position);
-}
-
-void WindowTrackEditor::TimerTransportOffset2_Action() {
-    MoviePlayer2->Play();
-}
-void WindowTrackEditor::TimerTransportOffset3_Action() {
-    MoviePlayer3->Play();
 }
 
 void WindowTrackEditor::IconTransportPlayPause1_Pressed() {
@@ -281,25 +201,10 @@ void WindowTrackEditor::AudioSettingInterpreter() {
         repairRoutedFile(CurrentTrack.trackAudioSetting);
 }
 
-QString WindowTrackEditor::chosenStreamFile() const {
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(MoviePlayer1);
-    return chooser ? chooser->chosenStreamFile() : QString();
-}
-
 bool WindowTrackEditor::primaryIsHeard() const {
-    if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
-        return false;
-    // The chosen stream of a file with several, when MoviePlayer1 does not
-    // play it by itself, is heard from MoviePlayer1Left.
-    const QString chosen = chosenStreamFile();
-    return chosen.isEmpty() || !MoviePlayer1Left->hasMovie() || MoviePlayer1Left->file() != chosen;
-}
-
-void WindowTrackEditor::chosenStreamChanged() {
-    // A routed setting plays its own file.
-    if (CurrentTrack.trackAudioSetting != ModuleGlobal::TrackAudioSettingNativeStereo)
-        return;
-    UpdateAudioFromSetting();
+    // MoviePlayer1 plays the chosen stream of a file with several itself
+    // (PlayerFileProbe).
+    return CurrentTrack.trackAudioSetting == ModuleGlobal::TrackAudioSettingNativeStereo;
 }
 
 void WindowTrackEditor::UpdateAudioFromSetting() {
@@ -312,8 +217,6 @@ void WindowTrackEditor::UpdateAudioFromSetting() {
     };
     if (setting != ModuleGlobal::TrackAudioSettingNativeStereo && MediaTools::isValidSetting(setting))
         give(CurrentTrack.routedAudioFile(setting));
-    else if (setting == ModuleGlobal::TrackAudioSettingNativeStereo)
-        give(chosenStreamFile());
     UpdateAudioVolume();
     // A file opened while playing stands at its start: every player starts
     // in step again from where the clock is, the new one as soon as it has

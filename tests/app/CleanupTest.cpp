@@ -3,9 +3,6 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/Services.h"
 #include "core/global/SystemLog.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/support/FakeMoviePlayer.h"
-#include "mainwindow/support/RealPlayerMedia.h"
 #include "model/MediaTools.h"
 #include "model/Track.h"
 #include "model/WorkingFolderLock.h"
@@ -121,26 +118,6 @@ TEST(WorkingFolderHolder, MakesAMediaFolderAndRunsOn) {
     }
 }
 
-constexpr auto kStreamFilm = "VARDELOS_TEST_STREAM_FILM";
-
-// Not a test of its own: another program beside this one, started as a
-// process of its own by the tests below with its temporary folder (TMPDIR)
-// and a film whose chosen audio stream is not its first. Its player takes
-// the film, the stream is written for it, and it says the folder of the
-// stream and keeps running until its standard input closes.
-TEST(StreamFolderHolder, PlaysAFilmWhoseChosenStreamIsWrittenAndRunsOn) {
-    if (qEnvironmentVariableIsEmpty(kStreamFilm))
-        GTEST_SKIP() << "started by TwoProgramsOfOneUser only";
-    FakeMoviePlayer player;
-    const PlayerFileProbe* chooser = PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::MayBeHeard);
-    player.open(qEnvironmentVariable(kStreamFilm), 3.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->chosenStreamFile().isEmpty(); }, 90000));
-    std::cout << "\nFOLDER " << QFile::encodeName(QFileInfo(chooser->chosenStreamFile()).absolutePath()).toStdString()
-              << std::endl;
-    std::string ignored;
-    while (std::getline(std::cin, ignored)) {
-    }
-}
 
 class TwoProgramsOfOneUser : public ::testing::Test {
 protected:
@@ -159,16 +136,6 @@ protected:
         if (!usedFile.isEmpty())
             environment.insert(QString::fromLatin1(kUsedFile), usedFile);
         return folderOfOther(environment, QStringLiteral("WorkingFolderHolder.MakesAMediaFolderAndRunsOn"));
-    }
-    // Another program, with the temporary folder given, that plays the film
-    // (its chosen stream not the first): the folder its stream is written
-    // in, once written.
-    QString streamFolderOfAnotherProgram(const QString& film, const QString& temp) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kStreamFilm), film);
-        environment.insert(QStringLiteral("TMPDIR"), temp);
-        return folderOfOther(environment,
-                             QStringLiteral("StreamFolderHolder.PlaysAFilmWhoseChosenStreamIsWrittenAndRunsOn"));
     }
     // Starts this test program as another program that runs the one test
     // named: the folder it says.
@@ -279,58 +246,6 @@ TEST_F(TwoProgramsOfOneUser, AFolderThatTheProjectOfARunningProgramUsesOutlivesE
     EXPECT_EQ(
         QDir(app.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         QStringList());
-}
-
-// The audio streams written for the players of a program (a film whose
-// chosen stream is not its first) live in a folder of the temporary folder,
-// held as the working folders are: a program that crashed leaves its
-// folder, and the quit of the next program takes it; the folder of a
-// program that still runs stays; a program that ends takes its own.
-TEST_F(TwoProgramsOfOneUser, TheQuitTakesTheStreamFoldersOfAProgramThatCrashedAndLeavesThoseOfOneThatRuns) {
-    TempDir media;
-    TempDir temp;
-    const QString film = makeTwoStreamFile(media, QStringLiteral("film.m4a"), false);
-    ASSERT_MADE(film);
-    const QString running = streamFolderOfAnotherProgram(film, temp.path());
-    ASSERT_FALSE(running.isEmpty());
-    const QString crashed = streamFolderOfAnotherProgram(film, temp.path());
-    ASSERT_FALSE(crashed.isEmpty());
-    others.back()->kill();
-    ASSERT_TRUE(others.back()->waitForFinished(60000));
-    ASSERT_FALSE(QDir(crashed).isEmpty()) << "the crashed program's stream is there";
-    const auto lockOf = [](const QString& folder) {
-        return QFileInfo(folder).dir().filePath(QLatin1Char('.') + QFileInfo(folder).fileName() +
-                                                QStringLiteral(".lock"));
-    };
-
-    {
-        // This program starts, plays the film too, and quits.
-        const TemporaryFolderIn inTemp(temp.path());
-        FakeMoviePlayer player;
-        const PlayerFileProbe* chooser = PlayerFileProbe::attach(&player, PlayerFileProbe::Sound::MayBeHeard);
-        player.open(film, 3.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->chosenStreamFile().isEmpty(); }, 90000));
-        const QString own = QFileInfo(chooser->chosenStreamFile()).absolutePath();
-        EXPECT_TRUE(WorkingFolderLock::heldByAnotherProgram(running));
-        EXPECT_FALSE(WorkingFolderLock::heldByAnotherProgram(crashed)) << "a crashed program holds nothing";
-
-        AppObject::CleanupApplicationSupport(app.path());
-
-        EXPECT_FALSE(QFileInfo::exists(crashed)) << "the crashed program's streams stayed";
-        EXPECT_FALSE(QFileInfo::exists(lockOf(crashed)));
-        EXPECT_FALSE(QFileInfo::exists(own));
-        EXPECT_FALSE(QDir(running).isEmpty()) << "the quit deleted the stream of a program that still runs";
-        EXPECT_TRUE(QFileInfo::exists(lockOf(running)));
-    }
-
-    // The program that ran on ends, and takes its own folder: nothing of
-    // the streams is left, neither folders nor locks.
-    others.front()->closeWriteChannel();
-    ASSERT_TRUE(others.front()->waitForFinished(60000));
-    EXPECT_EQ(others.front()->exitCode(), 0);
-    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("*vardelos-stream-*")},
-                                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
 }
 
 TEST(Cleanup, AnEmptyOrMissingFolderDeletesAndLogsNothing) {

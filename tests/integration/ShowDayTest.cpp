@@ -177,7 +177,8 @@ protected:
         ASSERT_TRUE(p->isPlaying());
         p->advance(seconds - p->position());
         w->transport().TimerClockUpdater_Action();
-        ASSERT_NEAR(w->state().mPlayheadPositionInSeconds, seconds, 1e-9);
+        // The window's clock runs on in real time after it was moved.
+        ASSERT_NEAR(w->state().mPlayheadPositionInSeconds, seconds, 1e-3);
     }
 
     void pressBarColumn(Window1* w, int column) {

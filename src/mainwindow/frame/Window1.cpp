@@ -12,7 +12,6 @@
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/PassThread.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "player/PipelinePlayer.h"
 #include "mainwindow/frame/UpdateCheckConnection.h"
 #include "mainwindow/markers/Window1Markers.h"
@@ -57,24 +56,6 @@ bool basicAutoSavePass() {
         return false;
     ModuleGlobal::AutoBackupChangesToSave = false;
     return true;
-}
-
-MoviePlayer* realPlayer(MoviePlayerRole role) {
-    if (PipelinePlayer::isChosen()) {
-        // The pipeline player takes the pixel aspect from its film's caps;
-        // the player whose sound may be heard is told the audio stream to
-        // play, the one the waveform is made of.
-        auto* player = new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
-        if (role == MoviePlayerRole::Primary)
-            PlayerFileProbe::attach(player, PlayerFileProbe::Sound::MayBeHeard);
-        return player;
-    }
-    auto* player = new QtMoviePlayer(role != MoviePlayerRole::PrimaryLeft);
-    // Every player's view takes the shape of its film's pixels; the player whose
-    // sound may be heard also finds the audio stream to hear.
-    PlayerFileProbe::attach(player, role == MoviePlayerRole::Primary ? PlayerFileProbe::Sound::MayBeHeard
-                                                                      : PlayerFileProbe::Sound::Silent);
-    return player;
 }
 
 // The window's content: the form is built for 1500 x 876.
@@ -144,6 +125,17 @@ void Window1::setPlayerFactory(MoviePlayerFactory factory) {
     s_playerFactory = std::move(factory);
 }
 
+MoviePlayer* Window1::realPlayer(MoviePlayerRole role) {
+    // The pipeline player takes the pixel aspect from its film's caps; the
+    // player whose sound may be heard is told the audio stream to play, the
+    // one the waveform is made of. The routed-audio player is never seen: it
+    // has no picture.
+    auto* player = new PipelinePlayer(role != MoviePlayerRole::PrimaryLeft);
+    if (role == MoviePlayerRole::Primary)
+        PlayerFileProbe::attach(player, PlayerFileProbe::Sound::MayBeHeard);
+    return player;
+}
+
 Window1Hooks& Window1::hooks() {
     if (!s_hooksReady)
         resetHooks();
@@ -178,7 +170,7 @@ Window1::Window1() {
     m_tracks = new Window1Tracks(*this);
 
     m_form.CreateControls(this, m_content,
-                          s_playerFactory ? s_playerFactory : MoviePlayerFactory(realPlayer));
+                          s_playerFactory ? s_playerFactory : MoviePlayerFactory(&Window1::realPlayer));
     connectFrame();
     m_transport->connectForm();
     m_timeline->connectForm();

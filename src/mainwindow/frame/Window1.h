@@ -41,8 +41,11 @@ public:
     // window then saves nothing and shows no start window).
     static void setApplication(IWindow1Application* application);
     static IWindow1Application* application();
-    // How the window makes its media players (default: real players).
+    // How the window makes its media players (default: realPlayer).
     static void setPlayerFactory(MoviePlayerFactory factory);
+    // A real media player (PipelinePlayer) for a role; the primary one is
+    // told the audio stream to play (PlayerFileProbe).
+    static MoviePlayer* realPlayer(MoviePlayerRole role);
     // The work of the modules above the window that its timers start.
     static Window1Hooks& hooks();
     // Puts the hooks back to their defaults.

@@ -337,9 +337,8 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
         timer(window, QStringLiteral("TimerTransportOffsetSecondary"), 500, ModeTimer::Off);
     TimerTransportOffsetTertiary =
         timer(window, QStringLiteral("TimerTransportOffsetTertiary"), 500, ModeTimer::Off);
-    // A late start is kept for the rest of playback: it must come on time.
-    TimerTransportOffsetSecondary->setPrecise(true);
-    TimerTransportOffsetTertiary->setPrecise(true);
+    // Nothing arms the two above: a medium that begins after the playhead
+    // waits for its start on the window's clock (see Window1Transport).
     TimerDrawTimelineVisability =
         timer(window, QStringLiteral("TimerDrawTimelineVisability"), 50, ModeTimer::Off);
     TimerUpdateClosebutton =

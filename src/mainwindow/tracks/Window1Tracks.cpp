@@ -18,7 +18,6 @@
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
 #include "mainwindow/frame/ModeTimer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkersList.h"
@@ -303,16 +302,11 @@ void Window1Tracks::givePlaceholder(MoviePlayer* player) {
 bool Window1Tracks::routedPlayerGetsAFile(const Track& track) const {
     // As Window1Transport::UpdateAudioFromSetting loads it: the routed file
     // of a routed setting once it is there (a missing one is made again,
-    // and loaded then), the chosen stream of the primary file for native
-    // stereo once it is written (the same).
+    // and loaded then); native stereo is heard from the primary player.
     const TrackAudioSettings setting = track.trackAudioSetting;
     if (setting >= TrackAudioSettingLeftMono && setting <= TrackAudioSettingRightSolo) {
         const QString& file = track.routedAudioFile(setting);
         return !file.isEmpty() && QFileInfo(file).isFile();
-    }
-    if (setting == TrackAudioSettingNativeStereo) {
-        const PlayerFileProbe* chooser = PlayerFileProbe::of(w.form().MoviePlayerPrimary);
-        return chooser && !chooser->chosenStreamFile().isEmpty();
     }
     return false;
 }

@@ -24,7 +24,6 @@
 #include "mainwindow/frame/FormCanvas.h"
 #include "mainwindow/frame/FormLabel.h"
 #include "mainwindow/frame/ModeTimer.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/markers/Window1Markers.h"
 #include "mainwindow/markers/lbMarkerTypes.h"
@@ -73,16 +72,6 @@ void Window1Transport::connectForm() {
     using T = Window1Transport;
     connect(f.MoviePlayerPrimary, &MoviePlayer::Stopped, this, &T::MoviePlayerPrimary_Stop);
     connect(f.MoviePlayerPrimary, &MoviePlayer::changed, this, &T::wakePlayheadFeeds);
-    // Queued: a track load opens the primary file and then gives the
-    // routed-audio player what is heard itself; what changes meanwhile is
-    // taken up once the load has ended.
-    if (PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary)) {
-        connect(chooser, &PlayerFileProbe::chosenStreamFileChanged, this, &T::chosenStreamChanged,
-                Qt::QueuedConnection);
-        connect(
-            chooser, &PlayerFileProbe::writeFailed, this,
-            [](const QString& message) { MessageBoxPro(message); }, Qt::QueuedConnection);
-    }
     // A player that could not recover from an error says so once; the
     // message waits for the player's own handling to end.
     for (MoviePlayer* p : allPlayers(f))
@@ -90,8 +79,6 @@ void Window1Transport::connectForm() {
             p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
             Qt::QueuedConnection);
     connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
-    for (MoviePlayer* p : allPlayers(f))
-        connect(p, &MoviePlayer::recovered, this, &T::MoviePlayer_Recovered);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);
@@ -135,10 +122,6 @@ void Window1Transport::connectForm() {
     connect(f.TimerTransportAutoScroll, &ModeTimer::Action, this, &T::TimerTransportAutoScroll_Action);
     connect(f.TimerKeyAlt, &ModifierKeyPoller::KeyDown, this, &T::TimerKeyAlt_KeyDown);
     connect(f.TimerKeyAlt, &ModifierKeyPoller::KeyUp, this, &T::TimerKeyAlt_KeyUp);
-    connect(f.TimerTransportOffsetSecondary, &ModeTimer::Action, this,
-            &T::TimerTransportOffsetSecondary_Action);
-    connect(f.TimerTransportOffsetTertiary, &ModeTimer::Action, this,
-            &T::TimerTransportOffsetTertiary_Action);
     connect(f.TimerDrawTimelineVisability, &ModeTimer::Action, this, &T::TimerDrawTimelineVisability_Action);
     connect(f.TimerUpdateClosebutton, &ModeTimer::Action, this, &T::TimerUpdateClosebutton_Action);
     connectUnnumberedObjects();
@@ -150,7 +133,6 @@ void Window1Transport::connectForm() {
 
 void Window1Transport::releaseForm() {
     w.form().lbMarkerTypes1->removeEventFilter(this);
-    m_start.cancel();
 }
 
 bool Window1Transport::eventFilter(QObject* watched, QEvent* event) {
@@ -175,11 +157,6 @@ void Window1Transport::stopAllPlayers() {
         p->Stop();
 }
 
-bool Window1Transport::playersJoinClock() const {
-    const MoviePlayer* primary = w.form().MoviePlayerPrimary;
-    return primary && primary->joinsClock();
-}
-
 QList<std::pair<MoviePlayer*, double>> Window1Transport::playersWithOffsets() const {
     const Window1Form& f = w.form();
     const Track* track = w.state().LoadedTrack.get();
@@ -198,8 +175,6 @@ bool Window1Transport::playsSomething(const MoviePlayer* player) {
 void Window1Transport::startOnClock() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
-    // Nothing of a start of the old way, nor a late start by a timer, is left.
-    TransportControllerOffsets(TransportControlPause);
     for (MoviePlayer* p : allPlayers(f))
         if (p->hasMovie())
             SetPlaybackRate(p, s.mRate);
@@ -209,14 +184,8 @@ void Window1Transport::startOnClock() {
     for (const auto& [player, offset] : playersWithOffsets()) {
         // A player with nothing to play stands; the others join at their
         // places, a medium that begins later waiting for it on the clock.
-        if (!playsSomething(player))
-            continue;
-        if (player->joinsClock()) {
+        if (playsSomething(player))
             player->playOnClock(m_clock, offset);
-        } else {
-            player->setPosition(std::max(0.0, s.mPlayheadPositionInSeconds + offset));
-            player->Play();
-        }
     }
     wakePlayheadFeeds();
 }
@@ -234,20 +203,8 @@ void Window1Transport::TransportController(TransportControls command) {
 
     switch (command) {
     case TransportControlPlay: {
-        if (playersJoinClock()) {
-            s.mIsPlaying = true;
-            startOnClock();
-        } else {
-            const double t = s.mPlayheadPositionInSeconds;
-            // A player that has only just loaded its file stands stopped until
-            // it is asked for a place; told to play at once, it would start a
-            // moment late.
-            const bool primaryReady = f.MoviePlayerPrimary->isSettled();
-            f.MoviePlayerPrimary->setPosition(t);
-            f.MoviePlayerPrimaryLeft->setPosition(t);
-            s.mIsPlaying = true;
-            startPlayersTogether(primaryReady);
-        }
+        s.mIsPlaying = true;
+        startOnClock();
         playPause->DrawPlaySymbol = false;
         playPause->update();
         s.TimerTransportAutoScrollPersenstantIndex = -1;
@@ -272,7 +229,6 @@ void Window1Transport::TransportController(TransportControls command) {
         const double t = s.mPlayheadPositionInSeconds;
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
-        TransportControllerOffsets(TransportControlPause);
         f.MoviePlayerSecondary->setPosition(t + secondaryOffset);
         f.MoviePlayerTertiary->setPosition(t + tertiaryOffset);
         playPause->DrawPlaySymbol = true;
@@ -281,11 +237,10 @@ void Window1Transport::TransportController(TransportControls command) {
     }
     case TransportControlSkipToEnd:
     case TransportControlSkipToStart: {
-        // Both skips stop playback as a pause does (the flag cleared and a
-        // pending late start cancelled), so nothing starts after the skip.
+        // Both skips stop playback as a pause does, so nothing starts after
+        // the skip.
         stopAllPlayers();
         s.mIsPlaying = false;
-        TransportControllerOffsets(TransportControlPause);
         const bool toEnd = command == TransportControlSkipToEnd;
         // The end is the last frame: the end of the media itself shows the
         // last picture while the clock would name the frame after it.
@@ -340,7 +295,6 @@ void Window1Transport::TransportController(TransportControls command) {
         const double t = s.mPlayheadPositionInSeconds;
         f.MoviePlayerPrimary->setPosition(t);
         f.MoviePlayerPrimaryLeft->setPosition(t);
-        TransportControllerOffsets(TransportControlPause);
         f.MoviePlayerSecondary->Stop();
         f.MoviePlayerTertiary->Stop();
         f.MoviePlayerSecondary->setPosition(t + secondaryOffset);
@@ -420,102 +374,6 @@ void Window1Transport::TransportTenFrameSkip(const QString& direction, qint64 se
             list->setRowSelected(row, true);
 }
 
-void Window1Transport::TransportControllerOffsets(TransportControls command) {
-    Window1Form& f = w.form();
-    Window1State& s = w.state();
-    f.TimerTransportOffsetSecondary->setRunMode(ModeTimer::Off);
-    f.TimerTransportOffsetTertiary->setRunMode(ModeTimer::Off);
-    // Players that have yet to join a start never will.
-    m_start.cancel();
-    if (command != TransportControlPlay || !s.LoadedTrack)
-        return;
-    placeOffsetPlayers();
-    startOffsetPlayers();
-}
-
-void Window1Transport::placeOffsetPlayers() {
-    Window1Form& f = w.form();
-    Window1State& s = w.state();
-    for (const auto& [player, offset] :
-         {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
-          std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
-        const double at = s.mPlayheadPositionInSeconds + offset;
-        if (at < 0.0) {
-            // The medium begins after the playhead: it waits at its start.
-            player->Stop();
-            player->setPosition(0.0);
-        } else {
-            player->setPosition(at);
-        }
-    }
-}
-
-void Window1Transport::startOffsetPlayers() {
-    Window1Form& f = w.form();
-    Window1State& s = w.state();
-    for (const auto& [player, offset] : {std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
-                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}})
-        if (s.mPlayheadPositionInSeconds + offset >= 0.0)
-            player->Play();
-    startLateOffsetPlayers();
-}
-
-void Window1Transport::startLateOffsetPlayers() {
-    Window1Form& f = w.form();
-    Window1State& s = w.state();
-    const struct {
-        double offset;
-        ModeTimer* timer;
-    } media[] = {
-        {s.LoadedTrack->trackFileSecondaryOffset, f.TimerTransportOffsetSecondary},
-        {s.LoadedTrack->trackFileTertiaryOffset, f.TimerTransportOffsetTertiary},
-    };
-    for (const auto& m : media) {
-        const double at = s.mPlayheadPositionInSeconds + m.offset;
-        if (at < 0.0) {
-            // The medium starts when the playhead gets to its beginning.
-            m.timer->setPeriod(static_cast<int>(std::trunc(-at * 1000.0)));
-            m.timer->setRunMode(ModeTimer::Single);
-        }
-    }
-}
-
-void Window1Transport::startPlayersTogether(bool primaryReady) {
-    Window1Form& f = w.form();
-    Window1State& s = w.state();
-    TransportControllerOffsets(TransportControlPause);
-    placeOffsetPlayers();
-    // A change of rate is a seek of its own in a player: it is given while
-    // the players stand, so that they start at that rate too. An empty
-    // player gets none.
-    for (MoviePlayer* p : allPlayers(f))
-        if (p->hasMovie())
-            SetPlaybackRate(p, s.mRate);
-    const QList<MoviePlayer*> inStep = playersToWaitFor();
-    const double from = s.mPlayheadPositionInSeconds;
-    QList<StartTogether::Member> members;
-    for (const auto& [player, offset] : {std::pair{f.MoviePlayerPrimaryLeft, 0.0}, std::pair{f.MoviePlayerPrimary, 0.0},
-                                         std::pair{f.MoviePlayerSecondary, s.LoadedTrack->trackFileSecondaryOffset},
-                                         std::pair{f.MoviePlayerTertiary, s.LoadedTrack->trackFileTertiaryOffset}}) {
-        // A medium that begins after the playhead starts by its timer.
-        if (from + offset >= 0.0)
-            members << StartTogether::Member{player, offset, inStep.contains(player)};
-    }
-    m_start.start(f.MoviePlayerPrimary, from, s.mRate, members, primaryReady);
-    startLateOffsetPlayers();
-}
-
-QList<MoviePlayer*> Window1Transport::playersToWaitFor() const {
-    Window1Form& f = w.form();
-    QList<MoviePlayer*> players{f.MoviePlayerPrimary};
-    if (!primaryIsHeard() && playsSomething(f.MoviePlayerPrimaryLeft))
-        players << f.MoviePlayerPrimaryLeft;
-    for (MoviePlayer* p : {f.MoviePlayerSecondary, f.MoviePlayerTertiary})
-        if (playsSomething(p))
-            players << p;
-    return players;
-}
-
 double Window1Transport::placeOnFrame(double seconds) const {
     return TransportMath::framePlace(seconds, lengthOfClip(), frameFormat());
 }
@@ -528,27 +386,15 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
     // that the picture, which is the frame holding the place, is the frame
     // the clock names and the place a new marker takes.
     seconds = placeOnFrame(seconds);
-    // While playing, the players stand for the seek and start together
-    // from the new place once every one has got there.
-    const bool restart = s.LoadedTrack && s.mIsPlaying;
-    if (restart && playersJoinClock()) {
-        // The clock starts again from the new place and every player joins
-        // it there: none stands for the seek first.
-        s.mPlayheadPositionInSeconds = seconds;
-        startOnClock();
-        f.canvasTimeline1->update();
-        CreateMarkersToTrig();
-        return;
-    }
-    if (restart)
-        stopAllPlayers();
-    f.MoviePlayerPrimary->setPosition(seconds);
-    f.MoviePlayerPrimaryLeft->setPosition(seconds);
     s.mPlayheadPositionInSeconds = seconds;
-    if (s.LoadedTrack) {
-        if (restart) {
-            startPlayersTogether();
-        } else {
+    if (s.LoadedTrack && s.mIsPlaying) {
+        // While playing, the clock starts again from the new place and
+        // every player joins it there: none stands for the seek first.
+        startOnClock();
+    } else {
+        f.MoviePlayerPrimary->setPosition(seconds);
+        f.MoviePlayerPrimaryLeft->setPosition(seconds);
+        if (s.LoadedTrack) {
             f.MoviePlayerSecondary->setPosition(seconds + s.LoadedTrack->trackFileSecondaryOffset);
             f.MoviePlayerTertiary->setPosition(seconds + s.LoadedTrack->trackFileTertiaryOffset);
         }
@@ -558,14 +404,14 @@ void Window1Transport::UpdateMoviePosition(double seconds) {
 }
 
 double Window1Transport::clockPosition() const {
-    if (m_clock.isRunning() || (playersJoinClock() && w.state().mIsPlaying)) {
+    if (m_clock.isRunning() || w.state().mIsPlaying) {
         // The clock runs on past the end of the primary medium until its
         // player has told its end.
         const double at = std::max(0.0, m_clock.now());
         const double end = lengthOfClip();
         return end > 0.0 ? std::min(at, end) : at;
     }
-    return m_start.clockLeads() ? m_start.clock() : w.form().MoviePlayerPrimary->position();
+    return w.form().MoviePlayerPrimary->position();
 }
 
 void Window1Transport::CreateMarkersToTrig() {
@@ -590,32 +436,11 @@ void Window1Transport::CreateMarkersToTrig() {
 
 // ---- audio and rate ----
 
-QString Window1Transport::chosenStreamFile() const {
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(w.form().MoviePlayerPrimary);
-    return chooser ? chooser->chosenStreamFile() : QString();
-}
-
 bool Window1Transport::primaryIsHeard() const {
+    // The primary player plays the chosen stream of a file with several
+    // itself (PlayerFileProbe).
     const Track* track = w.state().LoadedTrack.get();
-    if (track && track->trackAudioSetting != TrackAudioSettingNativeStereo)
-        return false;
-    // The chosen stream of a file with several, when the primary player
-    // does not play it by itself, is heard from the primary-left player.
-    const QString chosen = chosenStreamFile();
-    const MoviePlayer* left = w.form().MoviePlayerPrimaryLeft;
-    return chosen.isEmpty() || !left->hasMovie() || left->file() != chosen;
-}
-
-void Window1Transport::chosenStreamChanged() {
-    const Track* track = w.state().LoadedTrack.get();
-    // A routed setting plays its own file.
-    if (!track || track->trackAudioSetting != TrackAudioSettingNativeStereo)
-        return;
-    UpdateAudioFromSetting();
-    // Playing, the players start together again with the stream that is
-    // heard now.
-    if (w.state().mIsPlaying && !chosenStreamFile().isEmpty())
-        UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
+    return !track || track->trackAudioSetting == TrackAudioSettingNativeStereo;
 }
 
 void Window1Transport::UpdateAudioFromSetting() {
@@ -626,23 +451,17 @@ void Window1Transport::UpdateAudioFromSetting() {
     const TrackAudioSettings setting = track->trackAudioSetting;
     // A routed file that is not there (yet) loads nothing: the player keeps
     // what it holds (after a track load, the silent placeholder). Native
-    // stereo loads the chosen stream of a file with several when the
-    // primary player does not play it by itself.
+    // stereo is heard from the primary player.
     if (setting >= TrackAudioSettingLeftMono && setting <= TrackAudioSettingRightSolo) {
         const QString& file = track->routedAudioFile(setting);
         if (!file.isEmpty() && QFileInfo::exists(file))
             f.MoviePlayerPrimaryLeft->open(file, track->trackFilePrimaryProbeDuration);
         if (setting == TrackAudioSettingLeftSolo)
             log(QStringLiteral("Left solo audio: ") + file);
-    } else if (setting == TrackAudioSettingNativeStereo) {
-        const QString chosen = chosenStreamFile();
-        MoviePlayer* left = f.MoviePlayerPrimaryLeft;
-        if (!chosen.isEmpty() && (left->file() != chosen || !left->hasMovie()))
-            left->open(chosen, track->trackFilePrimaryProbeDuration);
     }
     MoviePlayer* left = f.MoviePlayerPrimaryLeft;
     // A file opened while the clock runs joins it where it is.
-    if (m_clock.isRunning() && left->joinsClock() && playsSomething(left))
+    if (m_clock.isRunning() && playsSomething(left))
         left->playOnClock(m_clock, 0.0);
     else
         left->setPosition(w.state().mPlayheadPositionInSeconds);
@@ -831,19 +650,9 @@ void Window1Transport::MoviePlayerPrimary_Stop() {
 
 void Window1Transport::MoviePlayerPrimary_Failed() {
     // The clock has nothing left to follow: playback stops as a pause
-    // stops it, also while the players wait to start together.
+    // stops it.
     if (w.state().mIsPlaying)
         TransportController(TransportControlPause);
-}
-
-void Window1Transport::MoviePlayer_Recovered() {
-    // A player opened again after an error stands where the error was;
-    // while playing, the others have gone on. All go to where the clock
-    // is and start together from there.
-    // A player on the clock joins it again by itself where the clock is.
-    const Window1State& s = w.state();
-    if (s.LoadedTrack && s.mIsPlaying && !playersJoinClock())
-        UpdateMoviePosition(w.form().MoviePlayerPrimary->position());
 }
 
 void Window1Transport::grpCanvasTopToolbar1_Paint(QPainter& p) {
@@ -964,18 +773,13 @@ void Window1Transport::RateCtrlSlider_ValueChanged() {
     }
     f.RateCtrlLabel->setText(TransportMath::rateLabel(rate));
     w.state().mRate = rate;
-    // Players on the clock start again at the new rate from where the
-    // clock is: the clock changes its rate at once, and they with it.
-    if (w.state().mIsPlaying && w.state().LoadedTrack && playersJoinClock()) {
+    // Playing, the players start again at the new rate from where the
+    // clock is: the clock changes its rate at once, and they with it. While
+    // paused the rate is only kept; the next play gives it.
+    if (w.state().mIsPlaying && w.state().LoadedTrack) {
         w.state().mPlayheadPositionInSeconds = clockPosition();
         startOnClock();
-        return;
     }
-    // While paused the rate is only kept; the next play gives it.
-    if (w.state().mIsPlaying)
-        for (MoviePlayer* p : allPlayers(f))
-            if (p->hasMovie())
-                SetPlaybackRate(p, rate);
 }
 
 void Window1Transport::RateCtrlLabel_Open() {
@@ -1171,14 +975,6 @@ void Window1Transport::TimerTransportAutoScroll_Action() {
     overlay->show();
     overlay->update();
     f.TimerClockOverlayColor->setRunMode(ModeTimer::Multiple);
-}
-
-void Window1Transport::TimerTransportOffsetSecondary_Action() {
-    w.form().MoviePlayerSecondary->Play();
-}
-
-void Window1Transport::TimerTransportOffsetTertiary_Action() {
-    w.form().MoviePlayerTertiary->Play();
 }
 
 void Window1Transport::TimerUpdateClosebutton_Action() {

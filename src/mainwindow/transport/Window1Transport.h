@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/global/Enumerations.h"
-#include "mainwindow/transport/StartTogether.h"
 #include "player/PlayerClock.h"
 
 #include <QList>
@@ -19,16 +18,12 @@ class Window1;
 // playback. It holds the window's handlers for those controls and reaches
 // the shared state and the other components through the window.
 //
-// Players that run on a clock (MoviePlayer::joinsClock) share the window's
-// own: a start starts the clock at once and every player joins it at its
-// place (the clock's plus its offset); the clock is the playhead, and a
-// medium that begins after the playhead waits for its start on the same
-// clock. Other players keep the old way: the primary player is the clock of
-// everything, its position is the playhead, and the others are started in
-// step with it (StartTogether), a medium that begins after the playhead by
-// a timer. Either way the primary-left player plays the track's routed
-// audio file; the secondary and tertiary players show the further media,
-// shifted by their offsets.
+// The players run on the window's own clock (PlayerClock): a start starts
+// the clock at once and every player joins it at its place (the clock's
+// plus its offset); the clock is the playhead, and a medium that begins
+// after the playhead waits for its start on the same clock. The
+// primary-left player plays the track's routed audio file; the secondary
+// and tertiary players show the further media, shifted by their offsets.
 class Window1Transport : public QObject {
     Q_OBJECT
 public:
@@ -46,10 +41,6 @@ public:
     // Moves the playhead by seconds plus frames, "Forwards" or back; with
     // Alt held it also moves the selected markers by the same amount.
     void TransportTenFrameSkip(const QString& direction, qint64 seconds, qint64 frames);
-    // Cancels pending late starts (and a start that waits for the players
-    // to settle); for play (0) starts the two offset players at the
-    // playhead plus their offsets, at once or late.
-    void TransportControllerOffsets(ModuleGlobal::TransportControls command);
     // Seeks every player and the playhead to the frame of the loaded
     // track's frame format nearest a time of the primary medium, within the
     // media (see placeOnFrame).
@@ -57,16 +48,10 @@ public:
     // The frame the playhead takes for a time: the nearest one of the loaded
     // track's frame format, from 0 to the last frame before the media's end.
     double placeOnFrame(double seconds) const;
-    // Where the clock stands: while the window's clock runs, its place
-    // (within the primary medium); else the primary player's position, or,
-    // while a start of the old players has the clock run ahead of the
-    // primary one, the clock's own.
+    // Where the clock stands: while playing, the window's clock's place
+    // (within the primary medium); else the primary player's position.
     double clockPosition() const;
-    // A start has players yet to join or still watches them.
-    bool startUnderWay() const { return m_start.isUnderWay(); }
-    // The window's players run on its clock (see the class comment).
-    bool playersJoinClock() const;
-    // The window's clock, which players that join a clock run on.
+    // The window's clock, which the players run on.
     const PlayerClock& clock() const { return m_clock; }
     // The markers that lie in the 11 seconds after the primary player's
     // position, into mMarkersToTrig.
@@ -78,8 +63,8 @@ public:
     void UpdateAudioFromSetting();
     // The master volume to the one audible player, 0 to the others.
     void UpdateAudioVolume();
-    // The primary player is heard: native stereo, and the primary file's
-    // chosen audio stream is the one its player plays (PlayerFileProbe).
+    // The primary player is heard: native stereo, in which it plays the file's
+    // chosen audio stream itself (PlayerFileProbe).
     bool primaryIsHeard() const;
     static void SetPlaybackRate(MoviePlayer* player, double rate);
 
@@ -119,9 +104,6 @@ public:
     void MoviePlayerPrimary_Stop();
     // The primary player gave up on its file: playback stops.
     void MoviePlayerPrimary_Failed();
-    // A player opened its file again after an error: while playing, every
-    // player is placed at the clock again.
-    void MoviePlayer_Recovered();
     void grpCanvasTopToolbar1_Paint(QPainter& p);
     void IconTransportSkipToStart1_Pressed();
     void IconTransportSkipToEnd1_Pressed();
@@ -165,8 +147,6 @@ public:
     void TimerScrollLozenges_Action();
     void TimerClockOverlayColor_Action();
     void TimerTransportAutoScroll_Action();
-    void TimerTransportOffsetSecondary_Action();
-    void TimerTransportOffsetTertiary_Action();
     void TimerUpdateClosebutton_Action();
     // Timers that nothing starts.
     void TimerTransportMarkersToTrig_Action();
@@ -188,10 +168,6 @@ protected:
 
 private:
     void connectUnnumberedObjects();
-    // The primary file's chosen audio stream as a file of its own (empty:
-    // its player plays it), and what a change of it does.
-    QString chosenStreamFile() const;
-    void chosenStreamChanged();
     // The light and dark mode tests: a new project in the look asked for,
     // which only a system in light mode can show.
     void modeTest(bool forceDark);
@@ -199,38 +175,19 @@ private:
     // Stops the clock and the four players: primary, primary-left,
     // secondary, tertiary.
     void stopAllPlayers();
-    // Play, a seek while playing and a change of rate while playing, for
-    // players on the clock: the clock starts at the playhead at once, and
-    // every player that holds a file of the track joins it at its offset.
+    // Play, a seek while playing and a change of rate while playing: the
+    // clock starts at the playhead at once, and every player that holds a
+    // file of the track joins it at its offset.
     void startOnClock();
     // The four players with the offsets of their places from the clock's.
     QList<std::pair<MoviePlayer*, double>> playersWithOffsets() const;
     // The player holds a file of the track (not the silent placeholder).
     static bool playsSomething(const MoviePlayer* player);
-    // Play, and a seek while playing: the offset players are placed, every
-    // player is given the rate, and the clock starts at once; each player
-    // starts in step with it as soon as it can (see StartTogether).
-    // primaryReady false: the primary player had not settled before Play
-    // asked it for its place.
-    void startPlayersTogether(bool primaryReady = true);
-    // The players a start keeps in step: the primary one, which is the
-    // clock, and those that play a file of the track and are heard or seen.
-    // A player left with the silent placeholder (an empty slot, a file not
-    // there), or the routed-audio player while the primary one is heard, is
-    // started at once but has nothing to be in step with.
-    QList<MoviePlayer*> playersToWaitFor() const;
-    // The offset players at the playhead plus their offsets (at 0 while
-    // their medium has not begun), and their start, at once or late.
-    void placeOffsetPlayers();
-    void startOffsetPlayers();
-    // The timers that start a medium that begins after the playhead.
-    void startLateOffsetPlayers();
     // The go-to-time and new-offset entries: the text confirmed with
     // Return, Enter or Tab, or nothing when the popup was closed otherwise.
     bool askForTime(const QString& caption, QString& entered);
     // The loaded track's frame format (30 without a track).
     qint64 frameFormat() const;
     Window1& w;
-    StartTogether m_start;
     PlayerClock m_clock;
 };

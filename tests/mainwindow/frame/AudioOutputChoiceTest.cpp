@@ -3,13 +3,11 @@
 // library, whose shared lock can leave a player open waiting for good after
 // another process died holding it.
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "player/PipelinePlayer.h"
 #include "support/TempDir.h"
 
-#include <QAudioOutput>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QTest>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,15 +27,13 @@ TEST(AudioOutputChoice, PlayingAToneLoadsNoJackClient) {
         makeWithFfmpeg(dir, QStringLiteral("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=2"});
     ASSERT_MADE(tone);
 
-    QMediaPlayer player;
-    QAudioOutput output;
-    output.setVolume(0);
-    player.setAudioOutput(&output);
-    player.setSource(QUrl::fromLocalFile(tone));
-    player.play();
-    // The output is opened by the time the position moves.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 0; }, 30000))
+    PipelinePlayer player(false);
+    player.setVolume(0);
+    ASSERT_TRUE(player.open(tone, 2.0));
+    player.Play();
+    // The output is opened by the time the player plays for real.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlayingForReal() && player.position() > 0; }, 30000))
         << "the tone never started playing";
     EXPECT_FALSE(jackLibraryIsLoaded());
-    player.stop();
+    player.Stop();
 }

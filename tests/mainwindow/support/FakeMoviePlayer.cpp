@@ -97,9 +97,11 @@ void FakeMoviePlayer::setRate(double rate) {
 void FakeMoviePlayer::advance(double seconds) {
     if (!mPlaying || !hasMovie())
         return;
-    if (mClock)
+    if (mClock) {
+        if (seconds != 0.0 && mClock->isRunning())
+            mClock->jump(mClock->now() + seconds * mClock->rate());
         mPosition = position();
-    else
+    } else
         mPosition += seconds * mRate;
     emit changed();
     if (mPosition >= mDuration) {

@@ -9,10 +9,9 @@
 
 // A player with a virtual clock: nothing plays until advance() moves the
 // position by rate x seconds while playing. It records its calls.
-// With joinsClockFlag it runs on a window's clock as a real player that
-// joins one does: once it has joined (playOnClock) its position is the
-// clock's place plus its offset, within its media, until it is stopped or
-// sent elsewhere.
+// It runs on a window's clock as a real player does: once it has joined
+// (playOnClock) its position is the clock's place plus its offset, within
+// its media, until it is stopped or sent elsewhere.
 class FakeMoviePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -36,15 +35,15 @@ public:
     double rate() const override { return mRate; }
     bool isSettled() const override { return settled; }
     bool isRecovering() const override { return recovering; }
-    bool joinsClock() const override { return joinsClockFlag; }
     void playOnClock(PlayerClock& clock, double offset) override;
     // Joined to a clock, and the offset it joined with.
     const PlayerClock* joinedClock() const { return mClock; }
     double joinedOffset() const { return mClockOffset; }
 
-    // Moves the clock; at the end of the media it stops and says so. A
-    // player on a window's clock moves with that clock: this only looks
-    // for its end.
+    // Moves the clock; at the end of the media it stops and says so. For a
+    // player on a window's clock, the window's clock moves on by that much
+    // (as time passing for every player on it), and the player looks for
+    // its end.
     void advance(double seconds);
 
     // Test controls and records.
@@ -65,13 +64,11 @@ public:
     bool settled = true;
     // True: opening its file again after an error.
     bool recovering = false;
-    // Runs on a window's clock (see the class comment).
-    bool joinsClockFlag = false;
     QStringList calls;
 
 private:
     QPointer<QWidget> m_view;
-    const PlayerClock* mClock = nullptr;
+    PlayerClock* mClock = nullptr;
     double mClockOffset = 0.0;
     QString m_file;
 };

@@ -16,19 +16,17 @@
 // as a sound card takes it, after the player's volume: raw 16-bit mono
 // samples at 48 kHz, written to a folder, a file for each run a pipeline
 // plays from one place (each file a player opens, each seek: a plain file
-// sink would empty its file at a flushing seek). Set while this lives;
-// nothing on Qt's player.
+// sink would empty its file at a flushing seek). Set while this lives.
 class HeardSound {
 public:
     static constexpr int kRate = 48000;
 
     HeardSound() {
-        if (PipelinePlayer::isChosen())
-            qputenv("VARDELOS_PLAYER_AUDIO_SINK",
-                    ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=" + QString::number(kRate) +
-                     ",channels=1 ! multifilesink sync=true next-file=discont location=" +
-                     mDir.file(QStringLiteral("heard-%n-%05d.raw")))
-                        .toUtf8());
+        qputenv("VARDELOS_PLAYER_AUDIO_SINK",
+                ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=" + QString::number(kRate) +
+                 ",channels=1 ! multifilesink sync=true next-file=discont location=" +
+                 mDir.file(QStringLiteral("heard-%n-%05d.raw")))
+                    .toUtf8());
     }
     ~HeardSound() { qunsetenv("VARDELOS_PLAYER_AUDIO_SINK"); }
 

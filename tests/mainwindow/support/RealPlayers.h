@@ -1,19 +1,13 @@
 #pragma once
 
-// What the real-player tests read of a real player, whichever kind the
-// window makes (Qt's, or the pipeline player with VARDELOS_PLAYER=pipeline):
-// every reading goes through here, so that the tests check what a user gets
-// the same way on both.
+// What the real-player tests read of the window's real player (the
+// pipeline player): every reading goes through here, so that the tests
+// check what a user gets, not how the player gets there.
 
-#include "mainwindow/frame/QtMoviePlayer.h"
-#include "mainwindow/frame/VideoFrameView.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 
 #include <QImage>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -22,53 +16,37 @@
 
 // The window's real player behind its interface; null for any other (a fake).
 inline MoviePlayer* realPlayer(MoviePlayer* player) {
-    if (qobject_cast<QtMoviePlayer*>(player) || qobject_cast<PipelinePlayer*>(player))
+    if (qobject_cast<PipelinePlayer*>(player))
         return player;
     return nullptr;
 }
 
-// A real player of the kind the window makes: the pipeline player when it is
-// chosen, else Qt's.
+// A real player of the kind the window makes.
 inline std::unique_ptr<MoviePlayer> makeRealPlayer(bool showsVideo) {
-    if (PipelinePlayer::isChosen())
-        return std::make_unique<PipelinePlayer>(showsVideo);
-    return std::make_unique<QtMoviePlayer>(showsVideo);
-}
-
-// Whether the tests run on the pipeline player.
-inline bool onPipelinePlayer() {
-    return PipelinePlayer::isChosen();
+    return std::make_unique<PipelinePlayer>(showsVideo);
 }
 
 // The file has loaded.
 inline bool isLoaded(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->isLoaded();
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isLoaded();
     return false;
 }
 
-// The file the player holds now, as its pipeline was given it (Qt's
-// player: its source); empty for none.
+// The file the player holds now, as its pipeline was given it; empty for
+// none.
 inline QString heldFile(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->mediaPlayer().source().toLocalFile();
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->hasMovie() ? pipeline->file() : QString();
     return {};
 }
 
 // Calls `given` on the GUI thread with each file the player's pipeline is
-// given to load, while `context` lives: Qt's player at each new source;
-// the pipeline player each time it sets out to load a file (an open, or
-// the file opened anew), a file given again while it still loads it
-// counted once, as a source given again at once is.
+// given to load, while `context` lives: each time it sets out to load a
+// file (an open, or the file opened anew), a file given again while it
+// still loads it counted once.
 inline QMetaObject::Connection onFileGiven(MoviePlayer* player, const QObject* context,
                                            std::function<void(const QString&)> given) {
-    if (auto* qt = qobject_cast<QtMoviePlayer*>(player))
-        return QObject::connect(&qt->mediaPlayer(), &QMediaPlayer::sourceChanged, context,
-                                [given = std::move(given)](const QUrl& source) { given(source.toLocalFile()); });
     if (auto* pipeline = qobject_cast<PipelinePlayer*>(player)) {
         auto loading = std::make_shared<QString>();
         return QObject::connect(pipeline, &MoviePlayer::changed, context,
@@ -87,8 +65,6 @@ inline QMetaObject::Connection onFileGiven(MoviePlayer* player, const QObject* c
 // The audio stream the player plays, by its place among the file's audio
 // streams; -1 while it does not know.
 inline int heardAudioStream(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->mediaPlayer().activeAudioTrack();
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->playingAudioStream();
     return -1;
@@ -96,8 +72,6 @@ inline int heardAudioStream(const MoviePlayer* player) {
 
 // The pipeline plays (it may still have something asked of it under way).
 inline bool pipelinePlays(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isPlayingForReal();
     return false;
@@ -105,8 +79,6 @@ inline bool pipelinePlays(const MoviePlayer* player) {
 
 // Playing at the place asked for, nothing under way.
 inline bool runsSettled(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->isSettled() && qt->mediaPlayer().playbackState() == QMediaPlayer::PlayingState;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isPlayingForReal();
     return false;
@@ -114,8 +86,6 @@ inline bool runsSettled(const MoviePlayer* player) {
 
 // Standing (paused) at the place asked for, nothing under way.
 inline bool standsSettled(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->isSettled() && qt->mediaPlayer().playbackState() == QMediaPlayer::PausedState;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return pipeline->isSettled() && pipeline->state() == PipelinePlayer::State::Paused;
     return false;
@@ -123,27 +93,21 @@ inline bool standsSettled(const MoviePlayer* player) {
 
 // The player has played its media to the end and stands there by itself.
 inline bool standsAtItsEnd(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return !qt->isPlaying() && qt->mediaPlayer().mediaStatus() == QMediaPlayer::EndOfMedia;
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
         return !pipeline->isPlaying() && pipeline->state() == PipelinePlayer::State::Paused &&
                pipeline->duration() > 0.0 && pipeline->position() >= pipeline->duration() - 0.1;
     return false;
 }
 
-// The player's own place as its pipeline reports it (Qt's player in its
-// milliseconds; the pipeline player by its clock), for checks of players in
-// step that must not go through what the player was asked.
+// The player's own place as its pipeline reports it (by its clock), for
+// checks of players in step that must not go through what the player was
+// asked.
 inline double rawPosition(const MoviePlayer* player) {
-    if (auto* qt = qobject_cast<const QtMoviePlayer*>(player))
-        return qt->mediaPlayer().position() / 1000.0;
     return player->position();
 }
 
 // The picture the player's view shows now; null for none.
 inline QImage shownPicture(const MoviePlayer* player) {
-    if (auto* view = qobject_cast<const VideoFrameView*>(player->view()))
-        return view->picture();
     if (auto* view = qobject_cast<const PictureView*>(player->view()))
         return view->picture();
     return {};
@@ -151,8 +115,6 @@ inline QImage shownPicture(const MoviePlayer* player) {
 
 // How many pictures the player's view has shown.
 inline int picturesShown(const MoviePlayer* player) {
-    if (auto* view = qobject_cast<const VideoFrameView*>(player->view()))
-        return view->picturesShown();
     if (auto* view = qobject_cast<const PictureView*>(player->view()))
         return view->picturesShown();
     return 0;
@@ -162,16 +124,13 @@ inline int picturesShown(const MoviePlayer* player) {
 // picture, while `context` lives.
 inline QMetaObject::Connection onPictureShown(const MoviePlayer* player, const QObject* context,
                                               std::function<void()> shown) {
-    if (auto* view = qobject_cast<const VideoFrameView*>(player->view()))
-        return QObject::connect(view, &VideoFrameView::pictureShown, context, std::move(shown));
     if (auto* view = qobject_cast<const PictureView*>(player->view()))
         return QObject::connect(view, &PictureView::pictureShown, context, std::move(shown));
     return {};
 }
 
 // The time span, in the film's own time (microseconds), of the picture the
-// player's view shows now, where the player tells it (the pipeline player
-// does; Qt's player gives no such thing to its view): false otherwise.
+// player's view shows now: false while it shows none.
 inline bool shownPictureSpan(const MoviePlayer* player, qint64* startUs, qint64* durationUs) {
     auto* pipeline = qobject_cast<const PipelinePlayer*>(player);
     if (!pipeline || !pipeline->pictureView() || pipeline->pictureView()->picture().isNull())
@@ -182,19 +141,10 @@ inline bool shownPictureSpan(const MoviePlayer* player, qint64* startUs, qint64*
 }
 
 // The start, in the film's own time (microseconds), of the last picture
-// the player made; -1 before any. Qt's player is watched where its sink
-// takes the frame over: at once on the frames' thread (Qt::DirectConnection),
-// or on the GUI thread after the player's own handling of it (an automatic
-// connection, queued). The pipeline player is watched where its view shows
-// the picture.
-inline std::shared_ptr<std::atomic<qint64>> watchPictureStarts(
-    MoviePlayer* player, Qt::ConnectionType qtSink = Qt::DirectConnection) {
+// the player's view showed; -1 before any.
+inline std::shared_ptr<std::atomic<qint64>> watchPictureStarts(MoviePlayer* player) {
     auto shown = std::make_shared<std::atomic<qint64>>(-1);
-    if (auto* qt = qobject_cast<QtMoviePlayer*>(player)) {
-        QObject::connect(
-            qt->mediaPlayer().videoSink(), &QVideoSink::videoFrameChanged, player,
-            [shown](const QVideoFrame& frame) { shown->store(frame.isValid() ? frame.startTime() : -1); }, qtSink);
-    } else if (auto* pipeline = qobject_cast<PipelinePlayer*>(player)) {
+    if (auto* pipeline = qobject_cast<PipelinePlayer*>(player)) {
         PictureView* view = pipeline->pictureView();
         QObject::connect(view, &PictureView::pictureShown, player,
                          [shown, view] { shown->store(view->picture().isNull() ? -1 : view->shownFrameStartUs()); });
@@ -249,15 +199,8 @@ inline std::vector<double> readAtOneMoment(const MoviePlayer* clockPlayer,
     return readAtOneMoment([clockPlayer] { return clockPlayer->position(); }, reads, clockAt);
 }
 
-// Becomes true once the player's stream breaks (an error in its pipeline)
-// from now on: Qt's player tells it through its media player of now (a
-// later one, made to open the file again, is not watched); the pipeline
-// player is recovering from then on.
+// Becomes true once the player's stream breaks (an error in its pipeline):
+// the player is recovering from then on.
 inline std::function<bool()> watchStreamBreaks(MoviePlayer* player) {
-    if (auto* qt = qobject_cast<QtMoviePlayer*>(player)) {
-        auto broke = std::make_shared<bool>(false);
-        QObject::connect(&qt->mediaPlayer(), &QMediaPlayer::errorOccurred, player, [broke] { *broke = true; });
-        return [broke] { return *broke; };
-    }
     return [player] { return player->isRecovering(); };
 }

@@ -3,11 +3,9 @@
 // holds afterwards: its own file, or the silent placeholder where there is
 // none. Films made with ffmpeg at test time: one with two audio streams
 // (its second chosen) in all three slots, and a plain one in the primary
-// slot alone. The chosen stream is heard from the primary player where it
-// plays it by itself (the pipeline player); else (Qt's player) it is
-// written to a file of its own, heard from the routed-audio player.
+// slot alone. The chosen stream is selected in the primary player's
+// pipeline; the routed-audio player holds the placeholder.
 #include "core/database/ModuleDatabase.h"
-#include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -23,8 +21,8 @@
 
 namespace {
 
-// A wait that takes in an ffmpeg run (the chosen stream written).
-constexpr int kWriteWaitMs = 90000;
+// A wait that takes in an ffprobe run (the chosen stream found).
+constexpr int kProbeWaitMs = 90000;
 // The film's chosen audio stream (ffmpeg's choice, the stereo one): its
 // second.
 constexpr int kChosenStream = 1;
@@ -60,24 +58,15 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
     Window1* w = openWindow();
     const QList<MoviePlayer*> all = players();
     ASSERT_FALSE(all.contains(nullptr)) << "the window's players are not the real ones";
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(all[0]);
-    ASSERT_TRUE(chooser);
-    // Where the chosen stream is heard from.
-    const bool written = !all[0]->choosesAudioStream();
     const auto chosenIsHeard = [&] {
-        if (written)
-            return !chooser->chosenStreamFile().isEmpty() && all[3]->file() == chooser->chosenStreamFile();
         return heardAudioStream(all[0]) == kChosenStream;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chosenIsHeard() && allSettled(); }, kWriteWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosenIsHeard() && allSettled(); }, kProbeWaitMs))
         << "the film's chosen stream is not heard: the primary player plays stream " << heardAudioStream(all[0])
         << ", the routed-audio player holds \"" << nameOf(heldFile(all[3])).toStdString() << "\"; "
         << (allSettled() ? "all players stand" : "not all players stand");
     const QString silence = QFileInfo(SilenceFile::path()).fileName();
     ASSERT_EQ(silence, "Silence.wav");
-    // What the routed-audio player holds with the film: the chosen stream
-    // written, or the placeholder.
-    const QString chosen = written ? nameOf(chooser->chosenStreamFile()) : silence;
 
     // The files each player is given. A file given again at once (a file
     // opened anew) builds one pipeline; taking the old one out first builds
@@ -102,19 +91,16 @@ TEST_F(RealPlayerTrackLoad, ATrackChangeGivesEachPlayerOnlyWhatItHoldsAfterwards
          plainId,
          {{"plain.mp4"}, {silence}, {silence}, {silence}},
          {"plain.mp4", silence, silence, silence}},
-        // The chosen stream written before (where it is written) is kept
-        // for the film's return.
         {"back to the film",
          filmId,
-         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {chosen}},
-         {"film.mp4", "film.mp4", "film.mp4", chosen}},
+         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {silence}},
+         {"film.mp4", "film.mp4", "film.mp4", silence}},
         // The same track again: each player opens its own file anew, the
-        // routed-audio player keeps the stream it plays (the placeholder is
-        // opened anew).
+        // routed-audio player its placeholder.
         {"the film again",
          filmId,
-         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, written ? QStringList{} : QStringList{silence}},
-         {"film.mp4", "film.mp4", "film.mp4", chosen}},
+         {{"film.mp4"}, {"film.mp4"}, {"film.mp4"}, {silence}},
+         {"film.mp4", "film.mp4", "film.mp4", silence}},
         {"to the plain film again",
          plainId,
          {{"plain.mp4"}, {silence}, {silence}, {silence}},

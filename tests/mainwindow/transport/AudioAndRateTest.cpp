@@ -141,7 +141,7 @@ TEST_F(TransportFixture, RateChangeWhilePausedWaitsForTheNextPlay) {
     // While playing a change reaches every player that holds a movie.
     clearLogs();
     form().RateCtrlSlider->setValue(50);
-    EXPECT_EQ(log, QStringList({"primary:setRate(0.5)", "primaryLeft:setRate(0.5)"}));
+    EXPECT_EQ(log.filter("setRate"), QStringList({"primary:setRate(0.5)", "primaryLeft:setRate(0.5)"}));
 }
 
 TEST_F(TransportFixture, ResetButtonSetsTheRateBackToOne) {

@@ -25,10 +25,6 @@ constexpr qint64 kSpace = 32;
 
 class ClockTransport : public TransportFixture {
 protected:
-    void SetUp() override {
-        TransportFixture::SetUp();
-        playersJoinClock = true;
-    }
     // A track of a 60 s film at 25 fps with a secondary medium at +3 s and
     // a tertiary one at `tertiaryOffset`, the playhead at `at`.
     Window1* openThreeMedia(double tertiaryOffset = -2.0, double at = 10.0) {
@@ -95,7 +91,6 @@ TEST_F(ClockTransport, SpaceStartsTheClockAtOnceAndEveryPlayerJoinsItAtItsOffset
         EXPECT_FALSE(callsOf(role).contains(QStringLiteral("Play"))) << role.toStdString();
         EXPECT_TRUE(callsOf(role).filter(QStringLiteral("setPosition")).isEmpty()) << role.toStdString();
     }
-    EXPECT_FALSE(transport().startUnderWay());
     // The routed-audio player holds only the silent placeholder: it stands.
     EXPECT_TRUE(callsOf(QStringLiteral("primaryLeft")).filter(QStringLiteral("playOnClock")).isEmpty());
     EXPECT_FALSE(primaryLeft()->isPlaying());

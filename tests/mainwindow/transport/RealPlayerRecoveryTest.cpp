@@ -7,7 +7,6 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/SystemLog.h"
 #include "core/global/ModuleGlobal.h"
-#include "mainwindow/frame/QtMoviePlayer.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -19,9 +18,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
-#include <QVideoSink>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -33,35 +30,12 @@
 using namespace ModuleGlobal;
 
 namespace {
-// Qt's GStreamer renderer waits 300 ms for the frames' thread to take a
-// frame over, and a wait that ends while the frame is being taken answers
-// the decoder with an error: the stream stops ("Internal data stream
-// error"), as on a machine too busy to give that thread its turn. The next
-// frame of the player is held on that thread for longer than the wait.
-void breakStreamAtItsNextFrame(QtMoviePlayer* player) {
-    QVideoSink* sink = player->mediaPlayer().videoSink();
-    auto once = std::make_shared<std::atomic<bool>>(true);
-    QObject::connect(
-        sink, &QVideoSink::videoFrameChanged, sink,
-        [once](const QVideoFrame&) {
-            if (once->exchange(false))
-                QThread::msleep(500);
-        },
-        Qt::DirectConnection);
-}
-
-// Breaks the player's stream for real, once, soon: Qt's player through its
-// renderer; the pipeline player, which has no such renderer, where it reads
-// its fragmented film two seconds or so ahead of its place, at a fragment
-// whose header is broken on disk (see BrokenFragment). The fragment goes
-// back to what it was once the stream has broken, with mend(), so that the
-// film opened again plays on (on Qt's player nothing on disk is broken).
-// Null when the fragment could not be broken.
+// Breaks the player's stream for real, once, soon: where it reads its
+// fragmented film two seconds or so ahead of its place, at a fragment whose
+// header is broken on disk (see BrokenFragment). The fragment goes back to
+// what it was once the stream has broken, with mend(), so that the film
+// opened again plays on. Null when the fragment could not be broken.
 std::unique_ptr<BrokenFragment> breakStreamSoon(MoviePlayer* player, const QString& film) {
-    if (auto* qt = qobject_cast<QtMoviePlayer*>(player)) {
-        breakStreamAtItsNextFrame(qt);
-        return std::make_unique<BrokenFragment>(film, -1);
-    }
     auto broken = std::make_unique<BrokenFragment>(film, static_cast<int>(player->position()) + 3);
     return broken->isBroken() ? std::move(broken) : nullptr;
 }
@@ -103,12 +77,11 @@ protected:
 TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheClock) {
     constexpr double kSeconds = 10.0;
     const QString film = makeH264Clip(media, QStringLiteral("film.mp4"), kSeconds);
-    // For the pipeline player, a film of one-second fragments, each from a
-    // keyframe (a fragment not begun by one could not be sought into), so
-    // that one can be broken while it plays.
-    QStringList layout{"-g", "250"};
-    if (onPipelinePlayer())
-        layout = {"-g", "25", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000"};
+    // A film of one-second fragments, each from a keyframe (a fragment not
+    // begun by one could not be sought into), so that one can be broken
+    // while it plays.
+    const QStringList layout{"-g", "25", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+                             "-frag_duration", "1000000"};
     const QString redThenBlue =
         makeWithFfmpeg(media, QStringLiteral("redblue.mp4"),
                        QStringList{"-f", "lavfi", "-i", "color=c=red:s=320x240:r=25:d=1", "-f", "lavfi", "-i",
@@ -152,7 +125,7 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return isLoaded(second) && runsSettled(primary) && runsSettled(second) &&
-                   !w->transport().startUnderWay() && primary->position() > brokenAt + 0.6 &&
+                   primary->position() > brokenAt + 0.6 &&
                    primary->position() > s.mPlayheadPositionInSeconds - 0.1;
         },
         30000))
@@ -273,11 +246,6 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
-        // While the start is under way the player is on its way to where it
-        // joins the clock and reads as that place; its picture is still the
-        // one it stood on.
-        if (w->transport().startUnderWay())
-            return;
         // A playing picture may be some frames from the clock's reading on
         // a busy machine.
         if (std::abs(shown / 25.0 - clock) > 0.6 * rate)

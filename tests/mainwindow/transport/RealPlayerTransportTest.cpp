@@ -163,7 +163,7 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return runsSettled(primary) && runsSettled(second) && runsSettled(third) &&
-                       !w->transport().startUnderWay() && primary->position() > from + 0.6;
+                       primary->position() > from + 0.6;
             },
             30000))
             << "the players did not play on from " << from;
@@ -260,7 +260,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
                     for (const MoviePlayer* p : offsetPlayers)
                         if (!standsAtItsEnd(p))
                             return false;
-                    return !w->transport().startUnderWay() && runsSettled(primary);
+                    return runsSettled(primary);
                 },
                 30000))
                 << "the offset media did not play to their end while the primary played on";
@@ -269,7 +269,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
             c.seek();
             const double from = s.mPlayheadPositionInSeconds;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return allRun() && !w->transport().startUnderWay() && primary->position() > from + 0.3; },
+                [&] { return allRun() && primary->position() > from + 0.3; },
                 30000))
                 << "the players did not play on from " << from;
             // Readings a few frames apart.
@@ -316,7 +316,7 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     ASSERT_TRUE(primary);
     // The start of the last picture, brought to this thread after the
     // player's own handling of it.
-    const auto shownStart = watchPictureStarts(primary, Qt::AutoConnection);
+    const auto shownStart = watchPictureStarts(primary);
     const auto standsOn = [&](const char* what) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(QTest::qWaitFor(
@@ -629,7 +629,7 @@ TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
         EXPECT_FALSE(slowRanWhenTheClockMoved) << "the clock waited for the slowest player";
         // The players on their way catch up in step.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return allRun() && !w->transport().startUnderWay() && primary->position() > from + 1.2; }, 30000))
+            [&] { return allRun() && primary->position() > from + 1.2; }, 30000))
             << "the players did not play on from " << from;
         double p = 0.0;
         const std::vector<double> steps = readAtOneMoment(primary, {second, third}, &p);

@@ -81,7 +81,6 @@ void TransportFixture::SetUp() {
     Window1::setPlayerFactory([this](MoviePlayerRole role) {
         static const char* const names[] = {"primary", "secondary", "tertiary", "primaryLeft"};
         auto* p = new LoggingPlayer(QString::fromLatin1(names[static_cast<int>(role)]), &log);
-        p->joinsClockFlag = playersJoinClock;
         while (players.size() <= static_cast<int>(role))
             players << nullptr;
         players[static_cast<int>(role)] = p;

@@ -88,8 +88,6 @@ protected:
     double storedPosition(qint64 markerId) const;
     // One tick of the clock timer (the timer itself is stopped).
     void tickClock();
-    // The players made from here on run on the window's clock.
-    bool playersJoinClock = false;
     // Clears every player's call record and the shared log.
     void clearLogs();
 

@@ -718,27 +718,19 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, film);
     ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
+    auto* film1 = qobject_cast<PipelinePlayer*>(editor->MoviePlayer1);
+    ASSERT_TRUE(film1);
+    const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
+    // The film's own player plays its chosen stream, the stereo one (the
+    // second); the routed-audio player is silent.
     const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
     ASSERT_TRUE(chooser);
-    const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-    // On Qt's player the film's own player is silent, and its chosen stream
-    // plays from the routed-audio player; on the pipeline player the film's
-    // own player plays that stream (the second, stereo one), and the
-    // routed-audio player is silent.
     const auto chosenHeard = [&] {
-        if (auto* primary = qobject_cast<const PipelinePlayer*>(editor->MoviePlayer1))
-            return !chooser->isWorking() && primary->playingAudioStream() == 1 && primary->volume() == master &&
-                   editor->MoviePlayer1Left->volume() == 0;
-        const QString chosen = chooser->chosenStreamFile();
-        return !chosen.isEmpty() && editor->MoviePlayer1Left->file() == chosen &&
-               editor->MoviePlayer1Left->hasMovie() && editor->MoviePlayer1->volume() == 0 &&
-               editor->MoviePlayer1Left->volume() == master;
+        return !chooser->isWorking() && film1->playingAudioStream() == 1 && film1->volume() == master &&
+               editor->MoviePlayer1Left->volume() == 0;
     };
-    // A wait that takes in the ffmpeg run that writes the chosen stream.
-    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << editor->MoviePlayer1Left->file().toStdString();
-    if (!onPipelinePlayer()) {
-        EXPECT_EQ(audioChannels(editor->MoviePlayer1Left->file()), QList<int>({2})) << "the stereo stream is heard";
-    }
+    // A wait that takes in the ffprobe run that finds the chosen stream.
+    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << "the chosen stream is not heard";
 
     // A routed setting plays its own file, and native stereo the chosen
     // stream again.
@@ -752,42 +744,33 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     MoviePlayer* left = realPlayer(editor->MoviePlayer1Left);
     MoviePlayer* primary = realPlayer(editor->MoviePlayer1);
     ASSERT_TRUE(left && primary);
-    // The player the chosen stream is heard from.
-    MoviePlayer* heardFrom = onPipelinePlayer() ? primary : left;
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            // The pipeline player is heard as it plays: until there is
-            // enough to tell its tone.
-            return left->isSettled() && primary->isSettled() && heardFrom->position() > 0.3 &&
-                   (!onPipelinePlayer() || !heard.loud().isEmpty());
+            // The player is heard as it plays: until there is enough to
+            // tell its tone.
+            return left->isSettled() && primary->isSettled() && primary->position() > 0.3 &&
+                   !heard.loud().isEmpty();
         },
         30000))
         << "the chosen stream does not play";
     editor->TransportController(ModuleGlobal::TransportControlPause);
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->isSettled() && primary->isSettled(); }, 30000));
     // Played and paused, what is heard is still the chosen stream's tone,
-    // from the one player heard alone.
+    // from the film's own player alone.
     EXPECT_TRUE(chosenHeard()) << "after a play and a pause";
-    if (onPipelinePlayer()) {
-        const QMap<QString, double> loud = heard.loud();
-        EXPECT_FALSE(loud.isEmpty()) << "nothing was heard: " << heard.told();
-        for (auto it = loud.cbegin(); it != loud.cend(); ++it)
-            EXPECT_NEAR(it.value(), 1000.0, 20.0) << it.key().toStdString() << " of " << heard.told();
-    } else {
-        EXPECT_NEAR(toneFrequency(editor->MoviePlayer1Left->file()), 1000.0, 20.0);
-    }
+    const QMap<QString, double> loud = heard.loud();
+    EXPECT_FALSE(loud.isEmpty()) << "nothing was heard: " << heard.told();
+    for (auto it = loud.cbegin(); it != loud.cend(); ++it)
+        EXPECT_NEAR(it.value(), 1000.0, 20.0) << it.key().toStdString() << " of " << heard.told();
     editor->close();
     delete editor;
 }
 
-// The player that is heard from its own file (a routed channel, or the
-// chosen stream of a film with two) gets that file while the preview plays:
-// it starts in step with the picture, not behind it by the time its file
-// takes to load, nor never.
+// The player that is heard from its own file (a routed channel) gets that
+// file while the preview plays: it starts in step with the picture, not
+// behind it by the time its file takes to load, nor never.
 TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture) {
-    if (onPipelinePlayer())
-        GTEST_SKIP() << "the chosen stream is written to a file for Qt's player alone";
     pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     TempDir dir;
@@ -796,21 +779,12 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, film);
     ASSERT_EQ(waitForProcessing(editor), std::optional<bool>(true));
-    const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
-    ASSERT_TRUE(chooser);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !chooser->chosenStreamFile().isEmpty() &&
-                   editor->MoviePlayer1Left->file() == chooser->chosenStreamFile();
-        },
-        90000))
-        << "the chosen stream was not written";
     MoviePlayer* left = realPlayer(editor->MoviePlayer1Left);
     MoviePlayer* primary = realPlayer(editor->MoviePlayer1);
     ASSERT_TRUE(left && primary);
     const auto runs = [](const MoviePlayer* p) { return runsSettled(p); };
     editor->TransportController(ModuleGlobal::TransportControlPlay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(left) && runs(primary); }, 30000)) << "the preview does not play";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs(primary); }, 30000)) << "the preview does not play";
 
     const struct {
         const char* what;
@@ -818,7 +792,6 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
         QString file;
     } changes[] = {
         {"to the right channel", editor->IconSoloPrimaryRight, editor->CurrentTrack.trackAudioRight},
-        {"back to the chosen stream", editor->IconSoloPrimaryRight, chooser->chosenStreamFile()},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
@@ -827,7 +800,7 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
         ASSERT_EQ(left->file(), c.file);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return runs(left) && runs(primary) && !editor->startUnderWay() && primary->position() > from + 0.8;
+                return runs(left) && runs(primary) && primary->position() > from + 0.8;
             },
             30000))
             << "the heard player does not play";
@@ -847,11 +820,6 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
 // stands where the clock puts it; a pause stops the clock and the players
 // where it stood.
 TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
-    // The editor's factory makes pipeline players while this stands.
-    struct PipelineChosen {
-        PipelineChosen() { qputenv("VARDELOS_PLAYER", "pipeline"); }
-        ~PipelineChosen() { qunsetenv("VARDELOS_PLAYER"); }
-    } chosen;
     TrackEditor::setPlayerFactory({});
     TempDir dir;
     const QString film = makeH264Clip(dir, QStringLiteral("film.mp4"), 8.0, QStringLiteral("640x360"),
@@ -893,7 +861,6 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     editor->TransportController(ModuleGlobal::TransportControlPlay);
     ASSERT_TRUE(editor->clock().isRunning());
     EXPECT_DOUBLE_EQ(editor->clock().line().place, 1.0);
-    EXPECT_FALSE(editor->startUnderWay());
     inStep("after play");
     editor->UpdateMoviePosition(4.0);
     EXPECT_DOUBLE_EQ(editor->clock().line().place, 4.0);

@@ -76,51 +76,6 @@ protected:
     TempDir temp;
 };
 
-TEST_F(EditorPreview, OffsetPlayersStartLateOrAtTheirPlace) {
-    const struct {
-        double offset;
-        double primary;
-        bool startsNow;
-        double position;
-        int timerMs;
-    } cases[] = {
-        {-2.5, 1.0, false, 0.0, 1500}, {-2.5, 3.0, true, 0.5, -1},    {0.0, 0.0, true, 0.0, -1},
-        {-0.0015, 0.0, false, 0.0, 1}, {-0.0005, 0.0, false, 0.0, 0}, {4.0, 2.0, true, 6.0, -1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.offset << " at " << c.primary);
-        WindowTrackEditor* editor = openWithMedia(c.offset);
-        p1()->setPosition(c.primary);
-        editor->TransportController(ModuleGlobal::TransportControlPlay);
-        EXPECT_TRUE(editor->mIsPlaying);
-        EXPECT_TRUE(p1()->isPlaying());
-        EXPECT_DOUBLE_EQ(editor->mPositionInSeconds, c.primary);
-        EXPECT_EQ(p2()->isPlaying(), c.startsNow);
-        EXPECT_DOUBLE_EQ(p2()->position(), c.position);
-        EXPECT_EQ(editor->TimerTransportOffset2.isActive(), c.timerMs >= 0);
-        if (c.timerMs >= 0) {
-            EXPECT_EQ(editor->TimerTransportOffset2.interval(), c.timerMs);
-        }
-        EXPECT_FALSE(editor->IconTransportPlayPause1->DrawPlaySymbol);
-        editor->close();
-    }
-}
-
-TEST_F(EditorPreview, PauseLetsAPendingLateStartCome) {
-    WindowTrackEditor* editor = openWithMedia(-0.05);
-    p1()->setPosition(0.0);
-    editor->TransportController(ModuleGlobal::TransportControlPlay);
-    ASSERT_TRUE(editor->TimerTransportOffset2.isActive());
-    editor->TransportController(ModuleGlobal::TransportControlPause);
-    EXPECT_FALSE(editor->mIsPlaying);
-    EXPECT_FALSE(p1()->isPlaying());
-    // The negative sum is handed over as it is.
-    EXPECT_DOUBLE_EQ(p2()->requestedPosition, -0.05);
-    EXPECT_TRUE(editor->IconTransportPlayPause1->DrawPlaySymbol);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return p2()->isPlaying(); }, 10000));
-    EXPECT_FALSE(p1()->isPlaying());
-}
-
 TEST_F(EditorPreview, SkipsLineUpAllPlayersAndKeepThePlayingFlag) {
     WindowTrackEditor* editor = openWithMedia(4.0, -3.0);
     editor->TransportController(ModuleGlobal::TransportControlPlay);
@@ -157,8 +112,9 @@ TEST_F(EditorPreview, PlayPauseButtonFollowsItsSymbol) {
     p1()->advance(2.5);
     mouseDown(editor->IconTransportPlayPause1);
     EXPECT_FALSE(editor->mIsPlaying);
-    EXPECT_DOUBLE_EQ(editor->mPositionInSeconds, 2.5);
-    EXPECT_DOUBLE_EQ(p1Left()->requestedPosition, 2.5);
+    // The preview's clock runs on in real time after it was moved.
+    EXPECT_NEAR(editor->mPositionInSeconds, 2.5, 1e-3);
+    EXPECT_DOUBLE_EQ(p1Left()->requestedPosition, editor->mPositionInSeconds);
 }
 
 TEST_F(EditorPreview, DraggingTheBarMovesThePreview) {
