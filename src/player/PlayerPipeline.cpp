@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -167,6 +168,45 @@ GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
     return GST_FLOW_OK;
 }
 
+// A late picture makes the picture sink ask upstream for fewer frames (a
+// QoS event with how late it was). A video decoder skips twice the
+// lateness past the frame (GStreamer's usual estimate of the next frame it
+// can make in time): after a moment in which the machine held the pipeline
+// back, or a start a little late, the picture stood on its last frame for
+// as long again as it had been late (0.4 s held back, 0.45 s more standing),
+// although the decoder could have shown the clock's frame as soon as it ran
+// again. The decoder is told half the lateness, so that it skips to the
+// clock's frame and the next; a decoder still late after that is told again.
+// The converters between the decoder and the sink see the sink's own events.
+struct LateFrames {
+    static GstPadProbeReturn onEvent(GstPad*, GstPadProbeInfo* info, gpointer) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_QOS)
+            return GST_PAD_PROBE_OK;
+        GstQOSType type;
+        gdouble proportion;
+        GstClockTimeDiff diff;
+        GstClockTime timestamp;
+        gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
+        if (diff <= 0 || type == GST_QOS_TYPE_THROTTLE)
+            return GST_PAD_PROBE_OK;
+        GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_qos(type, proportion, diff / 2, timestamp);
+        gst_event_unref(event);
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
+        return;
+    if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &LateFrames::onEvent, nullptr, nullptr);
+        gst_object_unref(pad);
+    }
+}
+
 void dropTarget(gpointer data) {
     delete static_cast<SinkTarget*>(data);
 }
@@ -299,6 +339,7 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             fitTo(feed.size());
             g_object_set(mPlaybin, "video-sink", video, nullptr);
             mFrames->watch(mPlaybin);
+            g_signal_connect(mPlaybin, "deep-element-added", G_CALLBACK(watchVideoDecoder), nullptr);
         }
     }
     g_object_set(mPlaybin, "uri", uri.constData(), "flags", flags, "audio-sink", makeAudioSink(), nullptr);

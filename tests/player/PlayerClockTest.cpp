@@ -10,7 +10,9 @@
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -145,4 +147,49 @@ TEST(PlayerClock, QuickCyclesNeverHoldTheGuiThread) {
     // machine.
     EXPECT_LT(probe.longestHeldMs(), 50.0);
     EXPECT_LT(probe.largestAnswerMs(), 400.0);
+}
+
+// The machine holds the whole program back for a while (here it is stopped
+// outright, as an overloaded machine or a debugger does): the frames due
+// meanwhile come late and are dropped. Once the program runs again the
+// picture catches up with the clock within a few frames, rather than stand
+// on its last frame for as long again as it was held.
+TEST(PlayerClock, APictureHeldBackCatchesUpWithTheClockOnceTheMachineLetsIt) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "854x480");
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(480, 270);
+    ASSERT_TRUE(openPaused(player, film));
+    PlayerClock clock;
+    double worstCatchUp = 0.0;
+    for (const double from : {1.0, 5.0}) {
+        SCOPED_TRACE(from);
+        clock.start(from);
+        player.playOnClock(clock, 0.0);
+        ASSERT_TRUE(waitPlayingForReal(player));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() > from + 0.5; }, 10000));
+        QProcess holder;
+        holder.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.4; kill -CONT %1")
+                                                .arg(QCoreApplication::applicationPid())});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return holder.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(holder.exitCode(), 0);
+        // Running again: within a frame of the clock, give or take the
+        // frame on its way.
+        QElapsedTimer sinceHeld;
+        sinceHeld.start();
+        const auto withClock = [&] {
+            const qint64 start = player.pictureView()->shownFrameStartUs();
+            return start >= 0 && std::fabs(start / 1e6 - clock.now()) < 0.08;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(withClock, 10000)) << "the picture never came back to the clock";
+        worstCatchUp = std::max(worstCatchUp, sinceHeld.elapsed() / 1e3);
+        clock.stop();
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
+    }
+    std::printf("[ figures  ] the picture back with the clock %.0f ms after the program ran again\n",
+                worstCatchUp * 1e3);
+    EXPECT_LT(worstCatchUp, 0.2);
 }
