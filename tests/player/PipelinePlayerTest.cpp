@@ -304,7 +304,8 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
 // Pictures come out in the film's own colours, turned from Y'CbCr by the
 // matrix and range its stream tells: one flat colour and one grey, each
 // film made losslessly with exact levels (an MKV: its range reaches the
-// decoder, an MP4's does not). The colours expected are the standard
+// decoder, an MP4's does not), 70 pixels wide so that a row does not end
+// on a whole run of eight. The colours expected are the standard
 // conversions of those levels; a wrong matrix or range is off by 6 to 14.
 TEST(PipelinePlayer, DrawsTheFilmsOwnColours) {
     struct Colour {
@@ -328,7 +329,7 @@ TEST(PipelinePlayer, DrawsTheFilmsOwnColours) {
     for (const Colour& colour : colours) {
         SCOPED_TRACE(colour.name);
         const bool full = QLatin1String(colour.range) == QLatin1String("pc");
-        const QString levels = QStringLiteral("color=c=black:size=64x48:rate=25:duration=1,format=%1,"
+        const QString levels = QStringLiteral("color=c=black:size=70x48:rate=25:duration=1,format=%1,"
                                               "geq=lum=%2:cb=%3:cr=%4")
                                    .arg(full ? "yuvj420p" : "yuv420p")
                                    .arg(colour.y)
