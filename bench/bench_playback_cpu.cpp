@@ -3,7 +3,7 @@
 // size of the window's picture: a 1920x1080 25 fps H.264 film with a tone,
 // played as a track of the real window for 12 s, then the same 12 s by
 // gst-launch-1.0 (playbin, the picture scaled to the view's size into
-// ximagesink, the sound into fakesink), alternated three times. Then the
+// ximagesink, the sound into fakesink), alternated five times. Then the
 // share of a core the program takes while it stands paused on the film.
 // Aims: playing at most 1.3 times the plain pipeline's share; paused at
 // most 1 % of a core.
@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +36,7 @@ namespace {
 constexpr double kSeconds = 60.0;
 constexpr int kWarmUpMs = 3000;
 constexpr int kMeasureMs = 12000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // The CPU seconds a process has used so far (user and system), from
 // /proc; a negative number when it cannot be read.
@@ -79,6 +80,15 @@ double plainPipelineShare(const QString& film, const QSize& view) {
     return 100.0 * (after - before) / seconds;
 }
 
+// The machine's load averages (1, 5 and 15 minutes), as /proc tells them:
+// the shares are fair against each other only on a machine equally busy.
+QByteArray machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 // The program's share of a core over the measure.
 double programShare(int ms) {
     QElapsedTimer wall;
@@ -96,6 +106,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty()) {
         std::fprintf(stderr, "gst-launch-1.0 is not installed (Debian's gstreamer1.0-tools)\n");
+        return 1;
+    }
+    // Without ximagesink the plain pipeline still runs, but its pictures go
+    // nowhere: it would neither convert nor scale them, and cost a fraction.
+    if (QProcess::execute(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("--exists"), QStringLiteral("ximagesink")}) !=
+        0) {
+        std::fprintf(stderr, "GStreamer's ximagesink is not installed (Debian's gstreamer1.0-x)\n");
         return 1;
     }
     QTemporaryDir folder;
@@ -124,7 +141,9 @@ int main(int argc, char** argv) {
     std::printf("player: %s, picture %dx%d\n", primary->metaObject()->className(), view.width(), view.height());
     std::printf("%-6s %16s %16s %8s\n", "round", "window % core", "plain % core", "ratio");
 
+    std::printf("load: %s\n", machineLoad().constData());
     double worstRatio = 0.0;
+    std::vector<double> ratios;
     for (int round = 1; round <= kRounds; ++round) {
         // Each round plays from the start, so the film never runs out.
         window->transport().UpdateMoviePosition(0.0);
@@ -137,12 +156,15 @@ int main(int argc, char** argv) {
         const double plainShare = plainPipelineShare(film, view);
         const double ratio = plainShare > 0.0 ? windowShare / plainShare : -1.0;
         worstRatio = std::max(worstRatio, ratio);
+        ratios.push_back(ratio);
         std::printf("%-6d %16.1f %16.1f %8.2f\n", round, windowShare, plainShare, ratio);
         std::fflush(stdout);
     }
     runEventLoopFor(2000);
     const double paused = programShare(10000);
-    std::printf("worst ratio: %.2f (aim: at most 1.3)\n", worstRatio);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("worst ratio: %.2f (aim: at most 1.3); median %.2f\n", worstRatio, ratios[ratios.size() / 2]);
+    std::printf("load: %s\n", machineLoad().constData());
     std::printf("paused on the film: %.2f %% of a core (aim: at most 1)\n", paused);
     delete window;
     return 0;

@@ -191,11 +191,17 @@ void PictureView::clear() {
 
 void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (mShown.image.isNull())
+    if (mShown.image.isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
+    // Black only where the picture does not cover: filling the whole view
+    // first would write each frame's pixels twice.
     const QSize size = mShown.image.size();
-    painter.drawImage(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), mShown.image);
+    const QRect picture(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    for (const QRect& border : QRegion(rect()).subtracted(picture))
+        painter.fillRect(border, Qt::black);
+    painter.drawImage(picture.topLeft(), mShown.image);
 }
 
 void PictureView::resizeEvent(QResizeEvent* event) {

@@ -301,6 +301,58 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
     EXPECT_NEAR(shown / 25.0, player.position(), 0.3);
 }
 
+// Pictures come out in the film's own colours, turned from Y'CbCr by the
+// matrix and range its stream tells: one flat colour and one grey, each
+// film made losslessly with exact levels (an MKV: its range reaches the
+// decoder, an MP4's does not), 70 pixels wide so that a row does not end
+// on a whole run of eight. The colours expected are the standard
+// conversions of those levels; a wrong matrix or range is off by 6 to 14.
+TEST(PipelinePlayer, DrawsTheFilmsOwnColours) {
+    struct Colour {
+        const char* name;
+        const char* matrix;
+        const char* range;
+        int y, cb, cr;
+        QColor expected;
+    };
+    const Colour colours[] = {
+        {"BT.601 studio range", "smpte170m", "tv", 120, 100, 170, QColor(188, 98, 65)},
+        {"BT.601 full range", "smpte170m", "pc", 120, 100, 170, QColor(179, 100, 70)},
+        {"BT.709 studio range", "bt709", "tv", 120, 100, 170, QColor(196, 105, 62)},
+        {"BT.709 full range", "bt709", "pc", 120, 100, 170, QColor(186, 106, 68)},
+        {"grey, studio range", "bt709", "tv", 200, 128, 128, QColor(214, 214, 214)},
+        {"grey, full range", "bt709", "pc", 200, 128, 128, QColor(200, 200, 200)},
+    };
+    TempDir dir;
+    PipelinePlayer player(true);
+    int made = 0;
+    for (const Colour& colour : colours) {
+        SCOPED_TRACE(colour.name);
+        const bool full = QLatin1String(colour.range) == QLatin1String("pc");
+        const QString levels = QStringLiteral("color=c=black:size=70x48:rate=25:duration=1,format=%1,"
+                                              "geq=lum=%2:cb=%3:cr=%4")
+                                   .arg(full ? "yuvj420p" : "yuv420p")
+                                   .arg(colour.y)
+                                   .arg(colour.cb)
+                                   .arg(colour.cr);
+        const QString file = makeWithFfmpeg(dir, QStringLiteral("colour-%1.mkv").arg(made++),
+                                            {"-f", "lavfi", "-i", levels, "-c:v", "libx264", "-qp", "0",
+                                             "-colorspace", colour.matrix, "-color_primaries", colour.matrix,
+                                             "-color_trc", colour.matrix, "-color_range", colour.range});
+        ASSERT_FALSE(file.isEmpty());
+        ASSERT_TRUE(openPaused(player, file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !player.pictureView()->picture().isNull(); }, 5000));
+        const QImage picture = player.pictureView()->picture();
+        for (const QPoint at : {QPoint(picture.width() / 2, picture.height() / 2), QPoint(0, 0),
+                                QPoint(picture.width() - 1, picture.height() - 1)}) {
+            const QColor seen = picture.pixelColor(at);
+            EXPECT_NEAR(seen.red(), colour.expected.red(), 2) << at.x() << "," << at.y();
+            EXPECT_NEAR(seen.green(), colour.expected.green(), 2) << at.x() << "," << at.y();
+            EXPECT_NEAR(seen.blue(), colour.expected.blue(), 2) << at.x() << "," << at.y();
+        }
+    }
+}
+
 // The chosen audio stream is the one heard: what the sink receives is that
 // stream's tone, whether it was chosen before the file opened, while it
 // loads (as the window's probe of the file answers) or after it had loaded
