@@ -167,7 +167,10 @@ protected:
 };
 
 TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChangesOfTrack) {
-    constexpr double kSeconds = 10.0;
+    // Long enough that the films still play after each move's checks, which
+    // a busy machine can stretch over several seconds.
+    constexpr double kSeconds = 20.0;
+    const QString length = QString::number(kSeconds);
     // 1080p, a keyframe every 2 s, B-frames, with sound.
     const QString big = makeH264Clip(media, QStringLiteral("big.mp4"), kSeconds, QStringLiteral("1920x1080"),
                                      {"-preset", "veryfast", "-g", "50", "-keyint_min", "50", "-bf", "2"});
@@ -175,10 +178,10 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
                                        QStringLiteral("854x480"), {"-preset", "veryfast", "-g", "25"});
     const QString silentFilm =
         makeWithFfmpeg(media, QStringLiteral("silent.mp4"),
-                       {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=10", "-c:v", "libx264",
+                       {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=" + length, "-c:v", "libx264",
                         "-pix_fmt", "yuv420p"});
     const QString tone = makeWithFfmpeg(media, QStringLiteral("tone.wav"),
-                                        {"-f", "lavfi", "-i", "sine=frequency=440:duration=10"});
+                                        {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + length});
     ASSERT_MADE(big, small, silentFilm, tone);
     const qint64 films = addTrack(QStringLiteral("Three films"), 1, big, kSeconds, 25);
     const qint64 silent = addTrack(QStringLiteral("Silent film"), 2, silentFilm, kSeconds, 25);
