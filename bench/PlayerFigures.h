@@ -276,19 +276,6 @@ inline bool makeVariableRateFilmForBench(const QString& out, double seconds, int
                              600000);
 }
 
-// The frame a picture of a numbered film shows; -1 for no picture.
-inline qint64 numberOfFigurePicture(const QImage& picture) {
-    if (picture.isNull())
-        return -1;
-    qint64 number = 0;
-    for (int bit = 0; bit < 10; ++bit) {
-        const int x = static_cast<int>((bit + 0.5) * picture.width() / 10);
-        if (picture.pixelColor(x, picture.height() / 2).green() > 128)
-            number |= qint64(1) << bit;
-    }
-    return number;
-}
-
 // The frames of a numbered film as ffmpeg decodes it (its own reading of
 // the container, edit lists applied): each frame's start in the film's
 // time and the number its picture shows, in order of time. The film's time
@@ -378,5 +365,29 @@ inline Window1* openFiguresWindow(AddTracks addTracks) {
     addTracks();
     Window1* w = Window1::instance();
     w->show();
+    return w;
+}
+
+// The main window with the three films of makeThreeFilmsForBench() as one
+// track at frame format 25 (the second at +3 s, the third at -6 s: it begins
+// after the playhead until the clock reaches 6 s), loaded, each film in a
+// pipeline player; null, having said why, when it is not so.
+inline Window1* openThreeFilmsWindow(const QString& folder, double seconds) {
+    const QStringList films = makeThreeFilmsForBench(folder, seconds);
+    if (films.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg could not make the films\n");
+        return nullptr;
+    }
+    qint64 track = 0;
+    Window1* w = openFiguresWindow(
+        [&] { track = addFilmsTrack(1, 25, seconds, films[0], films[1], 3.0, films[2], -6.0); });
+    if (!w || !QTest::qWaitFor([&] { return trackLoaded(w, track); }, 60000)) {
+        std::fprintf(stderr, "the track did not load\n");
+        return nullptr;
+    }
+    if (filmPlayers(w).size() < 3) {
+        std::fprintf(stderr, "the window's players are not the pipeline player\n");
+        return nullptr;
+    }
     return w;
 }

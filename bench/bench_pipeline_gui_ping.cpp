@@ -107,21 +107,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTemporaryDir folder;
-    const QStringList films = makeThreeFilmsForBench(folder.path(), kSeconds);
-    if (films.isEmpty()) {
-        std::fprintf(stderr, "ffmpeg could not make the films\n");
+    Window1* w = openThreeFilmsWindow(folder.path(), kSeconds);
+    if (!w)
         return 1;
-    }
-    qint64 track = 0;
-    Window1* w = openFiguresWindow(
-        [&] { track = addFilmsTrack(1, 25, kSeconds, films[0], films[1], 3.0, films[2], -6.0); });
-    if (!w || !QTest::qWaitFor([&] { return trackLoaded(w, track); }, 60000) ||
-        !QTest::qWaitForWindowExposed(w, 10000)) {
-        std::fprintf(stderr, "the track did not load\n");
-        return 1;
-    }
-    if (filmPlayers(w).size() < 3) {
-        std::fprintf(stderr, "the window's players are not the pipeline player\n");
+    if (!QTest::qWaitForWindowExposed(w, 10000)) {
+        std::fprintf(stderr, "the window was not shown\n");
         return 1;
     }
     Window1State& s = w->state();

@@ -86,22 +86,9 @@ int main(int argc, char** argv) {
     const int wanted = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
     const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
     QTemporaryDir folder;
-    const QStringList films = makeThreeFilmsForBench(folder.path(), kSeconds);
-    if (films.isEmpty()) {
-        std::fprintf(stderr, "ffmpeg could not make the films\n");
+    Window1* w = openThreeFilmsWindow(folder.path(), kSeconds);
+    if (!w)
         return 1;
-    }
-    qint64 track = 0;
-    Window1* w = openFiguresWindow(
-        [&] { track = addFilmsTrack(1, 25, kSeconds, films[0], films[1], 3.0, films[2], -6.0); });
-    if (!w || !QTest::qWaitFor([&] { return trackLoaded(w, track); }, 60000)) {
-        std::fprintf(stderr, "the track did not load\n");
-        return 1;
-    }
-    if (filmPlayers(w).size() < 3) {
-        std::fprintf(stderr, "the window's players are not the pipeline player\n");
-        return 1;
-    }
     Window1State& s = w->state();
     Window1Transport& transport = w->transport();
     const PlayerClock& clock = transport.clock();

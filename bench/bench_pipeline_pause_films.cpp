@@ -26,6 +26,7 @@
 // loops beside it: 0 unless told; only the films whose names hold a text):
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_pause_films [rounds] [busy-loops] [film]
 #include "PlayerFigures.h"
+#include "mainwindow/support/RealPlayerMedia.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
         std::vector<qint64> shown;
         const QMetaObject::Connection watch = QObject::connect(view, &PictureView::pictureShown, view, [&] {
             if (recording)
-                shown.push_back(numberOfFigurePicture(view->picture()));
+                shown.push_back(numberOfPicture(view->picture()));
         });
         const auto stands = [&] { return primary->isSettled() && primary->state() == PipelinePlayer::State::Paused; };
         // Waits until the view shows the clock's frame, settled: the ms it took, or -1.
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
             const bool came = QTest::qWaitFor(
                 [&] {
                     *expected = film.frames.numberAt(s.mPlayheadPositionInSeconds);
-                    return stands() && numberOfFigurePicture(view->picture()) == *expected;
+                    return stands() && numberOfPicture(view->picture()) == *expected;
                 },
                 kSettleMs);
             return came ? since.nsecsElapsed() / 1e6 : -1.0;
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
                     transport.TransportController(ModuleGlobal::TransportControlPause);
                     continue;
                 }
-                const qint64 standing = numberOfFigurePicture(view->picture());
+                const qint64 standing = numberOfPicture(view->picture());
                 shown.clear();
                 recording = true;
                 QElapsedTimer since;
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
                     ++pauseNever;
                     wrongs << QStringLiteral("pause at %1 s: frame %2 for %3 after 5 s")
                                   .arg(s.mPlayheadPositionInSeconds, 0, 'f', 3)
-                                  .arg(numberOfFigurePicture(view->picture()))
+                                  .arg(numberOfPicture(view->picture()))
                                   .arg(expected);
                 } else {
                     pauseSettle.push_back(took);
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
                     ++seekNever;
                     wrongs << QStringLiteral("seek to %1 s: frame %2 for %3 after 5 s")
                                   .arg(s.mPlayheadPositionInSeconds, 0, 'f', 3)
-                                  .arg(numberOfFigurePicture(view->picture()))
+                                  .arg(numberOfPicture(view->picture()))
                                   .arg(expected);
                 } else {
                     seekSettle.push_back(seekTook);
