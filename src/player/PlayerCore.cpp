@@ -20,18 +20,6 @@ constexpr qint64 kStartMarginNs = 40'000'000;
 // A start on a clock that has passed the player's place by more than this
 // seeks again, further ahead, rather than start late.
 constexpr qint64 kMostLateStartNs = 120'000'000;
-// An end of the stream this long before the file's duration is damage.
-constexpr double kEarlyEndSec = 1.0;
-// Errors one after the other, each within a few seconds of the one before,
-// before the player gives up on its file.
-constexpr int kMostErrorsInRow = 8;
-constexpr qint64 kErrorsApartNs = 3'000'000'000;
-// A break within this long of the one before is of the same damage, and
-// the film's end within it means the damage runs to the end.
-constexpr qint64 kPastDamageUs = 2'000'000;
-// The last picture of a stream that broke while playing stands this much
-// of the film at most: then it is no longer of the clock's place.
-constexpr double kStalePictureSec = 0.25;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -127,10 +115,8 @@ void PlayerCore::open(const QString& file) {
     mFile = file;
     mWant.placeGiven = false;
     mLoadedOnce = false;
-    mGaveUp = false;
-    mDamageSinceUs = -1;
+    mDamage.reset();
     mAudioReloads = 0;
-    mErrorsInRow = 0;
     mPlace = mSegmentPlace = 0.0;
     {
         std::lock_guard lock(mShared->mutex);
@@ -244,10 +230,8 @@ void PlayerCore::fitTo(QSize size) {
 void PlayerCore::advance() {
     // Played again after it gave up on a file that had played: the file
     // is opened anew, at the place asked for meanwhile.
-    if (mState == State::Failed && mGaveUp && mWant.play) {
-        mGaveUp = false;
-        mErrorsInRow = 0;
-        mDamageSinceUs = -1;
+    if (mState == State::Failed && mDamage.hasGivenUp() && mWant.play) {
+        mDamage.reset();
         if (mWant.placeGiven)
             mPlace = mWant.place;
         build();
@@ -312,7 +296,7 @@ void PlayerCore::build() {
 }
 
 void PlayerCore::teardown() {
-    mDamageRetry.cancel();
+    mDamage.retry().cancel();
     mLengthScan.reset();
     mLengthScanned = false;
     mPipeline.reset();
@@ -562,7 +546,7 @@ void PlayerCore::onEnd() {
         return;
     const double at = positionNow();
     const double known = mShared->longestDuration();
-    if (known > 0.0 && at < known - kEarlyEndSec) {
+    if (DamageWatch::endsEarly(at, known)) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
                  qUtf8Printable(mFile), at, known);
         playOnPastDamage(false);
@@ -570,11 +554,11 @@ void PlayerCore::onEnd() {
     }
     // Its tries past the damage met it again up to the film's end: nothing
     // after the damage could be played.
-    if (inDamage()) {
+    if (mDamage.inDamage(g_get_monotonic_time())) {
         giveUp(QStringLiteral("The file \"%1\" cannot be played on: it broke at %2 s, and nothing after that "
                               "could be read up to its end")
                    .arg(QFileInfo(mFile).fileName())
-                   .arg(mDamageFrom, 0, 'f', 1));
+                   .arg(mDamage.damageFrom(), 0, 'f', 1));
         return;
     }
     pause();
@@ -596,10 +580,8 @@ void PlayerCore::onError(const QString& message) {
         playOnPastDamage(true);
         return;
     }
-    const qint64 now = clockNow();
-    mErrorsInRow = now - mLastErrorNs < kErrorsApartNs ? mErrorsInRow + 1 : 1;
-    mLastErrorNs = now;
-    if (mErrorsInRow > kMostErrorsInRow) {
+    mDamage.errorAt(clockNow());
+    if (mDamage.tooManyErrors()) {
         fail(QStringLiteral("The file \"%1\" cannot be played on: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
@@ -613,9 +595,7 @@ void PlayerCore::onError(const QString& message) {
 // seek (after an end) or the file opened anew (after an error). It gives
 // up only where its tries meet the damage up to the film's end.
 void PlayerCore::playOnPastDamage(bool broken) {
-    if (!inDamage())
-        mDamageFrom = positionNow();
-    mDamageSinceUs = g_get_monotonic_time();
+    mDamage.broke(positionNow(), g_get_monotonic_time());
     mShared->markRecovering();
     keepLine();
     mLateStarts = 0;
@@ -633,13 +613,13 @@ void PlayerCore::playOnPastDamage(bool broken) {
         double rate;
         {
             std::lock_guard lock(mShared->mutex);
-            rate = mShared->rate > 0.0 ? mShared->rate : 1.0;
+            rate = mShared->rate;
         }
-        mOwnThread->postLater(static_cast<int>(kStalePictureSec / rate * 1000.0),
+        mOwnThread->postLater(DamageWatch::stalePictureMs(rate),
                               [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
     }
     setState(broken ? State::Loading : State::Seeking);
-    mDamageRetry.schedule(*mOwnThread, clockNow(), [this, broken] {
+    mDamage.retry().schedule(*mOwnThread, clockNow(), [this, broken] {
         if (broken) {
             build();
         } else {
@@ -654,7 +634,7 @@ void PlayerCore::playOnPastDamage(bool broken) {
 // further on each time the same place fails again.
 void PlayerCore::recover() {
     mShared->markRecovering();
-    rebuild(0.2 * (mErrorsInRow - 1));
+    rebuild(mDamage.pausedFurther());
 }
 
 // Plays on the time line it follows, joined anew; its own as it ran when
@@ -685,10 +665,6 @@ void PlayerCore::rebuild(double pausedFurther) {
     build();
 }
 
-bool PlayerCore::inDamage() const {
-    return mDamageSinceUs >= 0 && g_get_monotonic_time() - mDamageSinceUs < kPastDamageUs;
-}
-
 // Gives up on a file that played: it stands where it got to, with no
 // picture, and opens the file anew when it is played again.
 void PlayerCore::giveUp(const QString& message) {
@@ -697,7 +673,7 @@ void PlayerCore::giveUp(const QString& message) {
     mWant.line = nullptr;
     mFeed.blank();
     fail(message);
-    mGaveUp = true;
+    mDamage.gaveUp();
 }
 
 void PlayerCore::fail(const QString& message) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "player/DamageWatch.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerShared.h"
-#include "player/RetryPacer.h"
 
 #include <QString>
 #include <functional>
@@ -83,9 +83,6 @@ private:
     void rebuild(double pausedFurther);
     void fail(const QString& message);
     void giveUp(const QString& message);
-    // Its stream broke at damage a moment ago, and it has not played on
-    // past it since.
-    bool inDamage() const;
     qint64 clockNow() const;
     void setPlayingAudio(int stream);
     double positionNow();
@@ -131,14 +128,6 @@ private:
     bool mEndTold = false;
     bool mTellRecovered = false;
     bool mReopening = false;
-    // Tries past damage while playing, a few a second at most.
-    RetryPacer mDamageRetry{250'000'000};
-    // The damage last met: where the player was when it first broke there,
-    // and when it last broke (µs of the monotonic time; -1 for none).
-    double mDamageFrom = 0.0;
-    qint64 mDamageSinceUs = -1;
-    // It gave up on a file that had played.
-    bool mGaveUp = false;
-    int mErrorsInRow = 0;
-    qint64 mLastErrorNs = 0;
+    // The damage met and the errors in a row, and the tries past them.
+    DamageWatch mDamage;
 };
