@@ -5,9 +5,7 @@
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QtDebug>
 #include <gst/gst.h>
 #include <algorithm>
@@ -28,22 +26,10 @@ qint64 toNs(double seconds) {
 
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
-      mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {
-    gst_init(nullptr, nullptr);
-    // Until the player joins a window's clock it keeps time on the system's
-    // monotonic clock.
-    mClock = gst_system_clock_obtain();
-    std::lock_guard lock(mShared->mutex);
-    mShared->clock = GST_CLOCK(gst_object_ref(mClock));
-}
+      mLink(mShared), mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {}
 
 PlayerCore::~PlayerCore() {
     teardown();
-    std::lock_guard lock(mShared->mutex);
-    if (mShared->clock)
-        gst_object_unref(mShared->clock);
-    mShared->clock = nullptr;
-    gst_object_unref(mClock);
 }
 
 void PlayerCore::retire(std::unique_ptr<PlayerCore> core) {
@@ -65,47 +51,11 @@ void PlayerCore::post(std::function<void(PlayerCore&)> request) {
     });
 }
 
-qint64 PlayerCore::clockNow() const {
-    return static_cast<qint64>(gst_clock_get_time(mClock));
-}
-
-void PlayerCore::setPlayingAudio(int stream) {
-    std::lock_guard lock(mShared->mutex);
-    mShared->playingAudio = stream;
-}
-
-double PlayerCore::positionNow() {
-    const qint64 now = clockNow();
-    std::lock_guard lock(mShared->mutex);
-    return mShared->positionAt(now);
-}
-
-void PlayerCore::notify(void (PipelinePlayer::*signal)()) {
-    tell([signal](PipelinePlayer& player) { (player.*signal)(); });
-}
-
-void PlayerCore::tell(std::function<void(PipelinePlayer&)> report) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [shared = mShared, report = std::move(report)] {
-            if (shared->player)
-                report(*shared->player);
-        },
-        Qt::QueuedConnection);
-}
-
 void PlayerCore::setState(State state) {
     if (state == mState)
         return;
     mState = state;
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->state = state;
-    }
-    notify(&PipelinePlayer::coreChanged);
+    mLink.setState(state);
 }
 
 // --- Requests -------------------------------------------------------------
@@ -195,16 +145,8 @@ void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, 
     mWant.lineChanged = true;
     mLateStarts = 0;
     mWant.placeGiven = false;
-    if (clock != mClock) {
-        gst_object_unref(mClock);
-        mClock = GST_CLOCK(gst_object_ref(clock));
-        if (mPipeline)
-            mPipeline->useClock(mClock);
-        std::lock_guard lock(mShared->mutex);
-        gst_object_unref(mShared->clock);
-        mShared->clock = GST_CLOCK(gst_object_ref(mClock));
-        mShared->running = false;
-    }
+    if (mLink.useClock(clock) && mPipeline)
+        mPipeline->useClock(mLink.clock());
 }
 
 void PlayerCore::fitTo(QSize size) {
@@ -246,9 +188,9 @@ void PlayerCore::advance() {
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
             if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying()))
-                seekTo(line.placeAt(clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
+                seekTo(line.placeAt(mLink.clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
         } else if (mWant.placeGiven || rate != mRate) {
-            const double place = mWant.placeGiven ? mWant.place : positionNow();
+            const double place = mWant.placeGiven ? mWant.place : mLink.positionNow();
             mWant.placeGiven = false;
             if (!stepTo(place, rate))
                 seekTo(place, rate);
@@ -270,7 +212,7 @@ void PlayerCore::advance() {
 }
 
 void PlayerCore::build() {
-    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mClock);
+    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
         return;
@@ -288,7 +230,7 @@ void PlayerCore::build() {
     // picture is never of the place.
     if (mLoadedOnce)
         mPipeline->showPrerolls(false);
-    mSeekStartedNs = clockNow();
+    mSeekStartedNs = mLink.clockNow();
     mUnplaced = true;
     setState(State::Loading);
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
@@ -300,7 +242,7 @@ void PlayerCore::teardown() {
     mLengthScan.reset();
     mLengthScanned = false;
     mPipeline.reset();
-    setPlayingAudio(-1);
+    mLink.setPlayingAudio(-1);
     setState(State::Idle);
 }
 
@@ -336,7 +278,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
             mShared->rate = rate;
         }
     }
-    mSeekStartedNs = clockNow();
+    mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     if (!mPipeline->seek(toNs(from), rate)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
@@ -361,7 +303,7 @@ bool PlayerCore::stepTo(double place, double rate) {
     if (frames == 0)
         return true;
     mPipeline->frames().holdPlace(toNs(place));
-    mSeekStartedNs = clockNow();
+    mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     if (!mPipeline->step(frames)) {
         setState(State::Paused);
@@ -394,7 +336,7 @@ bool PlayerCore::seekToHeldFrame() {
 // place too long ago to start late.
 bool PlayerCore::startPlaying() {
     GstElement* pipe = mPipeline->element();
-    const qint64 now = clockNow();
+    const qint64 now = mLink.clockNow();
     qint64 at;
     if (mWant.line) {
         const PlayerClock::Line line = mWant.line();
@@ -436,7 +378,7 @@ bool PlayerCore::startPlaying() {
 
 void PlayerCore::pause() {
     mPipeline->pause();
-    mPlace = positionNow();
+    mPlace = mLink.positionNow();
     mShared->stand(mPlace);
     setState(State::Paused);
 }
@@ -456,13 +398,13 @@ bool PlayerCore::onMessage(GstMessage* message) {
         } else if (mState == State::Seeking) {
             // A step is no measure of a seek's preroll.
             if (!mStepped)
-                mShared->learnLead((clockNow() - mSeekStartedNs) * 1e-9);
+                mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
             setState(State::Paused);
-            mShared->markRecovered(clockNow());
+            mShared->markRecovered(mLink.clockNow());
             mFeed.seekLanded(mPlace);
             if (mTellRecovered) {
                 mTellRecovered = false;
-                notify(&PipelinePlayer::coreRecovered);
+                mLink.notify(&PipelinePlayer::coreRecovered);
             }
         }
         advance();
@@ -470,7 +412,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_STREAM_START: {
         learnPipelineDuration();
-        notify(&PipelinePlayer::coreChanged);
+        mLink.notify(&PipelinePlayer::coreChanged);
         break;
     }
     case GST_MESSAGE_EOS:
@@ -500,7 +442,7 @@ void PlayerCore::onLoaded() {
         return;
     }
     mShared->learnDuration(mPipeline->queryDuration(), true);
-    setPlayingAudio(mPipeline->currentAudioStream());
+    mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     if (!recovering)
         scanLength();
@@ -516,7 +458,7 @@ void PlayerCore::onLoaded() {
         mWant.lineChanged = true;
     mTellRecovered = recovering && !mReopening;
     mReopening = false;
-    notify(&PipelinePlayer::coreChanged);
+    mLink.notify(&PipelinePlayer::coreChanged);
 }
 
 // The pipeline's length, unless the scan has read it exactly: a parser's
@@ -537,14 +479,14 @@ void PlayerCore::scanLength() {
             std::lock_guard lock(mShared->mutex);
             mShared->pipelineDuration = seconds;
         }
-        notify(&PipelinePlayer::coreChanged);
+        mLink.notify(&PipelinePlayer::coreChanged);
     });
 }
 
 void PlayerCore::onEnd() {
     if (mState != State::Playing)
         return;
-    const double at = positionNow();
+    const double at = mLink.positionNow();
     const double known = mShared->longestDuration();
     if (DamageWatch::endsEarly(at, known)) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
@@ -566,7 +508,7 @@ void PlayerCore::onEnd() {
     mWant.line = nullptr;
     if (!mEndTold) {
         mEndTold = true;
-        notify(&PipelinePlayer::coreReachedEnd);
+        mLink.notify(&PipelinePlayer::coreReachedEnd);
     }
 }
 
@@ -580,7 +522,7 @@ void PlayerCore::onError(const QString& message) {
         playOnPastDamage(true);
         return;
     }
-    mDamage.errorAt(clockNow());
+    mDamage.errorAt(mLink.clockNow());
     if (mDamage.tooManyErrors()) {
         fail(QStringLiteral("The file \"%1\" cannot be played on: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
@@ -595,7 +537,7 @@ void PlayerCore::onError(const QString& message) {
 // seek (after an end) or the file opened anew (after an error). It gives
 // up only where its tries meet the damage up to the film's end.
 void PlayerCore::playOnPastDamage(bool broken) {
-    mDamage.broke(positionNow(), g_get_monotonic_time());
+    mDamage.broke(mLink.positionNow(), g_get_monotonic_time());
     mShared->markRecovering();
     keepLine();
     mLateStarts = 0;
@@ -619,7 +561,7 @@ void PlayerCore::playOnPastDamage(bool broken) {
                               [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
     }
     setState(broken ? State::Loading : State::Seeking);
-    mDamage.retry().schedule(*mOwnThread, clockNow(), [this, broken] {
+    mDamage.retry().schedule(*mOwnThread, mLink.clockNow(), [this, broken] {
         if (broken) {
             build();
         } else {
@@ -660,7 +602,7 @@ void PlayerCore::rebuild(double pausedFurther) {
     if (mState == State::Playing && mWant.play)
         keepLine();
     else
-        mPlace = std::max(mPlace, positionNow()) + pausedFurther;
+        mPlace = std::max(mPlace, mLink.positionNow()) + pausedFurther;
     mPipeline.reset();
     build();
 }
@@ -668,7 +610,7 @@ void PlayerCore::rebuild(double pausedFurther) {
 // Gives up on a file that played: it stands where it got to, with no
 // picture, and opens the file anew when it is played again.
 void PlayerCore::giveUp(const QString& message) {
-    mShared->stand(positionNow());
+    mShared->stand(mLink.positionNow());
     mWant.play = false;
     mWant.line = nullptr;
     mFeed.blank();
@@ -680,5 +622,5 @@ void PlayerCore::fail(const QString& message) {
     qWarning("%s", qUtf8Printable(message));
     teardown();
     setState(State::Failed);
-    tell([message](PipelinePlayer& player) { player.coreFailed(message); });
+    mLink.tell([message](PipelinePlayer& player) { player.coreFailed(message); });
 }

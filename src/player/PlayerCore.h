@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/CoreLink.h"
 #include "player/DamageWatch.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
@@ -83,15 +84,11 @@ private:
     void rebuild(double pausedFurther);
     void fail(const QString& message);
     void giveUp(const QString& message);
-    qint64 clockNow() const;
-    void setPlayingAudio(int stream);
-    double positionNow();
-    void notify(void (PipelinePlayer::*signal)());
-    void tell(std::function<void(PipelinePlayer&)> report);
 
     const bool mShowsVideo;
     PictureView::Feed mFeed;
     std::shared_ptr<PlayerShared> mShared;
+    CoreLink mLink;
     std::unique_ptr<PlayerThread> mThread;
     // The thread, still there while the core runs on it after retire().
     PlayerThread* const mOwnThread;
@@ -100,7 +97,6 @@ private:
     // once it has, the pipeline's estimates are not taken.
     std::unique_ptr<LengthScan> mLengthScan;
     bool mLengthScanned = false;
-    GstClock* mClock = nullptr;
 
     State mState = State::Idle;
     QString mFile;

@@ -17,8 +17,8 @@ TEST(DamageWatch, AnEndLongBeforeTheKnownLengthIsDamage) {
         double at, known;
         bool early;
     } cases[] = {
-        {6.04, 20.02, true},  {18.9, 20.0, true},  {19.1, 20.0, false}, {20.0, 20.0, false},
-        {20.5, 20.0, false},  {0.0, 0.5, false},   {3.0, 0.0, false},   {3.0, -1.0, false},
+        {6.04, 20.02, true}, {18.9, 20.0, true}, {19.1, 20.0, false}, {20.0, 20.0, false},
+        {20.5, 20.0, false}, {0.0, 0.5, false},  {3.0, 0.0, false},   {3.0, -1.0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "end at " << c.at << " of " << c.known);
@@ -70,7 +70,8 @@ TEST(DamageWatch, ErrorsInARowGoFurtherThenGiveUp) {
         {"nine, each just under 3 s apart",
          {100 * kSec, 3 * kSec - 1, 3 * kSec - 1, 3 * kSec - 1, 3 * kSec - 1, 3 * kSec - 1, 3 * kSec - 1,
           3 * kSec - 1, 3 * kSec - 1},
-         true, 1.6},
+         true,
+         1.6},
         {"nine with a 3 s rest", {100 * kSec, 1, 1, 1, 3 * kSec, 1, 1, 1, 1}, false, 0.8},
         {"a rest, then one", {100 * kSec, 1, 1, 1, 1, 1, 1, 1, 10 * kSec}, false, 0.0},
     };
