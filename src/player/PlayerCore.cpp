@@ -1,7 +1,6 @@
 #include "player/PlayerCore.h"
 
 #include "player/DecodedFrames.h"
-#include "player/LengthScan.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 
@@ -239,8 +238,7 @@ void PlayerCore::build() {
 
 void PlayerCore::teardown() {
     mDamage.retry().cancel();
-    mLengthScan.reset();
-    mLengthScanned = false;
+    mLength.forget();
     mPipeline.reset();
     mLink.setPlayingAudio(-1);
     setState(State::Idle);
@@ -411,7 +409,7 @@ bool PlayerCore::onMessage(GstMessage* message) {
         break;
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_STREAM_START: {
-        learnPipelineDuration();
+        mLength.learnFrom(*mPipeline);
         mLink.notify(&PipelinePlayer::coreChanged);
         break;
     }
@@ -445,7 +443,8 @@ void PlayerCore::onLoaded() {
     mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     if (!recovering)
-        scanLength();
+        mLength.scanIfUnknown(mFile, mOwnThread->context(),
+                              [this] { mLink.notify(&PipelinePlayer::coreChanged); });
     mLoadedOnce = true;
     setState(State::Paused);
     // The first stand is always a seek of its own: it puts the first
@@ -459,28 +458,6 @@ void PlayerCore::onLoaded() {
     mTellRecovered = recovering && !mReopening;
     mReopening = false;
     mLink.notify(&PipelinePlayer::coreChanged);
-}
-
-// The pipeline's length, unless the scan has read it exactly: a parser's
-// estimate (as it plays on) is a few tenths off.
-void PlayerCore::learnPipelineDuration() {
-    if (!mLengthScanned)
-        mShared->learnDuration(mPipeline->queryDuration());
-}
-
-// A file loaded without a length, neither told by the pipeline nor known to
-// whoever opened it, has it read by a scan of its own.
-void PlayerCore::scanLength() {
-    if (mShared->longestDuration() > 0.0)
-        return;
-    mLengthScan = std::make_unique<LengthScan>(mFile, mOwnThread->context(), [this](double seconds) {
-        mLengthScanned = true;
-        {
-            std::lock_guard lock(mShared->mutex);
-            mShared->pipelineDuration = seconds;
-        }
-        mLink.notify(&PipelinePlayer::coreChanged);
-    });
 }
 
 void PlayerCore::onEnd() {

@@ -2,6 +2,7 @@
 
 #include "player/CoreLink.h"
 #include "player/DamageWatch.h"
+#include "player/FileLength.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
@@ -14,7 +15,6 @@
 
 typedef struct _GstClock GstClock;
 typedef struct _GstMessage GstMessage;
-class LengthScan;
 class PlayerPipeline;
 class PlayerThread;
 
@@ -72,8 +72,6 @@ private:
     void pause();
     bool onMessage(GstMessage* message);
     void onLoaded();
-    void learnPipelineDuration();
-    void scanLength();
     void onEnd();
     void onError(const QString& message);
     void recover();
@@ -93,10 +91,7 @@ private:
     // The thread, still there while the core runs on it after retire().
     PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
-    // Reads the length of a file whose pipeline tells none (LengthScan);
-    // once it has, the pipeline's estimates are not taken.
-    std::unique_ptr<LengthScan> mLengthScan;
-    bool mLengthScanned = false;
+    FileLength mLength{*mShared};
 
     State mState = State::Idle;
     QString mFile;
