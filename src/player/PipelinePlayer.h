@@ -81,6 +81,7 @@ public:
 
 private:
     friend class PlayerCore;
+    friend class CoreLink;
     // From the core, on the GUI thread.
     void coreChanged();
     void coreReachedEnd();

@@ -1,13 +1,10 @@
 #include "player/PlayerCore.h"
 
 #include "player/DecodedFrames.h"
-#include "player/LengthScan.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QtDebug>
 #include <gst/gst.h>
 #include <algorithm>
@@ -20,18 +17,6 @@ constexpr qint64 kStartMarginNs = 40'000'000;
 // A start on a clock that has passed the player's place by more than this
 // seeks again, further ahead, rather than start late.
 constexpr qint64 kMostLateStartNs = 120'000'000;
-// An end of the stream this long before the file's duration is damage.
-constexpr double kEarlyEndSec = 1.0;
-// Errors one after the other, each within a few seconds of the one before,
-// before the player gives up on its file.
-constexpr int kMostErrorsInRow = 8;
-constexpr qint64 kErrorsApartNs = 3'000'000'000;
-// A break within this long of the one before is of the same damage, and
-// the film's end within it means the damage runs to the end.
-constexpr qint64 kPastDamageUs = 2'000'000;
-// The last picture of a stream that broke while playing stands this much
-// of the film at most: then it is no longer of the clock's place.
-constexpr double kStalePictureSec = 0.25;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -40,22 +25,10 @@ qint64 toNs(double seconds) {
 
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
-      mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {
-    gst_init(nullptr, nullptr);
-    // Until the player joins a window's clock it keeps time on the system's
-    // monotonic clock.
-    mClock = gst_system_clock_obtain();
-    std::lock_guard lock(mShared->mutex);
-    mShared->clock = GST_CLOCK(gst_object_ref(mClock));
-}
+      mLink(mShared), mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {}
 
 PlayerCore::~PlayerCore() {
     teardown();
-    std::lock_guard lock(mShared->mutex);
-    if (mShared->clock)
-        gst_object_unref(mShared->clock);
-    mShared->clock = nullptr;
-    gst_object_unref(mClock);
 }
 
 void PlayerCore::retire(std::unique_ptr<PlayerCore> core) {
@@ -77,47 +50,11 @@ void PlayerCore::post(std::function<void(PlayerCore&)> request) {
     });
 }
 
-qint64 PlayerCore::clockNow() const {
-    return static_cast<qint64>(gst_clock_get_time(mClock));
-}
-
-void PlayerCore::setPlayingAudio(int stream) {
-    std::lock_guard lock(mShared->mutex);
-    mShared->playingAudio = stream;
-}
-
-double PlayerCore::positionNow() {
-    const qint64 now = clockNow();
-    std::lock_guard lock(mShared->mutex);
-    return mShared->positionAt(now);
-}
-
-void PlayerCore::notify(void (PipelinePlayer::*signal)()) {
-    tell([signal](PipelinePlayer& player) { (player.*signal)(); });
-}
-
-void PlayerCore::tell(std::function<void(PipelinePlayer&)> report) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(
-        app,
-        [shared = mShared, report = std::move(report)] {
-            if (shared->player)
-                report(*shared->player);
-        },
-        Qt::QueuedConnection);
-}
-
 void PlayerCore::setState(State state) {
     if (state == mState)
         return;
     mState = state;
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->state = state;
-    }
-    notify(&PipelinePlayer::coreChanged);
+    mLink.setState(state);
 }
 
 // --- Requests -------------------------------------------------------------
@@ -127,10 +64,8 @@ void PlayerCore::open(const QString& file) {
     mFile = file;
     mWant.placeGiven = false;
     mLoadedOnce = false;
-    mGaveUp = false;
-    mDamageSinceUs = -1;
+    mDamage.reset();
     mAudioReloads = 0;
-    mErrorsInRow = 0;
     mPlace = mSegmentPlace = 0.0;
     {
         std::lock_guard lock(mShared->mutex);
@@ -209,16 +144,8 @@ void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, 
     mWant.lineChanged = true;
     mLateStarts = 0;
     mWant.placeGiven = false;
-    if (clock != mClock) {
-        gst_object_unref(mClock);
-        mClock = GST_CLOCK(gst_object_ref(clock));
-        if (mPipeline)
-            mPipeline->useClock(mClock);
-        std::lock_guard lock(mShared->mutex);
-        gst_object_unref(mShared->clock);
-        mShared->clock = GST_CLOCK(gst_object_ref(mClock));
-        mShared->running = false;
-    }
+    if (mLink.useClock(clock) && mPipeline)
+        mPipeline->useClock(mLink.clock());
 }
 
 void PlayerCore::fitTo(QSize size) {
@@ -244,10 +171,8 @@ void PlayerCore::fitTo(QSize size) {
 void PlayerCore::advance() {
     // Played again after it gave up on a file that had played: the file
     // is opened anew, at the place asked for meanwhile.
-    if (mState == State::Failed && mGaveUp && mWant.play) {
-        mGaveUp = false;
-        mErrorsInRow = 0;
-        mDamageSinceUs = -1;
+    if (mState == State::Failed && mDamage.hasGivenUp() && mWant.play) {
+        mDamage.reset();
         if (mWant.placeGiven)
             mPlace = mWant.place;
         build();
@@ -262,9 +187,9 @@ void PlayerCore::advance() {
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
             if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying()))
-                seekTo(line.placeAt(clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
+                seekTo(line.placeAt(mLink.clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
         } else if (mWant.placeGiven || rate != mRate) {
-            const double place = mWant.placeGiven ? mWant.place : positionNow();
+            const double place = mWant.placeGiven ? mWant.place : mLink.positionNow();
             mWant.placeGiven = false;
             if (!stepTo(place, rate))
                 seekTo(place, rate);
@@ -286,7 +211,7 @@ void PlayerCore::advance() {
 }
 
 void PlayerCore::build() {
-    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mClock);
+    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
         return;
@@ -304,7 +229,7 @@ void PlayerCore::build() {
     // picture is never of the place.
     if (mLoadedOnce)
         mPipeline->showPrerolls(false);
-    mSeekStartedNs = clockNow();
+    mSeekStartedNs = mLink.clockNow();
     mUnplaced = true;
     setState(State::Loading);
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
@@ -312,11 +237,10 @@ void PlayerCore::build() {
 }
 
 void PlayerCore::teardown() {
-    mDamageRetry.cancel();
-    mLengthScan.reset();
-    mLengthScanned = false;
+    mDamage.retry().cancel();
+    mLength.forget();
     mPipeline.reset();
-    setPlayingAudio(-1);
+    mLink.setPlayingAudio(-1);
     setState(State::Idle);
 }
 
@@ -352,7 +276,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
             mShared->rate = rate;
         }
     }
-    mSeekStartedNs = clockNow();
+    mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     if (!mPipeline->seek(toNs(from), rate)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
@@ -377,7 +301,7 @@ bool PlayerCore::stepTo(double place, double rate) {
     if (frames == 0)
         return true;
     mPipeline->frames().holdPlace(toNs(place));
-    mSeekStartedNs = clockNow();
+    mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     if (!mPipeline->step(frames)) {
         setState(State::Paused);
@@ -410,7 +334,7 @@ bool PlayerCore::seekToHeldFrame() {
 // place too long ago to start late.
 bool PlayerCore::startPlaying() {
     GstElement* pipe = mPipeline->element();
-    const qint64 now = clockNow();
+    const qint64 now = mLink.clockNow();
     qint64 at;
     if (mWant.line) {
         const PlayerClock::Line line = mWant.line();
@@ -452,7 +376,7 @@ bool PlayerCore::startPlaying() {
 
 void PlayerCore::pause() {
     mPipeline->pause();
-    mPlace = positionNow();
+    mPlace = mLink.positionNow();
     mShared->stand(mPlace);
     setState(State::Paused);
 }
@@ -472,21 +396,21 @@ bool PlayerCore::onMessage(GstMessage* message) {
         } else if (mState == State::Seeking) {
             // A step is no measure of a seek's preroll.
             if (!mStepped)
-                mShared->learnLead((clockNow() - mSeekStartedNs) * 1e-9);
+                mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
             setState(State::Paused);
-            mShared->markRecovered(clockNow());
+            mShared->markRecovered(mLink.clockNow());
             mFeed.seekLanded(mPlace);
             if (mTellRecovered) {
                 mTellRecovered = false;
-                notify(&PipelinePlayer::coreRecovered);
+                mLink.notify(&PipelinePlayer::coreRecovered);
             }
         }
         advance();
         break;
     case GST_MESSAGE_DURATION_CHANGED:
     case GST_MESSAGE_STREAM_START: {
-        learnPipelineDuration();
-        notify(&PipelinePlayer::coreChanged);
+        mLength.learnFrom(*mPipeline);
+        mLink.notify(&PipelinePlayer::coreChanged);
         break;
     }
     case GST_MESSAGE_EOS:
@@ -516,10 +440,11 @@ void PlayerCore::onLoaded() {
         return;
     }
     mShared->learnDuration(mPipeline->queryDuration(), true);
-    setPlayingAudio(mPipeline->currentAudioStream());
+    mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     if (!recovering)
-        scanLength();
+        mLength.scanIfUnknown(mFile, mOwnThread->context(),
+                              [this] { mLink.notify(&PipelinePlayer::coreChanged); });
     mLoadedOnce = true;
     setState(State::Paused);
     // The first stand is always a seek of its own: it puts the first
@@ -532,37 +457,15 @@ void PlayerCore::onLoaded() {
         mWant.lineChanged = true;
     mTellRecovered = recovering && !mReopening;
     mReopening = false;
-    notify(&PipelinePlayer::coreChanged);
-}
-
-// The pipeline's length, unless the scan has read it exactly: a parser's
-// estimate (as it plays on) is a few tenths off.
-void PlayerCore::learnPipelineDuration() {
-    if (!mLengthScanned)
-        mShared->learnDuration(mPipeline->queryDuration());
-}
-
-// A file loaded without a length, neither told by the pipeline nor known to
-// whoever opened it, has it read by a scan of its own.
-void PlayerCore::scanLength() {
-    if (mShared->longestDuration() > 0.0)
-        return;
-    mLengthScan = std::make_unique<LengthScan>(mFile, mOwnThread->context(), [this](double seconds) {
-        mLengthScanned = true;
-        {
-            std::lock_guard lock(mShared->mutex);
-            mShared->pipelineDuration = seconds;
-        }
-        notify(&PipelinePlayer::coreChanged);
-    });
+    mLink.notify(&PipelinePlayer::coreChanged);
 }
 
 void PlayerCore::onEnd() {
     if (mState != State::Playing)
         return;
-    const double at = positionNow();
+    const double at = mLink.positionNow();
     const double known = mShared->longestDuration();
-    if (known > 0.0 && at < known - kEarlyEndSec) {
+    if (DamageWatch::endsEarly(at, known)) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
                  qUtf8Printable(mFile), at, known);
         playOnPastDamage(false);
@@ -570,11 +473,11 @@ void PlayerCore::onEnd() {
     }
     // Its tries past the damage met it again up to the film's end: nothing
     // after the damage could be played.
-    if (inDamage()) {
+    if (mDamage.inDamage(g_get_monotonic_time())) {
         giveUp(QStringLiteral("The file \"%1\" cannot be played on: it broke at %2 s, and nothing after that "
                               "could be read up to its end")
                    .arg(QFileInfo(mFile).fileName())
-                   .arg(mDamageFrom, 0, 'f', 1));
+                   .arg(mDamage.damageFrom(), 0, 'f', 1));
         return;
     }
     pause();
@@ -582,7 +485,7 @@ void PlayerCore::onEnd() {
     mWant.line = nullptr;
     if (!mEndTold) {
         mEndTold = true;
-        notify(&PipelinePlayer::coreReachedEnd);
+        mLink.notify(&PipelinePlayer::coreReachedEnd);
     }
 }
 
@@ -596,10 +499,8 @@ void PlayerCore::onError(const QString& message) {
         playOnPastDamage(true);
         return;
     }
-    const qint64 now = clockNow();
-    mErrorsInRow = now - mLastErrorNs < kErrorsApartNs ? mErrorsInRow + 1 : 1;
-    mLastErrorNs = now;
-    if (mErrorsInRow > kMostErrorsInRow) {
+    mDamage.errorAt(mLink.clockNow());
+    if (mDamage.tooManyErrors()) {
         fail(QStringLiteral("The file \"%1\" cannot be played on: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
@@ -613,9 +514,7 @@ void PlayerCore::onError(const QString& message) {
 // seek (after an end) or the file opened anew (after an error). It gives
 // up only where its tries meet the damage up to the film's end.
 void PlayerCore::playOnPastDamage(bool broken) {
-    if (!inDamage())
-        mDamageFrom = positionNow();
-    mDamageSinceUs = g_get_monotonic_time();
+    mDamage.broke(mLink.positionNow(), g_get_monotonic_time());
     mShared->markRecovering();
     keepLine();
     mLateStarts = 0;
@@ -633,13 +532,13 @@ void PlayerCore::playOnPastDamage(bool broken) {
         double rate;
         {
             std::lock_guard lock(mShared->mutex);
-            rate = mShared->rate > 0.0 ? mShared->rate : 1.0;
+            rate = mShared->rate;
         }
-        mOwnThread->postLater(static_cast<int>(kStalePictureSec / rate * 1000.0),
+        mOwnThread->postLater(DamageWatch::stalePictureMs(rate),
                               [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
     }
     setState(broken ? State::Loading : State::Seeking);
-    mDamageRetry.schedule(*mOwnThread, clockNow(), [this, broken] {
+    mDamage.retry().schedule(*mOwnThread, mLink.clockNow(), [this, broken] {
         if (broken) {
             build();
         } else {
@@ -654,7 +553,7 @@ void PlayerCore::playOnPastDamage(bool broken) {
 // further on each time the same place fails again.
 void PlayerCore::recover() {
     mShared->markRecovering();
-    rebuild(0.2 * (mErrorsInRow - 1));
+    rebuild(mDamage.pausedFurther());
 }
 
 // Plays on the time line it follows, joined anew; its own as it ran when
@@ -680,29 +579,25 @@ void PlayerCore::rebuild(double pausedFurther) {
     if (mState == State::Playing && mWant.play)
         keepLine();
     else
-        mPlace = std::max(mPlace, positionNow()) + pausedFurther;
+        mPlace = std::max(mPlace, mLink.positionNow()) + pausedFurther;
     mPipeline.reset();
     build();
-}
-
-bool PlayerCore::inDamage() const {
-    return mDamageSinceUs >= 0 && g_get_monotonic_time() - mDamageSinceUs < kPastDamageUs;
 }
 
 // Gives up on a file that played: it stands where it got to, with no
 // picture, and opens the file anew when it is played again.
 void PlayerCore::giveUp(const QString& message) {
-    mShared->stand(positionNow());
+    mShared->stand(mLink.positionNow());
     mWant.play = false;
     mWant.line = nullptr;
     mFeed.blank();
     fail(message);
-    mGaveUp = true;
+    mDamage.gaveUp();
 }
 
 void PlayerCore::fail(const QString& message) {
     qWarning("%s", qUtf8Printable(message));
     teardown();
     setState(State::Failed);
-    tell([message](PipelinePlayer& player) { player.coreFailed(message); });
+    mLink.tell([message](PipelinePlayer& player) { player.coreFailed(message); });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "player/CoreLink.h"
+#include "player/DamageWatch.h"
+#include "player/FileLength.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerShared.h"
-#include "player/RetryPacer.h"
 
 #include <QString>
 #include <functional>
@@ -13,7 +15,6 @@
 
 typedef struct _GstClock GstClock;
 typedef struct _GstMessage GstMessage;
-class LengthScan;
 class PlayerPipeline;
 class PlayerThread;
 
@@ -71,8 +72,6 @@ private:
     void pause();
     bool onMessage(GstMessage* message);
     void onLoaded();
-    void learnPipelineDuration();
-    void scanLength();
     void onEnd();
     void onError(const QString& message);
     void recover();
@@ -83,27 +82,16 @@ private:
     void rebuild(double pausedFurther);
     void fail(const QString& message);
     void giveUp(const QString& message);
-    // Its stream broke at damage a moment ago, and it has not played on
-    // past it since.
-    bool inDamage() const;
-    qint64 clockNow() const;
-    void setPlayingAudio(int stream);
-    double positionNow();
-    void notify(void (PipelinePlayer::*signal)());
-    void tell(std::function<void(PipelinePlayer&)> report);
 
     const bool mShowsVideo;
     PictureView::Feed mFeed;
     std::shared_ptr<PlayerShared> mShared;
+    CoreLink mLink;
     std::unique_ptr<PlayerThread> mThread;
     // The thread, still there while the core runs on it after retire().
     PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
-    // Reads the length of a file whose pipeline tells none (LengthScan);
-    // once it has, the pipeline's estimates are not taken.
-    std::unique_ptr<LengthScan> mLengthScan;
-    bool mLengthScanned = false;
-    GstClock* mClock = nullptr;
+    FileLength mLength{*mShared};
 
     State mState = State::Idle;
     QString mFile;
@@ -131,14 +119,6 @@ private:
     bool mEndTold = false;
     bool mTellRecovered = false;
     bool mReopening = false;
-    // Tries past damage while playing, a few a second at most.
-    RetryPacer mDamageRetry{250'000'000};
-    // The damage last met: where the player was when it first broke there,
-    // and when it last broke (µs of the monotonic time; -1 for none).
-    double mDamageFrom = 0.0;
-    qint64 mDamageSinceUs = -1;
-    // It gave up on a file that had played.
-    bool mGaveUp = false;
-    int mErrorsInRow = 0;
-    qint64 mLastErrorNs = 0;
+    // The damage met and the errors in a row, and the tries past them.
+    DamageWatch mDamage;
 };

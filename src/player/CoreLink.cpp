@@ -1,0 +1,76 @@
+#include "player/CoreLink.h"
+
+#include "player/PlayerShared.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <gst/gst.h>
+
+CoreLink::CoreLink(std::shared_ptr<PlayerShared> shared) : mShared(std::move(shared)) {
+    gst_init(nullptr, nullptr);
+    mClock = gst_system_clock_obtain();
+    std::lock_guard lock(mShared->mutex);
+    mShared->clock = GST_CLOCK(gst_object_ref(mClock));
+}
+
+CoreLink::~CoreLink() {
+    {
+        std::lock_guard lock(mShared->mutex);
+        if (mShared->clock)
+            gst_object_unref(mShared->clock);
+        mShared->clock = nullptr;
+    }
+    gst_object_unref(mClock);
+}
+
+bool CoreLink::useClock(GstClock* clock) {
+    if (clock == mClock)
+        return false;
+    gst_object_unref(mClock);
+    mClock = GST_CLOCK(gst_object_ref(clock));
+    std::lock_guard lock(mShared->mutex);
+    gst_object_unref(mShared->clock);
+    mShared->clock = GST_CLOCK(gst_object_ref(mClock));
+    mShared->running = false;
+    return true;
+}
+
+qint64 CoreLink::clockNow() const {
+    return static_cast<qint64>(gst_clock_get_time(mClock));
+}
+
+double CoreLink::positionNow() const {
+    const qint64 now = clockNow();
+    std::lock_guard lock(mShared->mutex);
+    return mShared->positionAt(now);
+}
+
+void CoreLink::setState(PipelinePlayer::State state) {
+    {
+        std::lock_guard lock(mShared->mutex);
+        mShared->state = state;
+    }
+    notify(&PipelinePlayer::coreChanged);
+}
+
+void CoreLink::setPlayingAudio(int stream) {
+    std::lock_guard lock(mShared->mutex);
+    mShared->playingAudio = stream;
+}
+
+void CoreLink::notify(void (PipelinePlayer::*signal)()) {
+    tell([signal](PipelinePlayer& player) { (player.*signal)(); });
+}
+
+void CoreLink::tell(std::function<void(PipelinePlayer&)> report) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [shared = mShared, report = std::move(report)] {
+            if (shared->player)
+                report(*shared->player);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,32 @@
+#include "player/FileLength.h"
+
+#include "player/LengthScan.h"
+#include "player/PlayerPipeline.h"
+#include "player/PlayerShared.h"
+
+FileLength::FileLength(PlayerShared& shared) : mShared(shared) {}
+
+FileLength::~FileLength() = default;
+
+void FileLength::learnFrom(PlayerPipeline& pipeline) {
+    if (!mScanned)
+        mShared.learnDuration(pipeline.queryDuration());
+}
+
+void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read) {
+    if (mShared.longestDuration() > 0.0)
+        return;
+    mScan = std::make_unique<LengthScan>(file, context, [this, read = std::move(read)](double seconds) {
+        mScanned = true;
+        {
+            std::lock_guard lock(mShared.mutex);
+            mShared.pipelineDuration = seconds;
+        }
+        read();
+    });
+}
+
+void FileLength::forget() {
+    mScan.reset();
+    mScanned = false;
+}

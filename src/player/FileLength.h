@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+typedef struct _GMainContext GMainContext;
+class LengthScan;
+class PlayerPipeline;
+struct PlayerShared;
+
+// The length a player knows of its file, written to the values it shares:
+// the pipeline's, unless a scan of its own has read it exactly (a parser's
+// estimate, as it plays on, is a few tenths off). On the player's thread
+// only.
+class FileLength {
+public:
+    explicit FileLength(PlayerShared& shared);
+    ~FileLength();
+    FileLength(const FileLength&) = delete;
+    FileLength& operator=(const FileLength&) = delete;
+
+    // The pipeline may tell a new length.
+    void learnFrom(PlayerPipeline& pipeline);
+    // A file loaded without a length, neither told by the pipeline nor
+    // known to whoever opened it, has it read by a scan on the context's
+    // thread; read is called once the length is written.
+    void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read);
+    // Another file, or none: the scan stops and its length is forgotten.
+    void forget();
+
+private:
+    PlayerShared& mShared;
+    std::unique_ptr<LengthScan> mScan;
+    bool mScanned = false;
+};
