@@ -11,6 +11,8 @@ namespace {
 // time may have been rounded to a little after it.
 constexpr qint64 kRoundedNs = PictureView::kRoundedTimeNs;
 constexpr qint64 kSamePlaceNs = 1'000'000;
+// The smallest side the pipeline fits its pictures to.
+constexpr int kSmallestFitted = 16;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -33,6 +35,14 @@ struct PictureView::Feed::State {
     quint64 presented = 0;
 
     bool sized() const { return size.width() > 0 && size.height() > 0; }
+    // A picture made for a larger view than this one is now: one still on
+    // its way when the view shrank. The pipeline makes the next at the new
+    // size. (A view too small to fit pictures to is given them at the
+    // film's own size; I420's even sides may round a picture up a pixel.)
+    bool madeForLarger(const Picture& picture) const {
+        return size.width() >= kSmallestFitted && size.height() >= kSmallestFitted && !picture.image.isNull() &&
+               (picture.image.width() > size.width() + 2 || picture.image.height() > size.height() + 2);
+    }
     bool holds(const Picture& picture) const {
         if (!holding || picture.startNs < 0)
             return true;
@@ -62,6 +72,8 @@ PictureView::~PictureView() {
 
 void PictureView::Feed::present(Picture picture) const {
     std::lock_guard lock(mState->mutex);
+    if (mState->madeForLarger(picture))
+        return;
     if (!mState->holds(picture)) {
         mState->aside = std::move(picture);
         return;
@@ -208,7 +220,12 @@ void PictureView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     {
         std::lock_guard lock(mFeed.mState->mutex);
-        mFeed.mState->size = size();
+        Feed::State& state = *mFeed.mState;
+        state.size = size();
+        if (state.latest && state.madeForLarger(*state.latest))
+            state.latest.reset();
+        if (state.aside && state.madeForLarger(*state.aside))
+            state.aside.reset();
     }
     if (mKeptForSize && !size().isEmpty()) {
         mKeptForSize = false;
