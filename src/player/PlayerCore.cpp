@@ -3,6 +3,7 @@
 #include "player/DecodedFrames.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
+#include "player/StartTiming.h"
 
 #include <QFileInfo>
 #include <QtDebug>
@@ -11,13 +12,6 @@
 #include <cmath>
 
 namespace {
-// A standalone start: the first picture of a start comes this long after it
-// is asked for, so that every sink is ready for it.
-constexpr qint64 kStartMarginNs = 40'000'000;
-// A start on a clock that has passed the player's place by more than this
-// seeks again, further ahead, rather than start late.
-constexpr qint64 kMostLateStartNs = 120'000'000;
-
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
 }
@@ -25,7 +19,12 @@ qint64 toNs(double seconds) {
 
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
-      mLink(mShared), mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()) {}
+      mLink(mShared), mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()),
+      mBus({.prerolled = [this] { onPrerolled(); advance(); },
+            .changed = [this] { mLength.learnFrom(*mPipeline); mLink.notify(&PipelinePlayer::coreChanged); },
+            .ended = [this] { onEnd(); advance(); },
+            .broke = [this](const QString& message) { onError(message); advance(); },
+            .gone = [this] { return !mPipeline; }}) {}
 
 PlayerCore::~PlayerCore() {
     teardown();
@@ -219,12 +218,7 @@ void PlayerCore::build() {
     mPipeline->setVolume(mVolume);
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudioTrack);
-    mPipeline->watchBus(
-        mOwnThread->context(),
-        [](GstBus*, GstMessage* message, gpointer core) -> gboolean {
-            return static_cast<PlayerCore*>(core)->onMessage(message);
-        },
-        this);
+    mBus.watch(*mPipeline, mFile, mOwnThread->context());
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)
@@ -335,24 +329,19 @@ bool PlayerCore::seekToHeldFrame() {
 bool PlayerCore::startPlaying() {
     GstElement* pipe = mPipeline->element();
     const qint64 now = mLink.clockNow();
-    qint64 at;
+    qint64 at = now + StartTiming::kStartMarginNs;
     if (mWant.line) {
         const PlayerClock::Line line = mWant.line();
         at = line.timeOf(mPlace - mWant.offset);
-        // A film that begins after the line's place waits for it: its first
-        // frame is later in the same clock.
-        if (at < now - kMostLateStartNs && mLateStarts++ < 3)
-            return false;
-        // Paused far from where the line will be soon: it goes there first,
-        // unless it stands at the start of a film the line has not reached.
         const bool waitsForItsStart = mPlace <= 0.0 && line.placeAt(now) + mWant.offset < 0.0;
-        if (at > now + toNs(2 * mShared->leadSec) + kMostLateStartNs && !waitsForItsStart)
+        const auto move = StartTiming::onLine(now, at, toNs(mShared->leadSec), mLateStarts, waitsForItsStart);
+        if (move == StartTiming::OnLine::TooLate)
+            ++mLateStarts;
+        if (move != StartTiming::OnLine::Start)
             return false;
-    } else {
-        at = now + kStartMarginNs;
     }
-    const qint64 base = at - PlayerPipeline::kLatencyNs - toNs((mPlace - mSegmentPlace) / mRate);
-    gst_element_set_base_time(pipe, static_cast<GstClockTime>(std::max<qint64>(0, base)));
+    const qint64 base = StartTiming::baseTime(at, mPlace, mSegmentPlace, mRate, PlayerPipeline::kLatencyNs);
+    gst_element_set_base_time(pipe, static_cast<GstClockTime>(base));
     {
         std::lock_guard lock(mShared->mutex);
         // Standing, it holds its place until its time comes; kept running
@@ -383,51 +372,25 @@ void PlayerCore::pause() {
 
 // --- What the pipeline reports -------------------------------------------
 
-bool PlayerCore::onMessage(GstMessage* message) {
-    if (!mPipeline)
-        return G_SOURCE_REMOVE;
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ASYNC_DONE:
-        if (mState == State::Loading) {
-            onLoaded();
-        } else if (mState == State::Seeking && seekToHeldFrame()) {
-            // The frame that holds the place comes before the picture the
-            // seek found: a second seek stands on it.
-        } else if (mState == State::Seeking) {
-            // A step is no measure of a seek's preroll.
-            if (!mStepped)
-                mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
-            setState(State::Paused);
-            mShared->markRecovered(mLink.clockNow());
-            mFeed.seekLanded(mPlace);
-            if (mTellRecovered) {
-                mTellRecovered = false;
-                mLink.notify(&PipelinePlayer::coreRecovered);
-            }
+// A load or a seek has landed.
+void PlayerCore::onPrerolled() {
+    if (mState == State::Loading) {
+        onLoaded();
+    } else if (mState == State::Seeking && seekToHeldFrame()) {
+        // The frame that holds the place comes before the picture the
+        // seek found: a second seek stands on it.
+    } else if (mState == State::Seeking) {
+        // A step is no measure of a seek's preroll.
+        if (!mStepped)
+            mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
+        setState(State::Paused);
+        mShared->markRecovered(mLink.clockNow());
+        mFeed.seekLanded(mPlace);
+        if (mTellRecovered) {
+            mTellRecovered = false;
+            mLink.notify(&PipelinePlayer::coreRecovered);
         }
-        advance();
-        break;
-    case GST_MESSAGE_DURATION_CHANGED:
-    case GST_MESSAGE_STREAM_START: {
-        mLength.learnFrom(*mPipeline);
-        mLink.notify(&PipelinePlayer::coreChanged);
-        break;
     }
-    case GST_MESSAGE_EOS:
-        onEnd();
-        advance();
-        break;
-    case GST_MESSAGE_ERROR:
-        onError(PlayerPipeline::reportError(message, mFile));
-        advance();
-        break;
-    case GST_MESSAGE_WARNING:
-        PlayerPipeline::reportWarning(message, mFile);
-        break;
-    default:
-        break;
-    }
-    return G_SOURCE_CONTINUE;
 }
 
 void PlayerCore::onLoaded() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/BusReader.h"
 #include "player/CoreLink.h"
 #include "player/DamageWatch.h"
 #include "player/FileLength.h"
@@ -14,7 +15,6 @@
 #include <mutex>
 
 typedef struct _GstClock GstClock;
-typedef struct _GstMessage GstMessage;
 class PlayerPipeline;
 class PlayerThread;
 
@@ -70,7 +70,7 @@ private:
     bool stepTo(double place, double rate);
     bool startPlaying();
     void pause();
-    bool onMessage(GstMessage* message);
+    void onPrerolled();
     void onLoaded();
     void onEnd();
     void onError(const QString& message);
@@ -92,6 +92,7 @@ private:
     PlayerThread* const mOwnThread;
     std::unique_ptr<PlayerPipeline> mPipeline;
     FileLength mLength{*mShared};
+    BusReader mBus;
 
     State mState = State::Idle;
     QString mFile;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+class PlayerPipeline;
+
+// Reads what a player's pipeline tells on its bus, on the player's thread,
+// and turns each message into a call on the player. Warnings are only
+// logged; errors are logged and handed on in words.
+class BusReader {
+public:
+    struct Calls {
+        // The pipeline has prerolled: a load or a seek has landed.
+        std::function<void()> prerolled;
+        // Its length may have changed, or a stream has started.
+        std::function<void()> changed;
+        // Its stream has ended.
+        std::function<void()> ended;
+        // Its stream broke, told in words.
+        std::function<void(const QString&)> broke;
+        // The pipeline read is gone: the reading stops.
+        std::function<bool()> gone;
+    };
+
+    explicit BusReader(Calls calls) : mCalls(std::move(calls)) {}
+    BusReader(const BusReader&) = delete;
+    BusReader& operator=(const BusReader&) = delete;
+
+    // Reads the bus of the pipeline, which plays the file, on the
+    // context's thread until the pipeline goes.
+    void watch(PlayerPipeline& pipeline, const QString& file, GMainContext* context);
+
+private:
+    static int onMessage(GstBus* bus, GstMessage* message, void* reader);
+    bool read(GstMessage* message);
+
+    const Calls mCalls;
+    QString mFile;
+};

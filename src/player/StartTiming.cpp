@@ -1,0 +1,21 @@
+#include "player/StartTiming.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace StartTiming {
+
+OnLine onLine(qint64 nowNs, qint64 atNs, qint64 leadNs, int lateStarts, bool waitsForItsStart) {
+    if (atNs < nowNs - kMostLateStartNs && lateStarts < 3)
+        return OnLine::TooLate;
+    if (atNs > nowNs + 2 * leadNs + kMostLateStartNs && !waitsForItsStart)
+        return OnLine::FarAhead;
+    return OnLine::Start;
+}
+
+qint64 baseTime(qint64 atNs, double place, double segmentPlace, double rate, qint64 latencyNs) {
+    const qint64 intoSegmentNs = std::llround((place - segmentPlace) / rate * 1e9);
+    return std::max<qint64>(0, atNs - latencyNs - intoSegmentNs);
+}
+
+} // namespace StartTiming

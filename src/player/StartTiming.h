@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QtGlobal>
+
+// When a paused player starts to play: the clock time (ns) its place comes,
+// and whether it starts at all on a time line or seeks first. Times are
+// given to it, so that it decides the same on any clock.
+namespace StartTiming {
+
+// A standalone start: the first picture of a start comes this long after it
+// is asked for, so that every sink is ready for it.
+inline constexpr qint64 kStartMarginNs = 40'000'000;
+// A start on a clock that has passed the player's place by more than this
+// seeks again, further ahead, rather than start late.
+inline constexpr qint64 kMostLateStartNs = 120'000'000;
+
+enum class OnLine {
+    // Starts, its place coming at its time on the line: at once, a little
+    // late, or after a wait.
+    Start,
+    // The line passed the place too long ago: it seeks again further ahead
+    // (a few times in a row at most, `lateStarts` told so far, then it
+    // starts late).
+    TooLate,
+    // The line comes to the place only long after the lead: it seeks to
+    // where the line will be soon.
+    FarAhead,
+};
+
+// A player paused on a place its time line reaches at `atNs`, at `nowNs`,
+// its seeks prerolling in `leadNs`. A film that stands at its start, which
+// the line has not reached yet (`waitsForItsStart`), waits for it however
+// long.
+OnLine onLine(qint64 nowNs, qint64 atNs, qint64 leadNs, int lateStarts, bool waitsForItsStart);
+
+// The pipeline's base time for its segment, begun at `segmentPlace` s of the
+// film and played at `rate`, to show `place` s at `atNs` through a pipeline
+// that lags by `latencyNs`; never before the clock's start.
+qint64 baseTime(qint64 atNs, double place, double segmentPlace, double rate, qint64 latencyNs);
+
+} // namespace StartTiming

@@ -1,0 +1,66 @@
+// When a paused player starts to play on its time line, and the base time
+// that puts its place on the clock then.
+#include "player/StartTiming.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr qint64 kMs = 1'000'000; // ns
+using StartTiming::OnLine;
+} // namespace
+
+// Now at 10 s of the clock with a lead of 250 ms: a place the line reaches
+// up to 120 ms ago, or up to twice the lead and 120 ms on, starts on it; one
+// passed longer ago seeks further ahead three times in a row, then starts
+// late; one far ahead seeks to the line, unless the film waits at its start
+// for the line to reach it.
+TEST(StartTiming, StartsOnTheLineOnlyNearItsPlace) {
+    constexpr qint64 now = 10'000 * kMs;
+    constexpr qint64 lead = 250 * kMs;
+    const struct {
+        qint64 at;
+        int lateStarts;
+        bool waitsForItsStart;
+        OnLine move;
+    } cases[] = {
+        {now, 0, false, OnLine::Start},
+        {now - 120 * kMs, 0, false, OnLine::Start},
+        {now - 121 * kMs, 0, false, OnLine::TooLate},
+        {now - 5000 * kMs, 2, false, OnLine::TooLate},
+        {now - 5000 * kMs, 3, false, OnLine::Start},
+        {now - 121 * kMs, 0, true, OnLine::TooLate},
+        {now + 620 * kMs, 0, false, OnLine::Start},
+        {now + 621 * kMs, 0, false, OnLine::FarAhead},
+        {now + 60'000 * kMs, 0, false, OnLine::FarAhead},
+        {now + 60'000 * kMs, 0, true, OnLine::Start},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "place comes at " << (c.at - now) / kMs << " ms, " << c.lateStarts
+                                        << " late starts, waits for its start " << c.waitsForItsStart);
+        EXPECT_EQ(StartTiming::onLine(now, c.at, lead, c.lateStarts, c.waitsForItsStart), c.move);
+    }
+}
+
+// The base time runs ahead of the place's time by the pipeline's lag and by
+// how far into its segment the place lies, at the segment's rate (a place
+// held on a frame begun before it); it never falls before the clock's start.
+TEST(StartTiming, BaseTimeCountsTheLagAndTheWayIntoTheSegment) {
+    constexpr qint64 lag = 150 * kMs;
+    const struct {
+        qint64 at;
+        double place, segmentPlace, rate;
+        qint64 base;
+    } cases[] = {
+        {10'000 * kMs, 5.0, 5.0, 1.0, 9'850 * kMs},
+        {10'000 * kMs, 5.02, 5.0, 1.0, 9'830 * kMs},
+        {10'000 * kMs, 5.04, 5.0, 2.0, 9'830 * kMs},
+        {10'000 * kMs, 5.04, 5.0, 0.5, 9'770 * kMs},
+        {100 * kMs, 5.0, 5.0, 1.0, 0},
+        {200 * kMs, 5.1, 5.0, 1.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "place " << c.place << " of a segment from " << c.segmentPlace
+                                        << " at rate " << c.rate << ", due at " << c.at / kMs << " ms");
+        EXPECT_EQ(StartTiming::baseTime(c.at, c.place, c.segmentPlace, c.rate, lag), c.base);
+    }
+}
