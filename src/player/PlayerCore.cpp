@@ -66,13 +66,7 @@ void PlayerCore::open(const QString& file) {
     mDamage.reset();
     mAudioReloads = 0;
     mPlace = mSegmentPlace = 0.0;
-    {
-        std::lock_guard lock(mShared->mutex);
-        mShared->loaded = false;
-        mShared->pipelineDuration = -1.0;
-        mShared->recovering = false;
-        mShared->recoveredAtNs = -1;
-    }
+    mShared->opening();
     build();
 }
 
@@ -80,12 +74,7 @@ void PlayerCore::close() {
     teardown();
     mFile.clear();
     mWant = Wanted{};
-    std::lock_guard lock(mShared->mutex);
-    mShared->loaded = false;
-    mShared->running = false;
-    mShared->place = 0.0;
-    mShared->knownDuration = 0.0;
-    mShared->pipelineDuration = -1.0;
+    mShared->closed();
 }
 
 void PlayerCore::seek(double place) {
@@ -261,15 +250,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     // player shows no picture before its time: the last one stands (or
     // none), never one ahead of the clock.
     mPipeline->showPrerolls(!(keepRunning && mShared->recovering && mWant.play && mWant.line));
-    {
-        // A player kept running (past damage) keeps its time line's place.
-        std::lock_guard lock(mShared->mutex);
-        mShared->running = keepRunning && mShared->running;
-        if (!mShared->running) {
-            mShared->place = place;
-            mShared->rate = rate;
-        }
-    }
+    mShared->seeking(place, rate, keepRunning);
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     if (!mPipeline->seek(toNs(from), rate)) {
@@ -342,17 +323,7 @@ bool PlayerCore::startPlaying() {
     }
     const qint64 base = StartTiming::baseTime(at, mPlace, mSegmentPlace, mRate, PlayerPipeline::kLatencyNs);
     gst_element_set_base_time(pipe, static_cast<GstClockTime>(base));
-    {
-        std::lock_guard lock(mShared->mutex);
-        // Standing, it holds its place until its time comes; kept running
-        // (past damage) its place goes on with the time line all along.
-        if (!mShared->running)
-            mShared->place = mPlace;
-        mShared->anchorPlace = mPlace;
-        mShared->anchorNs = at;
-        mShared->rate = mRate;
-        mShared->running = true;
-    }
+    mShared->run(mPlace, at, mRate);
     // Playing, no place is held: the picture a later pause prerolls is the
     // one the pipeline stands on, which steps count from.
     mPipeline->frames().holdPlace(-1);
@@ -492,12 +463,7 @@ void PlayerCore::playOnPastDamage(bool broken) {
     if (broken) {
         mPipeline.reset();
         mTellRecovered = true;
-        double rate;
-        {
-            std::lock_guard lock(mShared->mutex);
-            rate = mShared->rate;
-        }
-        mOwnThread->postLater(DamageWatch::stalePictureMs(rate),
+        mOwnThread->postLater(DamageWatch::stalePictureMs(mShared->runningRate()),
                               [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
     }
     setState(broken ? State::Loading : State::Seeking);

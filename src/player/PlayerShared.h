@@ -42,6 +42,49 @@ struct PlayerShared {
     int playingAudio = -1;
 
     // Locked setters for the core.
+    // Another file opens: nothing of it is known yet.
+    void opening() {
+        std::lock_guard lock(mutex);
+        loaded = false;
+        pipelineDuration = -1.0;
+        recovering = false;
+        recoveredAtNs = -1;
+    }
+    // No file: it stands at the start, of no length.
+    void closed() {
+        std::lock_guard lock(mutex);
+        loaded = false;
+        running = false;
+        place = 0.0;
+        knownDuration = 0.0;
+        pipelineDuration = -1.0;
+    }
+    // Seeks to a place at a rate; a player kept running (past damage)
+    // keeps its time line's place.
+    void seeking(double at, double atRate, bool keepRunning) {
+        std::lock_guard lock(mutex);
+        running = keepRunning && running;
+        if (!running) {
+            place = at;
+            rate = atRate;
+        }
+    }
+    // Runs from a place that comes at a clock time. Standing, it holds its
+    // place until its time comes; kept running (past damage) its place goes
+    // on with the time line all along.
+    void run(double from, qint64 atNs, double atRate) {
+        std::lock_guard lock(mutex);
+        if (!running)
+            place = from;
+        anchorPlace = from;
+        anchorNs = atNs;
+        rate = atRate;
+        running = true;
+    }
+    double runningRate() {
+        std::lock_guard lock(mutex);
+        return rate;
+    }
     // Stands still at a place.
     void stand(double at) {
         std::lock_guard lock(mutex);
