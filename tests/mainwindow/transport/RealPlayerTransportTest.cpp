@@ -573,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerFramePicture,
 // The clock does not wait for a player on its way: a step while playing
 // (every player stops and goes to the new place, the primary one too) and
 // Space while the larger secondary picture is still working on a jump. The
-// clock shows a place past the start before the slow player runs, and
-// every player then runs in step with the primary one.
+// clock runs before the slow player does, and every player then runs in
+// step with the primary one.
 TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
     // Slow seeks: every one decodes from the file's only keyframe.
     ThreeFilms films;
@@ -614,19 +614,17 @@ TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.act();
+        // Read at once, before the window's thread gives the players any
+        // turn: the clock already runs while the slow player is on its way.
+        // (The clock shown moves on the window's next display tick, which a
+        // busy machine can hold back past the slow player's start.)
+        const bool clockRuns = w->transport().clock().isRunning();
+        const bool slowRuns = runsSettled(c.slow);
         ASSERT_TRUE(s.mIsPlaying);
         const double from = s.mPlayheadPositionInSeconds;
-        bool slowRanWhenTheClockMoved = true;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                if (s.mPlayheadPositionInSeconds <= from + 0.001)
-                    return false;
-                slowRanWhenTheClockMoved = runsSettled(c.slow);
-                return true;
-            },
-            30000))
+        EXPECT_TRUE(clockRuns && !slowRuns) << "the clock waited for the slowest player";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + 0.001; }, 30000))
             << "the clock did not run";
-        EXPECT_FALSE(slowRanWhenTheClockMoved) << "the clock waited for the slowest player";
         // The players on their way catch up in step.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return allRun() && primary->position() > from + 1.2; }, 30000))
