@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -74,7 +75,11 @@ public:
         mThread = std::thread([this] { run(); });
     }
     ~GuiProbe() {
-        mStop = true;
+        {
+            std::lock_guard lock(mWakeMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
         mThread.join();
     }
     GuiProbe(const GuiProbe&) = delete;
@@ -119,10 +124,25 @@ private:
         while (!mStop) {
             const qint64 asked = mClock.nsecsElapsed();
             auto answered = std::make_shared<std::atomic<bool>>(false);
-            QMetaObject::invokeMethod(&mAnswerer, [answered] { answered->store(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &mAnswerer,
+                [this, answered] {
+                    {
+                        std::lock_guard lock(mWakeMutex);
+                        answered->store(true);
+                    }
+                    mWake.notify_all();
+                },
+                Qt::QueuedConnection);
             qint64 sleepingSince = -1;
-            while (!answered->load() && !mStop) {
-                std::this_thread::sleep_for(1ms);
+            // Woken by the answer; meanwhile the GUI thread's state is
+            // looked at every millisecond (the lock let go meanwhile, so
+            // that the answer never waits for this thread).
+            const auto waitForAnswer = [&] {
+                std::unique_lock wake(mWakeMutex);
+                return mWake.wait_for(wake, 1ms, [&] { return answered->load() || mStop; });
+            };
+            while (!waitForAnswer()) {
                 const qint64 now = mClock.nsecsElapsed();
                 if (!guiSleeps() || answered->load()) {
                     sleepingSince = -1;
@@ -140,7 +160,9 @@ private:
                 mAnswersOver += tookMs >= mLimitMs ? 1 : 0;
                 ++mAnswers;
             }
-            std::this_thread::sleep_for(5ms);
+            // The next ask, 5 ms on (at once when stopped).
+            std::unique_lock wake(mWakeMutex);
+            (void)mWake.wait_for(wake, 5ms, [&] { return bool(mStop); });
         }
     }
 
@@ -169,6 +191,9 @@ private:
     int mAnswers = 0;
     double mLargestBeatMs = 0.0;
     qint64 mLastBeatNs = -1;
+    // Wakes the probe's thread at an answer or the stop.
+    std::mutex mWakeMutex;
+    std::condition_variable mWake;
     std::atomic<bool> mStop{false};
     std::thread mThread;
 };
