@@ -42,11 +42,6 @@ public:
     // and no seek, pause or rate waits or is under way. Players started
     // together from settled players run in step.
     virtual bool isSettled() const { return true; }
-    // The player is opening its file again after an error in its stream,
-    // or has lately done so: the place it is asked for may be where the
-    // file is damaged, and it may never get there. Whoever starts players
-    // together waits for it where it is rather than sending it on.
-    virtual bool isRecovering() const { return false; }
 
     // The player runs on its window's clock (PlayerClock): whoever starts
     // the window's players starts the clock and has each player join it
@@ -59,9 +54,6 @@ public:
         Q_UNUSED(clock);
         Q_UNUSED(offset);
     }
-    // The player plays the audio stream it is told (setAudioStream) by
-    // itself: no other file need be made of that stream for it.
-    virtual bool choosesAudioStream() const { return false; }
     // The audio stream heard, by its place among the file's audio streams
     // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
     virtual void setAudioStream(int audioTrack) { Q_UNUSED(audioTrack); }

@@ -51,7 +51,9 @@ public:
     void setRate(double rate) override;
     double rate() const override { return mRate; }
     bool isSettled() const override;
-    bool isRecovering() const override;
+    // The player is opening its file again after an error in its stream,
+    // or has lately done so.
+    bool isRecovering() const;
 
     // The file has loaded (prerolled once).
     bool isLoaded() const;
@@ -63,7 +65,6 @@ public:
     // The audio stream heard, by its place among the file's audio streams
     // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
     // Kept for the files opened after.
-    bool choosesAudioStream() const override { return true; }
     void setAudioStream(int audioTrack) override;
     int audioStream() const { return mAudioTrack; }
     // The stream the pipeline plays now (for tests); -1 before it loads.

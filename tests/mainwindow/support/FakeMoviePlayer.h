@@ -34,7 +34,6 @@ public:
     void setRate(double rate) override;
     double rate() const override { return mRate; }
     bool isSettled() const override { return settled; }
-    bool isRecovering() const override { return recovering; }
     void playOnClock(PlayerClock& clock, double offset) override;
     // Joined to a clock, and the offset it joined with.
     const PlayerClock* joinedClock() const { return mClock; }
@@ -62,8 +61,6 @@ public:
     double mRate = 1.0;
     // False: a seek or pause of the player is still under way.
     bool settled = true;
-    // True: opening its file again after an error.
-    bool recovering = false;
     QStringList calls;
 
 private:

@@ -202,5 +202,6 @@ inline std::vector<double> readAtOneMoment(const MoviePlayer* clockPlayer,
 // Becomes true once the player's stream breaks (an error in its pipeline):
 // the player is recovering from then on.
 inline std::function<bool()> watchStreamBreaks(MoviePlayer* player) {
-    return [player] { return player->isRecovering(); };
+    auto* pipeline = qobject_cast<PipelinePlayer*>(player);
+    return [pipeline] { return pipeline && pipeline->isRecovering(); };
 }
