@@ -131,6 +131,7 @@ void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, 
     mWant.offset = offset;
     mWant.lineChanged = true;
     mLateStarts = 0;
+    mSoughtForLine = false;
     mWant.placeGiven = false;
     if (mLink.useClock(clock) && mPipeline)
         mPipeline->useClock(mLink.clock());
@@ -144,8 +145,9 @@ void PlayerCore::fitTo(QSize size) {
         return;
     mPipeline->fitTo(size);
     // A paused player shows its picture at the new size at once: its frame
-    // is made again.
-    if (mState == State::Paused && !mWant.placeGiven) {
+    // is made again. So does one whose seek is landing: its frame may have
+    // been made at the old size, which the view no longer takes.
+    if ((mState == State::Paused || (mState == State::Seeking && !mWant.play)) && !mWant.placeGiven) {
         mWant.placeGiven = true;
         mWant.place = mPlace;
         // Made again by a seek, not taken as shown already.
@@ -174,8 +176,10 @@ void PlayerCore::advance() {
             mWant.lineChanged = false;
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
-            if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying()))
+            if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying())) {
                 seekTo(line.placeAt(mLink.clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
+                mSoughtForLine = true;
+            }
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : mLink.positionNow();
             mWant.placeGiven = false;
@@ -316,7 +320,9 @@ bool PlayerCore::startPlaying() {
         at = line.timeOf(mPlace - mWant.offset);
         const bool waitsForItsStart = mPlace <= 0.0 && line.placeAt(now) + mWant.offset < 0.0;
         const auto move = StartTiming::onLine(now, at, toNs(mShared->leadSec), mLateStarts, waitsForItsStart);
-        if (move == StartTiming::OnLine::TooLate)
+        // Only a seek made for the line and landed too late counts: the
+        // place a player stood on before it joined is no try at all.
+        if (move == StartTiming::OnLine::TooLate && mSoughtForLine)
             ++mLateStarts;
         if (move != StartTiming::OnLine::Start)
             return false;
@@ -452,6 +458,7 @@ void PlayerCore::playOnPastDamage(bool broken) {
     mShared->markRecovering();
     keepLine();
     mLateStarts = 0;
+    mSoughtForLine = false;
     // Its stream has ended: it plays again only after a seek.
     mUnplaced = true;
     // The last picture of a pipeline torn down stands a moment, then the

@@ -116,6 +116,8 @@ private:
     // segment's time, so it seeks before it plays.
     bool mStepped = false;
     int mLateStarts = 0;
+    // The place stood on was sought for the time line joined.
+    bool mSoughtForLine = false;
     bool mLoadedOnce = false;
     bool mEndTold = false;
     bool mTellRecovered = false;

@@ -8,7 +8,7 @@ namespace StartTiming {
 OnLine onLine(qint64 nowNs, qint64 atNs, qint64 leadNs, int lateStarts, bool waitsForItsStart) {
     if (atNs < nowNs - kMostLateStartNs && lateStarts < 3)
         return OnLine::TooLate;
-    if (atNs > nowNs + 2 * leadNs + kMostLateStartNs && !waitsForItsStart)
+    if (atNs > nowNs + 2 * leadNs + kNearAheadNs && !waitsForItsStart)
         return OnLine::FarAhead;
     return OnLine::Start;
 }

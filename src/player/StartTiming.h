@@ -11,8 +11,13 @@ namespace StartTiming {
 // is asked for, so that every sink is ready for it.
 inline constexpr qint64 kStartMarginNs = 40'000'000;
 // A start on a clock that has passed the player's place by more than this
-// seeks again, further ahead, rather than start late.
-inline constexpr qint64 kMostLateStartNs = 120'000'000;
+// seeks again, further ahead, rather than start late: the picture it
+// prerolled stands until the pipeline has caught up with the clock, a
+// stand the eye sees beside the other players once it lasts a few frames.
+inline constexpr qint64 kMostLateStartNs = 60'000'000;
+// A place the clock reaches within twice the lead and this much more is
+// near enough to wait for.
+inline constexpr qint64 kNearAheadNs = 120'000'000;
 
 enum class OnLine {
     // Starts, its place coming at its time on the line: at once, a little

@@ -10,7 +10,7 @@ using StartTiming::OnLine;
 } // namespace
 
 // Now at 10 s of the clock with a lead of 250 ms: a place the line reaches
-// up to 120 ms ago, or up to twice the lead and 120 ms on, starts on it; one
+// up to 60 ms ago, or up to twice the lead and 120 ms on, starts on it; one
 // passed longer ago seeks further ahead three times in a row, then starts
 // late; one far ahead seeks to the line, unless the film waits at its start
 // for the line to reach it.
@@ -24,11 +24,11 @@ TEST(StartTiming, StartsOnTheLineOnlyNearItsPlace) {
         OnLine move;
     } cases[] = {
         {now, 0, false, OnLine::Start},
-        {now - 120 * kMs, 0, false, OnLine::Start},
-        {now - 121 * kMs, 0, false, OnLine::TooLate},
+        {now - 60 * kMs, 0, false, OnLine::Start},
+        {now - 61 * kMs, 0, false, OnLine::TooLate},
         {now - 5000 * kMs, 2, false, OnLine::TooLate},
         {now - 5000 * kMs, 3, false, OnLine::Start},
-        {now - 121 * kMs, 0, true, OnLine::TooLate},
+        {now - 61 * kMs, 0, true, OnLine::TooLate},
         {now + 620 * kMs, 0, false, OnLine::Start},
         {now + 621 * kMs, 0, false, OnLine::FarAhead},
         {now + 60'000 * kMs, 0, false, OnLine::FarAhead},

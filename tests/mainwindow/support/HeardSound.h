@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // What the pipeline players give the sound device, in time with the clock
 // as a sound card takes it, after the player's volume: raw 16-bit mono
@@ -55,8 +56,10 @@ private:
         return QDir(mDir.path()).entryInfoList({QStringLiteral("heard-*.raw")}, QDir::Files);
     }
 
-    // The tone in Hz, from the zero crossings of the 10 ms blocks that are
-    // not silent; 0 for less than 0.1 s of sound.
+    // The tone in Hz, from the median spacing of the rising zero crossings
+    // within the 10 ms blocks that are not silent (a median, so the seam
+    // where a run starts or a buffer was late does not shift it); 0 for
+    // less than 0.1 s of sound.
     static double toneOf(const QString& path) {
         constexpr int kBlock = kRate / 100;
         constexpr int kQuiet = 300;
@@ -64,24 +67,34 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return 0.0;
         const QByteArray raw = file.readAll();
-        const auto sample = [&](qsizetype i) { return qFromLittleEndian<qint16>(raw.constData() + 2 * i); };
+        const auto sample = [&](qsizetype i) { return double(qFromLittleEndian<qint16>(raw.constData() + 2 * i)); };
         int loudBlocks = 0;
-        int crossings = 0;
+        std::vector<double> periods;
         for (qsizetype block = 0; (block + 1) * kBlock <= raw.size() / 2; ++block) {
             const qsizetype first = block * kBlock;
-            int largest = 0;
+            double largest = 0;
             for (qsizetype i = first; i < first + kBlock; ++i)
-                largest = std::max(largest, std::abs(int(sample(i))));
+                largest = std::max(largest, std::abs(sample(i)));
             if (largest < kQuiet)
                 continue;
             ++loudBlocks;
-            for (qsizetype i = std::max<qsizetype>(first, 1); i < first + kBlock; ++i)
-                if ((sample(i - 1) < 0) != (sample(i) < 0))
-                    ++crossings;
+            double lastRise = -1.0;
+            for (qsizetype i = std::max<qsizetype>(first, 1); i < first + kBlock; ++i) {
+                const double before = sample(i - 1);
+                const double after = sample(i);
+                if (before >= 0 || after < 0)
+                    continue;
+                // Where the rise crosses zero, between the two samples.
+                const double rise = double(i - 1) + before / (before - after);
+                if (lastRise >= 0.0)
+                    periods.push_back(rise - lastRise);
+                lastRise = rise;
+            }
         }
-        if (loudBlocks < 10)
+        if (loudBlocks < 10 || periods.empty())
             return 0.0;
-        return crossings / 2.0 * kRate / (double(loudBlocks) * kBlock);
+        std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+        return kRate / periods[periods.size() / 2];
     }
 
     TempDir mDir;
