@@ -4,22 +4,20 @@
 // 10 s, with a secondary medium at +3 s and a tertiary one at -2 s. A cycle
 // freezes when the clock does not run on after a play or a seek while
 // playing, or the players do not come to stand after a pause, within 8 s.
-// Prints the cycles, the freezes, the errors the players reported (each one
-// recovered from unless a failure is counted) and the failures; and, from a
+// Prints the cycles, the freezes, the errors the players logged (a stream
+// error or a stream ended at damage, each one recovered from unless a
+// failure is counted) and the failures; and, from a
 // watch on the GUI thread, every time it did not answer for 100 ms or more:
 // the longest such stall around a recovery (from 1.5 s before the error to
 // 0.5 s after the player has recovered) and elsewhere.
-// Aim: no freeze, no player error and no seek without a picture on these
-// healthy clips, and no stall over 100 ms around a recovery.
+// Aim: no freeze and no player error on these healthy clips, and no stall
+// over 100 ms around a recovery.
 //
 // With "quick" as the second argument it plays and pauses as a programmer
 // hammering Space does instead: each cycle plays for 0.15 s and pauses for
 // 0.15 s, every fifth pause followed by a jump of 0.2 s (the third
 // argument is the rate in percent, 100 unless given); a cycle freezes when
-// the clock does not run within 8 s of a play. Pauses and seeks whose
-// picture never came ("showed no picture" in the log) are counted too, and
-// apart from them those made again because their picture was lost on its
-// way.
+// the clock does not run within 8 s of a play.
 //
 // Run by hand, for example (the first argument is the number of cycles):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_player_soak 300
@@ -28,7 +26,6 @@
 // stderr while it is held, to see which call holds it.
 #include "MainWindowBench.h"
 #include "core/global/ModuleGlobal.h"
-#include "core/global/SystemLog.h"
 #include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
@@ -45,12 +42,34 @@
 #include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
 constexpr double kSeconds = 60.0;
 constexpr int kFreezeMs = 8000;
 constexpr int kStallMs = 100;
+
+// The players' errors as they log them, from their own threads: each line
+// names its player's file.
+struct LoggedError {
+    QString line;
+    double atSec;
+};
+std::mutex gLoggedMutex;
+QList<LoggedError> gLogged;
+const GuiStallWatch* gWatch = nullptr;
+QtMessageHandler gHandlerBefore = nullptr;
+
+void noteMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (gWatch && (message.contains(QStringLiteral(" reports an error from ")) ||
+                   message.contains(QStringLiteral(": it is damaged there")))) {
+        std::lock_guard lock(gLoggedMutex);
+        gLogged.append({message, gWatch->now()});
+    }
+    if (gHandlerBefore)
+        gHandlerBefore(type, context, message);
+}
 
 } // namespace
 
@@ -95,42 +114,14 @@ int main(int argc, char** argv) {
     }
     const QList<PipelinePlayer*> players{primary, secondary, tertiary};
     GuiStallWatch watch(kStallMs, qEnvironmentVariableIsSet("VARDELOS_BENCH_BACKTRACES"));
-    // When each error was reported and when its player had recovered (-1
-    // while it has not).
-    struct Recovery {
-        PipelinePlayer* player;
-        double errorAt;
-        double recoveredAt;
-    };
-    QList<Recovery> recoveries;
-    int errors = 0;
+    gWatch = &watch;
+    gHandlerBefore = qInstallMessageHandler(noteMessage);
+    // When each player reported itself recovered.
+    QList<std::pair<PipelinePlayer*, double>> recoveredAt;
     int failures = 0;
-    int blindSeeks = 0;
-    int seeksAgain = 0;
-    // Errors as the players log them, each naming its player's file.
-    SystemLog::setSink([&](const QString& line) {
-        // A seek sought again once its picture was lost is counted apart
-        // from one given up after 4 s.
-        if (line.contains(QStringLiteral(" showed no picture in ")) && line.contains(QStringLiteral(" again"))) {
-            ++seeksAgain;
-            std::fprintf(stderr, "a seek was made again, at %.3f s\n", watch.now());
-        } else if (line.contains(QStringLiteral(" showed no picture in "))) {
-            ++blindSeeks;
-            std::fprintf(stderr, "a seek showed no picture, at %.3f s\n", watch.now());
-        }
-        if (!line.contains(QStringLiteral(" reported an error: ")))
-            return;
-        ++errors;
-        for (PipelinePlayer* p : players)
-            if (line.contains(p->file()))
-                recoveries.append({p, watch.now(), -1.0});
-        std::fprintf(stderr, "player error at %.3f s\n", watch.now());
-    });
     for (PipelinePlayer* p : players) {
         QObject::connect(p, &MoviePlayer::recovered, [&, p] {
-            for (Recovery& r : recoveries)
-                if (r.player == p && r.recoveredAt < 0.0)
-                    r.recoveredAt = watch.now();
+            recoveredAt.append({p, watch.now()});
             std::fprintf(stderr, "player recovered at %.3f s\n", watch.now());
         });
         QObject::connect(p, &MoviePlayer::failed, [&] { ++failures; });
@@ -221,9 +212,30 @@ int main(int argc, char** argv) {
     else
         std::printf("%d cycles (%d with a seek while playing) at 1x, 1.5x and 2x in %.0f s\n", cycles,
                     seeksWhilePlaying, clock.elapsed() / 1000.0);
-    std::printf("freezes %d, player errors %d, failures %d, seeks without a picture %d (made again, the "
-                "picture lost: %d)\n",
-                freezes, errors, failures, blindSeeks, seeksAgain);
+    qInstallMessageHandler(gHandlerBefore);
+    QList<LoggedError> logged;
+    {
+        std::lock_guard lock(gLoggedMutex);
+        logged = gLogged;
+        gWatch = nullptr;
+    }
+    // Each error and when its player had recovered after it (-1 while it
+    // had not).
+    struct Recovery {
+        double errorAt;
+        double recoveredAt;
+    };
+    QList<Recovery> recoveries;
+    for (const LoggedError& error : logged) {
+        std::fprintf(stderr, "player error at %.3f s: %s\n", error.atSec, qPrintable(error.line));
+        Recovery r{error.atSec, -1.0};
+        for (const auto& [player, at] : recoveredAt)
+            if (error.line.contains(player->file()) && at >= error.atSec && (r.recoveredAt < 0.0 || at < r.recoveredAt))
+                r.recoveredAt = at;
+        recoveries.append(r);
+    }
+    const int errors = static_cast<int>(recoveries.size());
+    std::printf("freezes %d, player errors %d, failures %d\n", freezes, errors, failures);
     // Stalls around a recovery, and elsewhere.
     int recovered = 0;
     for (const Recovery& r : recoveries)
@@ -249,7 +261,6 @@ int main(int argc, char** argv) {
         "%d elsewhere (longest %.0f ms)\n",
         recovered, errors, kStallMs, stallsNear, longestNear, stallsElsewhere, longestElsewhere);
     std::printf("freezes against the goal of 0: %d\n", freezes);
-    SystemLog::setSink(nullptr);
     delete window;
     return freezes == 0 ? 0 : 1;
 }

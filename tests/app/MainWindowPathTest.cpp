@@ -531,26 +531,29 @@ TEST_F(MainWindowPathTest, WithoutAnUpdateServiceOnlyTheMenusCheckSaysSo) {
 
 namespace {
 
-TEST(ApplicationStartupEnvironment, TheMediaBackendIsGStreamerUnlessTheUserChoseOne) {
-    const QByteArray saved = qgetenv("QT_MEDIA_BACKEND");
-    const bool wasSet = qEnvironmentVariableIsSet("QT_MEDIA_BACKEND");
+TEST(ApplicationStartupEnvironment, TheSoundOutputLeavesJackOutUnlessTheUserChoseOne) {
+    constexpr const char* kRank = "GST_PLUGIN_FEATURE_RANK";
+    const QByteArray saved = qgetenv(kRank);
+    const bool wasSet = qEnvironmentVariableIsSet(kRank);
     const struct {
         const char* given; // nullptr: not set
         const char* expected;
-    } cases[] = {{nullptr, "gstreamer"}, {"", "gstreamer"}, {"ffmpeg", "ffmpeg"}, {"gstreamer", "gstreamer"}};
+    } cases[] = {{nullptr, "jackaudiosink:NONE,openalsink:NONE,aiffparse:NONE"},
+                 {"", "jackaudiosink:NONE,openalsink:NONE,aiffparse:NONE"},
+                 {"jackaudiosink:PRIMARY+20", "jackaudiosink:PRIMARY+20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given ? c.given : "(not set)");
         if (c.given)
-            qputenv("QT_MEDIA_BACKEND", c.given);
+            qputenv(kRank, c.given);
         else
-            qunsetenv("QT_MEDIA_BACKEND");
+            qunsetenv(kRank);
         ApplicationStartup::prepareEnvironment();
-        EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), QByteArray(c.expected));
+        EXPECT_EQ(qgetenv(kRank), QByteArray(c.expected));
     }
     if (wasSet)
-        qputenv("QT_MEDIA_BACKEND", saved);
+        qputenv(kRank, saved);
     else
-        qunsetenv("QT_MEDIA_BACKEND");
+        qunsetenv(kRank);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// Chooses how Qt Multimedia plays, before the first player exists: GStreamer
-// as the backend, and no JACK output by automatic choice. Each setting the
-// user made in the environment stays as it is.
+// Chooses how GStreamer plays, before the first player exists: no JACK
+// output by automatic choice. Each setting the user made in the environment
+// stays as it is.
 //
 // Why no JACK: GStreamer's automatic audio output tries JACK's client library
 // whenever no PulseAudio (or PipeWire) server answers, and that library opens
@@ -12,11 +12,8 @@
 // OpenAL's output is kept out for the same reason: its library tries JACK as
 // one of its own back ends when it opens.
 //
-// AIFF files are read by ffmpeg's reader, not by the AIFF reader of
-// GStreamer's bad set: that one reports a file loaded at once, and Qt's
-// player, which opens a sound file with no picture again, now and then
-// takes the second report for the first source's and never counts the
-// file as loaded.
+// AIFF files are read by ffmpeg's reader, the one the rest of the program
+// (the probe, the waveform) reads them with, not by GStreamer's own.
 // A user who plays through a JACK server sets GST_PLUGIN_FEATURE_RANK
 // (for example to "jackaudiosink:PRIMARY+20"), which then holds.
 void prepareMediaEnvironment();

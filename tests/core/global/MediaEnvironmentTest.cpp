@@ -29,15 +29,12 @@ private:
     QByteArray mSaved;
 };
 
-TEST(MediaEnvironment, GStreamerWithoutJackUnlessTheUserChoseOtherwise) {
+TEST(MediaEnvironment, NoJackUnlessTheUserChoseOtherwise) {
     const struct {
         const char* variable;
         const char* given; // nullptr: not set
         const char* expected;
     } cases[] = {
-        {"QT_MEDIA_BACKEND", nullptr, "gstreamer"},
-        {"QT_MEDIA_BACKEND", "", "gstreamer"},
-        {"QT_MEDIA_BACKEND", "ffmpeg", "ffmpeg"},
         {"GST_PLUGIN_FEATURE_RANK", nullptr, "jackaudiosink:NONE,openalsink:NONE,aiffparse:NONE"},
         {"GST_PLUGIN_FEATURE_RANK", "", "jackaudiosink:NONE,openalsink:NONE,aiffparse:NONE"},
         {"GST_PLUGIN_FEATURE_RANK", "jackaudiosink:PRIMARY+20", "jackaudiosink:PRIMARY+20"},

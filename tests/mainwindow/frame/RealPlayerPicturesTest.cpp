@@ -79,7 +79,6 @@ void expectDrawnAs(const MoviePlayer& player, const QSize& picture) {
 } // namespace
 
 TEST(RealPlayerPictures, ThePlayersFramesReachTheViewAtItsSize) {
-    pinGStreamerBackend();
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
     ASSERT_MADE(clip);
@@ -108,7 +107,6 @@ TEST(RealPlayerPictures, ThePlayersFramesReachTheViewAtItsSize) {
 // (4:2:2 as YUV422P, ProRes as AYUV, 10-bit as P010) is turned into a
 // picture off the GUI thread, in the clip's colours.
 TEST(RealPlayerPictures, ClipsOfEveryDepthAndSamplingAreTurnedOffTheGuiThread) {
-    pinGStreamerBackend();
     TempDir dir;
     const struct {
         const char* name;
@@ -142,7 +140,6 @@ TEST(RealPlayerPictures, ClipsOfEveryDepthAndSamplingAreTurnedOffTheGuiThread) {
 // A view that has no size yet turns nothing; its first size shows the
 // latest frame.
 TEST(RealPlayerPictures, AViewOfNoSizeYetConvertsNothing) {
-    pinGStreamerBackend();
     TempDir dir;
     const QString clip = makeH264Clip(dir, QStringLiteral("clip.mp4"), 2.0);
     ASSERT_MADE(clip);
@@ -165,7 +162,6 @@ TEST(RealPlayerPictures, AViewOfNoSizeYetConvertsNothing) {
 // drawn at the width they are seen in; films of square pixels stay as they
 // are.
 TEST(RealPlayerPictures, FilmsAreDrawnInTheShapeTheyAreSeenIn) {
-    pinGStreamerBackend();
     TempDir dir;
     const struct {
         const char* name;

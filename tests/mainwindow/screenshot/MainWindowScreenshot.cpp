@@ -22,8 +22,6 @@ int main(int argc, char** argv) {
     }
     // Preferences go to the test location, never the user's own file.
     QStandardPaths::setTestModeEnabled(true);
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     applyApplicationAppearance(app);
 

@@ -19,13 +19,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-// For tests on the real players: the multimedia backend is chosen at the
-// first player of the process, and GStreamer runs without a sound card.
-inline void pinGStreamerBackend() {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
-}
-
 // A file made by ffmpeg from the arguments into the folder. Empty when it
 // could not be made: then the running test has failed with ffmpeg's
 // output (ffmpeg ran and failed, or ran too long), or was skipped (ffmpeg

@@ -13,7 +13,6 @@ class TwoStreamFilmProject : public Window1Fixture {
 protected:
     void SetUp() override {
         Window1Fixture::SetUp();
-        pinGStreamerBackend();
         Window1::setPlayerFactory({});
         film = makeTwoStreamFile(media, QStringLiteral("film.mp4"), true);
         plain = makeH264Clip(media, QStringLiteral("plain.mp4"), 2.0);

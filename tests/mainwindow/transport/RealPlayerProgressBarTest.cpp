@@ -43,7 +43,6 @@ void PrintTo(const FilmAtFormat& c, std::ostream* out) {
 class RealPlayerProgressBar : public Window1Fixture, public ::testing::WithParamInterface<FilmAtFormat> {
 protected:
     void SetUp() override {
-        pinGStreamerBackend();
         Window1Fixture::SetUp();
         Window1::setPlayerFactory({});
     }

@@ -58,7 +58,6 @@ bool isBlue(const QImage& picture) {
 class RealPlayerRecovery : public Window1Fixture {
 protected:
     void SetUp() override {
-        pinGStreamerBackend();
         Window1Fixture::SetUp();
         Window1::setPlayerFactory({});
     }

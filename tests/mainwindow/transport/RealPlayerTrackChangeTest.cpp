@@ -35,7 +35,6 @@ constexpr qint64 kMarkerKey = 'm';
 class RealPlayerTrackChange : public Window1Fixture {
 protected:
     void SetUp() override {
-        pinGStreamerBackend();
         Window1Fixture::SetUp();
         Window1::setPlayerFactory({});
         SystemLog::setSink([this](const QString& line) { log << line; });

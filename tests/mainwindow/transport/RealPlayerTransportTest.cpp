@@ -28,7 +28,6 @@ using namespace ModuleGlobal;
 class RealPlayerTransport : public Window1Fixture {
 protected:
     void SetUp() override {
-        pinGStreamerBackend();
         Window1Fixture::SetUp();
         Window1::setPlayerFactory({});
     }

@@ -206,7 +206,6 @@ std::string named(const QColor& c) {
 class AcceptedFormatOnTheRealPlayer : public ::testing::TestWithParam<Format> {
 protected:
     void SetUp() override {
-        pinGStreamerBackend();
         // The editor's own players: the real ones.
         TrackEditor::setPlayerFactory({});
     }

@@ -277,8 +277,6 @@ TEST_F(EditorMedia, TheProgressOfARedrawStandsOnTheDropZonesPanelAlone) {
 // stands on an opaque plain panel: the zone's place shows the same with the
 // film's picture beneath it or without.
 TEST_F(EditorMedia, TheProgressOfARedrawHidesTheFilmOfTheRealPlayer) {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     TrackEditor::setPlayerFactory({});
     const qint64 id = storeProcessedTrack(TestMedia::clip(), QStringLiteral("Film"));
     WindowTrackEditor* editor = openEdit(id);
@@ -688,9 +686,6 @@ TEST_F(EditorMedia, AMovedPrimaryFileIsFoundAndMissingOnesAreMarked) {
 }
 
 TEST_F(EditorMedia, RunsOnTheRealPlayers) {
-    // The multimedia backend that runs without a sound card.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     TrackEditor::setPlayerFactory({});
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, TestMedia::tone());
@@ -707,7 +702,6 @@ TEST_F(EditorMedia, RunsOnTheRealPlayers) {
 }
 
 TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
-    pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     // What the pipeline players give the sound device, from their first
     // pipeline on.
@@ -771,7 +765,6 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
 // file while the preview plays: it starts in step with the picture, not
 // behind it by the time its file takes to load, nor never.
 TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture) {
-    pinGStreamerBackend();
     TrackEditor::setPlayerFactory({});
     TempDir dir;
     const QString film = makeTwoStreamFile(dir, QStringLiteral("film.mp4"), true, true, 20.0);

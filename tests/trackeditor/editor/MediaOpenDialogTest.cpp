@@ -93,9 +93,6 @@ TEST(MediaOpenDialog, OffersTheTrackMediaTypeThenEveryMediaFormatThenAllFiles) {
 using MediaFormats = EditorMediaFixture;
 
 TEST_F(MediaFormats, EveryFormatTheDialogListsBecomesATrackAndPlays) {
-    // The multimedia backend that runs without a sound card.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     TrackEditor::setPlayerFactory({});
     const QStringList listed = FileTypes1::DroppedMedia().extensionList();
     TempDir made;
