@@ -322,8 +322,10 @@ bool PlayerCore::startPlaying() {
         const auto move = StartTiming::onLine(now, at, toNs(mShared->leadSec), mLateStarts, waitsForItsStart);
         // Only a seek made for the line and landed too late counts: the
         // place a player stood on before it joined is no try at all.
-        if (move == StartTiming::OnLine::TooLate && mSoughtForLine)
+        if (move == StartTiming::OnLine::TooLate && mSoughtForLine) {
             ++mLateStarts;
+            mShared->missedLead((now - mSeekStartedNs) * 1e-9);
+        }
         if (move != StartTiming::OnLine::Start)
             return false;
     }

@@ -106,6 +106,14 @@ struct PlayerShared {
         std::lock_guard lock(mutex);
         leadSec = std::clamp(0.7 * leadSec + 0.3 * (tookSec * 1.5 + 0.03), 0.05, 2.0);
     }
+    // A seek for a start on the clock took that long and landed too late
+    // to start: the next one goes ahead by the full margin at once, not by
+    // the slow average that missed (which steps down again as seeks land
+    // sooner).
+    void missedLead(double tookSec) {
+        std::lock_guard lock(mutex);
+        leadSec = std::clamp(std::max(leadSec, tookSec * 1.5 + 0.03), 0.05, 2.0);
+    }
     void markRecovering() {
         std::lock_guard lock(mutex);
         recovering = true;
