@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchArguments.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/MediaEnvironment.h"
 #include "core/global/ModuleGlobal.h"

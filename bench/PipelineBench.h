@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchArguments.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 

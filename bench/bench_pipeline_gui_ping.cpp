@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int cycles = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
-    const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 8;
+    const int cycles = benchArgument(argc, argv, 1, 1000, 1);
+    const int busy = benchArgument(argc, argv, 2, 8, 0);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "run on an X display with QT_QPA_PLATFORM=xcb (the ping needs a window manager's "
                              "view of the window)\n");

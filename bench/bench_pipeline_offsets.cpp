@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     PlaybinRegistry::instance().install();
-    const int wanted = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
-    const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    const int wanted = benchArgument(argc, argv, 1, 1000, 10);
+    const int busy = benchArgument(argc, argv, 2, 0, 0);
     QTemporaryDir folder;
     Window1* w = openThreeFilmsWindow(folder.path(), kSeconds);
     if (!w)

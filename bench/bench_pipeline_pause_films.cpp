@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 4;
-    const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    const int rounds = benchArgument(argc, argv, 1, 4, 1);
+    const int busy = benchArgument(argc, argv, 2, 0, 0);
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir folder;
     std::vector<Film> films;

@@ -36,8 +36,8 @@ bool showsPlace(const PipelinePlayer& player, double place) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const int seeks = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 40;
-    const int busyLoops = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    const int seeks = benchArgument(argc, argv, 1, 40, 1);
+    const int busyLoops = benchArgument(argc, argv, 2, 0, 0);
     QTemporaryDir folder;
     const QString film = folder.filePath(QStringLiteral("hd.mp4"));
     if (!makePipelineBenchFilm(film, QStringLiteral("1920x1080"), QStringLiteral("25"), 50, kSeconds)) {

@@ -37,8 +37,8 @@ void printProbe(const char* when, const GuiProbe& probe, double seconds) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const int cycles = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 1000;
-    const int busyLoops = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 8;
+    const int cycles = benchArgument(argc, argv, 1, 1000, 1);
+    const int busyLoops = benchArgument(argc, argv, 2, 8, 0);
     QTemporaryDir folder;
     const QString hd = folder.filePath(QStringLiteral("hd.mp4"));
     const QString sd = folder.filePath(QStringLiteral("sd.mp4"));

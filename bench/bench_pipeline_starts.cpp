@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int starts = argc > 1 ? std::max(2, QString::fromLocal8Bit(argv[1]).toInt()) : 200;
-    const int busy = argc > 2 ? std::max(0, QString::fromLocal8Bit(argv[2]).toInt()) : 0;
+    const int starts = benchArgument(argc, argv, 1, 200, 2);
+    const int busy = benchArgument(argc, argv, 2, 0, 0);
     QTemporaryDir folder;
     QStringList films = makeThreeFilmsForBench(folder.path(), kSeconds);
     const QString single = folder.filePath(QStringLiteral("single.mp4"));

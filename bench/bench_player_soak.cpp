@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int cycles = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 300;
+    const int cycles = benchArgument(argc, argv, 1, 300, 1);
     const bool quick = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("quick");
     const int quickRate = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 100;
     QTemporaryDir folder;

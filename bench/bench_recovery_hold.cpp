@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int breaks = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    const int breaks = benchArgument(argc, argv, 1, 10, 1);
     constexpr double kDamageAt = 6.0;
     TempDir folder;
     const QString clip = makeClipDamagedAt(folder, QStringLiteral("damaged.mp4"), 12.0, kDamageAt);

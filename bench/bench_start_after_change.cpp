@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
     pinGStreamerForBench();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 100;
+    const int rounds = benchArgument(argc, argv, 1, 100, 1);
     const bool paused = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("paused");
     gFps = argc > 3 ? std::clamp(QString::fromLocal8Bit(argv[3]).toInt(), 1, 120) : 25;
-    const int spaceAfterMs = argc > 4 ? std::max(0, QString::fromLocal8Bit(argv[4]).toInt()) : 1000;
+    const int spaceAfterMs = benchArgument(argc, argv, 4, 1000, 0);
     QTemporaryDir folder;
     const QString size = QStringLiteral("640x360");
     QStringList clips;
