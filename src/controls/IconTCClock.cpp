@@ -4,6 +4,7 @@
 #include "controls/KitFont.h"
 #include "controls/KitPaint.h"
 
+#include <QRegion>
 #include <cmath>
 
 IconTCClock::IconTCClock(QWidget* parent) : IconPressButton(true, parent) {}
@@ -51,6 +52,36 @@ QList<IconTCClock::Cell> IconTCClock::cells(const QFontMetricsF& metrics, const 
         x = std::trunc(x + w);
     }
     return result;
+}
+
+void IconTCClock::showTimecode(const QString& timecode) {
+    if (timecode == Timecode)
+        return;
+    const QString before = Timecode;
+    Timecode = timecode;
+    if (usesFrameLayout(before) != usesFrameLayout(timecode)) {
+        update();
+        return;
+    }
+    const QFont font = clockFont();
+    const QFontMetricsF metrics(font);
+    const QList<Cell> was = cells(metrics, before, width());
+    const QList<Cell> now = cells(metrics, timecode, width());
+    const double baseline = KitPaint::baselineCentred(font, height());
+    // A cell's box, or the ink of its text where that reaches further,
+    // with two pixels of room for the smoothed edges.
+    const auto reach = [&](const Cell& cell) {
+        QRectF r(cell.x, baseline - metrics.ascent(), cell.width, metrics.ascent() + metrics.descent());
+        if (!cell.text.isEmpty())
+            r |= metrics.boundingRect(cell.text).translated(cell.x, baseline);
+        return r.toAlignedRect().adjusted(-2, -2, 2, 2);
+    };
+    QRegion changed;
+    for (qsizetype i = 0; i < now.size() && i < was.size(); ++i)
+        if (now[i].text != was[i].text)
+            changed += reach(was[i]).united(reach(now[i]));
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void IconTCClock::paint(QPainter& p) {

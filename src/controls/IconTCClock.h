@@ -32,6 +32,11 @@ public:
     // The clock's font: ModuleGlobal::cFontName at 55.
     static QFont clockFont();
 
+    // Shows a new Timecode, painting again only the cells whose text
+    // changed (a running clock changes one or two digits a frame), and
+    // nothing when the text is the same.
+    void showTimecode(const QString& timecode);
+
 protected:
     void paint(QPainter& p) override;
 };
