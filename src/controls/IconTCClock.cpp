@@ -4,6 +4,8 @@
 #include "controls/KitFont.h"
 #include "controls/KitPaint.h"
 
+#include <QPaintEvent>
+#include <QRegion>
 #include <cmath>
 
 IconTCClock::IconTCClock(QWidget* parent) : IconPressButton(true, parent) {}
@@ -16,22 +18,19 @@ QFont IconTCClock::clockFont() {
     return KitFont::named(55);
 }
 
-QList<IconTCClock::Cell> IconTCClock::cells(const QFontMetricsF& metrics, const QString& timecode,
-                                            int areaWidth) {
-    const bool frames = usesFrameLayout(timecode);
-    const double digit = metrics.horizontalAdvance(QStringLiteral("8"));
-    const double separator = metrics.horizontalAdvance(QStringLiteral(":"));
-    const double templateWidth =
-        metrics.horizontalAdvance(frames ? QStringLiteral("88:88:88:88") : QStringLiteral("88:88:88:888"));
+namespace {
+
+// Cell kind and content in order: digits come from the text, separators
+// from the clock.
+struct CellPlan {
+    bool isSeparator;
+    QString text;
+};
+
+QList<CellPlan> cellPlans(const QString& timecode) {
+    const bool frames = IconTCClock::usesFrameLayout(timecode);
     const auto charAt = [&timecode](int i) {
         return i < timecode.size() ? QString(timecode.at(i)) : QString();
-    };
-
-    // Cell kind and content in order: digits come from the text, separators
-    // from the clock.
-    struct CellPlan {
-        bool isSeparator;
-        QString text;
     };
     QList<CellPlan> plans = {
         {false, charAt(0)}, {false, charAt(1)},  {true, QStringLiteral(":")},
@@ -41,6 +40,19 @@ QList<IconTCClock::Cell> IconTCClock::cells(const QFontMetricsF& metrics, const 
     };
     if (!frames)
         plans.append({false, charAt(11)});
+    return plans;
+}
+
+} // namespace
+
+QList<IconTCClock::Cell> IconTCClock::cells(const QFontMetricsF& metrics, const QString& timecode,
+                                            int areaWidth) {
+    const bool frames = usesFrameLayout(timecode);
+    const double digit = metrics.horizontalAdvance(QStringLiteral("8"));
+    const double separator = metrics.horizontalAdvance(QStringLiteral(":"));
+    const double templateWidth =
+        metrics.horizontalAdvance(frames ? QStringLiteral("88:88:88:88") : QStringLiteral("88:88:88:888"));
+    const QList<CellPlan> plans = cellPlans(timecode);
 
     QList<Cell> result;
     result.reserve(plans.size());
@@ -53,10 +65,83 @@ QList<IconTCClock::Cell> IconTCClock::cells(const QFontMetricsF& metrics, const 
     return result;
 }
 
+const IconTCClock::Measures& IconTCClock::measures(const QFont& font, bool frames) const {
+    if (mMeasures.width != width() || mMeasures.frames != frames || mMeasures.font != font) {
+        const QFontMetricsF metrics(font);
+        mMeasures.font = font;
+        mMeasures.width = width();
+        mMeasures.frames = frames;
+        // The places depend on the layout only, not on the digits.
+        mMeasures.places =
+            cells(metrics, frames ? QStringLiteral("00:00:00:00") : QStringLiteral("00:00:00.000"), width());
+        mMeasures.ascent = metrics.ascent();
+        mMeasures.descent = metrics.descent();
+        mMeasures.ink.clear();
+    }
+    return mMeasures;
+}
+
+QList<IconTCClock::Cell> IconTCClock::shownCells(const QString& timecode, const QFont& font) const {
+    const Measures& m = measures(font, usesFrameLayout(timecode));
+    const QList<CellPlan> plans = cellPlans(timecode);
+    QList<Cell> result = m.places;
+    for (qsizetype i = 0; i < result.size() && i < plans.size(); ++i)
+        result[i].text = plans[i].text;
+    return result;
+}
+
+QRect IconTCClock::reach(const Cell& cell, double baseline) const {
+    // The cell's box, or the ink of its text where that reaches further,
+    // with two pixels of room for the smoothed edges.
+    QRectF r(cell.x, baseline - mMeasures.ascent, cell.width, mMeasures.ascent + mMeasures.descent);
+    if (!cell.text.isEmpty()) {
+        auto ink = mMeasures.ink.constFind(cell.text);
+        if (ink == mMeasures.ink.constEnd())
+            ink = mMeasures.ink.insert(cell.text, QFontMetricsF(mMeasures.font).boundingRect(cell.text));
+        r |= ink->translated(cell.x, baseline);
+    }
+    return r.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+void IconTCClock::showTimecode(const QString& timecode) {
+    if (timecode == Timecode)
+        return;
+    const QString before = Timecode;
+    Timecode = timecode;
+    // A hidden clock is painted whole when it shows.
+    if (!isVisible())
+        return;
+    if (usesFrameLayout(before) != usesFrameLayout(timecode)) {
+        update();
+        return;
+    }
+    const QFont font = clockFont();
+    const QList<Cell> was = shownCells(before, font);
+    const QList<Cell> now = shownCells(timecode, font);
+    const double baseline = KitPaint::baselineCentred(font, height());
+    QRegion changed;
+    for (qsizetype i = 0; i < now.size() && i < was.size(); ++i)
+        if (now[i].text != was[i].text)
+            changed += reach(was[i], baseline).united(reach(now[i], baseline));
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void IconTCClock::paintEvent(QPaintEvent* event) {
+    mPainting = event->region();
+    KitCanvas::paintEvent(event);
+    mPainting = QRegion();
+}
+
 void IconTCClock::paint(QPainter& p) {
     const QFont font = clockFont();
     const QColor c = kitColor(ClockColor, ClockTransparancy);
     const int y = KitPaint::baselineCentred(font, height());
-    for (const Cell& cell : cells(QFontMetricsF(font), Timecode, width()))
+    for (const Cell& cell : shownCells(Timecode, font)) {
+        // Text costs its shaping even where none of it shows: a cell wholly
+        // outside the part being painted is left out.
+        if (!mPainting.isEmpty() && !mPainting.intersects(reach(cell, y)))
+            continue;
         KitPaint::text(p, font, cell.x, y, cell.text, c);
+    }
 }

@@ -2,7 +2,12 @@
 
 #include "controls/IconPressButton.h"
 
+#include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
 #include <QList>
 
 // The large timecode display: Timecode drawn in a row of fixed-width cells
@@ -32,6 +37,36 @@ public:
     // The clock's font: ModuleGlobal::cFontName at 55.
     static QFont clockFont();
 
+    // Shows a new Timecode, painting again only the cells whose text
+    // changed (a running clock changes one or two digits a frame), and
+    // nothing when the text is the same.
+    void showTimecode(const QString& timecode);
+
 protected:
     void paint(QPainter& p) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The cells' places and the ink of the texts met, for one font, width
+    // and layout: measuring text costs its shaping, and a running clock
+    // asks for the same measures every frame.
+    struct Measures {
+        QFont font;
+        int width = -1;
+        bool frames = false;
+        QList<Cell> places;
+        double ascent = 0.0;
+        double descent = 0.0;
+        QHash<QString, QRectF> ink;
+    };
+    const Measures& measures(const QFont& font, bool frames) const;
+    // cells() for the clock's own font and width.
+    QList<Cell> shownCells(const QString& timecode, const QFont& font) const;
+    // All a cell may paint, drawn at the baseline; of the last measures.
+    QRect reach(const Cell& cell, double baseline) const;
+
+    mutable Measures mMeasures;
+    // The part of the clock the paint event in progress paints; empty
+    // outside paint events.
+    QRegion mPainting;
 };

@@ -3,7 +3,9 @@
 
 #include "controls/IconTCClock.h"
 
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cmath>
 
@@ -83,6 +85,45 @@ TEST_F(Clock, PressRaisesAtMouseDownAndReleaseEndsTheLook) {
     kit_test::release(&clock, {600, 30});
     EXPECT_FALSE(clock.mHighlight);
     EXPECT_EQ(spy.count(), 1);
+}
+
+// What the window holds on screen, and what a paint of all of it makes now:
+// equal when every change was painted where it shows.
+QImage onScreen(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage paintedAfresh(QWidget& window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(Clock, ARunningClockShowsWhatAPaintOfTheWholeClockShows) {
+    // The clock lies over its panel, as in the window, with a label under
+    // its lower edge: only what changed is painted again.
+    QWidget window;
+    window.resize(560, 110);
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    window.setPalette(dark);
+    window.setAutoFillBackground(true);
+    auto* clock = new IconTCClock(&window);
+    clock->setGeometry(20, 10, 516, 70);
+    clock->ClockColor = 0xE0E0E0;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+    const char* const shown[] = {
+        "00:00:00:01", "00:00:00:02", "00:00:00:02", "00:00:00:24", "00:00:01:00", "00:00:09:24", "00:00:10:00",
+        "00:59:59:24", "01:00:00:00", "11:11:11:11", "00:00:00:00",
+        // The millisecond layout, and back.
+        "00:00:00.000", "00:00:00.001", "00:00:00.999", "00:00:01.000", "00:00:01:00",
+        // Texts the clock shows cell by cell, whatever they hold.
+        "", "8", "88:88:88:88", "-00:00:01:00",
+    };
+    for (const char* text : shown) {
+        SCOPED_TRACE(text);
+        clock->showTimecode(QString::fromLatin1(text));
+        EXPECT_EQ(clock->Timecode, QString::fromLatin1(text));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(window) == paintedAfresh(window); }, 5000));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mainwindow/timeline/Timeline.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <cmath>
@@ -22,9 +23,11 @@ qint64 Timeline::MaximumScrollXPos(int width, double zoom) {
     return static_cast<qint64>(std::trunc(largest));
 }
 
-void Timeline::paintEvent(QPaintEvent*) {
+void Timeline::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    mPaintingRect = event->rect();
     emit Paint(p);
+    mPaintingRect = QRect();
 }
 
 void Timeline::mousePressEvent(QMouseEvent* event) {

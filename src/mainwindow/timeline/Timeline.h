@@ -47,6 +47,10 @@ public:
     qint64 MaximumScrollXPos() const;
     static qint64 MaximumScrollXPos(int width, double zoom);
 
+    // The bounds of the paint event being handled; an empty rectangle
+    // outside paint events (a paint into a picture of its own).
+    QRect mPaintingRect;
+
     // Whether the last press was taken by the window's handler: only then do
     // drag and release events follow it.
     bool mPressAccepted = false;

@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// How far the drag handle reaches either side of the elapsed part's end,
+// with a pixel to spare.
+constexpr int kHandleReach = 4;
+} // namespace
+
 UITrackProgressBar::UITrackProgressBar(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -19,8 +25,14 @@ void UITrackProgressBar::UpdateMe(double durationSeconds, double positionSeconds
     const int drawnBefore = elapsedPixels();
     mDurationSeconds = durationSeconds;
     mPositionSeconds = positionSeconds;
-    if (elapsedPixels() != drawnBefore)
-        update();
+    const int drawnNow = elapsedPixels();
+    if (drawnNow == drawnBefore)
+        return;
+    // Only the columns between the two ends change, and the handle's at
+    // either end (with its outline).
+    const int from = std::min(drawnBefore, drawnNow) - kHandleReach;
+    const int to = std::max(drawnBefore, drawnNow) + kHandleReach;
+    update(QRect(from, 0, to - from + 1, height()));
 }
 
 int UITrackProgressBar::elapsedPixels() const {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 // The texts around the progress bar: the elapsed time left of it, the time
 // still to play right of it, and the track's name centred above.
 class UITrackProgressLabels : public QWidget {
@@ -28,6 +30,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The whole seconds the two texts show.
+    std::pair<qint64, qint64> shownSeconds() const;
     // The name drawn last, so that a new name is drawn at the next feed.
     QString mDrawnLabel;
 };

@@ -21,6 +21,7 @@
 #include "model/Track.h"
 
 #include <QElapsedTimer>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -145,79 +146,178 @@ void Window1Timeline::canvasTimeline1_Paint(QPainter& p) {
     const Window1State& s = w.state();
     const int W = t->width();
     const int H = t->height();
-    // The canvas paints opaquely: what it leaves undrawn shows the window.
-    p.fillRect(QRect(0, 0, W, H), t->palette().window());
-    if (!s.LoadedTrack)
+    // A paint of the canvas on screen (not into a picture of its own).
+    const bool onScreen = !t->mPaintingRect.isEmpty();
+    if (!s.LoadedTrack) {
+        // The canvas paints opaquely: what it leaves undrawn shows the window.
+        p.fillRect(QRect(0, 0, W, H), t->palette().window());
+        if (onScreen)
+            mShown.reset();
         return;
-
-    KitPaint::fillRect(p, QRectF(0, 0, W, L::kHeaderHeight), kitColor(uiColour1_BlackWindowBackground));
-    KitPaint::fillRect(p, QRectF(0, L::kHeaderHeight, W, H - L::kHeaderHeight),
-                       kitColor(uiColour1_BlackWindowBackground, 20));
-
-    // Lanes: one per visible marker type, in the order of the button bar.
-    QHash<qint64, int> laneOfType;
-    const QFont laneFont = KitFont::system(15);
-    const int nameBaseline = KitPaint::baselineCentred(laneFont, L::kLaneHeight);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    for (int j = 0; j < s.mMarkerTypesToDraw.size(); ++j) {
-        const MarkerType& type = *s.mMarkerTypesToDraw[j];
-        KitPaint::fillRoundRect(p, QRectF(0, L::laneTop(j), W, L::kLaneHeight), 10, 10,
-                                kitColor(type.lozengeColor, 90));
-        KitPaint::text(p, laneFont, 5, L::laneTop(j) + nameBaseline,
-                       KitPaint::shownPart(laneFont, type.name, W - 5, L::kLaneHeight),
-                       kitColor(type.lozengeColor, 75));
-        laneOfType.insert(type.dbIndexID, j);
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
-    // While a side panel moves only the background and the lanes are drawn.
-    if (t->TimeLineIsResizing)
+    const Scene scene = describeScene();
+    // A part of the canvas painted while something beside the playhead has
+    // changed unasked leaves the rest stale: the whole canvas follows.
+    if (onScreen && !t->mPaintingRect.contains(t->rect()) && !(mShown && *mShown == scene))
+        t->update();
+    paintBackdrop(p, scene.backdrop);
+    if (scene.backdrop.resizing) {
+        if (onScreen)
+            mShown.reset();
         return;
-
-    paintRuler(p, W);
-    paintWaveform(p, W, L::waveformTransparency(W));
-    paintPlayhead(p, H);
+    }
+    const int playheadX = static_cast<int>(w.transport().cPlayheadPositionInPixels());
+    paintPlayhead(p, playheadX, H);
     if (SystemLog::hotEnabled())
         SystemLog::hot(QStringLiteral("mMarkersToDraw.Ubound = ") +
                        QString::number(s.mMarkersToDraw.size() - 1));
-    paintMarkers(p, laneOfType);
+    if (!s.mMarkersToDraw.isEmpty())
+        mMarkerLayer.paint(p, t->size(), scene.pixelsPerSecond, scene.marks, scene.colours, scene.shapes);
     if (SystemLog::hotEnabled())
         SystemLog::hot(QStringLiteral("mMarkersToDraw FINSIHED "));
-}
-
-void Window1Timeline::paintRuler(QPainter& p, int width) {
-    const Timeline* t = w.form().canvasTimeline1;
-    const double secondsPerPixel = w.transport().cSecondsPerPixel();
-    const QFont font = KitFont::system(10);
-    for (const L::RulerTick& tick : L::rulerTicks(width)) {
-        if (tick.labelled) {
-            const QColor colour = kitColor(cTextColor, 35);
-            const double time = L::rulerTime(tick.x, t->XPositionScrollOffset, secondsPerPixel);
-            KitPaint::text(p, font, tick.x, L::kRulerLabelBaseline, TimelineTickDisplay(time), colour);
-            KitPaint::line(p, QPointF(tick.x + 0.5, 0), QPointF(tick.x + 0.5, 11), colour, 0.25);
-        } else {
-            KitPaint::line(p, QPointF(tick.x + 0.5, 0), QPointF(tick.x + 0.5, 5.5), kitColor(cTextColor, 65),
-                           0.25);
-        }
+    if (onScreen) {
+        mShown = scene;
+        mShownPlayheadX = playheadX;
     }
 }
 
-void Window1Timeline::paintWaveform(QPainter& p, int width, int transparency) {
-    const Track& track = *w.state().LoadedTrack;
-    if (!track.trackImagePrimary.exists())
-        return;
-    const Timeline* t = w.form().canvasTimeline1;
-    const QImage& picture = track.trackImagePrimary.image();
-    const QRect source = L::waveformSource(picture.width(), picture.height(), track.ltcStripe);
-    const QRectF target = L::waveformTarget(t->ZoomLevel, width, t->XPositionScrollOffset);
-    p.save();
-    p.setOpacity((100.0 - transparency) / 100.0);
-    mWaveform.draw(p, picture, source.y() > 0, target.width(), t->XPositionScrollOffset, width,
-                   static_cast<int>(target.y()), static_cast<int>(target.height()));
-    p.restore();
+Window1Timeline::Scene Window1Timeline::describeScene() const {
+    Scene scene;
+    scene.backdrop = describeBackdrop();
+    if (!scene.backdrop.resizing && !w.state().mMarkersToDraw.isEmpty()) {
+        scene.marks = describeMarks();
+        scene.pixelsPerSecond = w.transport().cPixelsPerSecond();
+        scene.colours = dMarkerTypeColor;
+        scene.shapes = dMarkerTypeShape;
+    }
+    return scene;
 }
 
-void Window1Timeline::paintPlayhead(QPainter& p, int height) {
-    const int h = static_cast<int>(w.transport().cPlayheadPositionInPixels());
+Window1Timeline::Backdrop Window1Timeline::describeBackdrop() const {
+    const Timeline* t = w.form().canvasTimeline1;
+    const Window1State& s = w.state();
+    const int W = t->width();
+    Backdrop b;
+    b.size = t->size();
+    b.window = t->palette().window();
+    b.header = kitColor(uiColour1_BlackWindowBackground);
+    b.body = kitColor(uiColour1_BlackWindowBackground, 20);
+
+    // Lanes: one per visible marker type, in the order of the button bar.
+    b.laneFont = KitFont::system(15);
+    b.nameBaseline = KitPaint::baselineCentred(b.laneFont, L::kLaneHeight);
+    b.lanes.reserve(s.mMarkerTypesToDraw.size());
+    for (int j = 0; j < s.mMarkerTypesToDraw.size(); ++j) {
+        const MarkerType& type = *s.mMarkerTypesToDraw[j];
+        b.lanes.append({QRectF(0, L::laneTop(j), W, L::kLaneHeight), kitColor(type.lozengeColor, 90),
+                        KitPaint::shownPart(b.laneFont, type.name, W - 5, L::kLaneHeight),
+                        kitColor(type.lozengeColor, 75)});
+    }
+    b.resizing = t->TimeLineIsResizing;
+    if (b.resizing)
+        return b;
+
+    const double secondsPerPixel = w.transport().cSecondsPerPixel();
+    b.rulerFont = KitFont::system(10);
+    b.labelColour = kitColor(cTextColor, 35);
+    b.tickColour = kitColor(cTextColor, 65);
+    for (const L::RulerTick& tick : L::rulerTicks(W)) {
+        Backdrop::Tick shown{tick.x, tick.labelled, QString()};
+        if (tick.labelled)
+            shown.label =
+                TimelineTickDisplay(L::rulerTime(tick.x, t->XPositionScrollOffset, secondsPerPixel));
+        b.ticks.append(shown);
+    }
+
+    const Track& track = *s.LoadedTrack;
+    b.waveform = track.trackImagePrimary.exists();
+    if (b.waveform) {
+        const QImage& picture = track.trackImagePrimary.image();
+        b.waveformKey = picture.cacheKey();
+        b.waveformSource = L::waveformSource(picture.width(), picture.height(), track.ltcStripe);
+        b.waveformTarget = L::waveformTarget(t->ZoomLevel, W, t->XPositionScrollOffset);
+        b.transparency = L::waveformTransparency(W);
+    }
+    return b;
+}
+
+void Window1Timeline::paintBackdrop(QPainter& p, const Backdrop& b) {
+    // The backdrop is drawn once into a picture of the device's own format
+    // and copied from it while it stays the same: a copy of opaque pixels
+    // onto pixels of the same format is the drawing itself. Devices it
+    // cannot match (a scaled painter, a window colour that is not opaque)
+    // are drawn into directly.
+    const QPaintEngine* engine = p.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    const QTransform& place = p.deviceTransform();
+    const bool matchable = device && device->devType() == QInternal::Image &&
+                           static_cast<const QImage*>(device)->devicePixelRatio() == 1.0 &&
+                           place.type() <= QTransform::TxTranslate && place.dx() == std::trunc(place.dx()) &&
+                           place.dy() == std::trunc(place.dy()) && b.window.isOpaque() &&
+                           p.opacity() == 1.0 && p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                           !b.size.isEmpty();
+    if (!matchable) {
+        paintBackdropLayers(p, b);
+        return;
+    }
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    if (!(mBackdropDrawn && *mBackdropDrawn == b) || mBackdropPicture.format() != format ||
+        mBackdropPicture.size() != b.size) {
+        mBackdropDrawn.reset();
+        if (mBackdropPicture.format() != format || mBackdropPicture.size() != b.size)
+            mBackdropPicture = QImage(b.size, format);
+        QPainter into(&mBackdropPicture);
+        into.setRenderHints(p.renderHints());
+        into.setFont(p.font());
+        into.setPen(p.pen());
+        into.setBrush(p.brush());
+        paintBackdropLayers(into, b);
+        into.end();
+        mBackdropDrawn = b;
+    }
+    p.drawImage(QPoint(0, 0), mBackdropPicture);
+    // As drawing the backdrop leaves the painter.
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void Window1Timeline::paintBackdropLayers(QPainter& p, const Backdrop& b) {
+    const int W = b.size.width();
+    const int H = b.size.height();
+    // The canvas paints opaquely: what it leaves undrawn shows the window.
+    p.fillRect(QRect(0, 0, W, H), b.window);
+    KitPaint::fillRect(p, QRectF(0, 0, W, L::kHeaderHeight), b.header);
+    KitPaint::fillRect(p, QRectF(0, L::kHeaderHeight, W, H - L::kHeaderHeight), b.body);
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const Backdrop::Lane& lane : b.lanes) {
+        KitPaint::fillRoundRect(p, lane.rect, 10, 10, lane.fill);
+        KitPaint::text(p, b.laneFont, 5, lane.rect.top() + b.nameBaseline, lane.name, lane.nameColour);
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (b.resizing)
+        return;
+
+    for (const Backdrop::Tick& tick : b.ticks) {
+        if (tick.labelled) {
+            KitPaint::text(p, b.rulerFont, tick.x, L::kRulerLabelBaseline, tick.label, b.labelColour);
+            KitPaint::line(p, QPointF(tick.x + 0.5, 0), QPointF(tick.x + 0.5, 11), b.labelColour, 0.25);
+        } else {
+            KitPaint::line(p, QPointF(tick.x + 0.5, 0), QPointF(tick.x + 0.5, 5.5), b.tickColour, 0.25);
+        }
+    }
+
+    if (b.waveform) {
+        const QImage& picture = w.state().LoadedTrack->trackImagePrimary.image();
+        const Timeline* t = w.form().canvasTimeline1;
+        p.save();
+        p.setOpacity((100.0 - b.transparency) / 100.0);
+        mWaveform.draw(p, picture, b.waveformSource.y() > 0, b.waveformTarget.width(), t->XPositionScrollOffset,
+                       W, static_cast<int>(b.waveformTarget.y()), static_cast<int>(b.waveformTarget.height()));
+        p.restore();
+    }
+}
+
+void Window1Timeline::paintPlayhead(QPainter& p, int h, int height) {
     const QColor colour = kitColor(cTextColor);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
@@ -227,10 +327,36 @@ void Window1Timeline::paintPlayhead(QPainter& p, int height) {
     KitPaint::fillRect(p, QRectF(h, 10, 1, height - 10), colour);
 }
 
-void Window1Timeline::paintMarkers(QPainter& p, const QHash<qint64, int>& laneOfType) {
-    const auto& markers = w.state().mMarkersToDraw;
-    if (markers.isEmpty())
+QRect Window1Timeline::playheadColumn(int x) const {
+    const QRect figure = L::playheadFigure(x).boundingRect().toAlignedRect().united(QRect(x, 0, 1, 1));
+    return QRect(figure.left() - 2, 0, figure.width() + 4, w.form().canvasTimeline1->height());
+}
+
+void Window1Timeline::showPlayheadMove() {
+    Timeline* t = w.form().canvasTimeline1;
+    if (!mShown || !w.state().LoadedTrack) {
+        t->update();
         return;
+    }
+    if (!(describeScene() == *mShown)) {
+        t->update();
+        return;
+    }
+    const int x = static_cast<int>(w.transport().cPlayheadPositionInPixels());
+    if (x == mShownPlayheadX)
+        return;
+    t->update(playheadColumn(mShownPlayheadX));
+    t->update(playheadColumn(x));
+}
+
+QList<TimelineMarkerLayer::Mark> Window1Timeline::describeMarks() const {
+    const Window1State& s = w.state();
+    const auto& markers = s.mMarkersToDraw;
+    if (markers.isEmpty())
+        return {};
+    QHash<qint64, int> laneOfType;
+    for (int j = 0; j < s.mMarkerTypesToDraw.size(); ++j)
+        laneOfType.insert(s.mMarkerTypesToDraw[j]->dbIndexID, j);
     const LoadedTrackInfo track = loadedTrackInfo();
     const TimelineGeometry view = viewGeometry();
     const int W = static_cast<int>(view.width);
@@ -284,8 +410,7 @@ void Window1Timeline::paintMarkers(QPainter& p, const QHash<qint64, int>& laneOf
             mark.lane = laneOfType.value(m.markerTypeIndexLookup, -1);
         marks.append(mark);
     }
-    mMarkerLayer.paint(p, w.form().canvasTimeline1->size(), pixelsPerSecond, marks, dMarkerTypeColor,
-                       dMarkerTypeShape);
+    return marks;
 }
 
 // ---- the marker list's rows ----

@@ -4,10 +4,19 @@
 #include "mainwindow/timeline/TimelineWaveformCache.h"
 #include "model/LoadedTrackView.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRect>
+#include <QRectF>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Marker;
 class QPainter;
@@ -45,6 +54,12 @@ public:
     void canvasTimelineScrollbar_MouseWasDragged(double zoom, double scrollFraction);
     void UITrackProgressBar1_BarWasDragged(double seconds);
 
+    // The playhead may have moved (the clock's tick while playing): when
+    // nothing else the canvas shows has changed since its last paint, only
+    // the playhead's old and new columns are painted again, and nothing when
+    // it stands on the same pixel; otherwise the whole canvas.
+    void showPlayheadMove();
+
     // ---- timers ----
     void TimerTimelineScrollPosition_Action();
     void TimerClockUpdaterSlow_Action();
@@ -77,10 +92,60 @@ public:
 
 private:
     // ---- painting ----
-    void paintRuler(QPainter& p, int width);
-    void paintWaveform(QPainter& p, int width, int transparency);
-    void paintPlayhead(QPainter& p, int height);
-    void paintMarkers(QPainter& p, const QHash<qint64, int>& laneOfType);
+    // What the canvas shows under the playhead and the markers, as values:
+    // two equal backdrops paint the same pixels, so the last one painted is
+    // kept as a picture and copied while nothing in it changes.
+    struct Backdrop {
+        struct Lane {
+            QRectF rect;
+            QColor fill;
+            QString name;
+            QColor nameColour;
+            bool operator==(const Lane&) const = default;
+        };
+        struct Tick {
+            int x = 0;
+            bool labelled = false;
+            QString label;
+            bool operator==(const Tick&) const = default;
+        };
+        QSize size;
+        QBrush window;
+        QColor header;
+        QColor body;
+        QFont laneFont;
+        int nameBaseline = 0;
+        QList<Lane> lanes;
+        // While a side panel moves only the background and the lanes are drawn.
+        bool resizing = false;
+        QFont rulerFont;
+        QColor labelColour;
+        QColor tickColour;
+        QList<Tick> ticks;
+        bool waveform = false;
+        qint64 waveformKey = 0;
+        QRect waveformSource;
+        QRectF waveformTarget;
+        int transparency = 0;
+        bool operator==(const Backdrop&) const = default;
+    };
+    // All a paint of a loaded track draws but the playhead.
+    struct Scene {
+        Backdrop backdrop;
+        QList<TimelineMarkerLayer::Mark> marks;
+        double pixelsPerSecond = 0.0;
+        QHash<qint64, ModuleGlobal::Color> colours;
+        QHash<qint64, QString> shapes;
+        bool operator==(const Scene&) const = default;
+    };
+    Scene describeScene() const;
+    Backdrop describeBackdrop() const;
+    QList<TimelineMarkerLayer::Mark> describeMarks() const;
+    void paintBackdrop(QPainter& p, const Backdrop& b);
+    void paintBackdropLayers(QPainter& p, const Backdrop& b);
+    void paintPlayhead(QPainter& p, int x, int height);
+    // The columns the playhead at x covers, with room for its smoothed edges.
+    QRect playheadColumn(int x) const;
 
     // ---- the marker list's rows (index i is row i) ----
     void listSelectRow(int row, bool selected);
@@ -100,4 +165,10 @@ private:
     bool mMarkersMovedInMemory = false;
     // Lock state of the marker types met during the current gesture.
     QHash<qint64, bool> mEditableTypes;
+    // The backdrop last drawn into mBackdropPicture.
+    std::optional<Backdrop> mBackdropDrawn;
+    QImage mBackdropPicture;
+    // What the canvas on screen shows: set by its paint events only.
+    std::optional<Scene> mShown;
+    int mShownPlayheadX = 0;
 };

@@ -30,6 +30,7 @@
 #include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/timeline/TimelineScrollbar.h"
+#include "mainwindow/timeline/Window1Timeline.h"
 #include "mainwindow/tracks/SilenceFile.h"
 #include "mainwindow/transport/PlayheadGeometry.h"
 #include "mainwindow/transport/TimecodeEntry.h"
@@ -850,12 +851,10 @@ void Window1Transport::TimerClockUpdater_Action() {
     }
     s.mLastPositionInSeconds = position;
     const QString text = PlayheadDisplay(position);
-    f.IconTCClock1->Timecode = text;
-    f.IconTCClock2Overlay->Timecode = text;
-    f.IconTCClock1->update();
-    f.IconTCClock2Overlay->update();
+    f.IconTCClock1->showTimecode(text);
+    f.IconTCClock2Overlay->showTimecode(text);
     s.mPlayheadPositionInSeconds = position;
-    f.canvasTimeline1->update();
+    w.timeline().showPlayheadMove();
 }
 
 void Window1Transport::wakePlayheadFeeds() {

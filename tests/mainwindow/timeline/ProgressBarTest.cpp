@@ -8,7 +8,9 @@
 #include "mainwindow/timeline/Window1Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 TEST(ProgressLabelsTest, TimesAreWholeSecondsAsMinutesPointSeconds) {
     const struct {
@@ -45,6 +47,46 @@ TEST(ProgressLabelsTest, AHugeTrackNameIsDrawnAsItsVisibleStart) {
         return labels.grab().toImage();
     };
     EXPECT_EQ(draw(huge), draw(huge.left(20000)));
+}
+
+TEST(ProgressBarTest, APlayingBarAndItsTimesLeaveOnScreenWhatAWholePaintShows) {
+    // As in the window: the bar lies on the labels, which lie on a panel.
+    QWidget panel;
+    panel.resize(790, 60);
+    QPalette dark = panel.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    panel.setPalette(dark);
+    panel.setAutoFillBackground(true);
+    auto* labels = new UITrackProgressLabels(&panel);
+    labels->setGeometry(20, 8, 750, 43);
+    labels->TrackLabel = QStringLiteral("Intro");
+    auto* bar = new UITrackProgressBar(labels);
+    bar->setGeometry(50, 8, 650, 25);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 30000));
+    const auto onScreen = [&] {
+        return panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto paintedAfresh = [&] { return panel.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const struct {
+        double seconds;
+        bool handle;
+    } steps[] = {
+        {0.0, false},   {0.1, false},  {0.6, false},  {1.0, true},   {1.4, true},    {59.4, true},
+        {59.6, false},  {100.0, false}, {199.4, false}, {199.6, true}, {200.0, true}, {0.0, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        if (step.handle != bar->mDrawDragHandle) {
+            if (step.handle)
+                bar->MouseEnter();
+            else
+                bar->MouseExit();
+        }
+        bar->UpdateMe(200.0, step.seconds);
+        labels->UpdateMe(200.0, step.seconds);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == paintedAfresh(); }, 5000));
+    }
 }
 
 TEST(ProgressBarTest, DragsRaiseTheTimeUnderTheMouseWithinTheBar) {

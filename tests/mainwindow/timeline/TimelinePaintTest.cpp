@@ -12,7 +12,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -151,4 +155,54 @@ TEST_F(TimelinePaint, EveryStateOfTheWindowPaints) {
     const QImage resizing = paintCanvas(canvas());
     // Only the background and the lanes: no playhead at x 0.
     EXPECT_NE(resizing.pixelColor(0, 3), bare.pixelColor(0, 3));
+}
+
+// The canvas as the window holds it on screen, and as a paint of all of it
+// makes it now: equal when every change was painted where it shows.
+QImage canvasOnScreen(Timeline* canvas) {
+    QWidget* window = canvas->window();
+    const QPoint at = canvas->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage canvasPaintedAfresh(Timeline* canvas) {
+    return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(TimelinePaint, APlayingPlayheadLeavesTheCanvasAsAWholePaintShowsIt) {
+    Window1* w = openWithEverything();
+    Window1State& s = w->state();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvasOnScreen(canvas()) == canvasPaintedAfresh(canvas()); }, 5000));
+    struct Step {
+        double seconds;
+        // Changed beside the playhead without asking for a paint, as the
+        // tick finds it.
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {0.0, {}},
+        {0.01, {}}, // the same pixel
+        {1.0, {}},
+        {1.3, {}},
+        {4.0, {}}, // onto a marker
+        {4.2, [&] { s.mMarkersToDraw[0]->mHoverHighlight = true; }},
+        {30.0, {}},
+        {30.5, [&] { canvas()->XPositionScrollOffset = 40; }},
+        {31.0, [&] { canvas()->XPositionScrollOffset = 0; }},
+        {60.0, [&] { s.mMarkersToDraw[0]->mSelected = !s.mMarkersToDraw[0]->mSelected; }},
+        {119.9, {}},
+        {120.0, {}},
+        {0.0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seconds);
+        if (step.change)
+            step.change();
+        s.mPlayheadPositionInSeconds = step.seconds;
+        timeline().showPlayheadMove();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return canvasOnScreen(canvas()) == canvasPaintedAfresh(canvas()); }, 5000));
+    }
 }
