@@ -8,7 +8,10 @@
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QEventLoop>
 #include <QList>
 #include <QMutex>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -87,6 +91,26 @@ inline bool prepareMainWindowBench() {
     return true;
 }
 
+// A waveform picture for a track of that many seconds, at 30 px a second
+// as the waveform maker draws it.
+inline QByteArray benchWaveformPng(double seconds) {
+    QImage image(static_cast<int>(seconds * 30), 300, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(QColor(0x95, 0x95, 0x95));
+    for (int x = 0; x < image.width(); ++x) {
+        const int h = static_cast<int>(60 * std::fabs(std::sin(x / 40.0)));
+        p.drawLine(x, 75 - h, x, 75 + h);
+        p.drawLine(x, 225 - h, x, 225 + h);
+    }
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 // One track row for a benchmark's project: its primary file, probed
 // duration and, when given, its waveform picture. Returns the track's ID.
 inline qint64 addBenchTrack(const QString& mediaFile, double seconds, const QByteArray& waveformPng = {}) {
@@ -103,13 +127,14 @@ inline qint64 addBenchTrack(const QString& mediaFile, double seconds, const QByt
     return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
 }
 
-// The main window on the real players with one track of the clip, shown;
+// The main window on the real players with one track of the clip (and its
+// waveform, when asked: without one the playhead stands at the left), shown;
 // null when the working database cannot be made.
-inline Window1* openRealPlayerBenchWindow(const QString& clip, double seconds) {
+inline Window1* openRealPlayerBenchWindow(const QString& clip, double seconds, bool withWaveform = false) {
     if (!prepareMainWindowBench())
         return nullptr;
     Window1::setPlayerFactory({});
-    addBenchTrack(clip, seconds);
+    addBenchTrack(clip, seconds, withWaveform ? benchWaveformPng(seconds) : QByteArray());
     Window1* window = Window1::instance();
     window->show();
     return window;

@@ -1,7 +1,8 @@
 // What playing a film in the main window costs the whole program, against a
 // plain GStreamer pipeline that decodes the same film and scales it to the
 // size of the window's picture: a 1920x1080 25 fps H.264 film with a tone,
-// played as a track of the real window for 12 s, then the same 12 s by
+// played as a track of the real window (with its waveform, the playhead
+// moving over it) for 12 s, then the same 12 s by
 // gst-launch-1.0 (playbin, the picture scaled to the view's size into
 // ximagesink, the sound into fakesink), alternated five times. Then the
 // share of a core the program takes while it stands paused on the film.
@@ -125,7 +126,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ffmpeg could not make the film\n");
         return 1;
     }
-    Window1* window = openRealPlayerBenchWindow(film, kSeconds);
+    // With its waveform, so that the playhead moves over the timeline as a
+    // user sees it.
+    Window1* window = openRealPlayerBenchWindow(film, kSeconds, true);
     if (!window)
         return 1;
     MoviePlayer* primary = window->form().MoviePlayerPrimary;

@@ -34,29 +34,10 @@ namespace {
 constexpr double kSeconds = 600.0;
 constexpr int kRounds = 40;
 
-QByteArray waveformPng() {
-    // 30 px a second, as the waveform maker draws it.
-    QImage image(static_cast<int>(kSeconds * 30), 300, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(QColor(0x95, 0x95, 0x95));
-    for (int x = 0; x < image.width(); ++x) {
-        const int h = static_cast<int>(60 * std::fabs(std::sin(x / 40.0)));
-        p.drawLine(x, 75 - h, x, 75 + h);
-        p.drawLine(x, 225 - h, x, 225 + h);
-    }
-    p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 void fillProject(int markers, const QString& mediaFile) {
     ModuleDatabase::RemoveAllRows(QStringLiteral("MARKERS"), QString(), QVariant());
     ModuleDatabase::RemoveAllRows(QStringLiteral("TRACK_LIST"), QString(), QVariant());
-    const qint64 id = addBenchTrack(mediaFile, kSeconds, waveformPng());
+    const qint64 id = addBenchTrack(mediaFile, kSeconds, benchWaveformPng(kSeconds));
     ModuleDatabase::dbaUpdateSQL(QStringLiteral("BEGIN"));
     for (int i = 0; i < markers; ++i) {
         DatabaseRow row;
