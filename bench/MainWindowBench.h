@@ -7,8 +7,8 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/MoviePlayer.h"
 #include "mainwindow/frame/Window1.h"
+#include "model/TrackPicture.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -104,11 +104,7 @@ inline QByteArray benchWaveformPng(double seconds) {
         p.drawLine(x, 225 - h, x, 225 + h);
     }
     p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return TrackPicture::fromImage(image).pngBytes();
 }
 
 // One track row for a benchmark's project: its primary file, probed

@@ -17,7 +17,6 @@
 #include "model/Marker.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -26,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace {
