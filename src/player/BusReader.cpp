@@ -1,6 +1,9 @@
 #include "player/BusReader.h"
 
+#include "player/PlayerLog.h"
 #include "player/PlayerPipeline.h"
+
+#include <QFileInfo>
 
 #include <gst/gst.h>
 
@@ -16,6 +19,14 @@ int BusReader::onMessage(GstBus*, GstMessage* message, void* reader) {
 bool BusReader::read(GstMessage* message) {
     if (mCalls.gone())
         return G_SOURCE_REMOVE;
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type & (GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_START |
+                GST_MESSAGE_STEP_DONE) ||
+        (type == GST_MESSAGE_STATE_CHANGED && GST_MESSAGE_SRC(message) && !GST_OBJECT_PARENT(GST_MESSAGE_SRC(message)))) {
+        qCDebug(lcPlayer).noquote().nospace()
+            << QFileInfo(mFile).fileName() << " [" << mOwner << "] bus: " << GST_MESSAGE_TYPE_NAME(message) << " #"
+            << gst_message_get_seqnum(message) << " from " << GST_MESSAGE_SRC_NAME(message);
+    }
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
         mCalls.prerolled();
@@ -25,7 +36,7 @@ bool BusReader::read(GstMessage* message) {
         mCalls.changed();
         break;
     case GST_MESSAGE_EOS:
-        mCalls.ended();
+        mCalls.ended(gst_message_get_seqnum(message));
         break;
     case GST_MESSAGE_ERROR:
         mCalls.broke(PlayerPipeline::reportError(message, mFile));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 typedef struct _GMainContext GMainContext;
@@ -18,15 +19,17 @@ public:
         std::function<void()> prerolled;
         // Its length may have changed, or a stream has started.
         std::function<void()> changed;
-        // Its stream has ended.
-        std::function<void()> ended;
+        // Its stream has ended; the end's number (see
+        // PlayerPipeline::seekSeqnum).
+        std::function<void(quint32)> ended;
         // Its stream broke, told in words.
         std::function<void(const QString&)> broke;
         // The pipeline read is gone: the reading stops.
         std::function<bool()> gone;
     };
 
-    explicit BusReader(Calls calls) : mCalls(std::move(calls)) {}
+    // `owner` names the player in the log.
+    BusReader(Calls calls, const void* owner) : mCalls(std::move(calls)), mOwner(owner) {}
     BusReader(const BusReader&) = delete;
     BusReader& operator=(const BusReader&) = delete;
 
@@ -39,5 +42,6 @@ private:
     bool read(GstMessage* message);
 
     const Calls mCalls;
+    const void* const mOwner;
     QString mFile;
 };

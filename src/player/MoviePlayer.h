@@ -42,6 +42,15 @@ public:
     // and no seek, pause or rate waits or is under way. Players started
     // together from settled players run in step.
     virtual bool isSettled() const { return true; }
+    // The player stands at the place (seconds of its own media), its
+    // picture shown, ready to play from it at once; one that has nothing to
+    // show there (no file, a file it gave up on) is ready too. Whoever
+    // starts the window's clock waits for its primary player to be ready,
+    // so that the clock, the picture and the sound start together.
+    virtual bool isReadyAt(double place) const {
+        Q_UNUSED(place);
+        return true;
+    }
 
     // The player runs on its window's clock (PlayerClock): whoever starts
     // the window's players starts the clock and has each player join it

@@ -8,6 +8,9 @@
 #include <QtDebug>
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <cmath>
+
 PipelinePlayer::PipelinePlayer(bool showsVideo, QObject* parent)
     : MoviePlayer(parent), mShowsVideo(showsVideo), mShared(std::make_shared<PlayerShared>()) {
     gst_init(nullptr, nullptr);
@@ -234,12 +237,29 @@ bool PipelinePlayer::isSettled() const {
     return !(mView && mView->feed().pictureOnItsWay());
 }
 
+bool PipelinePlayer::isReadyAt(double place) const {
+    if (mFile.isEmpty())
+        return true;
+    {
+        std::lock_guard lock(mShared->mutex);
+        if (mShared->state == State::Failed || mShared->state == State::Idle)
+            return true;
+        const double end = mShared->duration();
+        const double at = end > 0.0 ? std::clamp(place, 0.0, end) : std::max(place, 0.0);
+        if (mShared->state != State::Paused || mShared->running || std::abs(mShared->place - at) > 0.0005)
+            return false;
+    }
+    return isSettled();
+}
+
 bool PipelinePlayer::isPlayingForReal() const {
     if (!isSettled() || state() != State::Playing)
         return false;
     std::lock_guard lock(mShared->mutex);
+    // Its pictures hold their places, for a file with pictures.
     return mShared->running && mShared->clock &&
-           static_cast<qint64>(gst_clock_get_time(mShared->clock)) >= mShared->anchorNs;
+           static_cast<qint64>(gst_clock_get_time(mShared->clock)) >= mShared->anchorNs &&
+           (!mShared->hasPicture || mShared->pictureInStep);
 }
 
 bool PipelinePlayer::isRecovering() const {

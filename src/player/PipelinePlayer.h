@@ -51,15 +51,17 @@ public:
     void setRate(double rate) override;
     double rate() const override { return mRate; }
     bool isSettled() const override;
+    bool isReadyAt(double place) const override;
     // The player is opening its file again after an error in its stream,
     // or has lately done so.
     bool isRecovering() const;
 
     // The file has loaded (prerolled once).
     bool isLoaded() const;
-    // The pipeline plays, with nothing asked of it under way, and the time
-    // of the place it started from has come (a player that joined a clock
-    // waits for its place first).
+    // The pipeline plays, with nothing asked of it under way, the time of
+    // the place it started from has come (a player that joined a clock
+    // waits for its place first), and the last picture it played held its
+    // place.
     bool isPlayingForReal() const;
 
     // The audio stream heard, by its place among the file's audio streams

@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+
 PlayerClock::PlayerClock() : mShared(std::make_shared<Shared>()) {
     gst_init(nullptr, nullptr);
     mClock = GST_CLOCK(g_object_new(GST_TYPE_SYSTEM_CLOCK, "clock-type", GST_CLOCK_TYPE_MONOTONIC, nullptr));
@@ -18,8 +20,8 @@ qint64 PlayerClock::clockTimeNs() const {
     return static_cast<qint64>(gst_clock_get_time(mClock));
 }
 
-void PlayerClock::start(double place, double rate) {
-    const qint64 at = clockTimeNs();
+void PlayerClock::start(double place, double rate, qint64 inNs) {
+    const qint64 at = clockTimeNs() + std::max<qint64>(0, inNs);
     std::lock_guard lock(mShared->mutex);
     mShared->line = Line{place, rate > 0.0 ? rate : 1.0, at, true};
 }

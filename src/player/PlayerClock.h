@@ -28,9 +28,10 @@ public:
         double rate = 1.0;
         qint64 baseNs = 0;
         bool running = false;
-        // The place at clock time ns.
+        // The place at clock time ns: a line started to run from a time
+        // still to come stands at its place until then.
         double placeAt(qint64 ns) const {
-            return running ? place + (ns - baseNs) * 1e-9 * rate : place;
+            return running && ns > baseNs ? place + (ns - baseNs) * 1e-9 * rate : place;
         }
         // When the running track reaches a place.
         qint64 timeOf(double at) const {
@@ -38,8 +39,8 @@ public:
         }
     };
 
-    // Runs from place at the rate, from now.
-    void start(double place, double rate = 1.0);
+    // Runs from place at the rate, from now (or that many ns from now).
+    void start(double place, double rate = 1.0, qint64 inNs = 0);
     // Freezes at the place it has reached.
     void stop();
     // Stands at a place (running on from it when it runs).

@@ -1,6 +1,7 @@
 #include "player/PlayerCore.h"
 
 #include "player/DecodedFrames.h"
+#include "player/PlayerLog.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
 #include "player/StartTiming.h"
@@ -12,19 +13,55 @@
 #include <cmath>
 
 namespace {
+// A seek or a step lands within this long even on a busy machine; the
+// first made again is given twice as long, the next four times.
+constexpr int kLandsWithinMs = 5000;
+// How often a seek the bus has told done is looked at again until the
+// pipeline has settled.
+constexpr int kSettleCheckMs = 20;
+// While playing: how often the pictures played are looked at, how long
+// they may stand off their places before the player is brought back, how
+// lately one must have been played for that (pictures that stopped coming
+// are an end or a gap of the film's pictures, not a player behind), and
+// how far apart two bringings back come at least.
+constexpr int kPictureLookMs = 100;
+constexpr qint64 kMostPictureOffNs = 500'000'000;
+constexpr qint64 kPictureRecentNs = 250'000'000;
+constexpr qint64 kBringBackApartNs = 2'000'000'000;
+// An end of the stream numbered after another seek than the last is taken
+// only this near the film's end.
+constexpr double kStaleEndNearSec = 0.5;
+
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
 }
+
+const char* nameOf(PipelinePlayer::State state) {
+    using State = PipelinePlayer::State;
+    switch (state) {
+    case State::Idle: return "idle";
+    case State::Loading: return "loading";
+    case State::Seeking: return "seeking";
+    case State::Paused: return "paused";
+    case State::Playing: return "playing";
+    case State::Failed: return "failed";
+    }
+    return "?";
+}
 } // namespace
+
+// The player's lines in the log start with its file and which player it is.
+#define TRACE qCDebug(lcPlayer).noquote().nospace() << QFileInfo(mFile).fileName() << " [" << this << "] "
 
 PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared)
     : mShowsVideo(showsVideo), mFeed(std::move(feed)), mShared(std::move(shared)),
       mLink(mShared), mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()),
       mBus({.prerolled = [this] { onPrerolled(); advance(); },
             .changed = [this] { mLength.learnFrom(*mPipeline); mLink.notify(&PipelinePlayer::coreChanged); },
-            .ended = [this] { onEnd(); advance(); },
+            .ended = [this](quint32 seqnum) { onEnd(seqnum); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
-            .gone = [this] { return !mPipeline; }}) {}
+            .gone = [this] { return !mPipeline; }},
+           this) {}
 
 PlayerCore::~PlayerCore() {
     teardown();
@@ -52,6 +89,13 @@ void PlayerCore::post(std::function<void(PlayerCore&)> request) {
 void PlayerCore::setState(State state) {
     if (state == mState)
         return;
+    TRACE << nameOf(mState) << " -> " << nameOf(state);
+    if (mState == State::Seeking) {
+        mLanding.disarm();
+        mSettleCheck.disarm();
+    }
+    if (mState == State::Playing)
+        mPictureWatch.disarm();
     mState = state;
     mLink.setState(state);
 }
@@ -61,16 +105,19 @@ void PlayerCore::setState(State state) {
 void PlayerCore::open(const QString& file) {
     teardown();
     mFile = file;
+    TRACE << "open";
     mWant.placeGiven = false;
     mLoadedOnce = false;
     mDamage.reset();
     mAudioReloads = 0;
+    mLandingTries = 0;
     mPlace = mSegmentPlace = 0.0;
     mShared->opening();
     build();
 }
 
 void PlayerCore::close() {
+    TRACE << "close";
     teardown();
     mFile.clear();
     mWant = Wanted{};
@@ -78,6 +125,7 @@ void PlayerCore::close() {
 }
 
 void PlayerCore::seek(double place) {
+    TRACE << "asked to stand at " << place;
     mWant.placeGiven = true;
     mWant.place = std::max(0.0, place);
     // A place asked for takes the player off any time line it followed.
@@ -85,6 +133,7 @@ void PlayerCore::seek(double place) {
 }
 
 void PlayerCore::play(bool play) {
+    TRACE << "asked to " << (play ? "play" : "pause");
     mWant.play = play;
     if (!play && mWant.line) {
         mWant.line = nullptr;
@@ -126,6 +175,7 @@ bool PlayerCore::missesChosenAudio() const {
 }
 
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
+    TRACE << "asked to play on a clock at offset " << offset;
     mWant.play = true;
     mWant.line = std::move(line);
     mWant.offset = offset;
@@ -212,6 +262,7 @@ void PlayerCore::build() {
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudioTrack);
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
+    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)
@@ -257,10 +308,13 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mShared->seeking(place, rate, keepRunning);
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
+    TRACE << "seeks to " << place << " from " << from << " at rate " << rate;
     if (!mPipeline->seek(toNs(from), rate)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
+        return;
     }
+    watchLanding();
 }
 
 // A paused player moved a few frames on (as with Right held down) steps its
@@ -282,11 +336,13 @@ bool PlayerCore::stepTo(double place, double rate) {
     mPipeline->frames().holdPlace(toNs(place));
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
+    TRACE << "steps " << frames << " frames to " << place;
     if (!mPipeline->step(frames)) {
         setState(State::Paused);
         return false;
     }
     mStepped = true;
+    watchLanding();
     return true;
 }
 
@@ -326,23 +382,36 @@ bool PlayerCore::startPlaying() {
             ++mLateStarts;
             mShared->missedLead((now - mSeekStartedNs) * 1e-9);
         }
-        if (move != StartTiming::OnLine::Start)
+        if (move != StartTiming::OnLine::Start) {
+            TRACE << "does not start at " << mPlace << ": its time is " << (at - now) * 1e-6 << " ms from now";
             return false;
+        }
     }
     const qint64 base = StartTiming::baseTime(at, mPlace, mSegmentPlace, mRate, PlayerPipeline::kLatencyNs);
     gst_element_set_base_time(pipe, static_cast<GstClockTime>(base));
+    TRACE << "starts at " << mPlace << ", its time " << (at - now) * 1e-6 << " ms from now";
     mShared->run(mPlace, at, mRate);
+    mShared->pictureRuns();
     // Playing, no place is held: the picture a later pause prerolls is the
-    // one the pipeline stands on, which steps count from.
+    // one the pipeline stands on, which steps count from; until it comes
+    // (a pause at the stream's end brings none), there is none to step on
+    // from.
     mPipeline->frames().holdPlace(-1);
+    mPipeline->frames().prerolled(-1, -1);
+    // Each run that reaches the end tells it.
+    mEndTold = false;
     mPipeline->showPrerolls(true);
     setState(State::Playing);
-    if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         onError(QStringLiteral("the pipeline could not play"));
+        return true;
+    }
+    watchPicture();
     return true;
 }
 
 void PlayerCore::pause() {
+    TRACE << "pauses";
     mPipeline->pause();
     mPlace = mLink.positionNow();
     mShared->stand(mPlace);
@@ -355,21 +424,103 @@ void PlayerCore::pause() {
 void PlayerCore::onPrerolled() {
     if (mState == State::Loading) {
         onLoaded();
-    } else if (mState == State::Seeking && seekToHeldFrame()) {
-        // The frame that holds the place comes before the picture the
-        // seek found: a second seek stands on it.
     } else if (mState == State::Seeking) {
-        // A step is no measure of a seek's preroll.
-        if (!mStepped)
-            mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
-        setState(State::Paused);
-        mShared->markRecovered(mLink.clockNow());
-        mFeed.seekLanded(mPlace);
-        if (mTellRecovered) {
-            mTellRecovered = false;
-            mLink.notify(&PipelinePlayer::coreRecovered);
-        }
+        landed();
     }
+}
+
+// The seek or step under way has landed once the pipeline has settled; an
+// "async done" read before that is of a change that ended before the seek
+// went out, and the pipeline is looked at again shortly (its own "async
+// done" may reach the bus a moment before it settles).
+void PlayerCore::landed() {
+    if (!mPipeline->hasSettled()) {
+        mSettleCheck.arm(*mOwnThread, kSettleCheckMs, [this] {
+            if (mState == State::Seeking && mPipeline) {
+                landed();
+                advance();
+            }
+        });
+        return;
+    }
+    // The frame that holds the place comes before the picture the seek
+    // found: a second seek stands on it.
+    if (seekToHeldFrame())
+        return;
+    // A step is no measure of a seek's preroll.
+    if (!mStepped)
+        mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
+    mLandingTries = 0;
+    setState(State::Paused);
+    mShared->markRecovered(mLink.clockNow());
+    mFeed.seekLanded(mPlace);
+    if (mTellRecovered) {
+        mTellRecovered = false;
+        mLink.notify(&PipelinePlayer::coreRecovered);
+    }
+}
+
+// A seek or a step that has not landed in a long while never will (a step
+// of a stream that has ended waits for frames that never come): the place
+// is sought again; should that not land either, the file is opened anew
+// there, and should the file opened anew not come to it, the player gives
+// up and says so.
+void PlayerCore::watchLanding() {
+    const int withinMs = kLandsWithinMs << std::min(mLandingTries, 2);
+    mLanding.arm(*mOwnThread, withinMs, [this, withinMs] {
+        if (mState != State::Seeking || !mPipeline)
+            return;
+        qWarning("The player's %s to %.3f s in \"%s\" did not land within %d ms", mStepped ? "step" : "seek", mPlace,
+                 qUtf8Printable(mFile), withinMs);
+        if (mLandingTries >= 2) {
+            giveUp(QStringLiteral("The file \"%1\" cannot be played on: it did not come to %2 s")
+                       .arg(QFileInfo(mFile).fileName())
+                       .arg(mPlace, 0, 'f', 1));
+            return;
+        }
+        if (mLandingTries++ == 0) {
+            setState(State::Paused);
+            mUnplaced = true;
+            if (mWant.line && mWant.play) {
+                mWant.lineChanged = true;
+            } else if (!mWant.placeGiven) {
+                mWant.placeGiven = true;
+                mWant.place = mPlace;
+            }
+        } else {
+            reopen();
+        }
+        advance();
+    });
+}
+
+// While playing, the pictures played show where the player really is:
+// pictures that keep coming more than a frame off their places for half a
+// second (a start the machine held back, a decoder fallen behind) are
+// logged, and the player is brought back onto its time line.
+void PlayerCore::watchPicture() {
+    mPictureWatch.arm(*mOwnThread, kPictureLookMs, [this] {
+        if (mState != State::Playing || !mPipeline)
+            return;
+        const qint64 now = mLink.clockNow();
+        qint64 offSince;
+        qint64 playedAt;
+        {
+            std::lock_guard lock(mShared->mutex);
+            offSince = mShared->hasPicture ? mShared->pictureOffSinceNs : -1;
+            playedAt = mShared->pictureAtNs;
+        }
+        const bool off = offSince >= 0 && now - offSince > kMostPictureOffNs && now - playedAt < kPictureRecentNs;
+        if (!off || (mBroughtBackNs >= 0 && now - mBroughtBackNs < kBringBackApartNs)) {
+            watchPicture();
+            return;
+        }
+        qWarning("The player's pictures of \"%s\" stood off their places for %lld ms: it is brought back to %.3f s",
+                 qUtf8Printable(mFile), static_cast<long long>((now - offSince) / 1'000'000), mLink.positionNow());
+        mBroughtBackNs = now;
+        keepLine();
+        advance();
+    });
 }
 
 void PlayerCore::onLoaded() {
@@ -382,6 +533,10 @@ void PlayerCore::onLoaded() {
         return;
     }
     mShared->learnDuration(mPipeline->queryDuration(), true);
+    {
+        std::lock_guard lock(mShared->mutex);
+        mShared->hasPicture = mPipeline->hasVideo();
+    }
     mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     if (!recovering)
@@ -402,11 +557,21 @@ void PlayerCore::onLoaded() {
     mLink.notify(&PipelinePlayer::coreChanged);
 }
 
-void PlayerCore::onEnd() {
+void PlayerCore::onEnd(quint32 seqnum) {
+    TRACE << "its stream ended, " << nameOf(mState);
     if (mState != State::Playing)
         return;
     const double at = mLink.positionNow();
     const double known = mShared->longestDuration();
+    // An end read late from the bus, of the stream as it played before the
+    // last seek (the player's thread had requests to run first): the run
+    // from that seek goes on. (Should a demuxer not number its end after
+    // the seek, an end near the film's is taken all the same.)
+    const quint32 seekSeqnum = mPipeline->seekSeqnum();
+    if (seekSeqnum != 0 && seqnum != seekSeqnum && !(known > 0.0 && at >= known - kStaleEndNearSec)) {
+        TRACE << "the end #" << seqnum << " is of the stream before the seek #" << seekSeqnum;
+        return;
+    }
     if (DamageWatch::endsEarly(at, known)) {
         qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
                  qUtf8Printable(mFile), at, known);
@@ -423,6 +588,9 @@ void PlayerCore::onEnd() {
         return;
     }
     pause();
+    // A stream that has ended neither steps nor plays on: only a seek
+    // brings it back.
+    mUnplaced = true;
     mWant.play = false;
     mWant.line = nullptr;
     if (!mEndTold) {
@@ -432,6 +600,7 @@ void PlayerCore::onEnd() {
 }
 
 void PlayerCore::onError(const QString& message) {
+    TRACE << "its stream broke, " << nameOf(mState) << ": " << message;
     if (!mLoadedOnce) {
         fail(QStringLiteral("The file \"%1\" cannot be played: %2").arg(QFileInfo(mFile).fileName(), message));
         return;

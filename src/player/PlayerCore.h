@@ -3,6 +3,7 @@
 #include "player/BusReader.h"
 #include "player/CoreLink.h"
 #include "player/DamageWatch.h"
+#include "player/Deadline.h"
 #include "player/FileLength.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
@@ -71,8 +72,11 @@ private:
     bool startPlaying();
     void pause();
     void onPrerolled();
+    void landed();
+    void watchLanding();
+    void watchPicture();
     void onLoaded();
-    void onEnd();
+    void onEnd(quint32 seqnum);
     void onError(const QString& message);
     void recover();
     void playOnPastDamage(bool broken);
@@ -124,4 +128,14 @@ private:
     bool mReopening = false;
     // The damage met and the errors in a row, and the tries past them.
     DamageWatch mDamage;
+    // A seek or step that has not landed in a long while is made again;
+    // the tries made again for the place stood on.
+    Deadline mLanding;
+    int mLandingTries = 0;
+    // Looks again whether a seek whose bus told it done has settled.
+    Deadline mSettleCheck;
+    // Looks at the pictures played while playing; when it last brought the
+    // player back to its place.
+    Deadline mPictureWatch;
+    qint64 mBroughtBackNs = -1;
 };

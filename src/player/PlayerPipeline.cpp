@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QList>
 #include <QUrl>
 #include <QtDebug>
 #include <gst/app/gstappsink.h>
@@ -16,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 namespace {
 // playbin's flags (GstPlayFlags, not in a public header).
@@ -40,6 +40,9 @@ struct PlayerPipeline::Target {
     std::atomic<bool> showsPrerolls{true};
     YCbCrToRgb convert{};
     ImagePool images{};
+    // Told of each picture played, with its own span (ns of the film's
+    // time); set before the pipeline runs.
+    std::function<void(qint64, qint64)> played;
 };
 
 namespace {
@@ -125,8 +128,11 @@ GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
         qint64 startNs = -1;
         auto* target = static_cast<SinkTarget*>(data);
-        target->feed.present(pictureOf(sample, *target, startNs));
+        PictureView::Picture picture = pictureOf(sample, *target, startNs);
         gst_sample_unref(sample);
+        if (target->played && picture.startNs >= 0)
+            target->played(picture.startNs, picture.endNs);
+        target->feed.present(std::move(picture));
     }
     return GST_FLOW_OK;
 }
@@ -347,12 +353,23 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
         gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
     // A pause (or preroll) still under way on a busy machine ends first.
     gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
-    dropAsyncDone();
     GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
                                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                                          static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
+    mSeekSeqnum = gst_event_get_seqnum(event);
     return gst_element_send_event(mPlaybin, event);
+}
+
+void PlayerPipeline::onPlayed(std::function<void(qint64, qint64)> played) {
+    if (mTarget)
+        mTarget->played = std::move(played);
+}
+
+bool PlayerPipeline::hasVideo() const {
+    gint streams = 0;
+    g_object_get(mPlaybin, "n-video", &streams, nullptr);
+    return mTarget && streams > 0;
 }
 
 void PlayerPipeline::showPrerolls(bool show) {
@@ -362,25 +379,15 @@ void PlayerPipeline::showPrerolls(bool show) {
 
 bool PlayerPipeline::step(int frames) {
     gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
-    dropAsyncDone();
     return gst_element_send_event(mPlaybin, gst_event_new_step(GST_FORMAT_BUFFERS, frames, 1.0, TRUE, FALSE));
 }
 
-// A state change finished before a seek has told the bus so; that message
-// must not pass for the end of the seek (the pipeline does not number it
-// after the seek). The other messages wait on the bus as they were.
-void PlayerPipeline::dropAsyncDone() {
-    GstBus* bus = gst_element_get_bus(mPlaybin);
-    QList<GstMessage*> kept;
-    while (GstMessage* message = gst_bus_pop(bus)) {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
-            gst_message_unref(message);
-        else
-            kept.append(message);
-    }
-    for (GstMessage* message : kept)
-        gst_bus_post(bus, message);
-    gst_object_unref(bus);
+bool PlayerPipeline::hasSettled() const {
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn result = gst_element_get_state(mPlaybin, &state, &pending, 0);
+    return (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL) &&
+           pending == GST_STATE_VOID_PENDING;
 }
 
 void PlayerPipeline::useClock(GstClock* clock) {

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -45,15 +46,32 @@ public:
     void pause();
     // A flushing, accurate seek to a place (ns of the film's time) at the
     // rate, from a paused pipeline: a playing one is paused first, and a
-    // state change under way finishes first, so that its end is not taken
-    // for the seek's. False when the pipeline refuses it.
+    // state change under way finishes first. False when the pipeline
+    // refuses it.
     bool seek(qint64 placeNs, double rate);
+    // The number GStreamer gave the last seek sent (0 before any): the
+    // end of the stream that seek played on carries it, an end left on the
+    // bus from before it another.
+    quint32 seekSeqnum() const { return mSeekSeqnum; }
+    // Whether the pipeline has come to its state, with no preroll under
+    // way: a seek or a step has landed once this holds after it was sent.
+    // The bus's "async done" only tells when to look: the one of a state
+    // change that ended just before a seek can reach the bus after the
+    // seek went out, and GStreamer numbers it after neither.
+    bool hasSettled() const;
 
     // Whether the pictures a preroll brings are shown (they are, from the
     // start). A player that joins a running time line after its stream
     // broke shows none: its pictures come when their time does, and its
     // load's, of the film's start, never.
     void showPrerolls(bool show);
+
+    // Calls played (on a streaming thread) with the own span (ns of the
+    // film's time) of each picture played, as it is handed to the view.
+    // Set before the pipeline runs.
+    void onPlayed(std::function<void(qint64 startNs, qint64 endNs)> played);
+    // The file, loaded, has pictures that the pipeline shows.
+    bool hasVideo() const;
 
     // Steps a paused pipeline's pictures that many frames on; the picture
     // sink prerolls again, and its end comes as a seek's does.
@@ -99,7 +117,6 @@ private:
     struct Fit;
     // Declared first: it outlives the pipeline, whose threads use it.
     std::unique_ptr<DecodedFrames> mFrames;
-    void dropAsyncDone();
 
     GstElement* mPlaybin = nullptr;
     GSource* mBusWatch = nullptr;
@@ -107,5 +124,6 @@ private:
     // Owned by the picture sink, which lives as long as the pipeline.
     Target* mTarget = nullptr;
     std::atomic<int> mWantedAudio{-1};
+    quint32 mSeekSeqnum = 0;
     bool mWatchesAudio = false;
 };

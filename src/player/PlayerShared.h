@@ -3,10 +3,10 @@
 #include "player/PipelinePlayer.h"
 
 #include <QtGlobal>
+#include <gst/gst.h>
 #include <algorithm>
 #include <mutex>
 
-typedef struct _GstClock GstClock;
 
 // What the player's two sides share: the core writes it on its thread, the
 // GUI side reads it (and marks its requests) under the mutex, which neither
@@ -40,6 +40,14 @@ struct PlayerShared {
     PipelinePlayer* player = nullptr;
     // The audio stream the pipeline plays; -1 before it loads.
     int playingAudio = -1;
+    // What the picture shows while the player runs, for a file with
+    // pictures: the clock time the last picture was played at, since when
+    // the pictures played have stood more than a frame off their places
+    // (-1: they hold them), and whether the last one held its place.
+    bool hasPicture = false;
+    qint64 pictureAtNs = -1;
+    qint64 pictureOffSinceNs = -1;
+    bool pictureInStep = false;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -49,6 +57,7 @@ struct PlayerShared {
         pipelineDuration = -1.0;
         recovering = false;
         recoveredAtNs = -1;
+        hasPicture = false;
     }
     // No file: it stands at the start, of no length.
     void closed() {
@@ -113,6 +122,33 @@ struct PlayerShared {
     void missedLead(double tookSec) {
         std::lock_guard lock(mutex);
         leadSec = std::clamp(std::max(leadSec, tookSec * 1.5 + 0.03), 0.05, 2.0);
+    }
+    // A run starts: its pictures have yet to show they hold their places.
+    void pictureRuns() {
+        std::lock_guard lock(mutex);
+        pictureAtNs = -1;
+        pictureOffSinceNs = -1;
+        pictureInStep = false;
+    }
+    // A picture spanning [startNs, endNs) of the film is played now: it
+    // holds its place when the place lies within a frame of it.
+    void played(qint64 startNs, qint64 endNs) {
+        std::lock_guard lock(mutex);
+        if (!clock)
+            return;
+        const qint64 clockNs = static_cast<qint64>(gst_clock_get_time(clock));
+        if (!running || clockNs < anchorNs)
+            return;
+        const double place = positionAt(clockNs);
+        const double start = startNs * 1e-9;
+        const double end = endNs > startNs ? endNs * 1e-9 : start + 0.04;
+        const double off = place < start ? start - place : (place > end ? place - end : 0.0);
+        pictureAtNs = clockNs;
+        pictureInStep = off <= std::max(end - start, 0.02);
+        if (pictureInStep)
+            pictureOffSinceNs = -1;
+        else if (pictureOffSinceNs < 0)
+            pictureOffSinceNs = clockNs;
     }
     void markRecovering() {
         std::lock_guard lock(mutex);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "player/PlayerThread.h"
+#include "player/Deadline.h"
 
 #include <QtGlobal>
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 // Paces tries made again after something failed on a player's thread: the
 // first runs at once, the next no sooner than the interval after the one
@@ -18,20 +17,12 @@ public:
     void schedule(PlayerThread& thread, qint64 nowNs, std::function<void()> task) {
         const qint64 waitNs = std::max<qint64>(0, mNextNs - nowNs);
         mNextNs = std::max(nowNs, mNextNs) + mIntervalNs;
-        const quint64 ticket = ++*mTicket;
-        thread.postLater(static_cast<int>(waitNs / 1'000'000),
-                         [current = std::weak_ptr<quint64>(mTicket), ticket, task = std::move(task)] {
-                             const std::shared_ptr<quint64> now = current.lock();
-                             if (!now || *now != ticket)
-                                 return;
-                             ++*now;
-                             task();
-                         });
+        mNext.arm(thread, static_cast<int>(waitNs / 1'000'000), std::move(task));
     }
-    void cancel() { ++*mTicket; }
+    void cancel() { mNext.disarm(); }
 
 private:
     const qint64 mIntervalNs;
     qint64 mNextNs = 0;
-    std::shared_ptr<quint64> mTicket = std::make_shared<quint64>(0);
+    Deadline mNext;
 };

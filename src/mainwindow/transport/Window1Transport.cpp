@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -153,6 +154,8 @@ qint64 Window1Transport::frameFormat() const {
 // ---- commands ----
 
 void Window1Transport::stopAllPlayers() {
+    if (m_startWait)
+        m_startWait->stop();
     m_clock.stop();
     for (MoviePlayer* p : allPlayers(w.form()))
         p->Stop();
@@ -173,15 +176,77 @@ bool Window1Transport::playsSomething(const MoviePlayer* player) {
     return player->hasMovie() && player->file() != SilenceFile::path();
 }
 
+namespace {
+// How long a start waits at most for the primary player to show the
+// playhead before the clock runs all the same.
+constexpr int kMostStartWaitMs = 2500;
+// How often a waiting start looks at the primary player.
+constexpr int kStartWaitLookMs = 5;
+// A start after a wait runs the clock this much later than the primary
+// player is told, so that its pipeline is playing when its place comes.
+constexpr qint64 kStartAfterWaitNs = 40'000'000;
+} // namespace
+
 void Window1Transport::startOnClock() {
     Window1Form& f = w.form();
     Window1State& s = w.state();
     for (MoviePlayer* p : allPlayers(f))
         if (p->hasMovie())
             SetPlaybackRate(p, s.mRate);
-    // The clock runs from the playhead now, whatever the players still have
-    // to do: a marker set at once lands where the clock shows.
-    m_clock.start(s.mPlayheadPositionInSeconds, s.mRate);
+    const double place = s.mPlayheadPositionInSeconds;
+    MoviePlayer* primary = f.MoviePlayerPrimary;
+    if (!playsSomething(primary) || primary->isReadyAt(place)) {
+        if (m_startWait)
+            m_startWait->stop();
+        // The clock runs from the playhead now: a marker set at once lands
+        // where the clock shows.
+        runClock(place, 0);
+        return;
+    }
+    // The primary player cannot show the playhead yet: the clock stands
+    // on it (a marker set meanwhile lands there), and each player goes to
+    // its place, its last picture kept until it shows the place.
+    m_clock.stop();
+    m_clock.jump(place);
+    for (const auto& [player, offset] : playersWithOffsets()) {
+        if (!playsSomething(player))
+            continue;
+        player->Stop();
+        player->setPosition(place + offset);
+    }
+    m_startPlace = place;
+    m_startWaited.start();
+    if (!m_startWait) {
+        m_startWait = new QTimer(this);
+        m_startWait->setInterval(kStartWaitLookMs);
+        connect(m_startWait, &QTimer::timeout, this, &Window1Transport::startWhenPrimaryReady);
+    }
+    m_startWait->start();
+    wakePlayheadFeeds();
+}
+
+void Window1Transport::startWhenPrimaryReady() {
+    const Window1State& s = w.state();
+    // Paused, or moved since: the start is over or made anew.
+    if (!s.mIsPlaying || s.mPlayheadPositionInSeconds != m_startPlace) {
+        m_startWait->stop();
+        return;
+    }
+    const bool ready = w.form().MoviePlayerPrimary->isReadyAt(m_startPlace);
+    if (!ready && m_startWaited.elapsed() < kMostStartWaitMs)
+        return;
+    m_startWait->stop();
+    if (!ready)
+        SystemLog::warning(QStringLiteral("The players did not reach their places within %1 ms of the start at "
+                                          "%2 s (the primary player does not show it yet): the clock runs all "
+                                          "the same")
+                               .arg(kMostStartWaitMs)
+                               .arg(m_startPlace, 0, 'f', 3));
+    runClock(m_startPlace, kStartAfterWaitNs);
+}
+
+void Window1Transport::runClock(double place, qint64 inNs) {
+    m_clock.start(place, w.state().mRate, inNs);
     for (const auto& [player, offset] : playersWithOffsets()) {
         // A player with nothing to play stands; the others join at their
         // places, a medium that begins later waiting for it on the clock.

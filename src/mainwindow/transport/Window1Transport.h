@@ -3,6 +3,7 @@
 #include "core/global/Enumerations.h"
 #include "player/PlayerClock.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 
 class MoviePlayer;
 class QPainter;
+class QTimer;
 class Window1;
 
 // The transport and clock of the main window: playback of the loaded track
@@ -18,10 +20,12 @@ class Window1;
 // playback. It holds the window's handlers for those controls and reaches
 // the shared state and the other components through the window.
 //
-// The players run on the window's own clock (PlayerClock): a start starts
-// the clock at once and every player joins it at its place (the clock's
-// plus its offset); the clock is the playhead, and a medium that begins
-// after the playhead waits for its start on the same clock. The
+// The players run on the window's own clock (PlayerClock): a start runs
+// the clock from the playhead as soon as the primary player shows it (at
+// once when it stands there already), and every player joins it at its
+// place (the clock's plus its offset); the clock is the playhead, and a
+// medium that begins after the playhead waits for its start on the same
+// clock. The
 // primary-left player plays the track's routed audio file; the secondary
 // and tertiary players show the further media, shifted by their offsets.
 class Window1Transport : public QObject {
@@ -176,9 +180,14 @@ private:
     // secondary, tertiary.
     void stopAllPlayers();
     // Play, a seek while playing and a change of rate while playing: the
-    // clock starts at the playhead at once, and every player that holds a
-    // file of the track joins it at its offset.
+    // clock starts at the playhead, and every player that holds a file of
+    // the track joins it at its offset. While the primary player cannot
+    // show the playhead yet (a track just loaded, a jump), the clock stands
+    // there and every player goes to its place; the clock runs once the
+    // primary stands on it, or after a while all the same.
     void startOnClock();
+    void runClock(double place, qint64 inNs);
+    void startWhenPrimaryReady();
     // The four players with the offsets of their places from the clock's.
     QList<std::pair<MoviePlayer*, double>> playersWithOffsets() const;
     // The player holds a file of the track (not the silent placeholder).
@@ -190,4 +199,8 @@ private:
     qint64 frameFormat() const;
     Window1& w;
     PlayerClock m_clock;
+    // A start waiting for the primary player: where, and since when.
+    QTimer* m_startWait = nullptr;
+    QElapsedTimer m_startWaited;
+    double m_startPlace = 0.0;
 };

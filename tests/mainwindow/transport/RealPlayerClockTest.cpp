@@ -4,8 +4,9 @@
 // again at -1 s, so that it begins after the playhead at the start), after
 // Space, steps and jumps while playing and changes of track, every player
 // that plays stands where the clock puts it (its place less its offset
-// within a millisecond of the clock's), the clock runs within 100 ms of
-// Space, and a marker set by key lands within a frame of the clock shown.
+// within a millisecond of the clock's) and shows its pictures on it, the
+// clock runs after Space once the primary film shows the playhead, and a
+// marker set by key lands within a frame of the clock shown.
 // The primary player plays the film's chosen audio stream itself.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
@@ -201,9 +202,11 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
 
     // Space at 0.4 s: the tertiary film begins at 1 s of the clock.
     w->transport().UpdateMoviePosition(0.4);
+    // The clock runs as soon as the primary film shows the playhead (at
+    // once when it stands there already): how soon is a figure of the
+    // machine, not a check.
     const qint64 firstMs = spaceAndClockMoves();
-    EXPECT_GE(firstMs, 0);
-    EXPECT_LT(firstMs, 100) << "the clock did not run within 100 ms of Space";
+    EXPECT_GE(firstMs, 0) << "the clock did not run after Space";
     EXPECT_FALSE(pipeline(w->form().MoviePlayerTertiary)->isPlayingForReal());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > 1.3; }, 30000));
     expectInStep("after Space");
@@ -247,8 +250,7 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
         ASSERT_FALSE(s.mIsPlaying) << "a change of track pauses";
         ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(c.track); }, 60000)) << "the track did not load";
         const qint64 ms = spaceAndClockMoves();
-        EXPECT_GE(ms, 0);
-        EXPECT_LT(ms, 100) << "the clock did not run within 100 ms of Space";
+        EXPECT_GE(ms, 0) << "the clock did not run after Space";
         std::cout << "[ figure   ] " << c.what << ": Space to a running clock in " << ms << " ms" << std::endl;
         const double from = s.mPlayheadPositionInSeconds;
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 0.5; }, 30000));

@@ -569,12 +569,12 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerFramePicture,
                                     (info.param.bFrames ? "WithBFrames" : "WithoutBFrames");
                          });
 
-// The clock does not wait for a player on its way: a step while playing
-// (every player stops and goes to the new place, the primary one too) and
-// Space while the larger secondary picture is still working on a jump. The
-// clock runs before the slow player does, and every player then runs in
-// step with the primary one.
-TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
+// A start waits for the primary player, and only for it: after a step while
+// playing (every player stops and goes to the new place) and after Space
+// while the players still work on a jump, the clock stands at the new place
+// until the primary player shows it, then runs with the primary's picture;
+// the other players, on their way, catch up in step with it.
+TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUpInStep) {
     // Slow seeks: every one decodes from the file's only keyframe.
     ThreeFilms films;
     openOnThreeFilms(QStringLiteral("1280x720"), films);
@@ -587,11 +587,11 @@ TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
     MoviePlayer* third = films.third;
     const auto allRun = [&] { return runsSettled(primary) && runsSettled(second) && runsSettled(third); };
 
+    // The start of the primary's picture shown last (film time, us).
+    const auto primaryShows = watchPictureStarts(primary);
     const struct {
         const char* what;
         std::function<void()> act;
-        // The player that is still on its way when the clock runs.
-        MoviePlayer* slow;
     } cases[] = {
         {"a step while playing",
          [&] {
@@ -599,31 +599,34 @@ TEST_F(RealPlayerTransport, TheClockRunsOnWhilePlayersOnTheirWayCatchUpInStep) {
              w->transport().TransportController(TransportControlPlay);
              ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > 3.5; }, 30000));
              w->Event_KeyDown(29);
-         },
-         primary},
+         }},
         {"Space while the secondary player works on a jump",
          [&] {
              w->transport().TransportController(TransportControlPause);
              ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && second->isSettled(); }, 30000));
              w->transport().UpdateMoviePosition(6.0);
              w->Event_KeyDown(32);
-         },
-         second},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.act();
-        // Read at once, before the window's thread gives the players any
-        // turn: the clock already runs while the slow player is on its way.
-        // (The clock shown moves on the window's next display tick, which a
-        // busy machine can hold back past the slow player's start.)
-        const bool clockRuns = w->transport().clock().isRunning();
-        const bool slowRuns = runsSettled(c.slow);
         ASSERT_TRUE(s.mIsPlaying);
         const double from = s.mPlayheadPositionInSeconds;
-        EXPECT_TRUE(clockRuns && !slowRuns) << "the clock waited for the slowest player";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + 0.001; }, 30000))
+        // While the clock has not moved on from the new place, the primary
+        // is on its way; once it has moved a few frames, the primary's
+        // picture moves with it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 0.2; }, 30000))
             << "the clock did not run";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const double clock = w->transport().clockPosition();
+                return std::fabs(primaryShows->load() / 1e6 - clock) < 0.1 || clock > from + 0.6;
+            },
+            30000));
+        const double clock = w->transport().clockPosition();
+        EXPECT_LT(clock, from + 0.6) << "the primary's picture stood " << clock - primaryShows->load() / 1e6
+                                     << " s behind the clock after the start at " << from;
         // The players on their way catch up in step.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return allRun() && primary->position() > from + 1.2; }, 30000))
