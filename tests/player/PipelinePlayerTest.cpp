@@ -281,6 +281,40 @@ TEST(PipelinePlayer, StopsWhereItIsAndTellsTheEndOnce) {
     EXPECT_EQ(ended.count(), 1);
 }
 
+// A film played to its end stands there with its stream ended: a place a
+// few frames before the end is sought, not stepped to (a stream that has
+// ended gives no frames to step over, and the step never landed), and
+// each run that reaches the end again tells it again.
+TEST(PipelinePlayer, ComesBackFromItsEndAndTellsTheEndOfEveryRun) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "short.mp4", 2.0, "25", 1000);
+    ASSERT_MADE(file);
+    PipelinePlayer player(true);
+    QSignalSpy ended(&player, &MoviePlayer::Stopped);
+    ASSERT_TRUE(openPaused(player, file));
+    const struct {
+        double from;
+        double back;
+        qint64 frame;
+    } runs[] = {{1.5, 1.8, 45}, {1.8, 1.96, 49}, {1.96, 1.96, 49}};
+    int ends = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(testing::Message() << "from " << run.from << " back to " << run.back);
+        player.setPosition(run.from);
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > ends; }, 15000)) << "the end was not told";
+        ends = static_cast<int>(ended.count());
+        ASSERT_TRUE(waitPausedSettled(player)) << "it did not stand at its end";
+        player.setPosition(run.back);
+        ASSERT_TRUE(waitPausedSettled(player)) << "it did not come back from its end";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == run.frame; },
+                                    5000))
+            << "it shows frame " << numberOfPicture(player.pictureView()->picture());
+    }
+    EXPECT_EQ(ended.count(), 3);
+}
+
 // At twice the rate the place moves twice as fast, and the pictures follow.
 TEST(PipelinePlayer, PlaysAtTheRateAsked) {
     TempDir dir;
