@@ -43,8 +43,9 @@ bool makeSignal(const QString& file) {
     const FixtureToolRun run = ffmpegFileRun(
         file, {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"),
                QStringLiteral("lavfi"), QStringLiteral("-i"),
-               QStringLiteral("aevalsrc=0.9*sin(2*PI*180*t)*pow(abs(sin(0.35*t)),1.5)*(0.6+0.4*sin(3.1*t))|"
-                              "0.7*sin(2*PI*260*t)*abs(cos(0.22*t))*(0.5+0.5*abs(sin(1.3*t))):s=8000:d=") +
+               // Quoted: the comma of pow() would otherwise end the filter.
+               QStringLiteral("aevalsrc='0.9*sin(2*PI*180*t)*pow(abs(sin(0.35*t)),1.5)*(0.6+0.4*sin(3.1*t))|"
+                              "0.7*sin(2*PI*260*t)*abs(cos(0.22*t))*(0.5+0.5*abs(sin(1.3*t)))':s=8000:d=") +
                    QString::number(kSeconds)});
     if (!run.made())
         std::fprintf(stderr, "%s\n", qPrintable(run.why));
