@@ -9,11 +9,11 @@
 #include "model/MediaTools.h"
 #include "model/Track.h"
 #include "model/missingmedia/MediaIndexSearch.h"
+#include "support/FixtureTools.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -46,16 +46,12 @@ TEST_F(MainWindowHooksTest, MissingMediaHooksAreInstalledAndTakenAwayAgain) {
 }
 
 TEST_F(MainWindowHooksTest, LocatorFindsAMovedFileOfTheSameNameAndDurationInTheHomeFolder) {
-    const QString ffmpeg = MediaTools::toolPath(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty() || MediaTools::toolPath(QStringLiteral("ffprobe")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+    if (MediaTools::toolPath(QStringLiteral("ffprobe")).isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed";
     const QString moved = QDir(home->path()).filePath(QStringLiteral("moved/tone.wav"));
     QDir().mkpath(QFileInfo(moved).absolutePath());
-    ASSERT_EQ(QProcess::execute(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                         QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                         QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"),
-                                         QStringLiteral("-y"), moved}),
-              0);
+    ASSERT_MADE(makeWithFfmpeg(moved, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("sine=frequency=440:duration=1")}));
     const double duration = Track::GetDuration(moved);
     ASSERT_GT(duration, 0.0);
     const auto& locate = Window1::hooks().MissingMediaLocator;

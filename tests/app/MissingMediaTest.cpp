@@ -15,6 +15,7 @@
 #include "model/missingmedia/MediaIndexSearch.h"
 #include "model/missingmedia/MissingMediaSearchWorker.h"
 #include "support/Fakes.h"
+#include "support/FixtureTools.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,9 +43,8 @@ class MissingMediaTest : public CoreFixture {
 protected:
     void SetUp() override {
         CoreFixture::SetUp();
-        const QString ffmpeg = MediaTools::toolPath(QStringLiteral("ffmpeg"));
-        if (ffmpeg.isEmpty() || MediaTools::toolPath(QStringLiteral("ffprobe")).isEmpty())
-            GTEST_SKIP() << "ffmpeg is not installed";
+        if (MediaTools::toolPath(QStringLiteral("ffprobe")).isEmpty())
+            GTEST_SKIP() << "ffprobe is not installed";
         MediaIndexSearch::setHelpersDisabled(true);
         MediaIndexSearch::setHomeFolderOverride(root.path());
         Dialogs::set(&questions);
@@ -53,6 +52,7 @@ protected:
         // The originals: a one-second and a two-second clip.
         one = makeClip(QStringLiteral("orig/one.wav"), 1);
         two = makeClip(QStringLiteral("orig/two.wav"), 2);
+        ASSERT_MADE(one, two);
         oneDuration = Track::GetDuration(one);
         twoDuration = Track::GetDuration(two);
         ASSERT_GT(oneDuration, 0.0);
@@ -70,13 +70,8 @@ protected:
     QString makeClip(const QString& relative, int seconds) {
         const QString path = root.file(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        const int status = QProcess::execute(
-            MediaTools::toolPath(QStringLiteral("ffmpeg")),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-y"), path});
-        EXPECT_EQ(status, 0);
-        return path;
+        return makeWithFfmpeg(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                     QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)});
     }
     QString place(const QString& from, const QString& relative) {
         const QString path = root.file(relative);

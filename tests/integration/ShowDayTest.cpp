@@ -5,6 +5,7 @@
 // subsystem's own tests cover the details; this one catches what falls
 // between them.
 #include "support/FileDrop.h"
+#include "support/FixtureTools.h"
 #include "AppFixture.h"
 
 #include "app/AppObject.h"
@@ -45,22 +46,12 @@ const QString kMarkers = QStringLiteral("MARKERS");
 const QString kTracks = QStringLiteral("TRACK_LIST");
 const QString kLabel = QStringLiteral("Intro 'A' & <B>");
 
-bool makeStereoTone(const QString& path, double seconds) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file", "-f", "lavfi",
-                     "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-ac", "2", "-y",
-                     path});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return false;
-    }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// A stereo tone of the length given at the path; empty, as
+// makeWithFfmpeg, when it could not be made.
+QString makeStereoTone(const QString& path, double seconds) {
+    return makeWithFfmpeg(path, {"-protocol_whitelist", "file", "-f", "lavfi", "-i",
+                                 QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-ac", "2"});
 }
-
 
 PopupEntryResult typed(const QString& text) {
     PopupEntryResult r;
@@ -229,7 +220,7 @@ TEST_F(ShowDay, FromNewProjectThroughMarkersSaveOpenExportToQuit) {
     // 2. A two-second stereo tone dropped on the track list.
     TempDir media;
     const QString tone = media.file(QStringLiteral("Opening Tone.wav"));
-    ASSERT_TRUE(makeStereoTone(tone, 2.0));
+    ASSERT_MADE(makeStereoTone(tone, 2.0));
     QSignalSpy dropsDone(&w->tracks(), &Window1Tracks::dropsFinished);
     ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {tone}));
     ASSERT_TRUE(dropsDone.wait(60000)) << "the drop did not finish in time";

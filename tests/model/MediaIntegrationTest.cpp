@@ -2,6 +2,7 @@
 // stereo tone (left 440 Hz, right 1000 Hz) and a two-second video clip,
 // both made by ffmpeg when the tests start.
 #include "ModelFixture.h"
+#include "support/FixtureTools.h"
 
 #include "core/database/ModuleDatabase.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -111,38 +112,34 @@ QString streamPropertiesOf(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-bool runFfmpeg(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class RealMedia : public ModelFixture {
 protected:
-    static void SetUpTestSuite() {
-        sFixtures = std::make_unique<QTemporaryDir>();
-        if (ModuleGlobal::MediaToolPath("ffmpeg").isEmpty() || ModuleGlobal::MediaToolPath("ffprobe").isEmpty())
-            return;
-        sTone = sFixtures->filePath("tone.wav");
-        sClip = sFixtures->filePath("clip.mp4");
-        const bool tone = runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100", "-f",
-                                     "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
-                                     "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]", sTone});
-        const bool clip = runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-f", "lavfi",
-                                     "-i", "sine=frequency=440:duration=2", "-ac", "2", "-c:v", "mpeg4", "-c:a", "aac",
-                                     "-shortest", sClip});
-        if (!tone)
-            sTone.clear();
-        if (!clip)
-            sClip.clear();
+    static void SetUpTestSuite() { sFixtures = std::make_unique<QTemporaryDir>(); }
+    static void TearDownTestSuite() {
+        sFixtures.reset();
+        sTone.clear();
+        sClip.clear();
     }
-    static void TearDownTestSuite() { sFixtures.reset(); }
 
+    // The suite's tone and clip are made by the first test that runs (and
+    // tried again by the next when they could not be), so that a test ends
+    // at them with what ffmpeg said.
     void SetUp() override {
         ModelFixture::SetUp();
         ASSERT_FALSE(MediaTools::toolPath("ffmpeg").isEmpty()) << "ffmpeg is needed: apt-get install ffmpeg";
-        ASSERT_FALSE(sTone.isEmpty()) << "ffmpeg could not make the test tone";
-        ASSERT_FALSE(sClip.isEmpty()) << "ffmpeg could not make the test clip";
+        ASSERT_FALSE(MediaTools::toolPath("ffprobe").isEmpty())
+            << "ffprobe is needed: apt-get install ffmpeg";
+        if (sTone.isEmpty())
+            sTone = makeWithFfmpeg(sFixtures->filePath("tone.wav"),
+                                   {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100",
+                                    "-f", "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                    "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]"});
+        if (sClip.isEmpty())
+            sClip = makeWithFfmpeg(sFixtures->filePath("clip.mp4"),
+                                   {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=25", "-f",
+                                    "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "2", "-c:v",
+                                    "mpeg4", "-c:a", "aac", "-shortest"});
+        ASSERT_MADE(sTone, sClip);
     }
 
     // Runs the track editor's processing on a file and checks every result.
@@ -397,7 +394,7 @@ TEST_F(RealMedia, TheSingleRunMakesWhatTheStepByStepRunMade) {
     // An MP3 too: its decoder gives floating-point samples, which the single
     // run turns into 16-bit ones before it splits them.
     const QString mp3 = temp.file("tone.mp3");
-    ASSERT_TRUE(runFfmpeg({"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+    ASSERT_MADE(makeWithFfmpeg(mp3, {"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k"}));
     for (const QString& primary : {sTone, sClip, mp3}) {
         SCOPED_TRACE(primary.toStdString());
         Track made[2];
@@ -434,7 +431,7 @@ TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
     // that replaced it gives the same pixels, from a WAV, an MP3 (samples
     // decoded as floating point) and a film's sound.
     const QString mp3 = temp.file("tone.mp3");
-    ASSERT_TRUE(runFfmpeg({"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+    ASSERT_MADE(makeWithFfmpeg(mp3, {"-i", sTone, "-c:a", "libmp3lame", "-b:a", "128k"}));
     for (const QString& media : {sTone, mp3, sClip}) {
         SCOPED_TRACE(media.toStdString());
         WaveformPicture job(media, false);
@@ -442,7 +439,8 @@ TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
         ASSERT_TRUE(job.waitForFinished(kJobWaitMs));
         ASSERT_TRUE(job.succeeded()) << job.errorText().toStdString();
         const QString png = temp.file(QFileInfo(media).fileName() + ".png");
-        ASSERT_TRUE(runFfmpeg(MediaTools::waveformArguments(media, job.pictureWidth(), png)));
+        ASSERT_TRUE(runFixtureFfmpeg(MediaTools::waveformArguments(media, job.pictureWidth(), png),
+                                     QFileInfo(png).fileName()));
         const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(expected.isNull());
         EXPECT_EQ(job.picture().image(), expected);
@@ -451,7 +449,8 @@ TEST_F(RealMedia, TheWaveformIsThePictureFfmpegDrew) {
 
 TEST_F(RealMedia, AFilmWithoutSoundIsATrackWithSilenceAndAFlatWaveform) {
     const QString film = temp.file("silent.mp4");
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v", "mpeg4", film}));
+    ASSERT_MADE(makeWithFfmpeg(
+        film, {"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v", "mpeg4"}));
     DurationProbe probe(film);
     probe.start();
     ASSERT_TRUE(probe.waitForFinished(kJobWaitMs));
@@ -531,13 +530,13 @@ QString twoStreamFile(const QString& path, int secondChannels, bool firstDefault
     QString second = QStringLiteral("[1:a]pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0[b]");
     if (secondChannels == 2)
         second = QStringLiteral("[1:a]pan=stereo|c0=c0|c1=c0[b]");
-    const bool made = runFfmpeg(
-        {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100", "-f", "lavfi", "-i",
-         "sine=frequency=1000:duration=2:sample_rate=44100", "-filter_complex",
-         "[0:a]pan=stereo|c0=c0|c1=c0[a];" + second, "-map", "[a]", "-map", "[b]", "-c:a", "pcm_s16le",
-         "-disposition:a:0", firstDefault ? "default" : "0", "-disposition:a:1", secondDefault ? "default" : "0",
-         path});
-    return made ? path : QString();
+    const QString streams = "[0:a]pan=stereo|c0=c0|c1=c0[a];" + second;
+    const QString firstDisposition = firstDefault ? "default" : "0";
+    const QString secondDisposition = secondDefault ? "default" : "0";
+    return makeWithFfmpeg(path, {"-f", "lavfi", "-i", "sine=frequency=440:duration=2:sample_rate=44100", "-f",
+                                 "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                 "-filter_complex", streams, "-map", "[a]", "-map", "[b]", "-c:a", "pcm_s16le",
+                                 "-disposition:a:0", firstDisposition, "-disposition:a:1", secondDisposition});
 }
 
 TEST_F(RealMedia, TheProbeNamesTheAudioStreamFfmpegItselfTakes) {
@@ -559,7 +558,7 @@ TEST_F(RealMedia, TheProbeNamesTheAudioStreamFfmpegItselfTakes) {
         SCOPED_TRACE(c.what);
         const QString file = twoStreamFile(temp.file(QStringLiteral("%1.mkv").arg(c.what).replace(' ', '_')),
                                            c.secondChannels, c.firstDefault, c.secondDefault);
-        ASSERT_FALSE(file.isEmpty());
+        ASSERT_MADE(file);
         QProcess probe;
         probe.start(MediaTools::toolPath("ffprobe"), MediaTools::mediaProbeArguments(file));
         ASSERT_TRUE(probe.waitForFinished(30000));
@@ -568,7 +567,7 @@ TEST_F(RealMedia, TheProbeNamesTheAudioStreamFfmpegItselfTakes) {
         EXPECT_EQ(found.firstAudioStream, 0);
         EXPECT_EQ(found.audioStream, c.stream);
         const QString plain = file + ".wav";
-        ASSERT_TRUE(runFfmpeg({"-i", file, plain}));
+        ASSERT_MADE(makeWithFfmpeg(plain, {"-i", file}));
         const Wav wav = readWav(plain);
         ASSERT_GT(wav.channels, 0);
         EXPECT_NEAR(frequencyOf(wav.samples[0], wav.sampleRate), c.stream == 1 ? 1000 : 440, 20);
@@ -579,7 +578,7 @@ TEST_F(RealMedia, EveryPathTakesTheAudioStreamFfmpegChooses) {
     // The second stream is the default one, so ffmpeg's own conversion takes
     // it: six channels of 1000 Hz (the first stream would give two of 440).
     const QString two = twoStreamFile(temp.file("two-streams.mkv"), 6, false, true);
-    ASSERT_FALSE(two.isEmpty());
+    ASSERT_MADE(two);
     const auto checkFile = [](const QString& file, int channels, bool secondSilent) {
         SCOPED_TRACE(file.toStdString());
         const Wav wav = readWav(file);

@@ -2,14 +2,14 @@
 // showwavespic filter, both from the same sources made by ffmpeg at test
 // time: the two must agree pixel for pixel, whatever the channel count, the
 // level and how the samples divide into columns.
+#include "model/WaveformDrawing.h"
 #include "model/MediaTools.h"
 #include "model/TrackPicture.h"
-#include "model/WaveformDrawing.h"
+#include "support/FixtureTools.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -19,13 +19,6 @@
 #include <memory>
 
 namespace {
-
-bool ffmpeg(const QStringList& args) {
-    QProcess p;
-    p.start(MediaTools::toolPath(QStringLiteral("ffmpeg")),
-            QStringList{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 struct Source {
     const char* name;
@@ -52,15 +45,14 @@ void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
 class WaveformDrawingMatchesFfmpeg : public ::testing::TestWithParam<Source> {};
 
 TEST_P(WaveformDrawingMatchesFfmpeg, PixelForPixel) {
-    if (MediaTools::toolPath(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg not found";
     const Source& source = GetParam();
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("source.wav"));
     const QString png = dir.filePath(QStringLiteral("ffmpeg.png"));
-    ASSERT_TRUE(ffmpeg({"-filter_complex", QString::fromUtf8(source.graph), "-f", "wav", wav}));
+    ASSERT_MADE(makeWithFfmpeg(wav, {"-filter_complex", QString::fromUtf8(source.graph), "-f", "wav"}));
     // The picture as the program once had ffmpeg draw it.
-    ASSERT_TRUE(ffmpeg(MediaTools::waveformArguments(wav, source.width, png)));
+    ASSERT_TRUE(runFixtureFfmpeg(MediaTools::waveformArguments(wav, source.width, png),
+                                 QStringLiteral("ffmpeg.png")));
     QImage expected(png);
     ASSERT_FALSE(expected.isNull());
     expected = expected.convertToFormat(QImage::Format_ARGB32);
@@ -93,14 +85,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, WaveformDrawingMatchesFfmpeg, ::testing::Value
 
 TEST(WaveformDrawing, AnRf64FileDrawsLikeItsRiffTwin) {
     // Samples past 4 GB come as RF64, whose sizes sit in a chunk of their own.
-    if (MediaTools::toolPath(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg not found";
     QTemporaryDir dir;
     const QString riff = dir.filePath(QStringLiteral("riff.wav"));
     const QString rf64 = dir.filePath(QStringLiteral("rf64.wav"));
     const QStringList source{"-f", "lavfi", "-i", "aevalsrc='0.6*sin(2*PI*3*t)|0.2*sin(2*PI*7*t)':d=1:s=8000"};
-    ASSERT_TRUE(ffmpeg(source + QStringList{"-f", "wav", riff}));
-    ASSERT_TRUE(ffmpeg(source + QStringList{"-f", "wav", "-rf64", "always", rf64}));
+    ASSERT_MADE(makeWithFfmpeg(riff, source + QStringList{"-f", "wav"}));
+    ASSERT_MADE(makeWithFfmpeg(rf64, source + QStringList{"-f", "wav", "-rf64", "always"}));
     QFile file(rf64);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     ASSERT_TRUE(file.read(4) == "RF64");
@@ -123,11 +113,9 @@ TEST(WaveformDrawing, FewerFramesThanColumnsDrawNothing) {
 }
 
 TEST(WaveformDrawing, FilesThatAreNotSixteenBitPcmAreRefused) {
-    if (MediaTools::toolPath(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg not found";
     QTemporaryDir dir;
     const QString floats = dir.filePath(QStringLiteral("float.wav"));
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "pcm_f32le", floats}));
+    ASSERT_MADE(makeWithFfmpeg(floats, {"-f", "lavfi", "-i", "sine=d=1", "-c:a", "pcm_f32le"}));
     const QString text = dir.filePath(QStringLiteral("text.wav"));
     {
         QFile f(text);
@@ -149,11 +137,9 @@ TEST(WaveformDrawing, FilesThatAreNotSixteenBitPcmAreRefused) {
 }
 
 TEST(WaveformDrawing, TheBackgroundDrawingAnswersOnTheReceiversThread) {
-    if (MediaTools::toolPath(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg not found";
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-f", "wav", wav}));
+    ASSERT_MADE(makeWithFfmpeg(wav, {"-f", "lavfi", "-i", "sine=d=1", "-f", "wav"}));
     auto kept = std::make_shared<int>(1);
     std::weak_ptr<int> keptWatch = kept;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QProcess>
-#include <QStandardPaths>
+#include "support/FixtureToolRun.h"
+#include "support/TempDir.h"
+
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -10,11 +10,8 @@
 
 // Files a test makes with an outside tool (ffmpeg) before it runs. A tool
 // that is not installed skips the test; a tool that runs and fails, or runs
-// too long, fails it, with what the tool said: a broken encode must never
-// pass as a test that had nothing to do.
-
-// How long a fixture tool may run, with room for a busy machine.
-constexpr int kFixtureToolWaitMs = 120000;
+// too long, fails it, with the tool's command and what it said: a broken
+// encode must never pass as a test that had nothing to do.
 
 namespace fixturetools {
 // Records a skip of the running test without leaving the caller (GTEST_SKIP
@@ -28,16 +25,15 @@ inline void recordSkip(const QString& why) {
 inline void recordFailure(const QString& why) {
     [&] { FAIL() << why.toStdString(); }();
 }
-} // namespace fixturetools
-
-// The tool's path; empty, and the running test skipped, when it is not
-// installed.
-inline QString fixtureTool(const QString& name) {
-    const QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        fixturetools::recordSkip(name + QStringLiteral(" is not installed (scripts/setup installs it)"));
-    return path;
+// True for a run that made its file; else the running test is told why.
+inline bool told(const FixtureToolRun& run) {
+    if (run.outcome == FixtureToolRun::Outcome::NotInstalled)
+        recordSkip(run.why);
+    else if (run.outcome == FixtureToolRun::Outcome::Failed)
+        recordFailure(run.why);
+    return run.made();
 }
+} // namespace fixturetools
 
 // Runs the tool with the arguments to make a test's file (what: the file,
 // for the message). True when it ran and exited with 0; else the running
@@ -45,37 +41,29 @@ inline QString fixtureTool(const QString& name) {
 // tool that is not installed.
 inline bool runFixtureTool(const QString& name, const QStringList& arguments, const QString& what,
                            int waitMs = kFixtureToolWaitMs) {
-    const QString tool = fixtureTool(name);
-    if (tool.isEmpty())
-        return false;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(tool, arguments);
-    const auto said = [&] {
-        return QStringLiteral("\n  command: ") + tool + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
-               QStringLiteral("\n  output: ") + QString::fromLocal8Bit(p.readAll()).trimmed();
-    };
-    if (!p.waitForStarted(waitMs)) {
-        fixturetools::recordFailure(name + QStringLiteral(" could not be started to make ") + what + QStringLiteral(": ") +
-                                    p.errorString());
-        return false;
-    }
-    if (!p.waitForFinished(waitMs)) {
-        p.kill();
-        p.waitForFinished(waitMs);
-        fixturetools::recordFailure(name + QStringLiteral(" did not finish making ") + what +
-                                    QStringLiteral(" within %1 s").arg(waitMs / 1000) + said());
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        fixturetools::recordFailure(name + QStringLiteral(" failed to make ") + what +
-                                    (p.exitStatus() == QProcess::NormalExit
-                                         ? QStringLiteral(" (exit code %1)").arg(p.exitCode())
-                                         : QStringLiteral(" (it crashed)")) +
-                                    said());
-        return false;
-    }
-    return true;
+    return fixturetools::told(fixtureToolRun(name, arguments, what, waitMs));
+}
+
+// Runs ffmpeg, quiet but for errors, with arguments that name the file it
+// writes (what: that file, for the message): for a command laid out
+// whole elsewhere, as the program's own. True, or told as runFixtureTool.
+inline bool runFixtureFfmpeg(const QStringList& arguments, const QString& what) {
+    return fixturetools::told(ffmpegRun(arguments, what));
+}
+
+// A file made by ffmpeg at the path from the arguments. Empty when it
+// could not be made: then the running test has failed with ffmpeg's
+// command and output (ffmpeg ran and failed, or ran too long), or was
+// skipped (ffmpeg is not installed). A test ends there with
+// ASSERT_MADE(file).
+inline QString makeWithFfmpeg(const QString& path, const QStringList& arguments) {
+    return fixturetools::told(ffmpegFileRun(path, arguments)) ? path : QString();
+}
+
+// A file made by ffmpeg from the arguments into the folder; empty, as
+// above, when it could not be made.
+inline QString makeWithFfmpeg(const TempDir& dir, const QString& name, const QStringList& arguments) {
+    return makeWithFfmpeg(dir.file(name), arguments);
 }
 
 // A file that a maker made but could not finish (a rewrite of the tool's

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "support/FixtureTools.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -21,15 +21,10 @@ inline bool writeTextNotes(const QString& path) {
     return true;
 }
 
-// A small JPEG picture (one frame of ffmpeg's test pattern).
-inline bool makeJpeg(const QString& path) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=160x120",
-                     "-frames:v", "1", "-y", path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// A small JPEG picture (one frame of ffmpeg's test pattern) at the path;
+// empty, as makeWithFfmpeg, when it could not be made.
+inline QString makeJpeg(const QString& path) {
+    return makeWithFfmpeg(path, {"-f", "lavfi", "-i", "testsrc=size=160x120", "-frames:v", "1"});
 }
 
 } // namespace NotMediaFiles

@@ -117,8 +117,14 @@ TEST(MediaFixture, AClipMakerFailsTheTestWhenFfmpegFails) {
     EXPECT_TRUE(clip.isEmpty());
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].type(), testing::TestPartResult::kFatalFailure);
-    EXPECT_NE(std::string(results[0].message()).find("Error while opening encoder"), std::string::npos)
-        << results[0].message();
+    // What ffmpeg said, and the command that made it say so: the tool found
+    // in PATH and the file it was to write.
+    const std::string message = results[0].message();
+    for (const QString& words : {QStringLiteral("Error while opening encoder"),
+                                 QStringLiteral("command: ") + bin.file(QStringLiteral("ffmpeg")),
+                                 media.file(QStringLiteral("clip.mp4"))})
+        EXPECT_NE(message.find(words.toStdString()), std::string::npos)
+            << "not said: " << words.toStdString() << "\nsaid: " << message;
 }
 
 TEST(MediaFixture, AMadeFileIsItsPathAndNothingIsTold) {

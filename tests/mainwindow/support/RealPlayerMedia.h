@@ -19,18 +19,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-// A file made by ffmpeg from the arguments into the folder. Empty when it
-// could not be made: then the running test has failed with ffmpeg's
-// output (ffmpeg ran and failed, or ran too long), or was skipped (ffmpeg
-// is not installed). A test ends there with ASSERT_MADE(file).
-inline QString makeWithFfmpeg(const TempDir& dir, const QString& name, const QStringList& arguments) {
-    const QString out = dir.file(name);
-    if (!runFixtureTool(QStringLiteral("ffmpeg"),
-                        QStringList{"-hide_banner", "-loglevel", "error"} + arguments + QStringList{"-y", out}, name))
-        return {};
-    return out;
-}
-
 // An H.264 clip at 25 fps with a tone, made with ffmpeg into the folder;
 // its only keyframe is its first frame, so that every seek decodes from the
 // start as in a long-GOP camera file. A larger size makes its seeks slower;

@@ -19,6 +19,7 @@
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Marker.h"
 #include "model/WaveformPicture.h"
+#include "support/FixtureToolRun.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,20 +37,19 @@ namespace {
 
 constexpr double kSeconds = 40.0;
 
-// A stereo signal whose loudness swells and falls, written with ffmpeg.
+// A stereo signal whose loudness swells and falls, written with ffmpeg;
+// false, with why on stderr, when it could not be.
 bool makeSignal(const QString& file) {
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("aevalsrc=0.9*sin(2*PI*180*t)*pow(abs(sin(0.35*t)),1.5)*(0.6+0.4*sin(3.1*t))|"
-                        "0.7*sin(2*PI*260*t)*abs(cos(0.22*t))*(0.5+0.5*abs(sin(1.3*t))):s=8000:d=") +
-             QString::number(kSeconds),
-         QStringLiteral("-y"), file});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
+    const FixtureToolRun run = ffmpegFileRun(
+        file, {QStringLiteral("-protocol_whitelist"), QStringLiteral("file"), QStringLiteral("-f"),
+               QStringLiteral("lavfi"), QStringLiteral("-i"),
+               // Quoted: the comma of pow() would otherwise end the filter.
+               QStringLiteral("aevalsrc='0.9*sin(2*PI*180*t)*pow(abs(sin(0.35*t)),1.5)*(0.6+0.4*sin(3.1*t))|"
+                              "0.7*sin(2*PI*260*t)*abs(cos(0.22*t))*(0.5+0.5*abs(sin(1.3*t)))':s=8000:d=") +
+                   QString::number(kSeconds)});
+    if (!run.made())
+        std::fprintf(stderr, "%s\n", qPrintable(run.why));
+    return run.made();
 }
 
 // The waveform the real processing makes, or a drawn stand-in.

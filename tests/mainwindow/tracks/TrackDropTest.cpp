@@ -1,7 +1,5 @@
 // Media files and folders dropped on the track list become tracks, made with
 // ffprobe and ffmpeg without holding up the window.
-#include "support/FileDrop.h"
-#include "support/NotMediaFiles.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/FormLabel.h"
@@ -9,28 +7,26 @@
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/tracks/lbSourceList.h"
 #include "model/Track.h"
+#include "support/FileDrop.h"
+#include "support/FixtureTools.h"
+#include "support/NotMediaFiles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace {
 
-bool makeTone(const QString& path, double seconds) {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess p;
-    p.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-y", path});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
+// A tone of the length given at the path; empty, as makeWithFfmpeg, when
+// it could not be made.
+QString makeTone(const QString& path, double seconds) {
+    return makeWithFfmpeg(
+        path, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)});
 }
-
 
 QStringList trackNames() {
     QStringList names;
@@ -61,8 +57,8 @@ protected:
 TEST_F(TrackDrop, TwoDroppedAudioFilesBecomeTwoTracksWithoutBlocking) {
     const QString kick = media.file("Kick.wav");
     const QString snare = media.file("Snare.wav");
-    ASSERT_TRUE(makeTone(kick, 1.0));
-    ASSERT_TRUE(makeTone(snare, 2.0));
+    ASSERT_MADE(makeTone(kick, 1.0));
+    ASSERT_MADE(makeTone(snare, 2.0));
     const qint64 intro = addMediaTrack("Intro", 4, mediaFile("intro.mov"));
     Window1* w = openWindow();
     const QString primaryFile = primary()->file();
@@ -97,9 +93,9 @@ TEST_F(TrackDrop, TwoDroppedAudioFilesBecomeTwoTracksWithoutBlocking) {
 TEST_F(TrackDrop, AFolderGivesTracksOfItsOwnMoviesOnly) {
     QDir folder(media.path());
     ASSERT_TRUE(folder.mkpath("show/inner"));
-    ASSERT_TRUE(makeTone(media.file("show/b_song.wav"), 1.0));
-    ASSERT_TRUE(makeTone(media.file("show/a_song.wav"), 1.0));
-    ASSERT_TRUE(makeTone(media.file("show/inner/deep.wav"), 1.0));
+    ASSERT_MADE(makeTone(media.file("show/b_song.wav"), 1.0));
+    ASSERT_MADE(makeTone(media.file("show/a_song.wav"), 1.0));
+    ASSERT_MADE(makeTone(media.file("show/inner/deep.wav"), 1.0));
     mediaFile("show/notes.txt");
     Window1* w = openWindow();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
@@ -114,7 +110,7 @@ TEST_F(TrackDrop, AFolderGivesTracksOfItsOwnMoviesOnly) {
 TEST_F(TrackDrop, AFileThatIsNoMovieIsSkippedAndTheRestGoOn) {
     const QString notes = mediaFile("notes.txt");
     const QString tone = media.file("tone.wav");
-    ASSERT_TRUE(makeTone(tone, 1.0));
+    ASSERT_MADE(makeTone(tone, 1.0));
     Window1* w = openWindow();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
     ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {notes, tone}));
@@ -128,8 +124,8 @@ TEST_F(TrackDrop, TextAndPicturesAreNoTracksWhateverFfprobeMakesOfThem) {
     const QString photo = media.file("stage.jpg");
     const QString tone = media.file("tone.wav");
     ASSERT_TRUE(NotMediaFiles::writeTextNotes(notes));
-    ASSERT_TRUE(NotMediaFiles::makeJpeg(photo));
-    ASSERT_TRUE(makeTone(tone, 1.0));
+    ASSERT_MADE(NotMediaFiles::makeJpeg(photo));
+    ASSERT_MADE(makeTone(tone, 1.0));
     Window1* w = openWindow();
     QSignalSpy done(&w->tracks(), &Window1Tracks::dropsFinished);
     ASSERT_TRUE(dropFiles(w->form().lbSources->viewport(), {notes, photo, tone}));

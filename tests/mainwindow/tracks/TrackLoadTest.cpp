@@ -369,12 +369,7 @@ TEST_F(TrackLoad, MarkerRowHeightFollowsThePreferenceAbove15) {
 
 namespace {
 QString makeTone(const QString& path) {
-    if (!runFixtureTool(QStringLiteral("ffmpeg"),
-                        {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-                         "-ac", "2", "-y", path},
-                        path))
-        return {};
-    return path;
+    return makeWithFfmpeg(path, {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2"});
 }
 } // namespace
 

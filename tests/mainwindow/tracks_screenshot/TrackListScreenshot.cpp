@@ -3,8 +3,8 @@
 // loaded into the real players; writes a picture of it to the path given as
 // the first argument, for a person to look at.
 #include "controls/Appearance.h"
-#include "core/global/MediaEnvironment.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/MediaEnvironment.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/ModeTimer.h"
@@ -14,12 +14,12 @@
 #include "model/MediaTools.h"
 #include "model/Track.h"
 #include "model/TrackFromFile.h"
+#include "support/FixtureToolRun.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,10 +28,13 @@
 
 namespace {
 
-bool generate(const QString& ffmpeg, const QStringList& input, const QString& out) {
-    QProcess p;
-    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error"} + input + QStringList{"-y", out});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// The file made by ffmpeg from the arguments; false, with why on stderr,
+// when it could not be.
+bool generate(const QStringList& arguments, const QString& out) {
+    const FixtureToolRun run = ffmpegFileRun(out, arguments);
+    if (!run.made())
+        std::fprintf(stderr, "%s\n", qPrintable(run.why));
+    return run.made();
 }
 
 bool makeTrack(const QString& file) {
@@ -55,11 +58,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     applyApplicationAppearance(app);
 
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty()) {
-        std::fprintf(stderr, "ffmpeg is needed\n");
-        return 1;
-    }
     QTemporaryDir folder;
     MediaTools::setApplicationFolderOverride(folder.filePath(QStringLiteral("app")));
 
@@ -78,18 +76,14 @@ int main(int argc, char** argv) {
     const QString film = folder.filePath(QStringLiteral("Opening Film.mp4"));
     const QString song = folder.filePath(QStringLiteral("Verse Medley.wav"));
     const QString finale = folder.filePath(QStringLiteral("Finale.wav"));
-    if (!generate(ffmpeg,
-                  {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=8", "-f", "lavfi", "-i",
+    if (!generate({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=8", "-f", "lavfi", "-i",
                    "sine=frequency=330:duration=8", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                    "-shortest"},
                   film) ||
-        !generate(ffmpeg, {"-f", "lavfi", "-i", "sine=frequency=220:duration=12", "-ac", "2"}, song) ||
-        !generate(ffmpeg,
-                  {"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-af", "volume=0.5", "-ac", "2"},
-                  finale)) {
-        std::fprintf(stderr, "ffmpeg could not make the media\n");
+        !generate({"-f", "lavfi", "-i", "sine=frequency=220:duration=12", "-ac", "2"}, song) ||
+        !generate({"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-af", "volume=0.5", "-ac", "2"},
+                  finale))
         return 1;
-    }
     for (const QString& file : {film, song, finale})
         if (!makeTrack(file))
             return 1;

@@ -239,8 +239,7 @@ TEST_P(AcceptedFormatOnTheRealPlayer, LoadsWithItsLengthShowsItsPictureSeeksAndP
     TempDir dir;
     const QString file = makeWithFfmpeg(dir, QStringLiteral("clip.") + QLatin1String(format.extension),
                                         inputs(format.kind) + format.encoding);
-    if (file.isEmpty())
-        GTEST_SKIP() << "ffmpeg is not available or cannot write this format";
+    ASSERT_MADE(file);
     const double expected = probedDuration(file);
     ASSERT_NEAR(expected, kSeconds, 0.2) << "ffprobe reads the file as " << expected << " s long";
 

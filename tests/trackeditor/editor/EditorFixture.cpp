@@ -3,6 +3,7 @@
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
 #include "model/TrackMediaProcessing.h"
+#include "support/FixtureTools.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -114,5 +115,5 @@ void EditorMediaFixture::SetUp() {
     EditorFixture::SetUp();
     if (!TestMedia::haveTools())
         GTEST_SKIP() << "ffmpeg and ffprobe are needed: apt-get install ffmpeg";
-    ASSERT_FALSE(TestMedia::tone().isEmpty()) << "ffmpeg could not make the test tone";
+    ASSERT_MADE(TestMedia::tone());
 }

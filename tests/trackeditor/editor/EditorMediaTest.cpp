@@ -157,7 +157,7 @@ TEST_F(EditorMedia, AddsANewTrackFromADroppedTone) {
 }
 
 TEST_F(EditorMedia, AVideoPrimaryGetsItsStereoFileFirst) {
-    ASSERT_FALSE(TestMedia::clip().isEmpty());
+    ASSERT_MADE(TestMedia::clip());
     WindowTrackEditor* editor = openAdd();
     QSignalSpy progress(editor, &WindowTrackEditor::progressShown);
     env->chooser.answers << TestMedia::clip();
@@ -278,6 +278,7 @@ TEST_F(EditorMedia, TheProgressOfARedrawStandsOnTheDropZonesPanelAlone) {
 // film's picture beneath it or without.
 TEST_F(EditorMedia, TheProgressOfARedrawHidesTheFilmOfTheRealPlayer) {
     TrackEditor::setPlayerFactory({});
+    ASSERT_MADE(TestMedia::clip());
     const qint64 id = storeProcessedTrack(TestMedia::clip(), QStringLiteral("Film"));
     WindowTrackEditor* editor = openEdit(id);
     MoviePlayer* player = realPlayer(editor->MoviePlayer1);
@@ -444,7 +445,7 @@ TEST_F(EditorMedia, AFileThatIsNoMediaIsRefused) {
     const QString notes = dropped.file(QStringLiteral("cue notes.txt"));
     const QString photo = dropped.file(QStringLiteral("stage.jpg"));
     ASSERT_TRUE(NotMediaFiles::writeTextNotes(notes));
-    ASSERT_TRUE(NotMediaFiles::makeJpeg(photo));
+    ASSERT_MADE(NotMediaFiles::makeJpeg(photo));
     // A file with a media name is dropped; the others, whose names the drop
     // zones do not take, come through the open dialog.
     const struct {
@@ -626,8 +627,8 @@ TEST_F(EditorMedia, EditingRoutingOffsetAndFrameRateRerunsOnlyTheMissingFile) {
 TEST_F(EditorMedia, AFilmWithoutSoundGetsItsMissingRoutedFileMadeAsSilence) {
     TempDir temp;
     const QString film = temp.file(QStringLiteral("silent.mp4"));
-    ASSERT_TRUE(TestMedia::runFfmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v",
-                                      "mpeg4", film}));
+    ASSERT_MADE(makeWithFfmpeg(
+        film, {"-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=25", "-c:v", "mpeg4"}));
     const qint64 id = storeProcessedTrack(film, QStringLiteral("Film"));
     const QString leftSolo = trackRow(id).stringColumn("TRACK_AUDIO_PRIMARY_LEFT");
     ASSERT_TRUE(QFile::remove(leftSolo));

@@ -6,6 +6,7 @@
 #include "controls/IconDragDropFile.h"
 #include "core/filetypes/FileTypes1.h"
 #include "mainwindow/support/RealPlayers.h"
+#include "support/FixtureTools.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/TrackEditor.h"
 
@@ -103,8 +104,8 @@ TEST_F(MediaFormats, EveryFormatTheDialogListsBecomesATrackAndPlays) {
         SCOPED_TRACE(extension.toStdString());
         const QStringList arguments = recipe(extension);
         ASSERT_FALSE(arguments.isEmpty()) << "no file of this kind is made to try it";
-        const QString file = made.file(QStringLiteral("cue.") + extension);
-        ASSERT_TRUE(TestMedia::runFfmpeg(arguments + QStringList{file}));
+        const QString file = makeWithFfmpeg(made, QStringLiteral("cue.") + extension, arguments);
+        ASSERT_MADE(file);
         ++checked;
 
         messages.clear();

@@ -2,11 +2,11 @@
 
 #include "core/global/ModuleGlobal.h"
 #include "model/MediaTools.h"
+#include "support/FixtureTools.h"
 #include "trackeditor/TrackEditor.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 EditorEnvironment::EditorEnvironment() {
     TrackEditor::setHost(&host);
@@ -53,19 +53,17 @@ QString made(const QString& name, const QStringList& arguments) {
     const QString path = folder().filePath(name);
     if (QFile::exists(path))
         return path;
-    return runFfmpeg(arguments + QStringList{path}) ? path : QString();
+    const QString file = makeWithFfmpeg(path, arguments);
+    // What a failed run left would pass as made to the next test that asks.
+    if (file.isEmpty())
+        QFile::remove(path);
+    return file;
 }
 } // namespace
 
 bool haveTools() {
     return !ModuleGlobal::MediaToolPath(QStringLiteral("ffmpeg")).isEmpty() &&
            !ModuleGlobal::MediaToolPath(QStringLiteral("ffprobe")).isEmpty();
-}
-
-bool runFfmpeg(const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QString tone() {

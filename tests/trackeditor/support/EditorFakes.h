@@ -75,6 +75,8 @@ private:
 };
 
 // Media made with ffmpeg once per test program, in a folder of their own.
+// A file that could not be made is empty, and the running test has been
+// told why, as by makeWithFfmpeg; the next test to ask tries again.
 namespace TestMedia {
 bool haveTools();
 // A stereo tone: left 440 Hz, right 1000 Hz.
@@ -85,6 +87,4 @@ QString toneCopy(const QString& name);
 QString clip();
 // A file with a media extension that holds no media.
 QString notMedia();
-// Runs ffmpeg with these arguments (plus -y and quiet logging).
-bool runFfmpeg(const QStringList& arguments);
 } // namespace TestMedia
