@@ -36,7 +36,7 @@ bool BusReader::read(GstMessage* message) {
         mCalls.changed();
         break;
     case GST_MESSAGE_EOS:
-        mCalls.ended(gst_message_get_seqnum(message));
+        mCalls.ended(PlayerPipeline::seeksBefore(message));
         break;
     case GST_MESSAGE_ERROR:
         mCalls.broke(PlayerPipeline::reportError(message, mFile));

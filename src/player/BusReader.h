@@ -19,8 +19,8 @@ public:
         std::function<void()> prerolled;
         // Its length may have changed, or a stream has started.
         std::function<void()> changed;
-        // Its stream has ended; the end's number (see
-        // PlayerPipeline::seekSeqnum).
+        // Its stream has ended, after that many seeks (see
+        // PlayerPipeline::seeksBefore).
         std::function<void(quint32)> ended;
         // Its stream broke, told in words.
         std::function<void(const QString&)> broke;

@@ -211,7 +211,6 @@ void PipelinePlayer::setRate(double rate) {
 }
 
 void PipelinePlayer::setAudioStream(int audioTrack) {
-    mAudioTrack = audioTrack;
     post([audioTrack](PlayerCore& core) { core.setAudioStream(audioTrack); });
 }
 
@@ -269,11 +268,6 @@ bool PipelinePlayer::isRecovering() const {
     if (mShared->recoveredAtNs < 0 || !mShared->clock)
         return true;
     return static_cast<qint64>(gst_clock_get_time(mShared->clock)) - mShared->recoveredAtNs < 2'000'000'000;
-}
-
-double PipelinePlayer::prerollLead() const {
-    std::lock_guard lock(mShared->mutex);
-    return mShared->leadSec;
 }
 
 void PipelinePlayer::coreChanged() {

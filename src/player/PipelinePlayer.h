@@ -68,7 +68,6 @@ public:
     // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
     // Kept for the files opened after.
     void setAudioStream(int audioTrack) override;
-    int audioStream() const { return mAudioTrack; }
     // The stream the pipeline plays now (for tests); -1 before it loads.
     int playingAudioStream() const;
 
@@ -79,8 +78,6 @@ public:
     // after the clock's place waits for it on the same clock. The clock
     // need not outlive the player: the player keeps its time line.
     void playOnClock(PlayerClock& clock, double offset = 0.0) override;
-    // How long the player expects a preroll to take (learnt), in seconds.
-    double prerollLead() const;
 
 private:
     friend class PlayerCore;
@@ -103,5 +100,4 @@ private:
     bool mWantsPlay = false;
     int mVolume = 255;
     double mRate = 1.0;
-    int mAudioTrack = -1;
 };

@@ -20,17 +20,11 @@ constexpr int kLandsWithinMs = 5000;
 // pipeline has settled.
 constexpr int kSettleCheckMs = 20;
 // While playing: how often the pictures played are looked at, how long
-// they may stand off their places before the player is brought back, how
-// lately one must have been played for that (pictures that stopped coming
-// are an end or a gap of the film's pictures, not a player behind), and
-// how far apart two bringings back come at least.
-constexpr int kPictureLookMs = 100;
+// they may stand behind their places before the player is brought back,
+// and how far apart two bringings back come at least.
+constexpr int kPictureLookMs = 40;
 constexpr qint64 kMostPictureOffNs = 500'000'000;
-constexpr qint64 kPictureRecentNs = 250'000'000;
 constexpr qint64 kBringBackApartNs = 2'000'000'000;
-// An end of the stream numbered after another seek than the last is taken
-// only this near the film's end.
-constexpr double kStaleEndNearSec = 0.5;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -58,7 +52,7 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
       mLink(mShared), mThread(std::make_unique<PlayerThread>()), mOwnThread(mThread.get()),
       mBus({.prerolled = [this] { onPrerolled(); advance(); },
             .changed = [this] { mLength.learnFrom(*mPipeline); mLink.notify(&PipelinePlayer::coreChanged); },
-            .ended = [this](quint32 seqnum) { onEnd(seqnum); advance(); },
+            .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
             .gone = [this] { return !mPipeline; }},
            this) {}
@@ -262,7 +256,7 @@ void PlayerCore::build() {
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudioTrack);
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
-    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
+    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64) { shared->played(startNs); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)
@@ -290,7 +284,7 @@ void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
 // before place): the frame that holds place prerolls.
 void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning) {
     place = std::max(0.0, place);
-    const double end = mShared->duration();
+    const double end = mShared->lockedDuration();
     if (end > 0.0)
         place = std::min(place, end);
     from = std::clamp(from, 0.0, place);
@@ -494,28 +488,46 @@ void PlayerCore::watchLanding() {
     });
 }
 
-// While playing, the pictures played show where the player really is:
-// pictures that keep coming more than a frame off their places for half a
-// second (a start the machine held back, a decoder fallen behind) are
-// logged, and the player is brought back onto its time line.
+// While playing, the pictures played show where the player really is. A
+// picture holds the place until the next frame's time has come; the sink
+// plays no frame that comes too late, so a player behind its place (a
+// start the machine held back, a decoder fallen behind) shows an older
+// frame while later ones, given to the decoder, have passed. That is told
+// as soon as it is seen (a player not yet in step does not count as
+// playing for real), logged once it has lasted half a second, and the
+// player is then brought back onto its time line.
 void PlayerCore::watchPicture() {
     mPictureWatch.arm(*mOwnThread, kPictureLookMs, [this] {
         if (mState != State::Playing || !mPipeline)
             return;
         const qint64 now = mLink.clockNow();
-        qint64 offSince;
-        qint64 playedAt;
+        qint64 offSince = -1;
         {
             std::lock_guard lock(mShared->mutex);
-            offSince = mShared->hasPicture ? mShared->pictureOffSinceNs : -1;
-            playedAt = mShared->pictureAtNs;
+            if (!mShared->hasPicture) {
+                mShared->pictureInStep = true;
+            } else if (mShared->running && now >= mShared->anchorNs) {
+                const qint64 start = mShared->playedStartNs;
+                const qint64 next = start >= 0 ? mPipeline->frames().after(start + 1000) : -1;
+                const qint64 placeNs = toNs(mShared->positionAt(now));
+                // (A picture of no known time, as one from before the
+                // segment's start that holds its first place, is not judged.)
+                const bool behind =
+                    start >= 0 && next >= 0 && placeNs - next > std::max<qint64>(next - start, 20'000'000);
+                mShared->pictureInStep = !behind;
+                if (!behind)
+                    mShared->pictureOffSinceNs = -1;
+                else if (mShared->pictureOffSinceNs < 0)
+                    mShared->pictureOffSinceNs = now;
+                offSince = mShared->pictureOffSinceNs;
+            }
         }
-        const bool off = offSince >= 0 && now - offSince > kMostPictureOffNs && now - playedAt < kPictureRecentNs;
+        const bool off = offSince >= 0 && now - offSince > kMostPictureOffNs;
         if (!off || (mBroughtBackNs >= 0 && now - mBroughtBackNs < kBringBackApartNs)) {
             watchPicture();
             return;
         }
-        qWarning("The player's pictures of \"%s\" stood off their places for %lld ms: it is brought back to %.3f s",
+        qWarning("The player's picture of \"%s\" stood behind its place for %lld ms: it is brought back to %.3f s",
                  qUtf8Printable(mFile), static_cast<long long>((now - offSince) / 1'000'000), mLink.positionNow());
         mBroughtBackNs = now;
         keepLine();
@@ -557,19 +569,18 @@ void PlayerCore::onLoaded() {
     mLink.notify(&PipelinePlayer::coreChanged);
 }
 
-void PlayerCore::onEnd(quint32 seqnum) {
+void PlayerCore::onEnd(quint32 seeksBefore) {
     TRACE << "its stream ended, " << nameOf(mState);
     if (mState != State::Playing)
         return;
     const double at = mLink.positionNow();
     const double known = mShared->longestDuration();
-    // An end read late from the bus, of the stream as it played before the
-    // last seek (the player's thread had requests to run first): the run
-    // from that seek goes on. (Should a demuxer not number its end after
-    // the seek, an end near the film's is taken all the same.)
-    const quint32 seekSeqnum = mPipeline->seekSeqnum();
-    if (seekSeqnum != 0 && seqnum != seekSeqnum && !(known > 0.0 && at >= known - kStaleEndNearSec)) {
-        TRACE << "the end #" << seqnum << " is of the stream before the seek #" << seekSeqnum;
+    // An end read late from the bus, posted before the last seek went out
+    // (the player's thread had requests to run first): the run from that
+    // seek goes on. (GStreamer's own numbers do not tell it: a sink posts
+    // its end again with the number it had, when a seek left it ended.)
+    if (seeksBefore != mPipeline->seeksSent()) {
+        TRACE << "the end posted after " << seeksBefore << " seeks is of a run before the last seek";
         return;
     }
     if (DamageWatch::endsEarly(at, known)) {

@@ -76,7 +76,7 @@ private:
     void watchLanding();
     void watchPicture();
     void onLoaded();
-    void onEnd(quint32 seqnum);
+    void onEnd(quint32 seeksBefore);
     void onError(const QString& message);
     void recover();
     void playOnPastDamage(bool broken);

@@ -176,6 +176,11 @@ void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer) 
     }
 }
 
+GQuark seeksQuark() {
+    static const GQuark quark = g_quark_from_static_string("vardelos-seeks-before");
+    return quark;
+}
+
 void dropTarget(gpointer data) {
     delete static_cast<SinkTarget*>(data);
 }
@@ -327,6 +332,10 @@ PlayerPipeline::~PlayerPipeline() {
     }
     if (mPlaybin) {
         gst_element_set_state(mPlaybin, GST_STATE_NULL);
+        // The stamps of its messages stop with this pipeline.
+        GstBus* bus = gst_element_get_bus(mPlaybin);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
         gst_object_unref(mPlaybin);
     }
     if (mFit) {
@@ -335,8 +344,25 @@ PlayerPipeline::~PlayerPipeline() {
     }
 }
 
+quint32 PlayerPipeline::seeksBefore(GstMessage* message) {
+    const gpointer stamp = gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(message), seeksQuark());
+    return stamp ? GPOINTER_TO_UINT(stamp) - 1 : 0;
+}
+
 void PlayerPipeline::watchBus(GMainContext* context, int (*onMessage)(GstBus*, GstMessage*, void*), void* data) {
     GstBus* bus = gst_element_get_bus(mPlaybin);
+    // Each end of the stream is stamped, on the thread that posts it, with
+    // how many seeks had been sent by then.
+    gst_bus_set_sync_handler(
+        bus,
+        +[](GstBus*, GstMessage* message, gpointer self) {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+                gst_mini_object_set_qdata(
+                    GST_MINI_OBJECT_CAST(message), seeksQuark(),
+                    GUINT_TO_POINTER(static_cast<PlayerPipeline*>(self)->mSeeks.load() + 1), nullptr);
+            return GST_BUS_PASS;
+        },
+        this, nullptr);
     mBusWatch = gst_bus_create_watch(bus);
     g_source_set_callback(mBusWatch, G_SOURCE_FUNC(onMessage), data, nullptr);
     g_source_attach(mBusWatch, context);
@@ -357,7 +383,7 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
                                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                                          static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
-    mSeekSeqnum = gst_event_get_seqnum(event);
+    ++mSeeks;
     return gst_element_send_event(mPlaybin, event);
 }
 

@@ -49,10 +49,13 @@ public:
     // state change under way finishes first. False when the pipeline
     // refuses it.
     bool seek(qint64 placeNs, double rate);
-    // The number GStreamer gave the last seek sent (0 before any): the
-    // end of the stream that seek played on carries it, an end left on the
-    // bus from before it another.
-    quint32 seekSeqnum() const { return mSeekSeqnum; }
+    // How many seeks have been sent. An end of the stream tells how many
+    // had been sent when it was posted (see seeksBefore): one left on the
+    // bus from before the last seek is of a run that is over.
+    quint32 seeksSent() const { return mSeeks.load(); }
+    // For a message of the pipeline's bus: how many seeks had been sent
+    // when it was posted (ends of the stream only; 0 for any other).
+    static quint32 seeksBefore(GstMessage* message);
     // Whether the pipeline has come to its state, with no preroll under
     // way: a seek or a step has landed once this holds after it was sent.
     // The bus's "async done" only tells when to look: the one of a state
@@ -124,6 +127,6 @@ private:
     // Owned by the picture sink, which lives as long as the pipeline.
     Target* mTarget = nullptr;
     std::atomic<int> mWantedAudio{-1};
-    quint32 mSeekSeqnum = 0;
+    std::atomic<quint32> mSeeks{0};
     bool mWatchesAudio = false;
 };

@@ -41,13 +41,13 @@ struct PlayerShared {
     // The audio stream the pipeline plays; -1 before it loads.
     int playingAudio = -1;
     // What the picture shows while the player runs, for a file with
-    // pictures: the clock time the last picture was played at, since when
-    // the pictures played have stood more than a frame off their places
-    // (-1: they hold them), and whether the last one held its place.
+    // pictures: the start (ns of the film) of the last picture played, and
+    // whether it still holds the player's place (the core looks every so
+    // often); since when (clock ns) it has not (-1: it holds it).
     bool hasPicture = false;
-    qint64 pictureAtNs = -1;
-    qint64 pictureOffSinceNs = -1;
+    qint64 playedStartNs = -1;
     bool pictureInStep = false;
+    qint64 pictureOffSinceNs = -1;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -106,6 +106,10 @@ struct PlayerShared {
             pipelineDuration = seconds;
         loaded = loaded || nowLoaded;
     }
+    double lockedDuration() {
+        std::lock_guard lock(mutex);
+        return duration();
+    }
     double longestDuration() {
         std::lock_guard lock(mutex);
         return std::max(knownDuration, pipelineDuration);
@@ -126,29 +130,15 @@ struct PlayerShared {
     // A run starts: its pictures have yet to show they hold their places.
     void pictureRuns() {
         std::lock_guard lock(mutex);
-        pictureAtNs = -1;
-        pictureOffSinceNs = -1;
+        playedStartNs = -1;
         pictureInStep = false;
+        pictureOffSinceNs = -1;
     }
-    // A picture spanning [startNs, endNs) of the film is played now: it
-    // holds its place when the place lies within a frame of it.
-    void played(qint64 startNs, qint64 endNs) {
+    // A picture starting at startNs of the film is played now.
+    void played(qint64 startNs) {
         std::lock_guard lock(mutex);
-        if (!clock)
-            return;
-        const qint64 clockNs = static_cast<qint64>(gst_clock_get_time(clock));
-        if (!running || clockNs < anchorNs)
-            return;
-        const double place = positionAt(clockNs);
-        const double start = startNs * 1e-9;
-        const double end = endNs > startNs ? endNs * 1e-9 : start + 0.04;
-        const double off = place < start ? start - place : (place > end ? place - end : 0.0);
-        pictureAtNs = clockNs;
-        pictureInStep = off <= std::max(end - start, 0.02);
-        if (pictureInStep)
-            pictureOffSinceNs = -1;
-        else if (pictureOffSinceNs < 0)
-            pictureOffSinceNs = clockNs;
+        if (running)
+            playedStartNs = startNs;
     }
     void markRecovering() {
         std::lock_guard lock(mutex);

@@ -29,7 +29,6 @@ public:
     // Runs the task on the thread after that many milliseconds.
     void postLater(int milliseconds, std::function<void()> task);
     GMainContext* context() const { return mContext; }
-    bool isCurrent() const { return std::this_thread::get_id() == mThread.get_id(); }
 
 private:
     GMainContext* mContext;

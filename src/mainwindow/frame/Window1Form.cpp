@@ -333,12 +333,8 @@ void Window1Form::CreateControls(Window1* window, QWidget* content, const MovieP
     objects.last().second = MoviePlayerPrimaryLeft;
     MoviePlayerPrimaryLeft->setObjectName(QStringLiteral("MoviePlayerPrimaryLeft"));
 
-    TimerTransportOffsetSecondary =
-        timer(window, QStringLiteral("TimerTransportOffsetSecondary"), 500, ModeTimer::Off);
-    TimerTransportOffsetTertiary =
-        timer(window, QStringLiteral("TimerTransportOffsetTertiary"), 500, ModeTimer::Off);
-    // Nothing arms the two above: a medium that begins after the playhead
-    // waits for its start on the window's clock (see Window1Transport).
+    // No timer starts a medium that begins after the playhead: it waits
+    // for its start on the window's clock (see Window1Transport).
     TimerDrawTimelineVisability =
         timer(window, QStringLiteral("TimerDrawTimelineVisability"), 50, ModeTimer::Off);
     TimerUpdateClosebutton =

@@ -124,8 +124,6 @@ struct Window1Form {
     ModeTimer* TimerAutoSave = nullptr;                  // 54
     PassThread* ThreadAutoSaveAction = nullptr;          // 55
     MoviePlayer* MoviePlayerPrimaryLeft = nullptr;       // 56
-    ModeTimer* TimerTransportOffsetSecondary = nullptr;  // 57
-    ModeTimer* TimerTransportOffsetTertiary = nullptr;   // 58
     ModeTimer* TimerDrawTimelineVisability = nullptr;    // 59
     ModeTimer* TimerUpdateClosebutton = nullptr;         // 60
     UpdateCheckConnection* URLCheckForUpdates = nullptr; // 61

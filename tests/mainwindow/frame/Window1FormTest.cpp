@@ -160,8 +160,6 @@ TEST_F(Window1Fixture, FormCreatesEveryObjectInItsOrder) {
         "TimerAutoSave",
         "ThreadAutoSaveAction",
         "MoviePlayerPrimaryLeft",
-        "TimerTransportOffsetSecondary",
-        "TimerTransportOffsetTertiary",
         "TimerDrawTimelineVisability",
         "TimerUpdateClosebutton",
         "URLCheckForUpdates",
@@ -177,7 +175,7 @@ TEST_F(Window1Fixture, FormCreatesEveryObjectInItsOrder) {
         EXPECT_EQ(entry.second->objectName(), entry.first);
     }
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(names.size(), 67);
+    EXPECT_EQ(names.size(), 65);
 }
 
 TEST_F(Window1Fixture, FormKeepsEveryControlInPlaceAcrossResizes) {

@@ -64,8 +64,6 @@ TEST_F(Window1Fixture, TimersHaveTheirPeriodsAndRunModes) {
         {"TimerTimelineScrollPosition", 50, ModeTimer::Off},
         {"TimerTransportAutoScroll", 29, ModeTimer::Off},
         {"TimerAutoSave", 60000, ModeTimer::Off},
-        {"TimerTransportOffsetSecondary", 500, ModeTimer::Off},
-        {"TimerTransportOffsetTertiary", 500, ModeTimer::Off},
         {"TimerDrawTimelineVisability", 50, ModeTimer::Off},
         {"TimerUpdateClosebutton", 1000, ModeTimer::Multiple},
         {"URLCheckUpdatesTimer", 3000, ModeTimer::Single},

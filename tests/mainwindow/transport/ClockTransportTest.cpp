@@ -108,8 +108,6 @@ TEST_F(ClockTransport, AMediumThatBeginsAfterThePlayheadWaitsOnTheSameClockWitho
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
     EXPECT_EQ(callsOf(QStringLiteral("tertiary")).filter(QStringLiteral("playOnClock")),
               QStringList{QStringLiteral("playOnClock(-10.4)")});
-    EXPECT_EQ(form().TimerTransportOffsetTertiary->runMode(), ModeTimer::Off);
-    EXPECT_EQ(form().TimerTransportOffsetSecondary->runMode(), ModeTimer::Off);
     // It stands at its start until the clock gets there, then runs with it.
     EXPECT_DOUBLE_EQ(tertiary()->position(), 0.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport().clockPosition() > 10.5; }, 5000));

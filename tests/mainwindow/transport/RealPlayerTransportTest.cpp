@@ -613,20 +613,22 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
         c.act();
         ASSERT_TRUE(s.mIsPlaying);
         const double from = s.mPlayheadPositionInSeconds;
-        // While the clock has not moved on from the new place, the primary
-        // is on its way; once it has moved a few frames, the primary's
-        // picture moves with it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 0.2; }, 30000))
-            << "the clock did not run";
+        // Once the clock has run a few frames from the new place, the
+        // primary's picture has moved with it: read at the first turn of
+        // the window's thread that sees the clock there (the view has then
+        // taken the pictures handed to it), so that a window's thread held
+        // back by a busy machine makes no difference.
+        double lag = 0.0;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const double clock = w->transport().clockPosition();
-                return std::fabs(primaryShows->load() / 1e6 - clock) < 0.1 || clock > from + 0.6;
+                lag = clock - primaryShows->load() / 1e6;
+                return clock > from + 0.2;
             },
-            30000));
-        const double clock = w->transport().clockPosition();
-        EXPECT_LT(clock, from + 0.6) << "the primary's picture stood " << clock - primaryShows->load() / 1e6
-                                     << " s behind the clock after the start at " << from;
+            30000))
+            << "the clock did not run";
+        EXPECT_LT(std::fabs(lag), 0.1) << "the primary's picture stood " << lag
+                                       << " s from the clock after the start at " << from;
         // The players on their way catch up in step.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return allRun() && primary->position() > from + 1.2; }, 30000))
