@@ -1,5 +1,7 @@
 #include "player/DecodedFrames.h"
 
+#include "player/FilmTime.h"
+
 #include <gst/gst.h>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +58,7 @@ void DecodedFrames::watchPad(GstPad* pad) {
             if (gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &stream) != 1)
                 return GST_PAD_PROBE_OK;
             std::lock_guard lock(self->mMutex);
-            self->mStarts.insert(static_cast<qint64>(stream));
+            self->mStarts.insert(self->mTime.toFilm(static_cast<qint64>(stream)));
             if (self->mStarts.size() > kMostFrames)
                 self->mStarts.erase(self->mStarts.begin());
             return GST_PAD_PROBE_OK;
