@@ -49,7 +49,9 @@ void DecodedFrames::watchPad(GstPad* pad) {
         DecodedFrames* self = state->frames;
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
             GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            const GstClockTime pts = GST_BUFFER_PTS(buffer);
+            // An AVI's frames (and an elementary stream's) carry their
+            // decoding time alone, their showing time without B-frames.
+            const GstClockTime pts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
             if (!GST_CLOCK_TIME_IS_VALID(pts) || state->segment.format != GST_FORMAT_TIME)
                 return GST_PAD_PROBE_OK;
             // Frames before the segment's start (from the keyframe on) count

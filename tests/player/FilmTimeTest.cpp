@@ -32,6 +32,9 @@ namespace {
 struct FilmTimes {
     std::vector<double> frames;
     double length = 0.0;
+    // The length ffprobe stores with the track (a guess for an elementary
+    // stream), which the window hands its player.
+    double stored = 0.0;
 };
 
 // The pictures' times as ffmpeg decodes them, or, for an elementary stream
@@ -65,7 +68,8 @@ FilmTimes probeFilm(const QString& file, bool fromPackets) {
     // Its length as stored, unless that is a guess shorter than its
     // pictures (an elementary stream's, from its bit rate).
     const double lastEnd = 2 * film.frames.back() - film.frames[film.frames.size() - 2];
-    film.length = std::max(format.value("duration").toString("0").toDouble(), lastEnd);
+    film.stored = format.value("duration").toString("0").toDouble();
+    film.length = std::max(film.stored, lastEnd);
     return film;
 }
 
@@ -171,7 +175,8 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
         const FilmTimes film = probeFilm(file, container.elementary);
         ASSERT_GT(film.frames.size(), 50u);
         PipelinePlayer player(true);
-        ASSERT_TRUE(openPaused(player, file));
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
         // Its length is the film's: the scan of a film whose container only
         // guesses it takes a moment.
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
@@ -200,7 +205,8 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
         const FilmTimes film = probeFilm(file, container.elementary);
         ASSERT_GT(film.frames.size(), 50u);
         PipelinePlayer player(true);
-        ASSERT_TRUE(openPaused(player, file));
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
         struct Run {
             double clockFrom;
             double offset;
