@@ -3,7 +3,6 @@
 #include <gst/gst.h>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 // How far before the place a seek of a program stream goes: the lag of its
@@ -11,7 +10,6 @@ namespace {
 // them) and a group of pictures (half a second on a DVD, up to a second on
 // an HDV camera's tape).
 constexpr qint64 kLateSeekBackNs = 1'500'000'000;
-
 } // namespace
 
 void FilmTime::watch(GstElement* pipeline) {

@@ -49,8 +49,8 @@ using SinkTarget = PlayerPipeline::Target;
 
 // The picture of a sample, turned out of its buffer, with its frame's own
 // time span in the film's own time (the stream time of its segment from the
-// film's origin, as the decoder's frames tell it); startNs is the start the sample was given
-// with, in ns (-1 when unknown).
+// film's origin, as the decoder's frames tell it); startNs is the start the
+// sample was given with, in ns (-1 when unknown).
 PictureView::Picture pictureOf(GstSample* sample, SinkTarget& target, qint64& startNs) {
     const DecodedFrames& frames = *target.frames;
     PictureView::Picture picture;
