@@ -60,7 +60,7 @@ private:
     std::atomic<bool> mSettled{false};
     std::atomic<bool> mGuessesLength{false};
     std::atomic<bool> mSeeksLate{false};
-    // While a seek of a demuxer that lands late is under way: the stream
-    // time its segments must start at; -1 for none.
+    // For a demuxer that lands late: the stream time its segments start at
+    // since the last seek (the place sought); -1 before any.
     std::atomic<qint64> mSegmentStartNs{-1};
 };
