@@ -1,5 +1,7 @@
 #include "player/DecodedFrames.h"
 
+#include "player/FilmTime.h"
+
 #include <gst/gst.h>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,9 @@ void DecodedFrames::watchPad(GstPad* pad) {
         DecodedFrames* self = state->frames;
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
             GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            const GstClockTime pts = GST_BUFFER_PTS(buffer);
+            // An AVI's frames (and an elementary stream's) carry their
+            // decoding time alone, their showing time without B-frames.
+            const GstClockTime pts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
             if (!GST_CLOCK_TIME_IS_VALID(pts) || state->segment.format != GST_FORMAT_TIME)
                 return GST_PAD_PROBE_OK;
             // Frames before the segment's start (from the keyframe on) count
@@ -56,7 +60,7 @@ void DecodedFrames::watchPad(GstPad* pad) {
             if (gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &stream) != 1)
                 return GST_PAD_PROBE_OK;
             std::lock_guard lock(self->mMutex);
-            self->mStarts.insert(static_cast<qint64>(stream));
+            self->mStarts.insert(self->mTime.toFilm(static_cast<qint64>(stream)));
             if (self->mStarts.size() > kMostFrames)
                 self->mStarts.erase(self->mStarts.begin());
             return GST_PAD_PROBE_OK;

@@ -6,6 +6,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+class FilmTime;
 
 // The start times (the film's own time, in ns) of the video frames given to
 // a pipeline's video decoder since its last flush. A frame lasts until the
@@ -18,6 +19,9 @@ typedef struct _GstPad GstPad;
 // pipeline's streaming threads, read on the player's thread.
 class DecodedFrames {
 public:
+    // Times are the film's (see FilmTime), which outlives this.
+    explicit DecodedFrames(const FilmTime& time) : mTime(time) {}
+
     // Watches the video decoders the pipeline plugs from now on.
     void watch(GstElement* pipeline);
 
@@ -52,6 +56,7 @@ private:
     static void onElementAdded(GstElement* bin, GstElement* sub, GstElement* element, void* self);
     void watchPad(GstPad* pad);
 
+    const FilmTime& mTime;
     mutable std::mutex mMutex;
     std::set<qint64> mStarts;
     qint64 mHoldNs = -1;

@@ -14,8 +14,14 @@ void FileLength::learnFrom(PlayerPipeline& pipeline) {
 }
 
 void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read) {
-    if (mShared.longestDuration() > 0.0)
-        return;
+    // The length stored with a track may be ffprobe's guess from the bit
+    // rate (a fiftieth of a second for a six-second MPEG video elementary
+    // stream): without one of the pipeline's own, the film is read through.
+    {
+        std::lock_guard lock(mShared.mutex);
+        if (mShared.pipelineDuration > 0.0)
+            return;
+    }
     mScan = std::make_unique<LengthScan>(file, context, [this, read = std::move(read)](double seconds) {
         mScanned = true;
         {

@@ -22,8 +22,8 @@ public:
 
     // The pipeline may tell a new length.
     void learnFrom(PlayerPipeline& pipeline);
-    // A file loaded without a length, neither told by the pipeline nor
-    // known to whoever opened it, has it read by a scan on the context's
+    // A file loaded without a length told by the pipeline (whatever length
+    // whoever opened it knew) has it read by a scan on the context's
     // thread; read is called once the length is written.
     void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read);
     // Another file, or none: the scan stops and its length is forgotten.

@@ -1,6 +1,7 @@
 #include "player/PlayerPipeline.h"
 
 #include "player/DecodedFrames.h"
+#include "player/FilmTime.h"
 #include "player/PictureImages.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ constexpr int kWidestUnsized = 1920;
 struct PlayerPipeline::Target {
     PictureView::Feed feed;
     DecodedFrames* frames;
+    const FilmTime* time;
     std::atomic<bool> showsPrerolls{true};
     YCbCrToRgb convert{};
     ImagePool images{};
@@ -49,9 +51,9 @@ namespace {
 using SinkTarget = PlayerPipeline::Target;
 
 // The picture of a sample, turned out of its buffer, with its frame's own
-// time span in the film's own time (the stream time of its segment, as the
-// decoder's frames tell it); startNs is the start the sample was given
-// with, in ns (-1 when unknown).
+// time span in the film's own time (the stream time of its segment from the
+// film's origin, as the decoder's frames tell it); startNs is the start the
+// sample was given with, in ns (-1 when unknown).
 PictureView::Picture pictureOf(GstSample* sample, SinkTarget& target, qint64& startNs) {
     const DecodedFrames& frames = *target.frames;
     PictureView::Picture picture;
@@ -67,7 +69,7 @@ PictureView::Picture pictureOf(GstSample* sample, SinkTarget& target, qint64& st
     if (GST_CLOCK_TIME_IS_VALID(pts)) {
         const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
         if (GST_CLOCK_TIME_IS_VALID(stream))
-            startNs = static_cast<qint64>(stream);
+            startNs = std::max<qint64>(0, target.time->toFilm(static_cast<qint64>(stream)));
     }
     const bool timed = GST_BUFFER_DURATION_IS_VALID(buffer);
     const qint64 lengthNs = timed ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
@@ -273,13 +275,14 @@ struct PlayerPipeline::Fit {
 };
 
 PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
-    : mFrames(std::make_unique<DecodedFrames>()) {
+    : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
         return;
     }
     gst_object_ref_sink(mPlaybin);
+    mTime->watch(mPlaybin);
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded();
     int flags = kFlagAudio | kFlagSoftVolume;
     if (showsVideo) {
@@ -306,7 +309,7 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
             callbacks.new_sample = takeSample;
-            mTarget = new Target{feed, mFrames.get()};
+            mTarget = new Target{feed, mFrames.get(), mTime.get()};
             gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, mTarget, dropTarget);
             g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, "max-lateness", gint64(20000000), nullptr);
             gst_object_unref(sink);
@@ -381,7 +384,8 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
     gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
     GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
                                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                                         static_cast<guint64>(std::max<qint64>(0, placeNs)), GST_SEEK_TYPE_NONE,
+                                         static_cast<guint64>(mTime->seekTarget(std::max<qint64>(0, placeNs))),
+                                         GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
     ++mSeeks;
     return gst_element_send_event(mPlaybin, event);
@@ -466,9 +470,10 @@ int PlayerPipeline::audioStreams() const {
 
 double PlayerPipeline::queryDuration() const {
     gint64 duration = -1;
-    if (!mPlaybin || !gst_element_query_duration(mPlaybin, GST_FORMAT_TIME, &duration) || duration < 0)
+    if (!mPlaybin || mTime->guessesLength() || !gst_element_query_duration(mPlaybin, GST_FORMAT_TIME, &duration) ||
+        duration <= mTime->originNs())
         return -1.0;
-    return duration / 1e9;
+    return (duration - mTime->originNs()) / 1e9;
 }
 
 QString PlayerPipeline::reportError(GstMessage* message, const QString& file) {

@@ -15,6 +15,7 @@ typedef struct _GstMessage GstMessage;
 typedef struct _GMainContext GMainContext;
 typedef struct _GSource GSource;
 class DecodedFrames;
+class FilmTime;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
 // whose pictures are scaled to the view's size (keeping the picture's
@@ -44,7 +45,8 @@ public:
     void watchBus(GMainContext* context, int (*onMessage)(GstBus*, GstMessage*, void*), void* data);
     // Pauses, waiting a while for the pause to take.
     void pause();
-    // A flushing, accurate seek to a place (ns of the film's time) at the
+    // A flushing, accurate seek to a place (ns of the film's time, see
+    // FilmTime) at the
     // rate, from a paused pipeline: a playing one is paused first, and a
     // state change under way finishes first. False when the pipeline
     // refuses it.
@@ -97,7 +99,8 @@ public:
     void chooseAudioStream(int audioTrack);
     int currentAudioStream() const;
     int audioStreams() const;
-    // The file's duration as the pipeline knows it; -1 when it does not.
+    // The film's length as the pipeline knows it; -1 when it does not, or
+    // only guesses it (see FilmTime::guessesLength).
     double queryDuration() const;
 
     // The video frames given to the decoder since the last flush, and the
@@ -118,7 +121,8 @@ public:
 
 private:
     struct Fit;
-    // Declared first: it outlives the pipeline, whose threads use it.
+    // Declared first: they outlive the pipeline, whose threads use them.
+    std::unique_ptr<FilmTime> mTime;
     std::unique_ptr<DecodedFrames> mFrames;
 
     GstElement* mPlaybin = nullptr;

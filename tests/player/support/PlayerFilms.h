@@ -26,6 +26,27 @@ inline QString makeNumberedFilm(const TempDir& dir, const QString& name, double 
                               options);
 }
 
+// A numbered film as makeNumberedFilm's at 25 fps, with a sound sampled
+// at 48 kHz beside it (a 440 Hz tone unless a lavfi source is given): the
+// picture's codec options and the sound's (as "-c:a ac3"), then any other
+// options before the output (as "-f vob"); the name's ending picks the
+// container unless they do.
+inline QString makeNumberedFilmWithSound(const TempDir& dir, const QString& name, double seconds,
+                                         const QStringList& pictureOptions, const QStringList& soundOptions,
+                                         const QStringList& options = {}, const QString& sound = {}) {
+    QString picture = QStringLiteral("color=c=black:size=320x240:rate=25:duration=%1").arg(seconds);
+    for (int bit = 0; bit < 10; ++bit)
+        picture += QStringLiteral(",drawbox=x=%1:y=0:w=32:h=240:color=white:t=fill:"
+                                  "enable='eq(mod(floor(n/%2),2),1)'")
+                       .arg(bit * 32)
+                       .arg(1 << bit);
+    const QString source =
+        sound.isEmpty() ? QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds) : sound;
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", source} + pictureOptions +
+                              soundOptions + options);
+}
+
 // A film of numbered pictures whose frames come at uneven times (a
 // variable frame rate): frame n at the times listed, in seconds. Encoder
 // options may be added (as "-bf 0"); the name's ending picks the container.

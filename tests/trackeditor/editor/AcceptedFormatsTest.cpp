@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -160,12 +161,17 @@ QStringList ffprobeValues(const QString& file, const QString& entries) {
 
 // The length of a file as ffprobe reads it: the container's, else (an
 // elementary stream, which tells none) from the first packet's start to
-// the last one's end. 0 when it cannot be read.
+// the last one's end. ffprobe takes a program stream's length from the
+// last time stamp it finds, which leaves out the frames after it (a
+// DVD's packs hold a few): there the later of the two. 0 when it cannot
+// be read.
 double probedDuration(const QString& file) {
     const QStringList format = ffprobeValues(file, QStringLiteral("format=duration"));
     bool known = false;
     const double duration = format.value(0).trimmed().toDouble(&known);
-    if (known && duration > 0.1)
+    const bool programStream =
+        ffprobeValues(file, QStringLiteral("format=format_name")).value(0).trimmed() == QLatin1String("mpeg");
+    if (known && duration > 0.1 && !programStream)
         return duration;
     double first = 0.0;
     double last = 0.0;
@@ -184,7 +190,8 @@ double probedDuration(const QString& file) {
         last = any ? std::max(last, end) : end;
         any = true;
     }
-    return any ? last - first : 0.0;
+    const double fromPackets = any ? last - first : 0.0;
+    return programStream && known ? std::max(duration, fromPackets) : fromPackets;
 }
 
 bool nearColour(const QColor& a, const QColor& b) {

@@ -1,0 +1,113 @@
+#include "player/FilmTime.h"
+
+#include <gst/gst.h>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// How far before the place a seek of a program stream goes: the lag of its
+// system clock behind the pictures (about half a second as muxers write
+// them) and a group of pictures (half a second on a DVD, up to a second on
+// an HDV camera's tape).
+constexpr qint64 kLateSeekBackNs = 1'500'000'000;
+} // namespace
+
+void FilmTime::watch(GstElement* pipeline) {
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&FilmTime::onElementAdded), this);
+}
+
+void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, void* data) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    if (!klass || !std::strstr(klass, "Demux"))
+        return;
+    auto* self = static_cast<FilmTime*>(data);
+    const gchar* name = GST_OBJECT_NAME(factory);
+    const bool programStream = name && std::strcmp(name, "mpegpsdemux") == 0;
+    const bool transportStream = name && std::strcmp(name, "tsdemux") == 0;
+    if (programStream || transportStream)
+        self->mGuessesLength = true;
+    if (programStream)
+        self->mSeeksLate = true;
+    g_signal_connect(element, "pad-added", G_CALLBACK(&FilmTime::onPadAdded), self);
+}
+
+void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
+    auto* self = static_cast<FilmTime*>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    // Learns the origin from the packets handed on until the first seek.
+    const auto learn = +[](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* self = static_cast<FilmTime*>(data);
+        if (self->mSettled.load())
+            return GST_PAD_PROBE_REMOVE;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+        if (!event || !GST_CLOCK_TIME_IS_VALID(at)) {
+            if (event)
+                gst_event_unref(event);
+            return GST_PAD_PROBE_OK;
+        }
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        guint64 stream = 0;
+        const int sign = segment->format == GST_FORMAT_TIME
+                             ? gst_segment_to_stream_time_full(segment, GST_FORMAT_TIME, at, &stream)
+                             : 0;
+        gst_event_unref(event);
+        // A packet before stream time 0 (an AAC encoder's priming, which an
+        // edit list cuts off) starts the film at 0.
+        if (sign == 0)
+            return GST_PAD_PROBE_OK;
+        const qint64 start = sign > 0 ? static_cast<qint64>(stream) : 0;
+        qint64 seen = self->mEarliestNs.load();
+        while (start < seen && !self->mEarliestNs.compare_exchange_weak(seen, start)) {
+        }
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, learn, self, nullptr);
+    if (!self->mSeeksLate.load())
+        return;
+    // Starts the segment a late seek answers with at the place asked for.
+    const auto startAtPlace = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* self = static_cast<FilmTime*>(data);
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        const qint64 wanted = self->mSegmentStartNs.load();
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT || wanted < 0)
+            return GST_PAD_PROBE_OK;
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment->format != GST_FORMAT_TIME || segment->rate <= 0.0 ||
+            static_cast<qint64>(segment->start) >= wanted)
+            return GST_PAD_PROBE_OK;
+        GstSegment moved;
+        gst_segment_copy_into(segment, &moved);
+        const guint64 shift = static_cast<guint64>(wanted) - moved.start;
+        moved.start += shift;
+        moved.time += shift;
+        moved.position = moved.start;
+        if (GST_CLOCK_TIME_IS_VALID(moved.stop) && moved.stop < moved.start)
+            moved.stop = moved.start;
+        GstEvent* replaced = gst_event_new_segment(&moved);
+        gst_event_set_seqnum(replaced, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replaced;
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, startAtPlace, self, nullptr);
+}
+
+qint64 FilmTime::originNs() const {
+    const qint64 earliest = mEarliestNs.load();
+    return earliest == kNotLearnt ? 0 : earliest;
+}
+
+qint64 FilmTime::seekTarget(qint64 filmNs) {
+    mSettled = true;
+    const qint64 stream = std::max<qint64>(0, filmNs + originNs());
+    if (!mSeeksLate.load())
+        return stream;
+    mSegmentStartNs = stream;
+    return std::max<qint64>(0, stream - kLateSeekBackNs);
+}

@@ -1,0 +1,257 @@
+// Every container on the film's own time, the one ffprobe gives it (its
+// start is time 0): films whose pictures carry their frame number, in MP4,
+// MKV (its pictures after its sound's start, or all its streams from 1.4 s),
+// MP4 with an edit list, MPEG transport streams (.mts, .m2ts), an MPEG-2
+// program stream, AVI and an MPEG-1 elementary stream. Paused, each place
+// shows the frame ffprobe puts there (the first, inside, the last, the end);
+// the length is the film's; playing on a clock, also at an offset, the
+// picture is the clock's frame.
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/PlayerClock.h"
+#include "player/support/PlayerFilms.h"
+#include "mainwindow/support/HeardSound.h"
+#include "player/support/PlayerWaits.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+// A film as ffprobe and ffmpeg see it: each picture's time from the film's
+// start, in the order shown, and its length.
+struct FilmTimes {
+    std::vector<double> frames;
+    double length = 0.0;
+    // The length ffprobe stores with the track (a guess for an elementary
+    // stream), which the window hands its player.
+    double stored = 0.0;
+};
+
+// The pictures' times as ffmpeg decodes them, or, for an elementary stream
+// (whose decoded times ffprobe guesses one frame off after its first
+// frames) as its packets are stored; those an edit list cuts off come
+// before the start.
+FilmTimes probeFilm(const QString& file, bool fromPackets) {
+    FilmTimes film;
+    QProcess probe;
+    const QString entry = fromPackets ? "packet=pts_time,dts_time" : "frame=best_effort_timestamp_time";
+    probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", entry + ":format=start_time,duration", "-of",
+                 "json", file});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return film;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonObject format = root.value("format").toObject();
+    // An elementary stream has no start: it starts at 0.
+    const double start = format.value("start_time").toString("0").toDouble();
+    for (const QJsonValue& value : root.value(fromPackets ? "packets" : "frames").toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString key = fromPackets ? (o.contains("pts_time") ? "pts_time" : "dts_time")
+                                        : QStringLiteral("best_effort_timestamp_time");
+        const double at = o.value(key).toString().toDouble() - start;
+        if (o.contains(key) && at > -1e-6)
+            film.frames.push_back(at);
+    }
+    std::sort(film.frames.begin(), film.frames.end());
+    if (film.frames.size() < 2)
+        return film;
+    // Its length as stored, unless that is a guess shorter than its
+    // pictures (an elementary stream's, from its bit rate).
+    const double lastEnd = 2 * film.frames.back() - film.frames[film.frames.size() - 2];
+    film.stored = format.value("duration").toString("0").toDouble();
+    film.length = std::max(film.stored, lastEnd);
+    return film;
+}
+
+struct Container {
+    const char* name;
+    std::function<QString(const TempDir&)> make;
+    // The number the film's first picture carries.
+    qint64 firstNumber = 0;
+    bool elementary = false;
+    bool hasSound = true;
+};
+
+constexpr double kSeconds = 4.0;
+const QStringList kH264{"-c:v", "libx264", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0", "-pix_fmt",
+                        "yuv420p"};
+const QStringList kMpeg2{"-c:v", "mpeg2video", "-g", "12", "-b:v", "2M"};
+
+// The films, their sound the lavfi source given (a 440 Hz tone if none).
+std::vector<Container> containers(const QString& sound = {}) {
+    const auto withSound = [sound](const QString& name, const QStringList& picture, const QStringList& codec,
+                                   const QStringList& options = {}) {
+        return [=](const TempDir& d) {
+            return makeNumberedFilmWithSound(d, name, kSeconds, picture, codec, options, sound);
+        };
+    };
+    return {
+        {"MP4", withSound("a.mp4", kH264, {"-c:a", "aac"})},
+        // The sound's encoder delay puts its pictures 0.021 s after its start.
+        {"MKV, pictures after the sound", withSound("b.mkv", kH264, {"-c:a", "aac"})},
+        {"MKV from 1.4 s", withSound("c.mkv", kH264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
+        {"MP4 with an edit list", [](const TempDir& d) { return makeEditListFilm(d, "d.mp4", kSeconds - 1.0, 25); },
+         25, false, false},
+        {"camera transport stream (.mts)", withSound("e.mts", kH264, {"-c:a", "ac3"})},
+        {"transport stream of 192-byte packets (.m2ts)", withSound("f.m2ts", kH264, {"-c:a", "ac3"})},
+        {"MPEG-2 program stream (.mpg)", withSound("g.mpg", kMpeg2, {"-c:a", "ac3"}, {"-f", "vob"})},
+        {"AVI", withSound("h.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", "25"}, {"-c:a", "libmp3lame"})},
+        {"MPEG-1 elementary stream (.m1v)",
+         [](const TempDir& d) {
+             return makeNumberedFilm(d, "i.m1v", kSeconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"});
+         },
+         0, true, false},
+    };
+}
+
+// The number of the picture whose span holds the place (the first before
+// the film's first picture).
+qint64 numberAt(const FilmTimes& film, qint64 firstNumber, double place) {
+    const auto after = std::upper_bound(film.frames.begin(), film.frames.end(), place + 1e-6);
+    return firstNumber + std::max<qint64>(0, (after - film.frames.begin()) - 1);
+}
+
+// Stands on a place and waits until the picture drawn is the one expected.
+qint64 numberShownAt(PipelinePlayer& player, double place, qint64 expected) {
+    player.setPosition(place);
+    if (!waitPausedSettled(player))
+        return -2;
+    (void)QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, 3000);
+    return numberOfPicture(player.pictureView()->picture());
+}
+
+// Plays on a clock from clockFrom, the film's place being the clock's plus
+// offset, and gives how many frames the picture drawn stands from the
+// clock's, read many times over a second and a half.
+std::vector<qint64> framesOffTheClock(PipelinePlayer& player, const FilmTimes& film, qint64 firstNumber,
+                                      double clockFrom, double offset) {
+    std::vector<qint64> off;
+    player.setPosition(clockFrom + offset);
+    if (!waitPausedSettled(player))
+        return off;
+    PlayerClock clock;
+    clock.start(clockFrom);
+    player.playOnClock(clock, offset);
+    if (!waitPlayingForReal(player))
+        return off;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+        const double place = clock.now() + offset;
+        const qint64 shown = numberOfPicture(player.pictureView()->picture());
+        // The first tenths, as the first pictures are drawn, are left out.
+        if (place > clockFrom + offset + 0.2 && place < film.length - 0.1)
+            off.push_back(shown - numberAt(film, firstNumber, place));
+        QTest::qWait(10);
+    }
+    clock.stop();
+    player.Stop();
+    return off;
+}
+} // namespace
+
+TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere) {
+    TempDir dir;
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_FALSE(file.isEmpty());
+        const FilmTimes film = probeFilm(file, container.elementary);
+        ASSERT_GT(film.frames.size(), 50u);
+        PipelinePlayer player(true);
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
+        // Its length is the film's: the scan of a film whose container only
+        // guesses it takes a moment.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
+            << player.duration() << " s long, not " << film.length;
+        const double frame = film.frames[1] - film.frames[0];
+        const double last = film.frames.back();
+        // ffprobe gives times to the microsecond: a frame's start is
+        // asked for a little after it.
+        const double places[] = {0.0,  film.frames[37] + frame / 2, film.frames[38] - 1e-4, 2.5, film.frames[12] + 1e-5,
+                                 last + 1e-5, last + frame / 2,     player.duration()};
+        for (const double place : places) {
+            SCOPED_TRACE(place);
+            const qint64 expected = numberAt(film, container.firstNumber, std::min(place, last + 1e-5));
+            EXPECT_EQ(numberShownAt(player, place, expected), expected);
+            ASSERT_NE(player.state(), PipelinePlayer::State::Failed);
+        }
+    }
+}
+
+TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
+    TempDir dir;
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_FALSE(file.isEmpty());
+        const FilmTimes film = probeFilm(file, container.elementary);
+        ASSERT_GT(film.frames.size(), 50u);
+        PipelinePlayer player(true);
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
+        struct Run {
+            double clockFrom;
+            double offset;
+        };
+        for (const Run run : {Run{0.0, 0.0}, Run{0.5, 1.3}}) {
+            SCOPED_TRACE(testing::Message() << "clock from " << run.clockFrom << " s, film at +" << run.offset);
+            std::vector<qint64> off = framesOffTheClock(player, film, container.firstNumber, run.clockFrom, run.offset);
+            ASSERT_GT(off.size(), 20u);
+            std::sort(off.begin(), off.end());
+            // A picture is drawn a moment after its time, and a busy
+            // machine holds a few back: the median picture is the clock's,
+            // and few stand further off than that.
+            EXPECT_LE(std::llabs(off[off.size() / 2]), 1) << "the median picture is " << off[off.size() / 2]
+                                                          << " frames off the clock";
+            const auto far = std::count_if(off.begin(), off.end(), [](qint64 f) { return std::llabs(f) > 3; });
+            EXPECT_LE(far, static_cast<long>(off.size() / 4))
+                << far << " of " << off.size() << " pictures more than 3 frames off the clock, from " << off.front()
+                << " to " << off.back();
+        }
+    }
+}
+
+// The sound heard from a place is the film's sound there, as ffmpeg
+// decodes it for the waveform: a tone that rises by 400 Hz each second.
+TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheSoundOfThePlace) {
+    TempDir dir;
+    const QString rising =
+        QStringLiteral("aevalsrc=exprs='sin(2*PI*(400+400*floor(t))*t)':s=48000:d=%1").arg(kSeconds);
+    for (const Container& container : containers(rising)) {
+        if (!container.hasSound)
+            continue;
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_FALSE(file.isEmpty());
+        // The sound each player plays goes to files of its own.
+        HeardSound heard;
+        PipelinePlayer player(true);
+        ASSERT_TRUE(openPaused(player, file));
+        for (const double place : {1.4, 2.3}) {
+            SCOPED_TRACE(place);
+            player.setPosition(place);
+            ASSERT_TRUE(waitPausedSettled(player));
+            player.Play();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > place + 0.35; }, 10000));
+            player.Stop();
+            ASSERT_TRUE(waitPausedSettled(player));
+            // The last run written is the one from the place.
+            const QMap<QString, double> loud = heard.loud();
+            ASSERT_FALSE(loud.isEmpty()) << heard.told();
+            EXPECT_NEAR(loud.last(), 400.0 + 400.0 * std::floor(place), 40.0) << heard.told();
+        }
+    }
+}
