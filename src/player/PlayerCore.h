@@ -3,6 +3,7 @@
 #include "player/BusReader.h"
 #include "player/CoreLink.h"
 #include "player/DamageWatch.h"
+#include "player/FileIdentity.h"
 #include "player/FileLength.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
@@ -10,6 +11,7 @@
 #include "player/PlayerShared.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,10 +76,12 @@ private:
     void onLoaded();
     void onEnd();
     void onError(const QString& message);
+    void onUndecodable(bool video, const QString& format);
     void recover();
     void playOnPastDamage(bool broken);
     void keepLine();
     void reopen();
+    void reopenIfChanged();
     bool missesChosenAudio() const;
     void rebuild(double pausedFurther);
     void fail(const QString& message);
@@ -96,6 +100,10 @@ private:
 
     State mState = State::Idle;
     QString mFile;
+    // The file as it stood when the pipeline opened it.
+    FileIdentity mOpened;
+    // What has been told of the file's streams that cannot be decoded.
+    QStringList mUndecodableTold;
     Wanted mWant;
     int mVolume = 255;
     int mAudioTrack = -1;
@@ -124,4 +132,6 @@ private:
     bool mReopening = false;
     // The damage met and the errors in a row, and the tries past them.
     DamageWatch mDamage;
+    // A load that neither ends nor fails by then has failed.
+    Deadline mLoadDeadline;
 };

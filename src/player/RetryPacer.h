@@ -35,3 +35,24 @@ private:
     qint64 mNextNs = 0;
     std::shared_ptr<quint64> mTicket = std::make_shared<quint64>(0);
 };
+
+// Runs a task on a player's thread once a time has passed, unless it is
+// cancelled, scheduled again or gone first. On the thread it schedules on
+// only.
+class Deadline {
+public:
+    void schedule(PlayerThread& thread, int milliseconds, std::function<void()> task) {
+        const quint64 ticket = ++*mTicket;
+        thread.postLater(milliseconds, [current = std::weak_ptr<quint64>(mTicket), ticket, task = std::move(task)] {
+            const std::shared_ptr<quint64> now = current.lock();
+            if (!now || *now != ticket)
+                return;
+            ++*now;
+            task();
+        });
+    }
+    void cancel() { ++*mTicket; }
+
+private:
+    std::shared_ptr<quint64> mTicket = std::make_shared<quint64>(0);
+};
