@@ -129,7 +129,7 @@ protected:
     }
 
     // The window's picture moves (the film plays, the playhead runs).
-    bool moves(quint32 window) const {
+    bool moves(quint32 window, int withinMs) const {
         QImage before = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
         return QTest::qWaitFor(
             [&] {
@@ -138,7 +138,14 @@ protected:
                 before = now;
                 return changed;
             },
-            kWaitMs);
+            withinMs);
+    }
+
+    QString titlesOf(const QProcess& process) const {
+        QStringList titles;
+        for (quint32 window : x.windowsOf(process.processId()))
+            titles << x.title(window);
+        return titles.join(QStringLiteral(" | "));
     }
 
     XWindows x;
@@ -172,6 +179,7 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
     };
     for (const auto& c : cases) {
         QList<qint64> took;
+        int presses = 0;
         for (int round = 0; round < roundsEach; ++round) {
             SCOPED_TRACE(testing::Message() << c.what << ", round " << round + 1);
             QProcess& program = startProgram(c.project);
@@ -179,27 +187,57 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
             ASSERT_NE(main, 0u) << "no main window: " << program.readAllStandardError().constData();
             QStringList quit{QStringLiteral("ctrl+q")};
             if (c.before != Before::Nothing) {
-                keys(main, {QStringLiteral("space")});
-                ASSERT_TRUE(moves(main)) << "nothing plays";
+                // Pressed again while nothing plays: a press may come before
+                // the window takes keys.
+                bool playing = false;
+                for (int press = 0; press < 5 && !playing; ++press) {
+                    keys(mainWindowOf(program), {QStringLiteral("space")});
+                    playing = moves(mainWindowOf(program), 5000);
+                }
+                ASSERT_TRUE(playing) << "nothing plays";
                 if (c.before == Before::PlayThenSeek)
                     quit.prepend(QStringLiteral("Right"));
             }
-            keys(main, quit);
+            // A press in the first instants after the window maps may come
+            // before the program takes keys there (the main window may be
+            // made again as the track loads): the hand presses again while
+            // nothing has happened, the window looked up anew.
             QElapsedTimer sinceKey;
-            sinceKey.start();
+            bool asked = false;
+            for (int press = 0; press < 5 && program.state() != QProcess::NotRunning && !asked; ++press) {
+                const quint32 window = mainWindowOf(program);
+                if (window == 0)
+                    break;
+                keys(window, press == 0 ? quit : QStringList{QStringLiteral("ctrl+q")});
+                sinceKey.start();
+                presses += press > 0;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        const QList<quint32> windows = x.windowsOf(program.processId());
+                        asked = std::any_of(windows.begin(), windows.end(), [&](quint32 w) {
+                            return !x.title(w).startsWith(QStringLiteral("Vardelos v"));
+                        });
+                        return asked || program.state() == QProcess::NotRunning;
+                    },
+                    5000);
+            }
+            ASSERT_FALSE(asked) << "the program asks: " << titlesOf(program).toStdString();
             ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kWaitMs))
-                << "the program did not end";
+                << "the program did not end: " << titlesOf(program).toStdString();
             took << sinceKey.elapsed();
             const QByteArray errors = program.readAllStandardError();
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.constData();
             EXPECT_EQ(program.exitCode(), 0) << errors.constData();
             EXPECT_FALSE(errors.contains("had not ended")) << errors.constData();
-            EXPECT_FALSE(errors.contains("cannot be played")) << errors.constData();
+            // The player gave up on no film (the damaged one plays on past
+            // its damage).
+            EXPECT_FALSE(errors.contains("\" cannot be played")) << errors.constData();
         }
         std::sort(took.begin(), took.end());
         if (!took.isEmpty())
-            std::printf("[ figures  ] quit while %s: %lld of %lld ended with 0, in %lld to %lld ms\n", c.what,
-                        static_cast<long long>(took.size()), static_cast<long long>(roundsEach),
-                        static_cast<long long>(took.first()), static_cast<long long>(took.last()));
+            std::printf("[ figures  ] quit while %s: %lld of %lld ended with 0, in %lld to %lld ms from the press "
+                        "taken (%d presses again)\n",
+                        c.what, static_cast<long long>(took.size()), static_cast<long long>(roundsEach),
+                        static_cast<long long>(took.first()), static_cast<long long>(took.last()), presses);
     }
 }
