@@ -172,7 +172,7 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
         const QString& project;
         Before before;
     } cases[] = {
-        {"loading", plain, Before::Nothing},
+        {"loading (as the window opens)", plain, Before::Nothing},
         {"playing", plain, Before::Play},
         {"seeking while playing", plain, Before::PlayThenSeek},
         {"playing a film that breaks", broken, Before::Play},
@@ -204,7 +204,12 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
             // nothing has happened, the window looked up anew.
             QElapsedTimer sinceKey;
             bool asked = false;
-            for (int press = 0; press < 5 && program.state() != QProcess::NotRunning && !asked; ++press) {
+            // Quitting as the window opens, while its track loads, the hand
+            // presses a few times a second until the program takes it.
+            const bool opening = c.before == Before::Nothing;
+            const int mostPresses = opening ? 40 : 5;
+            for (int press = 0; press < mostPresses && program.state() != QProcess::NotRunning && !asked;
+                 ++press) {
                 const quint32 window = mainWindowOf(program);
                 if (window == 0)
                     break;
@@ -219,7 +224,7 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
                         });
                         return asked || program.state() == QProcess::NotRunning;
                     },
-                    5000);
+                    opening ? 250 : 5000);
             }
             ASSERT_FALSE(asked) << "the program asks: " << titlesOf(program).toStdString();
             ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kWaitMs))
