@@ -26,9 +26,10 @@ void dropTask(gpointer data) {
 
 void attach(GMainContext* context, GSource* source, std::function<void()> task) {
     g_source_set_callback(source, runTask, new std::function<void()>(std::move(task)), dropTask);
-    // A retired thread may run the task, end and free its context before
-    // this thread lets go of the source, which locks the context to do so:
-    // the context lives until then.
+    // A retired thread may run the task and end, and be joined and freed
+    // with its context by another thread, before this thread lets go of
+    // the source, which locks the context to do so: the context lives
+    // until then.
     g_main_context_ref(context);
     g_source_attach(source, context);
     g_source_unref(source);

@@ -118,14 +118,18 @@ protected:
         return found;
     }
 
-    // A hand's keys in the window, waited for.
-    void keys(quint32 window, const QStringList& names) {
+    // A hand's keys in the window, waited for; what xdotool said when it
+    // failed (as for a window gone meanwhile), else empty.
+    QString keys(quint32 window, const QStringList& names) {
         QProcess process;
         process.start(xdotool, QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                                            QString::number(window), QStringLiteral("key")} +
                                    names);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs))
+            return QStringLiteral("xdotool did not end");
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return QStringLiteral("xdotool failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+        return {};
     }
 
     // The window's picture moves (the film plays, the playhead runs).
@@ -191,7 +195,8 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
                 // the window takes keys.
                 bool playing = false;
                 for (int press = 0; press < 5 && !playing; ++press) {
-                    keys(mainWindowOf(program), {QStringLiteral("space")});
+                    const QString failed = keys(mainWindowOf(program), {QStringLiteral("space")});
+                    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
                     playing = moves(mainWindowOf(program), 5000);
                 }
                 ASSERT_TRUE(playing) << "nothing plays";
@@ -213,7 +218,11 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
                 const quint32 window = mainWindowOf(program);
                 if (window == 0)
                     break;
-                keys(window, press == 0 ? quit : QStringList{QStringLiteral("ctrl+q")});
+                const QString failed = keys(window, press == 0 ? quit : QStringList{QStringLiteral("ctrl+q")});
+                // As the window opens it may be made again, or the program
+                // may have taken the press before and be ending.
+                if (!opening)
+                    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
                 sinceKey.start();
                 presses += press > 0;
                 (void)QTest::qWaitFor(
