@@ -1,7 +1,14 @@
 #include "app/ApplicationStartup.h"
+#include "player/PipelinePlayer.h"
 
 #include <QApplication>
 #include <optional>
+
+namespace {
+// How long the end of the program waits for the players' threads to take
+// their pipelines down.
+constexpr int kPlayersEndMs = 1500;
+} // namespace
 
 int main(int argc, char* argv[]) {
     ApplicationStartup::prepareEnvironment();
@@ -16,7 +23,15 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> ended =
             ApplicationStartup::handToRunningProgram(handOver, arguments))
         return *ended;
-    ApplicationStartup startup(app);
-    startup.start(arguments, &handOver);
-    return app.exec();
+    int code = 0;
+    {
+        ApplicationStartup startup(app);
+        startup.start(arguments, &handOver);
+        code = app.exec();
+    }
+    // The windows and their players have gone: their threads are joined
+    // with their pipelines down while the application is still there, and
+    // none reports to it after.
+    PipelinePlayer::endPlayerThreads(kPlayersEndMs);
+    return code;
 }

@@ -6,6 +6,25 @@
 #include <QFileInfo>
 
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+
+namespace {
+// The format of a stream whose decoder is missing, in words: the codec's
+// name where GStreamer knows it, else the four letters a container gave it
+// (as "AVdh" for DNxHR in a QuickTime file).
+QString formatOf(const GstCaps* caps) {
+    if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps))
+        return QStringLiteral("unknown");
+    const QString name = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+    const qsizetype fourcc = name.indexOf(QLatin1String("x-gst-fourcc-"));
+    if (fourcc >= 0)
+        return QStringLiteral("fourcc %1").arg(name.mid(fourcc + 13));
+    gchar* description = gst_pb_utils_get_codec_description(caps);
+    const QString text = description ? QString::fromUtf8(description) : name;
+    g_free(description);
+    return text;
+}
+} // namespace
 
 void BusReader::watch(PlayerPipeline& pipeline, const QString& file, GMainContext* context) {
     mFile = file;
@@ -40,6 +59,18 @@ bool BusReader::read(GstMessage* message) {
         break;
     case GST_MESSAGE_ERROR:
         mCalls.broke(PlayerPipeline::reportError(message, mFile));
+        break;
+    case GST_MESSAGE_ELEMENT:
+        if (gst_is_missing_plugin_message(message)) {
+            const GstStructure* s = gst_message_get_structure(message);
+            const gchar* type = gst_structure_get_string(s, "type");
+            const GstCaps* caps = nullptr;
+            if (type && g_str_equal(type, "decoder") && gst_structure_get(s, "detail", GST_TYPE_CAPS, &caps, nullptr)) {
+                const QString name = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+                mCalls.undecodable(name.startsWith(QLatin1String("video/")), formatOf(caps));
+                gst_caps_unref(const_cast<GstCaps*>(caps));
+            }
+        }
         break;
     case GST_MESSAGE_WARNING:
         PlayerPipeline::reportWarning(message, mFile);

@@ -11,7 +11,8 @@ class PlayerPipeline;
 
 // Reads what a player's pipeline tells on its bus, on the player's thread,
 // and turns each message into a call on the player. Warnings are only
-// logged; errors are logged and handed on in words.
+// logged; errors are logged and handed on in words, and so is a stream the
+// machine has no decoder for (the pipeline plays on without it).
 class BusReader {
 public:
     struct Calls {
@@ -24,6 +25,9 @@ public:
         std::function<void(quint32)> ended;
         // Its stream broke, told in words.
         std::function<void(const QString&)> broke;
+        // A stream of the file has no decoder here: whether it is a video
+        // stream, and its format in words.
+        std::function<void(bool video, const QString& format)> undecodable;
         // The pipeline read is gone: the reading stops.
         std::function<bool()> gone;
     };

@@ -5,6 +5,14 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <gst/gst.h>
+#include <mutex>
+
+namespace {
+// Held while a report is posted, so that once the reports are closed none
+// is on its way to an application that goes.
+std::mutex gReportsMutex;
+bool gReportsClosed = false;
+} // namespace
 
 CoreLink::CoreLink(std::shared_ptr<PlayerShared> shared) : mShared(std::move(shared)) {
     gst_init(nullptr, nullptr);
@@ -62,9 +70,15 @@ void CoreLink::notify(void (PipelinePlayer::*signal)()) {
     tell([signal](PipelinePlayer& player) { (player.*signal)(); });
 }
 
+void CoreLink::closeReports() {
+    std::lock_guard lock(gReportsMutex);
+    gReportsClosed = true;
+}
+
 void CoreLink::tell(std::function<void(PipelinePlayer&)> report) {
+    std::lock_guard lock(gReportsMutex);
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!app || gReportsClosed)
         return;
     QMetaObject::invokeMethod(
         app,

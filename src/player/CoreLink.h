@@ -33,6 +33,9 @@ public:
     void setPlayingAudio(int stream);
     void notify(void (PipelinePlayer::*signal)());
     void tell(std::function<void(PipelinePlayer&)> report);
+    // From now on no core reports to the application: it is about to go.
+    // On the GUI thread, at the program's end.
+    static void closeReports();
 
 private:
     std::shared_ptr<PlayerShared> mShared;

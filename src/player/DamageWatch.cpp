@@ -7,6 +7,10 @@ constexpr double kEarlyEndSec = 1.0;
 // before the player gives up on its file.
 constexpr int kMostErrorsInRow = 8;
 constexpr qint64 kErrorsApartNs = 3'000'000'000;
+// Loads of the file opened anew that may fail one after the other before
+// the player gives up at the next: half a second of tries while playing,
+// paced a quarter second apart, which a file that is gone never gets past.
+constexpr int kMostFailedLoads = 2;
 // A break within this long of the one before is of the same damage, and
 // the film's end within it means the damage runs to the end.
 constexpr qint64 kPastDamageUs = 2'000'000;
@@ -49,8 +53,13 @@ double DamageWatch::pausedFurther() const {
     return kPausedStepSec * (mErrorsInRow - 1);
 }
 
+bool DamageWatch::loadFailed() {
+    return ++mFailedLoads > kMostFailedLoads;
+}
+
 void DamageWatch::reset() {
     mGaveUp = false;
+    mFailedLoads = 0;
     mErrorsInRow = 0;
     mDamageSinceUs = -1;
 }

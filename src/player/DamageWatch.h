@@ -7,8 +7,9 @@
 // What a player knows of the damage and stream errors of its file, and what
 // it decides from them: whether an end is the film's or damage, whether a
 // break is of the damage met a moment ago, whether errors one after the
-// other are too many to open the file again, and how far a paused player
-// goes on each time it does. Times are given to it, so that it decides the
+// other are too many to open the file again, whether the file opened anew
+// fails to load too often to try again, and how far a paused player goes
+// on each time it does. Times are given to it, so that it decides the
 // same on any clock. On the player's thread only.
 class DamageWatch {
 public:
@@ -37,6 +38,16 @@ public:
     // the last error: further each time the same place fails again.
     double pausedFurther() const;
 
+    // A load of the file opened anew failed (the file is gone, cannot be
+    // read, or another that cannot be played stands in its place); true
+    // once the loads that failed one after the other are too many to try
+    // again: the player gives up. Every way a player opens its file anew
+    // (past damage while playing, paused, on a clock, for another sound
+    // stream) loads it, so this bounds them all.
+    bool loadFailed();
+    // The file opened anew has loaded.
+    void loaded() { mFailedLoads = 0; }
+
     // It gave up on a file that had played; played again, it opens it anew.
     void gaveUp() { mGaveUp = true; }
     bool hasGivenUp() const { return mGaveUp; }
@@ -53,5 +64,6 @@ private:
     qint64 mDamageSinceUs = -1;
     bool mGaveUp = false;
     int mErrorsInRow = 0;
+    int mFailedLoads = 0;
     qint64 mLastErrorNs = 0;
 };

@@ -77,6 +77,11 @@ signals:
     // The player could not go on with its file, not even by opening it
     // again; message says so for the user.
     void failed(const QString& message);
+    // A stream of the file opened (its picture or a sound) is in a format
+    // this machine cannot decode: the file plays without it; message says
+    // so for the user, naming the file, the stream and its format. Once a
+    // file opened.
+    void cannotDecode(const QString& message);
     // The player opened its file again after an error in the stream and
     // has loaded it; it stands at the place of the error, and whoever keeps
     // players in step places it again.

@@ -197,7 +197,13 @@ void PictureView::clear() {
         mFeed.mState->latest.reset();
     }
     mShown = Picture{};
+    mNote.clear();
     mKeptForSize = false;
+    update();
+}
+
+void PictureView::setNote(const QString& note) {
+    mNote = note;
     update();
 }
 
@@ -205,6 +211,10 @@ void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (mShown.image.isNull()) {
         painter.fillRect(rect(), Qt::black);
+        if (!mNote.isEmpty()) {
+            painter.setPen(QColor(200, 200, 200));
+            painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, mNote);
+        }
         return;
     }
     // Black only where the picture does not cover: filling the whole view

@@ -71,8 +71,13 @@ public:
     };
     Feed feed() const { return mFeed; }
 
-    // No picture (black) until the next one.
+    // No picture (black) until the next one; forgets a note.
     void clear();
+    // A short note drawn where there is no picture (as: the film's picture
+    // cannot be decoded here), so that a view without one does not pass for
+    // a black film. Kept until clear() or another note.
+    void setNote(const QString& note);
+    const QString& note() const { return mNote; }
 
     // What is drawn now (for tests and the transport); a view of no size
     // yet keeps its latest picture here, and draws and counts it as shown
@@ -98,6 +103,7 @@ private:
 
     Feed mFeed;
     Picture mShown;
+    QString mNote;
     int mPicturesShown = 0;
     bool mKeptForSize = false;
     std::function<void(QSize)> mResized;

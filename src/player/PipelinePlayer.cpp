@@ -2,11 +2,14 @@
 
 #include "player/PictureView.h"
 #include "player/PlayerClock.h"
+#include "player/CoreLink.h"
 #include "player/PlayerCore.h"
+#include "player/PlayerThread.h"
 
 #include <QFileInfo>
 #include <QtDebug>
 #include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,9 @@
 PipelinePlayer::PipelinePlayer(bool showsVideo, QObject* parent)
     : MoviePlayer(parent), mShowsVideo(showsVideo), mShared(std::make_shared<PlayerShared>()) {
     gst_init(nullptr, nullptr);
+    // Names the formats of streams that cannot be decoded.
+    static const bool pbUtils = (gst_pb_utils_init(), true);
+    (void)pbUtils;
     if (showsVideo) {
         mView = new PictureView;
         mView->onResized([this](QSize size) { post([size](PlayerCore& core) { core.fitTo(size); }); });
@@ -270,6 +276,17 @@ bool PipelinePlayer::isRecovering() const {
     return static_cast<qint64>(gst_clock_get_time(mShared->clock)) - mShared->recoveredAtNs < 2'000'000'000;
 }
 
+bool PipelinePlayer::endPlayerThreads(int milliseconds) {
+    CoreLink::closeReports();
+    const bool joined = PlayerThread::waitForRetired(milliseconds);
+    if (!joined)
+        qWarning("A player's thread had not ended %d ms after the program's end", milliseconds);
+    // A player not deleted with its window keeps its thread and pipeline.
+    if (const int left = PlayerThread::existing(); joined && left > 0)
+        qWarning("%d player threads had not ended at the program's end: their players were not deleted", left);
+    return joined && PlayerThread::existing() == 0;
+}
+
 void PipelinePlayer::coreChanged() {
     emit changed();
 }
@@ -284,6 +301,12 @@ void PipelinePlayer::coreFailed(const QString& message) {
     mWantsPlay = false;
     emit changed();
     emit failed(message);
+}
+
+void PipelinePlayer::coreCannotDecode(const QString& message, const QString& pictureNote) {
+    if (mView && !pictureNote.isEmpty())
+        mView->setNote(pictureNote);
+    emit cannotDecode(message);
 }
 
 void PipelinePlayer::coreRecovered() {

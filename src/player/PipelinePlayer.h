@@ -23,7 +23,9 @@ class PlayerCore;
 // paused, at the rate), so that a file damaged in one place plays on past
 // its damage; a file that cannot be played at all, or whose damage runs to
 // its end, reports failed() (played again, a file that has played is opened
-// anew).
+// anew). A stream of the file that cannot be decoded here is told by
+// cannotDecode(), and the view notes that it has no picture; the file
+// plays without it.
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -78,6 +80,11 @@ public:
     // after the clock's place waits for it on the same clock. The clock
     // need not outlive the player: the player keeps its time line.
     void playOnClock(PlayerClock& clock, double offset = 0.0) override;
+    // At the program's end, once every player has gone and before the
+    // application goes: no player thread reports to it any more, and the
+    // threads are joined, their pipelines down, waiting up to that long.
+    // False when one was still running then.
+    static bool endPlayerThreads(int milliseconds);
 
 private:
     friend class PlayerCore;
@@ -87,6 +94,7 @@ private:
     void coreReachedEnd();
     void coreFailed(const QString& message);
     void coreRecovered();
+    void coreCannotDecode(const QString& message, const QString& pictureNote);
     void post(std::function<void(PlayerCore&)> request);
 
     const bool mShowsVideo;

@@ -25,6 +25,12 @@ constexpr int kSettleCheckMs = 20;
 constexpr int kPictureLookMs = 40;
 constexpr qint64 kMostPictureOffNs = 500'000'000;
 constexpr qint64 kBringBackApartNs = 2'000'000'000;
+// A load of a file opened anew (it loaded before) that has neither
+// prerolled nor failed after this long never will: an error posted while
+// the decoder's bin was plugging elements (a file cut short) can be lost
+// inside it, and the pipeline then waits for ever. It counts as a load
+// that failed.
+constexpr int kReloadTimeoutMs = 5000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -54,6 +60,7 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
             .changed = [this] { mLength.learnFrom(*mPipeline); mLink.notify(&PipelinePlayer::coreChanged); },
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
+            .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
             .gone = [this] { return !mPipeline; }},
            this) {}
 
@@ -100,6 +107,7 @@ void PlayerCore::open(const QString& file) {
     teardown();
     mFile = file;
     TRACE << "open";
+    mUndecodableTold.clear();
     mWant.placeGiven = false;
     mLoadedOnce = false;
     mDamage.reset();
@@ -128,7 +136,10 @@ void PlayerCore::seek(double place) {
 
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
+    const bool wanted = mWant.play;
     mWant.play = play;
+    if (play && !wanted)
+        reopenIfChanged();
     if (!play && mWant.line) {
         mWant.line = nullptr;
     }
@@ -170,6 +181,7 @@ bool PlayerCore::missesChosenAudio() const {
 
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
     TRACE << "asked to play on a clock at offset " << offset;
+    const bool wanted = mWant.play;
     mWant.play = true;
     mWant.line = std::move(line);
     mWant.offset = offset;
@@ -179,6 +191,8 @@ void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, 
     mWant.placeGiven = false;
     if (mLink.useClock(clock) && mPipeline)
         mPipeline->useClock(mLink.clock());
+    if (!wanted)
+        reopenIfChanged();
 }
 
 void PlayerCore::fitTo(QSize size) {
@@ -247,6 +261,7 @@ void PlayerCore::advance() {
 }
 
 void PlayerCore::build() {
+    mOpened = FileIdentity::of(mFile);
     mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
@@ -264,12 +279,20 @@ void PlayerCore::build() {
     mSeekStartedNs = mLink.clockNow();
     mUnplaced = true;
     setState(State::Loading);
+    if (mLoadedOnce)
+        mLoadDeadline.arm(*mOwnThread, kReloadTimeoutMs, [this] {
+            if (mState != State::Loading || !mPipeline)
+                return;
+            onError(QStringLiteral("it did not load again within %1 s").arg(kReloadTimeoutMs / 1000));
+            advance();
+        });
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not start"));
 }
 
 void PlayerCore::teardown() {
     mDamage.retry().cancel();
+    mLoadDeadline.disarm();
     mLength.forget();
     mPipeline.reset();
     mLink.setPlayingAudio(-1);
@@ -536,6 +559,7 @@ void PlayerCore::watchPicture() {
 }
 
 void PlayerCore::onLoaded() {
+    mLoadDeadline.disarm();
     // The stream was chosen while the file loaded, after its streams had
     // appeared: the file loads again, the choice taken from the start (a
     // few times at most, should the pipeline not take it).
@@ -555,6 +579,7 @@ void PlayerCore::onLoaded() {
         mLength.scanIfUnknown(mFile, mOwnThread->context(),
                               [this] { mLink.notify(&PipelinePlayer::coreChanged); });
     mLoadedOnce = true;
+    mDamage.loaded();
     setState(State::Paused);
     // The first stand is always a seek of its own: it puts the first
     // picture on the frame of the place.
@@ -616,6 +641,17 @@ void PlayerCore::onError(const QString& message) {
         fail(QStringLiteral("The file \"%1\" cannot be played: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
+    // The file opened anew does not load again: it is gone, cannot be read,
+    // or another that cannot be played stands in its place. After a few
+    // tries the player says so as for a file that never loaded.
+    if (mState == State::Loading && mDamage.loadFailed()) {
+        const QFileInfo info(mFile);
+        const QString why = !info.exists()       ? QStringLiteral("it is not there any more.")
+                            : !info.isReadable() ? QStringLiteral("it cannot be read.")
+                                                 : message;
+        giveUp(QStringLiteral("The file \"%1\" cannot be played: %2").arg(info.fileName(), why));
+        return;
+    }
     // Playing, or on its way to play on a time line (as after damage).
     if (mWant.play && (mState == State::Playing || mWant.line)) {
         playOnPastDamage(true);
@@ -623,10 +659,37 @@ void PlayerCore::onError(const QString& message) {
     }
     mDamage.errorAt(mLink.clockNow());
     if (mDamage.tooManyErrors()) {
-        fail(QStringLiteral("The file \"%1\" cannot be played on: %2").arg(QFileInfo(mFile).fileName(), message));
+        giveUp(QStringLiteral("The file \"%1\" cannot be played on: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
     recover();
+}
+
+// A stream of the file has no decoder here: the pipeline plays the file
+// without it, and the player says so once for each file opened (not again
+// as it opens the file anew). A player of sound alone plays no picture and
+// needs none decoded.
+void PlayerCore::onUndecodable(bool video, const QString& format) {
+    if (video && !mShowsVideo)
+        return;
+    const QString name = QFileInfo(mFile).fileName();
+    const QString message =
+        video ? QStringLiteral("The file \"%1\" has a video stream in a format this machine cannot decode (%2): it "
+                               "plays without its picture.")
+                    .arg(name, format)
+              : QStringLiteral("The file \"%1\" has a sound stream in a format this machine cannot decode (%2): it "
+                               "plays without that sound.")
+                    .arg(name, format);
+    if (mUndecodableTold.contains(message))
+        return;
+    mUndecodableTold.append(message);
+    qWarning("%s", qUtf8Printable(message));
+    const QString note = video ? QStringLiteral("No picture: %1 cannot be decoded here").arg(format) : QString();
+    mLink.tell([file = mFile, message, note](PipelinePlayer& player) {
+        // Of a file the player still holds, not one it has left since.
+        if (player.file() == file)
+            player.coreCannotDecode(message, note);
+    });
 }
 
 // The stream of a playing player stopped at damage (an error, or an end
@@ -691,6 +754,17 @@ void PlayerCore::keepLine() {
 void PlayerCore::reopen() {
     mReopening = true;
     rebuild(0.0);
+}
+
+// A standing player whose file was replaced, written again or cut short
+// since its pipeline opened it would play on what it opened (or break on
+// what it reads now): before it plays, it opens the file anew where it
+// stands. Should that fail, the player says so.
+void PlayerCore::reopenIfChanged() {
+    if (mPipeline && mState == State::Paused && FileIdentity::of(mFile) != mOpened) {
+        qWarning("The file \"%s\" changed since the player opened it: it is opened anew", qUtf8Printable(mFile));
+        reopen();
+    }
 }
 
 void PlayerCore::rebuild(double pausedFurther) {

@@ -4,6 +4,7 @@
 #include "player/CoreLink.h"
 #include "player/DamageWatch.h"
 #include "player/Deadline.h"
+#include "player/FileIdentity.h"
 #include "player/FileLength.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
@@ -11,6 +12,7 @@
 #include "player/PlayerShared.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,10 +80,12 @@ private:
     void onLoaded();
     void onEnd(quint32 seeksBefore);
     void onError(const QString& message);
+    void onUndecodable(bool video, const QString& format);
     void recover();
     void playOnPastDamage(bool broken);
     void keepLine();
     void reopen();
+    void reopenIfChanged();
     bool missesChosenAudio() const;
     void rebuild(double pausedFurther);
     void fail(const QString& message);
@@ -100,6 +104,10 @@ private:
 
     State mState = State::Idle;
     QString mFile;
+    // The file as it stood when the pipeline opened it.
+    FileIdentity mOpened;
+    // What has been told of the file's streams that cannot be decoded.
+    QStringList mUndecodableTold;
     Wanted mWant;
     int mVolume = 255;
     int mAudioTrack = -1;
@@ -138,4 +146,6 @@ private:
     // player back to its place.
     Deadline mPictureWatch;
     qint64 mBroughtBackNs = -1;
+    // A load that neither ends nor fails by then has failed.
+    Deadline mLoadDeadline;
 };

@@ -2,12 +2,18 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace {
-std::atomic<int> gRetiring{0};
+// The threads retired and not yet joined.
+std::mutex gRetiredMutex;
+std::vector<PlayerThread*> gRetired;
+std::atomic<int> gExisting{0};
 
 gboolean runTask(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
@@ -20,9 +26,10 @@ void dropTask(gpointer data) {
 
 void attach(GMainContext* context, GSource* source, std::function<void()> task) {
     g_source_set_callback(source, runTask, new std::function<void()>(std::move(task)), dropTask);
-    // A retired thread may run the task, end and free its context before
-    // this thread lets go of the source, which locks the context to do so:
-    // the context lives until then.
+    // A retired thread may run the task and end, and be joined and freed
+    // with its context by another thread, before this thread lets go of
+    // the source, which locks the context to do so: the context lives
+    // until then.
     g_main_context_ref(context);
     g_source_attach(source, context);
     g_source_unref(source);
@@ -32,6 +39,7 @@ void attach(GMainContext* context, GSource* source, std::function<void()> task) 
 
 PlayerThread::PlayerThread()
     : mContext(g_main_context_new()), mLoop(g_main_loop_new(mContext, FALSE)) {
+    ++gExisting;
     mThread = std::thread([this] {
         g_main_context_push_thread_default(mContext);
         g_main_loop_run(mLoop);
@@ -39,39 +47,71 @@ PlayerThread::PlayerThread()
         while (g_main_context_iteration(mContext, FALSE)) {
         }
         g_main_context_pop_thread_default(mContext);
-        if (mRetired) {
-            // The destructor, run here, frees the loop and the context.
-            delete this;
-            --gRetiring;
-        }
+        mEnded = true;
     });
 }
 
+namespace {
+// Joins and frees the retired threads that have ended; true when none is
+// left running.
+bool joinEnded() {
+    std::vector<PlayerThread*> ended;
+    bool allEnded = true;
+    {
+        std::lock_guard lock(gRetiredMutex);
+        const auto running = std::stable_partition(gRetired.begin(), gRetired.end(),
+                                                   [](PlayerThread* t) { return !t->hasEnded(); });
+        ended.assign(running, gRetired.end());
+        gRetired.erase(running, gRetired.end());
+        allEnded = gRetired.empty();
+    }
+    for (PlayerThread* thread : ended)
+        delete thread;
+    return allEnded;
+}
+} // namespace
+
 void PlayerThread::retire(PlayerThread* thread) {
+    // A program that does not wait for them itself (a test) still ends
+    // with its player threads joined.
     static const bool waitsAtExit = [] {
         std::atexit([] { waitForRetired(3000); });
         return true;
     }();
     (void)waitsAtExit;
-    ++gRetiring;
-    thread->mThread.detach();
     thread->mRetired = true;
     thread->post([loop = thread->mLoop] { g_main_loop_quit(loop); });
+    {
+        std::lock_guard lock(gRetiredMutex);
+        gRetired.push_back(thread);
+    }
+    // Those retired before that have ended since go now: a day of track
+    // changes keeps none.
+    joinEnded();
 }
 
-void PlayerThread::waitForRetired(int milliseconds) {
+bool PlayerThread::waitForRetired(int milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (gRetiring.load() > 0 && std::chrono::steady_clock::now() < until)
-        g_usleep(2000);
+    while (!joinEnded()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        g_usleep(1000);
+    }
+    return true;
 }
 
 PlayerThread::~PlayerThread() {
-    if (!mRetired) {
+    if (!mRetired)
         post([loop = mLoop] { g_main_loop_quit(loop); });
-        mThread.join();
-    }
+    // A retired thread is freed only once it has ended.
+    mThread.join();
     g_main_loop_unref(mLoop);
     g_main_context_unref(mContext);
+    --gExisting;
+}
+
+int PlayerThread::existing() {
+    return gExisting.load();
 }
 
 void PlayerThread::post(std::function<void()> task) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -10,7 +11,10 @@ typedef struct _GMainLoop GMainLoop;
 // lives: every call that can wait (a state change, a seek, the teardown)
 // is posted here and runs in order, and the pipeline's bus is watched here.
 // The thread that posts never waits for it, except the destructor, which
-// runs what is posted so far and then ends the thread.
+// runs what is posted so far and then ends the thread. A retired thread
+// is joined later: by the next retire() once it has ended, and at the
+// program's end by waitForRetired(), so that no player thread outlives
+// the application.
 class PlayerThread {
 public:
     PlayerThread();
@@ -19,20 +23,30 @@ public:
     PlayerThread& operator=(const PlayerThread&) = delete;
 
     // Ends the thread without waiting for it: what is posted so far runs,
-    // then the thread frees itself. For the GUI thread, which never waits.
+    // then the thread ends; it is freed once joined. For the GUI thread,
+    // which never waits (the threads joined here have ended already).
     static void retire(PlayerThread* thread);
-    // Waits (at the process's end) for retired threads to finish.
-    static void waitForRetired(int milliseconds);
+    // Waits (at the program's end) up to that long for the retired threads
+    // to end, joins and frees them; false when one was still running then
+    // (it is left to run, never freed under itself).
+    static bool waitForRetired(int milliseconds);
+    // The threads made and not yet freed (retired ones still running
+    // included).
+    static int existing();
 
     // Runs the task on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
     // Runs the task on the thread after that many milliseconds.
     void postLater(int milliseconds, std::function<void()> task);
     GMainContext* context() const { return mContext; }
+    bool hasEnded() const { return mEnded.load(); }
 
 private:
     GMainContext* mContext;
     GMainLoop* mLoop;
     std::thread mThread;
     bool mRetired = false;
+    // Its loop has ended and it runs nothing more: joining it waits for
+    // nothing.
+    std::atomic<bool> mEnded{false};
 };

@@ -105,6 +105,21 @@ TEST(DamageWatch, AFileOpenedAnewStartsClean) {
     EXPECT_NEAR(watch.pausedFurther(), 0.0, 1e-9) << "the next error counts as the first";
 }
 
+// A file opened anew that fails to load is tried twice in a row; the third
+// failure gives up. A load that works, or the file opened afresh, starts
+// the count again.
+TEST(DamageWatch, LoadsThatFailInARowGiveUpAtTheThird) {
+    DamageWatch watch;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(watch.loadFailed()) << i;
+    watch.loaded();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(watch.loadFailed()) << "after a load " << i;
+    EXPECT_TRUE(watch.loadFailed());
+    watch.reset();
+    EXPECT_FALSE(watch.loadFailed()) << "opened afresh";
+}
+
 // The picture a broken stream left stands a quarter second of film, less
 // time at a faster rate; a rate not yet known counts as 1x.
 TEST(DamageWatch, TheStalePictureStandsAQuarterSecondOfFilm) {

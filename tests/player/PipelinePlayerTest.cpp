@@ -2,7 +2,8 @@
 // paused place shows at every frame rate (B-frames or not, late first
 // frames, edit lists, variable rates), stop keeping the place, the end
 // told once, rates, the chosen sound stream heard, a GUI thread never held,
-// and damaged, broken and missing files.
+// and damaged, broken and missing files, files that go while they play and
+// files changed under a paused player.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerThread.h"
@@ -12,10 +13,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -566,4 +570,159 @@ TEST(PipelinePlayer, PlaysOnWithTheClockPastAStreamThatEndsEarly) {
         [&] { return std::fabs(numberOfPicture(player.pictureView()->picture()) / 25.0 - player.position()) < 0.2; },
         3000))
         << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
+}
+
+namespace {
+// How red the middle of the picture drawn is (a film of one red colour).
+bool showsRed(const PictureView* view) {
+    const QImage& picture = view->picture();
+    if (picture.isNull())
+        return false;
+    const QColor c = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    return c.red() > 150 && c.green() < 90 && c.blue() < 90;
+}
+} // namespace
+
+// A film that breaks at damage while it plays, whose file is gone by then
+// (a stick pulled): the player cannot open it anew, so after a few tries it
+// says so once, naming the file and why, and stops playing; it tries no
+// more. A later Play tries the file afresh: still gone, it is told once
+// again; back again, the film plays on past its damage.
+TEST(PipelinePlayer, GivesUpOnAFileGoneWhileItPlaysAndTriesAfreshOnPlay) {
+    TempDir dir;
+    const QString file = makeClipDamagedAt(dir, "damaged.mp4", 6.0, 3.0);
+    ASSERT_MADE(file);
+    const QString aside = dir.file("aside.mp4");
+    PipelinePlayer player(true);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    ASSERT_TRUE(openPaused(player, file));
+    player.setPosition(1.0);
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(QFile::rename(file, aside));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000)) << "state " << int(player.state());
+    const QString message = failed.at(0).at(0).toString();
+    EXPECT_TRUE(message.contains("\"damaged.mp4\" cannot be played")) << message.toStdString();
+    EXPECT_EQ(player.state(), PipelinePlayer::State::Failed);
+    EXPECT_FALSE(player.isPlaying());
+    // No more tries and no second message while nothing is asked.
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] { return failed.count() > 1 || player.state() != PipelinePlayer::State::Failed; }, 2000));
+
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 2; }, 30000)) << "state " << int(player.state());
+    EXPECT_FALSE(player.isPlaying());
+
+    ASSERT_TRUE(QFile::rename(aside, file));
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 3.6 * 25; }, 15000))
+        << numberOfPicture(player.pictureView()->picture());
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(failed.count(), 2);
+}
+
+// A file changed under a paused player (another film moved into its place,
+// the file written over with another film, cut short, deleted): Play opens
+// what stands at the path now, where the player stands, and plays it, or
+// says once that it cannot, naming the file. (A load of the film cut short
+// can be left waiting for ever by GStreamer, its error lost: the load's
+// time limit ends it then.)
+TEST(PipelinePlayer, OpensAFileChangedWhileItStoodAnewOrSaysSo) {
+    TempDir dir;
+    const QString red = makeWithFfmpeg(dir, "red.mp4",
+                                       {"-f", "lavfi", "-i", "color=c=red:size=320x240:rate=25:duration=6", "-c:v",
+                                        "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_MADE(red);
+    QFile redFile(red);
+    ASSERT_TRUE(redFile.open(QIODevice::ReadOnly));
+    const QByteArray redBytes = redFile.readAll();
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> change;
+        bool plays;
+    } cases[] = {
+        {"another film moved into its place", [&](const QString& f) { return QFile::copy(red, f + ".new") &&
+                                                                             std::rename(qPrintable(f + ".new"),
+                                                                                         qPrintable(f)) == 0; },
+         true},
+        {"written over with another film",
+         [&](const QString& f) {
+             QFile out(f);
+             return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(redBytes) == redBytes.size();
+         },
+         true},
+        {"cut short", [](const QString& f) { return QFile(f).resize(QFileInfo(f).size() / 3); }, false},
+        {"deleted", [](const QString& f) { return QFile::remove(f); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeNumberedFilm(dir, QStringLiteral("stood-%1.mp4").arg(&c - cases), 6.0, "25", 25);
+        ASSERT_MADE(file);
+        PipelinePlayer player(true);
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        ASSERT_TRUE(openPaused(player, file));
+        player.setPosition(2.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        ASSERT_EQ(numberOfPicture(player.pictureView()->picture()), 50);
+        ASSERT_TRUE(c.change(file));
+        player.Play();
+        if (c.plays) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return showsRed(player.pictureView()) && player.isPlayingForReal(); },
+                                        15000));
+            EXPECT_GT(player.position(), 1.9);
+            EXPECT_EQ(failed.count(), 0);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000)) << "state " << int(player.state());
+            EXPECT_TRUE(failed.at(0).at(0).toString().contains(QFileInfo(file).fileName()))
+                << failed.at(0).at(0).toString().toStdString();
+            EXPECT_FALSE(player.isPlaying());
+            EXPECT_FALSE(showsRed(player.pictureView()));
+            EXPECT_FALSE(QTest::qWaitFor([&] { return failed.count() > 1; }, 1000));
+        }
+    }
+}
+
+// A film whose picture no decoder here reads (DNxHR in a QuickTime file,
+// fourcc AVdh, as ffmpeg writes it) loads and plays its sound; the player
+// says once which file, which stream and its format, and that it plays
+// without its picture, and the view shows a note instead of black. A
+// player of sound alone needs no picture and says nothing.
+TEST(PipelinePlayer, TellsAPictureItCannotDecodeAndPlaysWithoutIt) {
+    TempDir dir;
+    const QString file = makeWithFfmpeg(dir, "dnxhr.mov",
+                                        {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=4", "-f", "lavfi",
+                                         "-i", "sine=frequency=440:duration=4", "-c:v", "dnxhd", "-profile:v",
+                                         "dnxhr_lb", "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"});
+    ASSERT_MADE(file);
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 180);
+    QSignalSpy told(&player, &MoviePlayer::cannotDecode);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    ASSERT_TRUE(openPaused(player, file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() > 0; }, 5000));
+    const QString message = told.at(0).at(0).toString();
+    for (const char* part : {"\"dnxhr.mov\"", "video stream", "fourcc AVdh", "plays without its picture"})
+        EXPECT_TRUE(message.contains(QLatin1String(part))) << part << " in " << message.toStdString();
+    // The view draws its note: light pixels on the black.
+    const QImage drawn = player.pictureView()->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            light += qGray(drawn.pixel(x, y)) > 128;
+    EXPECT_GT(light, 20) << "a black view";
+    EXPECT_TRUE(player.pictureView()->picture().isNull());
+    // It plays, on its sound, and says nothing more.
+    player.setPosition(1.0);
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.position() > 1.5; }, 10000));
+    player.Stop();
+    ASSERT_TRUE(waitPausedSettled(player));
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+
+    PipelinePlayer sound(false);
+    QSignalSpy soundTold(&sound, &MoviePlayer::cannotDecode);
+    ASSERT_TRUE(openPaused(sound, file));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return soundTold.count() > 0; }, 1000));
 }

@@ -7,8 +7,8 @@
 #include <memory>
 
 // Each thread is retired at once after a task: the thread may run the task,
-// end and free itself while the retiring side still lets go of what it
-// posted. Every task runs, and nothing hangs or touches freed memory (the
+// end while the retiring side still lets go of what it posted, and is
+// joined and freed by a later retire or the wait. Every task runs, and nothing hangs or touches freed memory (the
 // sanitizer build reports the latter).
 TEST(PlayerThread, ThreadsRetiredJustAfterWorkIsPostedRunItAndEnd) {
     constexpr int kThreads = 400;
@@ -18,6 +18,7 @@ TEST(PlayerThread, ThreadsRetiredJustAfterWorkIsPostedRunItAndEnd) {
         thread->post([ran] { ++*ran; });
         PlayerThread::retire(thread);
     }
-    PlayerThread::waitForRetired(60000);
+    // Every thread is joined: none runs on after the wait.
+    EXPECT_TRUE(PlayerThread::waitForRetired(60000));
     EXPECT_EQ(ran->load(), kThreads);
 }

@@ -81,6 +81,12 @@ void Window1Transport::connectForm() {
             p, &MoviePlayer::failed, this, [](const QString& message) { MessageBoxPro(message); },
             Qt::QueuedConnection);
     connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
+    // A stream that cannot be decoded here is told as the track loads; the
+    // file plays on without it.
+    for (MoviePlayer* p : allPlayers(f))
+        connect(
+            p, &MoviePlayer::cannotDecode, this, [](const QString& message) { MessageBoxPro(message); },
+            Qt::QueuedConnection);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);

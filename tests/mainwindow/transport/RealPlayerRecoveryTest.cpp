@@ -2,7 +2,8 @@
 // players (GStreamer) in the window. A player that opens its file again
 // goes on in step with the clock, showing no picture of its reload; a
 // primary player that gives up stops the transport, with one message, and
-// plays again when the user plays.
+// plays again when the user plays; a film gone while it plays is told
+// once; a film whose picture cannot be decoded here is told as it loads.
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/SystemLog.h"
@@ -168,6 +169,81 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
         << "the film did not play again (clock " << s.mPlayheadPositionInSeconds << ")";
     EXPECT_NEAR(primary->position(), s.mPlayheadPositionInSeconds, 0.3);
     EXPECT_FALSE(shownPicture(primary).isNull()) << "the film plays without a picture";
+    w->transport().TransportController(TransportControlPause);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
+// The primary film's file goes (a stick pulled) while the transport plays
+// it, and its stream breaks at damage further on: the player cannot open
+// it again, so the transport stops and the user is told once, the file
+// named; nothing tries on meanwhile. Back in its place, the file plays
+// again at the next Play.
+TEST_F(RealPlayerRecovery, AFilmGoneWhileItPlaysStopsTheTransportWithOneMessageNamingIt) {
+    constexpr double kSeconds = 10.0;
+    const QString film = makeClipDamagedAt(media, QStringLiteral("gone.mp4"), kSeconds, 3.0);
+    ASSERT_MADE(film);
+    const QString aside = media.file(QStringLiteral("aside.mp4"));
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+        << "the track did not load";
+    w->transport().UpdateMoviePosition(1.0);
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && runsSettled(primary); }, 30000)) << "nothing plays";
+    ASSERT_TRUE(QFile::rename(film, aside));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 30000)) << "the user was not told";
+    EXPECT_TRUE(messages.pro.first().contains(QStringLiteral("\"gone.mp4\" cannot be played")))
+        << messages.pro.first().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 10000)) << "the transport still plays";
+    EXPECT_TRUE(w->form().IconTransportPlayPause1->DrawPlaySymbol) << "the button shows the pause bars";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return messages.pro.size() > 1; }, 2000))
+        << messages.pro.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(QFile::rename(aside, film));
+    const double from = s.mPlayheadPositionInSeconds;
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.mIsPlaying && runsSettled(primary) && s.mPlayheadPositionInSeconds > from + 0.5; }, 30000))
+        << "the film did not play again (clock " << s.mPlayheadPositionInSeconds << ")";
+    EXPECT_FALSE(shownPicture(primary).isNull()) << "the film plays without a picture";
+    w->transport().TransportController(TransportControlPause);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
+// A track whose film has a picture no decoder here reads (DNxHR in a
+// QuickTime file, as ffmpeg writes it): the user is told once as it loads,
+// the file, the stream and its format named, the film's view notes that it
+// has no picture, and the track plays on its sound with the clock.
+TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPlays) {
+    constexpr double kSeconds = 4.0;
+    const QString film = makeWithFfmpeg(
+        media, QStringLiteral("dnxhr.mov"),
+        {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=4", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=4", "-c:v", "dnxhd", "-profile:v", "dnxhr_lb", "-pix_fmt", "yuv422p", "-c:a",
+         "pcm_s16le"});
+    ASSERT_MADE(film);
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled() && !messages.pro.isEmpty(); },
+                                30000))
+        << "the track did not load, or the user was not told";
+    const QString told = messages.pro.first();
+    for (const char* part : {"\"dnxhr.mov\"", "video stream", "fourcc AVdh", "without its picture"})
+        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " in " << told.toStdString();
+    const auto* view = qobject_cast<const PictureView*>(primary->view());
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->note().isEmpty());
+    w->transport().TransportController(TransportControlPlay);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && s.mPlayheadPositionInSeconds > 1.0; }, 30000))
+        << "the track did not play (clock " << s.mPlayheadPositionInSeconds << ")";
     w->transport().TransportController(TransportControlPause);
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
