@@ -11,8 +11,12 @@
 //
 // Run by hand, for example:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_track_memory 300 10
+// Given a folder as well, it only makes the films there and writes there
+// the project of the three tracks (tracks.vdlop), for the program itself:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_track_memory 0 0 /tmp/tracks
 #include "MainWindowBench.h"
 #include "core/database/ModuleDatabase.h"
+#include "core/global/ModuleGlobal.h"
 #include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
@@ -108,7 +112,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int changes = benchArgument(argc, argv, 1, 300, 1);
     const int every = benchArgument(argc, argv, 2, 10, 1);
-    QTemporaryDir media;
+    QTemporaryDir made;
+    const QString kept = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", argv[3]);
+        return 1;
+    }
+    const QDir media(kept.isEmpty() ? made.path() : kept);
     const QString length = QString::number(kSeconds);
     const char* sources[] = {"testsrc", "smptebars", "testsrc2"};
     QString films[3][3];
@@ -140,6 +150,12 @@ int main(int argc, char** argv) {
                            "TRACK_FILEPATH_TERTIARY = ?, TRACK_FILEPATH_TERTIARY_PROBE_DURATION = ?, "
                            "TRACK_IMAGE_TERTIARY = ? WHERE ID = ?"),
             {track + 1, films[track][1], kSeconds, waveform, films[track][2], kSeconds, waveform, ids[track]});
+    }
+    if (!kept.isEmpty()) {
+        ModuleGlobal::globalDbFile = media.filePath(QStringLiteral("tracks.vdlop"));
+        const bool written = ModuleDatabase::dbaBackupToFile(false);
+        std::printf("%s %s\n", written ? "wrote" : "could not write", qPrintable(ModuleGlobal::globalDbFile));
+        return written ? 0 : 1;
     }
     Window1* window = Window1::instance();
     window->show();
