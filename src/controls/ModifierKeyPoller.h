@@ -4,8 +4,8 @@
 #include <functional>
 
 // Polls one modifier key and reports its changes as KeyDown and KeyUp, also
-// when no key event reaches the window. The owner sets the period and starts
-// it (the main window: 100 ms, repeating).
+// when no key event reaches the window. The owner starts it with
+// startPolling() (the main window: every 100 ms).
 class ModifierKeyPoller : public QTimer {
     Q_OBJECT
 public:
@@ -17,6 +17,14 @@ public:
 
     // One poll: at most one event.
     void tick();
+
+    // Polls every intervalMs. Where the window system tells every change of
+    // the modifier keys as it happens (the X server's keyboard extension
+    // tells each client that asks, whatever window has the focus), the
+    // poller asks after each change instead and its timer stays off: a
+    // program standing still is not woken ten times a second to hear that
+    // nothing changed.
+    void startPolling(int intervalMs);
 
 signals:
     void KeyDown();

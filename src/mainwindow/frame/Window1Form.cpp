@@ -85,9 +85,8 @@ QSlider* slider(int minimum, int maximum, int value, int lineStep, int pageStep,
     return s;
 }
 
-void startPoller(QTimer* poller) {
-    poller->setInterval(100);
-    poller->start();
+void startPoller(ModifierKeyPoller* poller) {
+    poller->startPolling(100);
 }
 } // namespace
 
