@@ -51,6 +51,9 @@ public:
         Q_UNUSED(place);
         return true;
     }
+    // Stands at a place to start from it (see isReadyAt): as
+    // setPosition(), made so that the player can start there at once.
+    virtual void prepareToPlayAt(double seconds) { setPosition(seconds); }
 
     // The player runs on its window's clock (PlayerClock): whoever starts
     // the window's players starts the clock and has each player join it

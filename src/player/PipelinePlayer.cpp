@@ -140,6 +140,14 @@ double PipelinePlayer::position() const {
 }
 
 void PipelinePlayer::setPosition(double seconds) {
+    standAt(seconds, false);
+}
+
+void PipelinePlayer::prepareToPlayAt(double seconds) {
+    standAt(seconds, true);
+}
+
+void PipelinePlayer::standAt(double seconds, bool toStart) {
     if (mFile.isEmpty())
         return;
     if (!std::isfinite(seconds))
@@ -150,11 +158,12 @@ void PipelinePlayer::setPosition(double seconds) {
         const double end = mShared->duration();
         place = mShared->place = std::max(0.0, end > 0.0 ? std::min(seconds, end) : seconds);
         mShared->running = false;
+        mShared->readyToStart = false;
     }
     // Standing, the view shows the frame of the place and nothing on the way.
     if (mView && !mWantsPlay)
         mView->feed().holdPlace(place);
-    post([seconds](PlayerCore& core) { core.seek(seconds); });
+    post([seconds, toStart](PlayerCore& core) { core.seek(seconds, toStart); });
     emit changed();
 }
 
@@ -251,7 +260,8 @@ bool PipelinePlayer::isReadyAt(double place) const {
             return true;
         const double end = mShared->duration();
         const double at = end > 0.0 ? std::clamp(place, 0.0, end) : std::max(place, 0.0);
-        if (mShared->state != State::Paused || mShared->running || std::abs(mShared->place - at) > 0.0005)
+        if (mShared->state != State::Paused || mShared->running || !mShared->readyToStart ||
+            std::abs(mShared->place - at) > 0.0005)
             return false;
     }
     return isSettled();

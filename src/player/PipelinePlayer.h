@@ -54,6 +54,7 @@ public:
     double rate() const override { return mRate; }
     bool isSettled() const override;
     bool isReadyAt(double place) const override;
+    void prepareToPlayAt(double seconds) override;
     // The player is opening its file again after an error in its stream,
     // or has lately done so.
     bool isRecovering() const;
@@ -96,6 +97,7 @@ private:
     void coreRecovered();
     void coreCannotDecode(const QString& message, const QString& pictureNote);
     void post(std::function<void(PlayerCore&)> request);
+    void standAt(double seconds, bool toStart);
 
     const bool mShowsVideo;
     // The views go with the layout they are placed in, which may be torn

@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 // A seek or a step lands within this long even on a busy machine; the
@@ -126,9 +127,10 @@ void PlayerCore::close() {
     mShared->closed();
 }
 
-void PlayerCore::seek(double place) {
-    TRACE << "asked to stand at " << place;
+void PlayerCore::seek(double place, bool toStart) {
+    TRACE << "asked to stand at " << place << (toStart ? " to start there" : "");
     mWant.placeGiven = true;
+    mWant.placeToStart = toStart;
     mWant.place = std::max(0.0, place);
     // A place asked for takes the player off any time line it followed.
     mWant.line = nullptr;
@@ -241,7 +243,7 @@ void PlayerCore::advance() {
         } else if (mWant.placeGiven || rate != mRate) {
             const double place = mWant.placeGiven ? mWant.place : mLink.positionNow();
             mWant.placeGiven = false;
-            if (!stepTo(place, rate))
+            if (std::exchange(mWant.placeToStart, false) || !stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
             if (mUnplaced || mStepped)
@@ -347,9 +349,12 @@ bool PlayerCore::stepTo(double place, double rate) {
         return false;
     mPlace = place;
     mShared->stand(place);
-    // The picture shown holds the place already.
-    if (frames == 0)
+    // The picture shown holds the place already: a player paused on it
+    // (not stepped there) starts from it as from its seek.
+    if (frames == 0) {
+        mShared->markReady(!mStepped);
         return true;
+    }
     mPipeline->frames().holdPlace(toNs(place));
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
@@ -359,6 +364,7 @@ bool PlayerCore::stepTo(double place, double rate) {
         return false;
     }
     mStepped = true;
+    mShared->markReady(false);
     watchLanding();
     return true;
 }
@@ -429,6 +435,8 @@ bool PlayerCore::startPlaying() {
 
 void PlayerCore::pause() {
     TRACE << "pauses";
+    // Paused from playing, it stands off the place of its last seek.
+    mShared->markReady(false);
     mPipeline->pause();
     mPlace = mLink.positionNow();
     mShared->stand(mPlace);
@@ -469,6 +477,7 @@ void PlayerCore::landed() {
         mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
     mLandingTries = 0;
     setState(State::Paused);
+    mShared->markReady(!mStepped && !mUnplaced);
     mShared->markRecovered(mLink.clockNow());
     mFeed.seekLanded(mPlace);
     if (mTellRecovered) {
@@ -627,6 +636,7 @@ void PlayerCore::onEnd(quint32 seeksBefore) {
     // A stream that has ended neither steps nor plays on: only a seek
     // brings it back.
     mUnplaced = true;
+    mShared->markReady(false);
     mWant.play = false;
     mWant.line = nullptr;
     if (!mEndTold) {

@@ -38,7 +38,9 @@ public:
     // Requests, on the thread.
     void open(const QString& file);
     void close();
-    void seek(double place);
+    // `toStart`: the place is sought (never stepped to), so that the
+    // player can start from it at once.
+    void seek(double place, bool toStart = false);
     void play(bool play);
     void setRate(double rate);
     void setVolume(int volume);
@@ -56,6 +58,7 @@ private:
         double rate = 1.0;
         bool placeGiven = false;
         double place = 0.0;
+        bool placeToStart = false;
         // Plays under this time line (a clock's, or its own kept through a
         // recovery), its place being the line's plus offset.
         std::function<PlayerClock::Line()> line;

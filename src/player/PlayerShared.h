@@ -45,6 +45,9 @@ struct PlayerShared {
     // whether it still holds the player's place (the core looks every so
     // often); since when (clock ns) it has not (-1: it holds it).
     bool hasPicture = false;
+    // Paused on a place a seek found (not stepped to, nor stopped at
+    // after playing): it can start from there without seeking again.
+    bool readyToStart = false;
     qint64 playedStartNs = -1;
     bool pictureInStep = false;
     qint64 pictureOffSinceNs = -1;
@@ -139,6 +142,11 @@ struct PlayerShared {
         std::lock_guard lock(mutex);
         if (running)
             playedStartNs = startNs;
+    }
+    // Stands on a place it sought, from which it can start at once.
+    void markReady(bool ready) {
+        std::lock_guard lock(mutex);
+        readyToStart = ready;
     }
     void markRecovering() {
         std::lock_guard lock(mutex);

@@ -192,14 +192,16 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
             QStringList quit{QStringLiteral("ctrl+q")};
             if (c.before != Before::Nothing) {
                 // Pressed again while nothing plays: a press may come before
-                // the window takes keys.
+                // the window takes keys, or find the window not yet shown or
+                // made again as the track loads (the X server refuses the
+                // focus then), as a hand's would.
                 bool playing = false;
+                QString failed;
                 for (int press = 0; press < 5 && !playing; ++press) {
-                    const QString failed = keys(mainWindowOf(program), {QStringLiteral("space")});
-                    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
+                    failed = keys(mainWindowOf(program), {QStringLiteral("space")});
                     playing = moves(mainWindowOf(program), 5000);
                 }
-                ASSERT_TRUE(playing) << "nothing plays";
+                ASSERT_TRUE(playing) << "nothing plays; the last press: " << failed.toStdString();
                 if (c.before == Before::PlayThenSeek)
                     quit.prepend(QStringLiteral("Right"));
             }

@@ -189,8 +189,11 @@ constexpr int kMostStartWaitMs = 2500;
 // How often a waiting start looks at the primary player.
 constexpr int kStartWaitLookMs = 5;
 // A start after a wait runs the clock this much later than the primary
-// player is told, so that its pipeline is playing when its place comes.
-constexpr qint64 kStartAfterWaitNs = 40'000'000;
+// player is told, so that its pipeline is playing when its place comes,
+// also when a busy machine is slow to hand the start to the player's
+// thread (a start late by more than a frame or two shows as a picture
+// standing while the clock runs).
+constexpr qint64 kStartAfterWaitNs = 100'000'000;
 } // namespace
 
 void Window1Transport::startOnClock() {
@@ -218,7 +221,7 @@ void Window1Transport::startOnClock() {
         if (!playsSomething(player))
             continue;
         player->Stop();
-        player->setPosition(place + offset);
+        player->prepareToPlayAt(place + offset);
     }
     m_startPlace = place;
     m_startWaited.start();

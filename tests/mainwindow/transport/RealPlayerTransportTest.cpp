@@ -613,7 +613,7 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
         c.act();
         ASSERT_TRUE(s.mIsPlaying);
         const double from = s.mPlayheadPositionInSeconds;
-        // Once the clock has run a few frames from the new place, the
+        // Once the clock has run several frames from the new place, the
         // primary's picture has moved with it: read at the first turn of
         // the window's thread that sees the clock there (the view has then
         // taken the pictures handed to it), so that a window's thread held
@@ -623,7 +623,7 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
             [&] {
                 const double clock = w->transport().clockPosition();
                 lag = clock - primaryShows->load() / 1e6;
-                return clock > from + 0.2;
+                return clock > from + 0.3;
             },
             30000))
             << "the clock did not run";
