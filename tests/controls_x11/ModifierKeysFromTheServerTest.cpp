@@ -6,7 +6,6 @@
 #include "controls/ModifierKeyCommand.h"
 #include "controls/ModifierKeyShift.h"
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,10 +29,8 @@ protected:
         QProcess hand;
         hand.start(xdotool, arguments);
         ASSERT_TRUE(hand.waitForStarted(30000)) << "xdotool did not start";
-        const QDeadlineTimer done(60000);
-        while (hand.state() != QProcess::NotRunning && !done.hasExpired())
-            QTest::qWait(10);
-        ASSERT_EQ(hand.state(), QProcess::NotRunning) << "xdotool did not end";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hand.state() == QProcess::NotRunning; }, 60000))
+            << "xdotool did not end";
         ASSERT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().constData();
     }
 
