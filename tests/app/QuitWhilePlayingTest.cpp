@@ -6,6 +6,7 @@
 // when one had not ended). The times printed are from the key to the end.
 // VARDELOS_QUIT_ROUNDS sets the rounds of each case (default 2).
 #include "AppFixture.h"
+#include "ChildProgramHome.h"
 #include "XWindows.h"
 
 #include "core/database/ModuleDatabase.h"
@@ -49,18 +50,7 @@ protected:
             GTEST_SKIP() << "needs xdotool";
         ASSERT_TRUE(x.isOpen());
         ASSERT_TRUE(env.isValid());
-        const QDir root(env.path());
-        userHome = root.filePath(QStringLiteral("home"));
-        const QString runtime = root.filePath(QStringLiteral("run"));
-        for (const QString& folder : {userHome, runtime})
-            ASSERT_TRUE(QDir().mkpath(folder));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("HOME"), userHome);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        ASSERT_TRUE(child.make(env.path()));
         const char* rounds = std::getenv("VARDELOS_QUIT_ROUNDS");
         if (rounds && std::atoi(rounds) > 0)
             roundsEach = std::atoi(rounds);
@@ -80,7 +70,7 @@ protected:
     QString projectOf(const QString& film, const QString& name) {
         const double duration = Track::GetDuration(film);
         EXPECT_GT(duration, 0.0);
-        const QString project = QDir(userHome).filePath(name);
+        const QString project = QDir(child.home).filePath(name);
         DatabaseRow track;
         track.setTextColumn(QStringLiteral("TRACK_NAME"), QStringLiteral("Film"));
         track.setIntegerColumn(QStringLiteral("SORTING_NUMBER"), 1);
@@ -98,7 +88,7 @@ protected:
     QProcess& startProgram(const QString& project) {
         processes.push_back(std::make_unique<QProcess>());
         QProcess& process = *processes.back();
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(child.environment);
         process.setChildProcessModifier([] { ::setsid(); });
         process.start(QStringLiteral(VARDELOS_PROGRAM), {project});
         EXPECT_TRUE(process.waitForStarted(kWaitMs));
@@ -155,8 +145,7 @@ protected:
     XWindows x;
     QString xdotool;
     QTemporaryDir env;
-    QString userHome;
-    QProcessEnvironment environment;
+    ChildProgramHome child;
     std::vector<std::unique_ptr<QProcess>> processes;
     int roundsEach = 2;
 };
