@@ -160,6 +160,7 @@ void PipelinePlayer::standAt(double seconds, bool toStart) {
         mShared->running = false;
         mShared->readyToStart = false;
     }
+    mLine = nullptr;
     // Standing, the view shows the frame of the place and nothing on the way.
     if (mView && !mWantsPlay)
         mView->feed().holdPlace(place);
@@ -182,17 +183,34 @@ void PipelinePlayer::Stop() {
         return;
     mWantsPlay = false;
     double place;
+    bool offItsLine = false;
     {
         std::lock_guard lock(mShared->mutex);
         const qint64 now = mShared->clock ? static_cast<qint64>(gst_clock_get_time(mShared->clock)) : 0;
-        place = mShared->place = mShared->positionAt(now);
+        place = mShared->positionAt(now);
+        // Stopped on its way to a time line it was not in step with yet
+        // (seeking ahead of it, or standing where the line has yet to
+        // come), it stands where the line stands, as the players in step
+        // with it do: never on the place it sought ahead.
+        if (mLine && !(mShared->running && now >= mShared->anchorNs)) {
+            const double end = mShared->duration();
+            const double onLine = std::max(0.0, mLine().placeAt(now) + mLineOffset);
+            place = end > 0.0 ? std::min(onLine, end) : onLine;
+            offItsLine = true;
+        }
+        mShared->place = place;
         mShared->running = false;
+        if (offItsLine)
+            mShared->readyToStart = false;
     }
+    mLine = nullptr;
     // The frame the pause brings (the one after the last shown) is never
     // seen.
     if (mView)
         mView->feed().holdPlace(place);
     post([](PlayerCore& core) { core.play(false); });
+    if (offItsLine)
+        post([place](PlayerCore& core) { core.seek(place); });
     emit changed();
 }
 
@@ -201,6 +219,8 @@ void PipelinePlayer::playOnClock(PlayerClock& clock, double offset) {
         return;
     mWantsPlay = true;
     mRate = clock.rate();
+    mLine = clock.lineSource();
+    mLineOffset = offset;
     if (mView)
         mView->feed().followAll();
     // The core holds what it follows by itself: the clock may go first.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "player/MoviePlayer.h"
+#include "player/PlayerClock.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class PictureView;
@@ -108,6 +110,10 @@ private:
     std::unique_ptr<PlayerCore> mCore;
     QString mFile;
     bool mWantsPlay = false;
+    // The time line the player was last asked to follow, and its offset;
+    // empty once it stands.
+    std::function<PlayerClock::Line()> mLine;
+    double mLineOffset = 0.0;
     int mVolume = 255;
     double mRate = 1.0;
 };

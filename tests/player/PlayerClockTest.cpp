@@ -118,6 +118,48 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
     EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, clock.now() - 1.8, 0.15);
 }
 
+// A stop that comes while a player is not yet in step with its clock
+// leaves it on the clock's place, as the players already in step stand: a
+// player far from the clock's place seeks ahead of it (to be ready when the
+// clock gets there), and one standing a little ahead waits for the clock to
+// come; neither stays where it went ahead. Judged by the picture.
+TEST(PlayerClock, AStopBeforeAPlayerIsInStepStandsOnTheClocksPlace) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "854x480");
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, film));
+    struct Case {
+        const char* name;
+        double standsAt;
+        double clockFrom;
+    };
+    for (const Case c : {Case{"far behind the clock: seeks ahead", 0.0, 6.0},
+                         Case{"a little ahead of the clock: waits", 2.4, 2.0},
+                         Case{"far ahead of the clock: seeks back ahead", 9.0, 3.0},
+                         Case{"a little ahead, near the end: waits", 10.9, 10.5}}) {
+        SCOPED_TRACE(c.name);
+        player.setPosition(c.standsAt);
+        ASSERT_TRUE(waitPausedSettled(player));
+        PlayerClock clock;
+        clock.start(c.clockFrom);
+        player.playOnClock(clock, 0.0);
+        // On its way: the stop comes as soon as it has set out, or once it
+        // waits for the clock to come.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() != PipelinePlayer::State::Paused; }, 5000));
+        clock.stop();
+        player.Stop();
+        const double stopped = clock.now();
+        ASSERT_TRUE(waitPausedSettled(player));
+        const qint64 expected = static_cast<qint64>(std::floor(stopped * 25.0 + 1e-6));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, 5000))
+            << "the picture shows frame " << numberOfPicture(player.pictureView()->picture())
+            << ", the clock stopped at frame " << expected;
+        EXPECT_NEAR(player.position(), stopped, 0.001);
+    }
+}
+
 // Quick play, pause and seek cycles of three players on one clock never
 // hold the GUI thread: a ping from another thread is answered in time all
 // through them. The long soak, beside busy loops, is the benchmark
