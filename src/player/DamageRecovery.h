@@ -22,8 +22,9 @@ class LineStarts;
 // sound stream chosen, opens the file anew where it stands; and when the
 // tries come to nothing (the damage runs to the end, the file is gone, the
 // errors are too many), the player gives up and says so. It keeps what it
-// has met in a DamageWatch and acts on its player through Player alone. On
-// the player's thread only.
+// has met in a DamageWatch, changes what the player is asked to be and
+// what it shares with its GUI side, and acts on the player's own state and
+// pipeline through Player alone. On the player's thread only.
 class DamageRecovery {
 public:
     using State = PipelinePlayer::State;
