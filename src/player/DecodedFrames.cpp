@@ -4,7 +4,6 @@
 
 #include <gst/gst.h>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 // Enough frames for a few seconds of any film; the oldest go first.
@@ -26,17 +25,9 @@ void dropPadState(gpointer data) {
 }
 } // namespace
 
-void DecodedFrames::watch(GstElement* pipeline) {
-    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&DecodedFrames::onElementAdded), this);
-}
-
-void DecodedFrames::onElementAdded(GstElement*, GstElement*, GstElement* element, void* self) {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-    if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
-        return;
-    if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
-        static_cast<DecodedFrames*>(self)->watchPad(pad);
+void DecodedFrames::watchDecoder(GstElement* decoder) {
+    if (GstPad* pad = gst_element_get_static_pad(decoder, "sink")) {
+        watchPad(pad);
         gst_object_unref(pad);
     }
 }
@@ -82,12 +73,6 @@ void DecodedFrames::watchPad(GstPad* pad) {
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
                       probe, state, dropPadState);
-}
-
-qint64 DecodedFrames::atOrBefore(qint64 ns) const {
-    std::lock_guard lock(mMutex);
-    auto it = mStarts.upper_bound(ns);
-    return it == mStarts.begin() ? -1 : *std::prev(it);
 }
 
 qint64 DecodedFrames::after(qint64 ns) const {

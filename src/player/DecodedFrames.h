@@ -22,11 +22,10 @@ public:
     // Times are the film's (see FilmTime), which outlives this.
     explicit DecodedFrames(const FilmTime& time) : mTime(time) {}
 
-    // Watches the video decoders the pipeline plugs from now on.
-    void watch(GstElement* pipeline);
+    // Watches the frames given to a video decoder of the pipeline, from
+    // now on (the pipeline finds its decoders, see PlayerPipeline).
+    void watchDecoder(GstElement* decoder);
 
-    // The start of the latest frame given at or before ns; -1 for none.
-    qint64 atOrBefore(qint64 ns) const;
     // The start of the first frame given after ns; -1 for none yet.
     qint64 after(qint64 ns) const;
 
@@ -53,7 +52,6 @@ public:
     qint64 held() const;
 
 private:
-    static void onElementAdded(GstElement* bin, GstElement* sub, GstElement* element, void* self);
     void watchPad(GstPad* pad);
 
     const FilmTime& mTime;

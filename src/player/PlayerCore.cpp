@@ -4,7 +4,6 @@
 #include "player/PlayerLog.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
-#include "player/StartTiming.h"
 
 #include <QFileInfo>
 #include <QtDebug>
@@ -109,10 +108,10 @@ void PlayerCore::open(const QString& file) {
     mFile = file;
     TRACE << "open";
     mUndecodableTold.clear();
-    mWant.placeGiven = false;
+    mWant.forgetPlace();
     mLoadedOnce = false;
-    mDamage.reset();
-    mAudioReloads = 0;
+    mRecovery.reset();
+    mAudio.opened();
     mLandingTries = 0;
     mPlace = mSegmentPlace = 0.0;
     mShared->opening();
@@ -123,33 +122,23 @@ void PlayerCore::close() {
     TRACE << "close";
     teardown();
     mFile.clear();
-    mWant = Wanted{};
+    mWant = WantedState{};
     mShared->closed();
 }
 
 void PlayerCore::seek(double place, bool toStart) {
     TRACE << "asked to stand at " << place << (toStart ? " to start there" : "");
-    mWant.placeGiven = true;
-    mWant.placeToStart = toStart;
-    mWant.place = std::max(0.0, place);
-    // A place asked for takes the player off any time line it followed.
-    mWant.line = nullptr;
+    mWant.askPlace(place, toStart);
 }
 
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
-    const bool wanted = mWant.play;
-    mWant.play = play;
-    if (play && !wanted)
-        reopenIfChanged();
-    if (!play && mWant.line) {
-        mWant.line = nullptr;
-    }
+    if (mWant.askPlay(play))
+        mRecovery.reopenIfChanged();
 }
 
 void PlayerCore::setRate(double rate) {
-    if (rate > 0.0)
-        mWant.rate = rate;
+    mWant.askRate(rate);
 }
 
 void PlayerCore::setVolume(int volume) {
@@ -159,11 +148,7 @@ void PlayerCore::setVolume(int volume) {
 }
 
 void PlayerCore::setAudioStream(int audioTrack) {
-    if (audioTrack == mAudioTrack)
-        return;
-    mAudioTrack = audioTrack;
-    mAudioReloads = 0;
-    if (!mPipeline)
+    if (!mAudio.choose(audioTrack) || !mPipeline)
         return;
     // While the file loads, the streams still to appear take it (should
     // they all be there already, the load ends by loading again, see
@@ -171,30 +156,18 @@ void PlayerCore::setAudioStream(int audioTrack) {
     // where the player stands, the stream taken before it prerolls.
     if (mState == State::Loading)
         mPipeline->chooseAudioStream(audioTrack);
-    else if (missesChosenAudio())
-        reopen();
-}
-
-// The pipeline, loaded, plays another audio stream than the one chosen.
-bool PlayerCore::missesChosenAudio() const {
-    return mAudioTrack >= 0 && mAudioTrack < mPipeline->audioStreams() &&
-           mAudioTrack != mPipeline->currentAudioStream();
+    else if (mAudio.missedBy(mPipeline->audioStreams(), mPipeline->currentAudioStream()))
+        mRecovery.reopen();
 }
 
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
     TRACE << "asked to play on a clock at offset " << offset;
-    const bool wanted = mWant.play;
-    mWant.play = true;
-    mWant.line = std::move(line);
-    mWant.offset = offset;
-    mWant.lineChanged = true;
-    mLateStarts = 0;
-    mSoughtForLine = false;
-    mWant.placeGiven = false;
+    const bool startsToPlay = mWant.askLine(std::move(line), offset);
+    mStarts.reset();
     if (mLink.useClock(clock) && mPipeline)
         mPipeline->useClock(mLink.clock());
-    if (!wanted)
-        reopenIfChanged();
+    if (startsToPlay)
+        mRecovery.reopenIfChanged();
 }
 
 void PlayerCore::fitTo(QSize size) {
@@ -207,12 +180,9 @@ void PlayerCore::fitTo(QSize size) {
     // A paused player shows its picture at the new size at once: its frame
     // is made again. So does one whose seek is landing: its frame may have
     // been made at the old size, which the view no longer takes.
-    if ((mState == State::Paused || (mState == State::Seeking && !mWant.play)) && !mWant.placeGiven) {
-        mWant.placeGiven = true;
-        mWant.place = mPlace;
-        // Made again by a seek, not taken as shown already.
+    // (Made again by a seek, not taken as shown already.)
+    if ((mState == State::Paused || (mState == State::Seeking && !mWant.play)) && mWant.askPlaceUnlessGiven(mPlace))
         mUnplaced = true;
-    }
 }
 
 // --- Moving towards what is asked ---------------------------------------
@@ -221,29 +191,28 @@ void PlayerCore::fitTo(QSize size) {
 void PlayerCore::advance() {
     // Played again after it gave up on a file that had played: the file
     // is opened anew, at the place asked for meanwhile.
-    if (mState == State::Failed && mDamage.hasGivenUp() && mWant.play) {
-        mDamage.reset();
+    if (mState == State::Failed && mRecovery.hasGivenUp() && mWant.play) {
+        mRecovery.reset();
         if (mWant.placeGiven)
             mPlace = mWant.place;
         build();
     }
     if (mState == State::Paused || mState == State::Playing) {
-        PlayerClock::Line line;
-        if (mWant.line)
-            line = mWant.line();
+        const PlayerClock::Line line = mWant.lineNow();
         const double rate = mWant.line && line.running ? line.rate : mWant.rate;
-        if (mWant.line && mWant.play && line.running && (mWant.lineChanged || mState == State::Paused)) {
-            mWant.lineChanged = false;
+        if (mWant.playsOnLine() && line.running && (mWant.lineChanged || mState == State::Paused)) {
+            mWant.takeLine();
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
             if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying())) {
-                seekTo(line.placeAt(mLink.clockNow() + toNs(mShared->leadSec)) + mWant.offset, rate, mShared->recovering);
-                mSoughtForLine = true;
+                seekTo(line.placeAt(mLink.clockNow() + toNs(mShared->lockedLead())) + mWant.offset, rate,
+                       mShared->lockedRecovering());
+                mStarts.sought();
             }
         } else if (mWant.placeGiven || rate != mRate) {
-            const double place = mWant.placeGiven ? mWant.place : mLink.positionNow();
-            mWant.placeGiven = false;
-            if (std::exchange(mWant.placeToStart, false) || !stepTo(place, rate))
+            const WantedState::PlaceTaken asked = mWant.takePlace();
+            const double place = asked.given ? asked.place : mLink.positionNow();
+            if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
             if (mUnplaced || mStepped)
@@ -257,13 +226,13 @@ void PlayerCore::advance() {
         }
     }
     const bool settled = (mState == State::Paused || mState == State::Playing) && !mWant.placeGiven &&
-                         (mState == State::Playing) == (mWant.play && (!mWant.line || mWant.line().running));
+                         (mState == State::Playing) == mWant.runs();
     std::lock_guard lock(mShared->mutex);
     mShared->busy = !settled && mState != State::Failed && mState != State::Idle;
 }
 
 void PlayerCore::build() {
-    mOpened = FileIdentity::of(mFile);
+    mRecovery.opening();
     mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
@@ -271,7 +240,7 @@ void PlayerCore::build() {
     }
     mPipeline->setVolume(mVolume);
     mPipeline->fitTo(mViewSize);
-    mPipeline->chooseAudioStream(mAudioTrack);
+    mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
     mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64) { shared->played(startNs); });
     // A file opened anew stands at its start until it is placed: that
@@ -293,7 +262,7 @@ void PlayerCore::build() {
 }
 
 void PlayerCore::teardown() {
-    mDamage.retry().cancel();
+    mRecovery.cancel();
     mLoadDeadline.disarm();
     mLength.forget();
     mPipeline.reset();
@@ -398,14 +367,10 @@ bool PlayerCore::startPlaying() {
         const PlayerClock::Line line = mWant.line();
         at = line.timeOf(mPlace - mWant.offset);
         const bool waitsForItsStart = mPlace <= 0.0 && line.placeAt(now) + mWant.offset < 0.0;
-        const auto move = StartTiming::onLine(now, at, toNs(mShared->leadSec), mLateStarts, waitsForItsStart);
-        // Only a seek made for the line and landed too late counts: the
-        // place a player stood on before it joined is no try at all.
-        if (move == StartTiming::OnLine::TooLate && mSoughtForLine) {
-            ++mLateStarts;
+        const auto start = mStarts.decide(now, at, toNs(mShared->lockedLead()), waitsForItsStart);
+        if (start.missedLead)
             mShared->missedLead((now - mSeekStartedNs) * 1e-9);
-        }
-        if (move != StartTiming::OnLine::Start) {
+        if (start.move != StartTiming::OnLine::Start) {
             TRACE << "does not start at " << mPlace << ": its time is " << (at - now) * 1e-6 << " ms from now";
             return false;
         }
@@ -499,22 +464,18 @@ void PlayerCore::watchLanding() {
         qWarning("The player's %s to %.3f s in \"%s\" did not land within %d ms", mStepped ? "step" : "seek", mPlace,
                  qUtf8Printable(mFile), withinMs);
         if (mLandingTries >= 2) {
-            giveUp(QStringLiteral("The file \"%1\" cannot be played on: it did not come to %2 s")
-                       .arg(QFileInfo(mFile).fileName())
-                       .arg(mPlace, 0, 'f', 1));
+            mRecovery.giveUp(QStringLiteral("The file \"%1\" cannot be played on: it did not come to %2 s")
+                                 .arg(QFileInfo(mFile).fileName())
+                                 .arg(mPlace, 0, 'f', 1));
             return;
         }
         if (mLandingTries++ == 0) {
             setState(State::Paused);
             mUnplaced = true;
-            if (mWant.line && mWant.play) {
-                mWant.lineChanged = true;
-            } else if (!mWant.placeGiven) {
-                mWant.placeGiven = true;
-                mWant.place = mPlace;
-            }
+            if (!mWant.rejoinLine())
+                mWant.askPlaceUnlessGiven(mPlace);
         } else {
-            reopen();
+            mRecovery.reopen();
         }
         advance();
     });
@@ -562,7 +523,7 @@ void PlayerCore::watchPicture() {
         qWarning("The player's picture of \"%s\" stood behind its place for %lld ms: it is brought back to %.3f s",
                  qUtf8Printable(mFile), static_cast<long long>((now - offSince) / 1'000'000), mLink.positionNow());
         mBroughtBackNs = now;
-        keepLine();
+        mRecovery.keepLine();
         advance();
     });
 }
@@ -572,7 +533,7 @@ void PlayerCore::onLoaded() {
     // The stream was chosen while the file loaded, after its streams had
     // appeared: the file loads again, the choice taken from the start (a
     // few times at most, should the pipeline not take it).
-    if (missesChosenAudio() && mAudioReloads++ < 2) {
+    if (mAudio.reloadFor(mPipeline->audioStreams(), mPipeline->currentAudioStream())) {
         mPipeline.reset();
         build();
         return;
@@ -588,18 +549,15 @@ void PlayerCore::onLoaded() {
         mLength.scanIfUnknown(mFile, mOwnThread->context(),
                               [this] { mLink.notify(&PipelinePlayer::coreChanged); });
     mLoadedOnce = true;
-    mDamage.loaded();
+    const bool reopened = mRecovery.loaded();
     setState(State::Paused);
     // The first stand is always a seek of its own: it puts the first
     // picture on the frame of the place.
-    if (!mWant.placeGiven && !(mWant.line && mWant.play)) {
-        mWant.placeGiven = true;
-        mWant.place = recovering ? mPlace : 0.0;
-    }
-    if (recovering && mWant.line && mWant.play)
-        mWant.lineChanged = true;
-    mTellRecovered = recovering && !mReopening;
-    mReopening = false;
+    if (!mWant.playsOnLine())
+        mWant.askPlaceUnlessGiven(recovering ? mPlace : 0.0);
+    if (recovering)
+        mWant.rejoinLine();
+    mTellRecovered = recovering && !reopened;
     mLink.notify(&PipelinePlayer::coreChanged);
 }
 
@@ -617,28 +575,16 @@ void PlayerCore::onEnd(quint32 seeksBefore) {
         TRACE << "the end posted after " << seeksBefore << " seeks is of a run before the last seek";
         return;
     }
-    if (DamageWatch::endsEarly(at, known)) {
-        qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
-                 qUtf8Printable(mFile), at, known);
-        playOnPastDamage(false);
+    // An end long before the film's is of damage, which it plays on past
+    // (or gives up at, when it runs to the end).
+    if (mRecovery.onEnd(at, known))
         return;
-    }
-    // Its tries past the damage met it again up to the film's end: nothing
-    // after the damage could be played.
-    if (mDamage.inDamage(g_get_monotonic_time())) {
-        giveUp(QStringLiteral("The file \"%1\" cannot be played on: it broke at %2 s, and nothing after that "
-                              "could be read up to its end")
-                   .arg(QFileInfo(mFile).fileName())
-                   .arg(mDamage.damageFrom(), 0, 'f', 1));
-        return;
-    }
     pause();
     // A stream that has ended neither steps nor plays on: only a seek
     // brings it back.
     mUnplaced = true;
     mShared->markReady(false);
-    mWant.play = false;
-    mWant.line = nullptr;
+    mWant.stop();
     if (!mEndTold) {
         mEndTold = true;
         mLink.notify(&PipelinePlayer::coreReachedEnd);
@@ -651,28 +597,7 @@ void PlayerCore::onError(const QString& message) {
         fail(QStringLiteral("The file \"%1\" cannot be played: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
-    // The file opened anew does not load again: it is gone, cannot be read,
-    // or another that cannot be played stands in its place. After a few
-    // tries the player says so as for a file that never loaded.
-    if (mState == State::Loading && mDamage.loadFailed()) {
-        const QFileInfo info(mFile);
-        const QString why = !info.exists()       ? QStringLiteral("it is not there any more.")
-                            : !info.isReadable() ? QStringLiteral("it cannot be read.")
-                                                 : message;
-        giveUp(QStringLiteral("The file \"%1\" cannot be played: %2").arg(info.fileName(), why));
-        return;
-    }
-    // Playing, or on its way to play on a time line (as after damage).
-    if (mWant.play && (mState == State::Playing || mWant.line)) {
-        playOnPastDamage(true);
-        return;
-    }
-    mDamage.errorAt(mLink.clockNow());
-    if (mDamage.tooManyErrors()) {
-        giveUp(QStringLiteral("The file \"%1\" cannot be played on: %2").arg(QFileInfo(mFile).fileName(), message));
-        return;
-    }
-    recover();
+    mRecovery.onError(message);
 }
 
 // A stream of the file has no decoder here: the pipeline plays the file
@@ -702,99 +627,12 @@ void PlayerCore::onUndecodable(bool video, const QString& format) {
     });
 }
 
-// The stream of a playing player stopped at damage (an error, or an end
-// long before the film's): its time line runs on, and the player tries
-// again at the line's place (ahead by its lead) until it gets past the
-// damage: at once the first time, then a few times a second, each try a
-// seek (after an end) or the file opened anew (after an error). It gives
-// up only where its tries meet the damage up to the film's end.
-void PlayerCore::playOnPastDamage(bool broken) {
-    mDamage.broke(mLink.positionNow(), g_get_monotonic_time());
-    mShared->markRecovering();
-    keepLine();
-    mLateStarts = 0;
-    mSoughtForLine = false;
-    // Its stream has ended: it plays again only after a seek.
-    mUnplaced = true;
-    // The last picture of a pipeline torn down stands a moment, then the
-    // view goes black until the file opened anew has pictures of the
-    // clock's place (the pictures handed over are counted once the
-    // pipeline has gone: none of its own comes after). A stream that only
-    // ended early keeps its last picture, the edge of a gap in the film,
-    // until the pictures past it come.
-    if (broken) {
-        mPipeline.reset();
-        mTellRecovered = true;
-        mOwnThread->postLater(DamageWatch::stalePictureMs(mShared->runningRate()),
-                              [feed = mFeed, presented = mFeed.presented()] { feed.blankUnless(presented); });
-    }
-    setState(broken ? State::Loading : State::Seeking);
-    mDamage.retry().schedule(*mOwnThread, mLink.clockNow(), [this, broken] {
-        if (broken) {
-            build();
-        } else {
-            // Ready to seek from where the stream ended.
-            setState(State::Paused);
-            advance();
-        }
-    });
-}
-
-// Opens the file anew where the paused player was after an error, a little
-// further on each time the same place fails again.
-void PlayerCore::recover() {
-    mShared->markRecovering();
-    rebuild(mDamage.pausedFurther());
-}
-
-// Plays on the time line it follows, joined anew; its own as it ran when
-// it followed none.
-void PlayerCore::keepLine() {
-    if (!mWant.line) {
-        std::lock_guard lock(mShared->mutex);
-        const PlayerClock::Line own{mShared->anchorPlace, mShared->rate, mShared->anchorNs, true};
-        mWant.line = [own] { return own; };
-        mWant.offset = 0.0;
-    }
-    mWant.lineChanged = true;
-}
-
-// Opens the file anew where the player stands, as it is (for another sound
-// stream), with no error.
-void PlayerCore::reopen() {
-    mReopening = true;
-    rebuild(0.0);
-}
-
-// A standing player whose file was replaced, written again or cut short
-// since its pipeline opened it would play on what it opened (or break on
-// what it reads now): before it plays, it opens the file anew where it
-// stands. Should that fail, the player says so.
-void PlayerCore::reopenIfChanged() {
-    if (mPipeline && mState == State::Paused && FileIdentity::of(mFile) != mOpened) {
-        qWarning("The file \"%s\" changed since the player opened it: it is opened anew", qUtf8Printable(mFile));
-        reopen();
-    }
-}
-
-void PlayerCore::rebuild(double pausedFurther) {
-    if (mState == State::Playing && mWant.play)
-        keepLine();
-    else
-        mPlace = std::max(mPlace, mLink.positionNow()) + pausedFurther;
+void PlayerCore::dropPipeline() {
     mPipeline.reset();
-    build();
 }
 
-// Gives up on a file that played: it stands where it got to, with no
-// picture, and opens the file anew when it is played again.
-void PlayerCore::giveUp(const QString& message) {
-    mShared->stand(mLink.positionNow());
-    mWant.play = false;
-    mWant.line = nullptr;
-    mFeed.blank();
-    fail(message);
-    mDamage.gaveUp();
+void PlayerCore::moveOn(double further) {
+    mPlace = std::max(mPlace, mLink.positionNow()) + further;
 }
 
 void PlayerCore::fail(const QString& message) {

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "player/AudioChoice.h"
 #include "player/BusReader.h"
 #include "player/CoreLink.h"
-#include "player/DamageWatch.h"
+#include "player/DamageRecovery.h"
 #include "player/Deadline.h"
-#include "player/FileIdentity.h"
 #include "player/FileLength.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerShared.h"
+#include "player/StartTiming.h"
+#include "player/WantedState.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,15 +24,18 @@ class PlayerPipeline;
 class PlayerThread;
 
 // The side of a player that lives on its thread: it owns the pipeline,
-// keeps the player's one state, changed in setState() alone, and the one
-// request that waits while a seek is under way (the latest place,
-// play/pause, rate, clock), which goes out when the seek lands.
-class PlayerCore {
+// keeps the player's one state, changed in setState() alone, and moves it
+// towards the one request that waits while a seek is under way (the latest
+// place, play/pause, rate, clock, merged in WantedState), which goes out
+// when the seek lands. How it gets past damage is DamageRecovery's, when it
+// starts on a time line StartTiming's, and the sound stream it plays
+// AudioChoice's.
+class PlayerCore : private DamageRecovery::Player {
 public:
     PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<PlayerShared> shared);
     // Tears the pipeline down on the thread and ends it, without waiting.
     static void retire(std::unique_ptr<PlayerCore> core);
-    ~PlayerCore();
+    ~PlayerCore() override;
 
     // Runs a request on the thread, then moves on towards what is asked.
     void post(std::function<void(PlayerCore&)> request);
@@ -52,23 +57,19 @@ public:
 
 private:
     using State = PipelinePlayer::State;
-    // What the player is asked to be.
-    struct Wanted {
-        bool play = false;
-        double rate = 1.0;
-        bool placeGiven = false;
-        double place = 0.0;
-        bool placeToStart = false;
-        // Plays under this time line (a clock's, or its own kept through a
-        // recovery), its place being the line's plus offset.
-        std::function<PlayerClock::Line()> line;
-        double offset = 0.0;
-        bool lineChanged = false;
-    };
 
-    void setState(State state);
-    void advance();
-    void build();
+    // DamageRecovery::Player
+    State state() const override { return mState; }
+    void setState(State state) override;
+    bool hasPipeline() const override { return mPipeline != nullptr; }
+    void dropPipeline() override;
+    void build() override;
+    void advance() override;
+    void unplace() override { mUnplaced = true; }
+    void moveOn(double further) override;
+    void tellRecoveredOnLanding() override { mTellRecovered = true; }
+    void fail(const QString& message) override;
+
     void teardown();
     void seekTo(double place, double rate, bool keepRunning = false);
     void seekTo(double place, double from, double rate, bool keepRunning);
@@ -84,15 +85,6 @@ private:
     void onEnd(quint32 seeksBefore);
     void onError(const QString& message);
     void onUndecodable(bool video, const QString& format);
-    void recover();
-    void playOnPastDamage(bool broken);
-    void keepLine();
-    void reopen();
-    void reopenIfChanged();
-    bool missesChosenAudio() const;
-    void rebuild(double pausedFurther);
-    void fail(const QString& message);
-    void giveUp(const QString& message);
 
     const bool mShowsVideo;
     PictureView::Feed mFeed;
@@ -107,15 +99,11 @@ private:
 
     State mState = State::Idle;
     QString mFile;
-    // The file as it stood when the pipeline opened it.
-    FileIdentity mOpened;
     // What has been told of the file's streams that cannot be decoded.
     QStringList mUndecodableTold;
-    Wanted mWant;
+    WantedState mWant;
     int mVolume = 255;
-    int mAudioTrack = -1;
-    // Loads made again for the audio stream chosen while the file loaded.
-    int mAudioReloads = 0;
+    AudioChoice mAudio;
     QSize mViewSize;
     // Where the pipeline stands paused; the film's time at its running
     // time 0 (the place of the last flushing seek), and its rate.
@@ -130,15 +118,11 @@ private:
     // Stepped on since the last seek: the pipeline stands off its
     // segment's time, so it seeks before it plays.
     bool mStepped = false;
-    int mLateStarts = 0;
-    // The place stood on was sought for the time line joined.
-    bool mSoughtForLine = false;
+    StartTiming::LineStarts mStarts;
     bool mLoadedOnce = false;
     bool mEndTold = false;
     bool mTellRecovered = false;
-    bool mReopening = false;
-    // The damage met and the errors in a row, and the tries past them.
-    DamageWatch mDamage;
+    DamageRecovery mRecovery{*this, mFile, mWant, mStarts, *mShared, mLink, mFeed, *mOwnThread};
     // A seek or step that has not landed in a long while is made again;
     // the tries made again for the place stood on.
     Deadline mLanding;

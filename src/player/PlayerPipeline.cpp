@@ -167,11 +167,15 @@ struct LateFrames {
     }
 };
 
-void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer) {
+// The one watch of the video decoders the pipeline plugs: each decoder's
+// frames are counted (see DecodedFrames) and the lateness told to it is
+// softened (see LateFrames).
+void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer frames) {
     GstElementFactory* factory = gst_element_get_factory(element);
     const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
         return;
+    static_cast<DecodedFrames*>(frames)->watchDecoder(element);
     if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &LateFrames::onEvent, nullptr, nullptr);
         gst_object_unref(pad);
@@ -315,8 +319,7 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             gst_object_unref(sink);
             fitTo(feed.size());
             g_object_set(mPlaybin, "video-sink", video, nullptr);
-            mFrames->watch(mPlaybin);
-            g_signal_connect(mPlaybin, "deep-element-added", G_CALLBACK(watchVideoDecoder), nullptr);
+            g_signal_connect(mPlaybin, "deep-element-added", G_CALLBACK(watchVideoDecoder), mFrames.get());
         }
     }
     g_object_set(mPlaybin, "uri", uri.constData(), "flags", flags, "audio-sink", makeAudioSink(), nullptr);

@@ -109,6 +109,14 @@ struct PlayerShared {
             pipelineDuration = seconds;
         loaded = loaded || nowLoaded;
     }
+    double lockedLead() {
+        std::lock_guard lock(mutex);
+        return leadSec;
+    }
+    bool lockedRecovering() {
+        std::lock_guard lock(mutex);
+        return recovering;
+    }
     double lockedDuration() {
         std::lock_guard lock(mutex);
         return duration();

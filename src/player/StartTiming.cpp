@@ -13,6 +13,14 @@ OnLine onLine(qint64 nowNs, qint64 atNs, qint64 leadNs, int lateStarts, bool wai
     return OnLine::Start;
 }
 
+LineStarts::Decision LineStarts::decide(qint64 nowNs, qint64 atNs, qint64 leadNs, bool waitsForItsStart) {
+    const OnLine move = onLine(nowNs, atNs, leadNs, mLateStarts, waitsForItsStart);
+    const bool missed = move == OnLine::TooLate && mSoughtForLine;
+    if (missed)
+        ++mLateStarts;
+    return {move, missed};
+}
+
 qint64 baseTime(qint64 atNs, double place, double segmentPlace, double rate, qint64 latencyNs) {
     const qint64 intoSegmentNs = std::llround((place - segmentPlace) / rate * 1e9);
     return std::max<qint64>(0, atNs - latencyNs - intoSegmentNs);

@@ -43,4 +43,32 @@ OnLine onLine(qint64 nowNs, qint64 atNs, qint64 leadNs, int lateStarts, bool wai
 // that lags by `latencyNs`; never before the clock's start.
 qint64 baseTime(qint64 atNs, double place, double segmentPlace, double rate, qint64 latencyNs);
 
+// A player's starts on the time line it joined. Only a seek made for the
+// line that landed too late to start counts as a late start (the place a
+// player stood on before it joined is no try at all), so that after a few
+// in a row it starts late rather than seek again.
+class LineStarts {
+public:
+    // Joined the line anew (or anew after damage): no seek made for it yet.
+    void reset() {
+        mLateStarts = 0;
+        mSoughtForLine = false;
+    }
+    // The place stood on is sought for the line.
+    void sought() { mSoughtForLine = true; }
+
+    struct Decision {
+        OnLine move;
+        // A seek made for the line landed too late to start: its preroll
+        // took longer than the lead it was given.
+        bool missedLead;
+    };
+    // onLine() for the place stood on, the late starts counted so far.
+    Decision decide(qint64 nowNs, qint64 atNs, qint64 leadNs, bool waitsForItsStart);
+
+private:
+    int mLateStarts = 0;
+    bool mSoughtForLine = false;
+};
+
 } // namespace StartTiming

@@ -64,3 +64,35 @@ TEST(StartTiming, BaseTimeCountsTheLagAndTheWayIntoTheSegment) {
         EXPECT_EQ(StartTiming::baseTime(c.at, c.place, c.segmentPlace, c.rate, lag), c.base);
     }
 }
+
+// Only seeks made for the line that land too late count as late starts:
+// three in a row, then the player starts late. A place it stood on before
+// it joined the line is no try, however late; joining anew starts the
+// count afresh.
+TEST(StartTiming, CountsOnlySeeksMadeForTheLine) {
+    constexpr qint64 now = 10'000 * kMs;
+    constexpr qint64 lead = 250 * kMs;
+    constexpr qint64 late = now - 500 * kMs;
+    StartTiming::LineStarts starts;
+    for (int i = 0; i < 5; ++i) {
+        const auto before = starts.decide(now, late, lead, false);
+        EXPECT_EQ(before.move, OnLine::TooLate);
+        EXPECT_FALSE(before.missedLead);
+    }
+    starts.sought();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "seek " << i + 1 << " for the line");
+        const auto sought = starts.decide(now, late, lead, false);
+        EXPECT_EQ(sought.move, OnLine::TooLate);
+        EXPECT_TRUE(sought.missedLead);
+    }
+    const auto fourth = starts.decide(now, late, lead, false);
+    EXPECT_EQ(fourth.move, OnLine::Start);
+    EXPECT_FALSE(fourth.missedLead);
+    EXPECT_EQ(starts.decide(now, now, lead, false).move, OnLine::Start);
+
+    starts.reset();
+    const auto joined = starts.decide(now, late, lead, false);
+    EXPECT_EQ(joined.move, OnLine::TooLate);
+    EXPECT_FALSE(joined.missedLead);
+}

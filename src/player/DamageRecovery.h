@@ -1,0 +1,113 @@
+#pragma once
+
+#include "player/DamageWatch.h"
+#include "player/FileIdentity.h"
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+
+#include <QString>
+
+class CoreLink;
+class PlayerThread;
+class WantedState;
+struct PlayerShared;
+namespace StartTiming {
+class LineStarts;
+}
+
+// How a player gets past what goes wrong with its file once it has loaded:
+// a stream that breaks or ends early at damage while playing plays on past
+// it on its time line; a paused player's stream error opens the file anew a
+// little further on; a file changed under a standing player, or another
+// sound stream chosen, opens the file anew where it stands; and when the
+// tries come to nothing (the damage runs to the end, the file is gone, the
+// errors are too many), the player gives up and says so. It keeps what it
+// has met in a DamageWatch, changes what the player is asked to be and
+// what it shares with its GUI side, and acts on the player's own state and
+// pipeline through Player alone. On the player's thread only.
+class DamageRecovery {
+public:
+    using State = PipelinePlayer::State;
+
+    // What the recovery does to its player.
+    class Player {
+    public:
+        virtual State state() const = 0;
+        virtual void setState(State state) = 0;
+        virtual bool hasPipeline() const = 0;
+        // Tears the pipeline down, the player's state left as it is.
+        virtual void dropPipeline() = 0;
+        // Loads the file anew where the player stands.
+        virtual void build() = 0;
+        // Does the next step towards what is asked.
+        virtual void advance() = 0;
+        // Its stream has ended or gone: it stands on no place of its own,
+        // and seeks before it plays.
+        virtual void unplace() = 0;
+        // Stands where it has got to, and that much further on.
+        virtual void moveOn(double further) = 0;
+        // The next seek that lands tells that the player has recovered.
+        virtual void tellRecoveredOnLanding() = 0;
+        virtual void fail(const QString& message) = 0;
+
+    protected:
+        virtual ~Player() = default;
+    };
+
+    // `file` is the player's, as it changes.
+    DamageRecovery(Player& player, const QString& file, WantedState& want, StartTiming::LineStarts& starts,
+                   PlayerShared& shared, CoreLink& link, const PictureView::Feed& feed, PlayerThread& thread);
+    DamageRecovery(const DamageRecovery&) = delete;
+    DamageRecovery& operator=(const DamageRecovery&) = delete;
+
+    // The file opens afresh: no damage met, no errors counted.
+    void reset() { mDamage.reset(); }
+    // The pipeline opens the file as it stands now.
+    void opening();
+    // The file (opened anew) has loaded; true when it was opened anew as it
+    // was, with no error to recover from.
+    bool loaded();
+    // Stops the try past damage still waiting.
+    void cancel() { mDamage.retry().cancel(); }
+    // It gave up on a file that had played, which is to be opened anew when
+    // it is played again.
+    bool hasGivenUp() const { return mDamage.hasGivenUp(); }
+
+    // The stream of a loaded file broke, told in words.
+    void onError(const QString& message);
+    // The stream ended at `at` s of a film known to last `known` s; true
+    // when that is damage, which the recovery has taken on.
+    bool onEnd(double at, double known);
+
+    // Plays on the time line it follows, joined anew; its own as it ran
+    // when it followed none.
+    void keepLine();
+    // Opens the file anew where the player stands, as it is (for another
+    // sound stream, or after a seek that never landed), with no error.
+    void reopen();
+    // Opens the file anew, as reopen(), when a standing player's file has
+    // changed since its pipeline opened it.
+    void reopenIfChanged();
+    // Gives up on a file that played: it stands where it got to, with no
+    // picture, and opens the file anew when it is played again.
+    void giveUp(const QString& message);
+
+private:
+    void playOnPastDamage(bool broken);
+    void recover();
+    void rebuild(double pausedFurther);
+
+    Player& mPlayer;
+    const QString& mFile;
+    WantedState& mWant;
+    StartTiming::LineStarts& mStarts;
+    PlayerShared& mShared;
+    CoreLink& mLink;
+    const PictureView::Feed& mFeed;
+    PlayerThread& mThread;
+    // The damage met and the errors in a row, and the tries past them.
+    DamageWatch mDamage;
+    // The file as it stood when the pipeline opened it.
+    FileIdentity mOpened;
+    bool mReopening = false;
+};
