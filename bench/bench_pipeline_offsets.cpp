@@ -4,22 +4,32 @@
 // begins after the playhead whenever the clock is before 6 s), random
 // actions as a programmer makes them: a start from a paused jump, a step
 // while playing, a jump while playing. After each, once every player whose
-// place lies in its film plays for real, ten samples 30 ms apart; a sample
-// reads every such player and the clock at one moment.
+// place lies in its film plays for real, ten samples 30 ms apart.
 //
-// Two readings of each player, |place - offset - clock|:
-// - the player's own position (what the window reads of it), and
-// - its pipeline's own position, asked of the pipeline (a position query:
-//   the sink's running time on the shared clock, through its segment), so
-//   that a base time or segment the player got wrong shows although its
-//   arithmetic agrees with itself.
-// Prints, over the samples (each the worst of its players): worst, p99 and
-// how many over 1 ms, in ms; the actions whose players did not all play for
-// real within 10 s; the machine's load. Aim: worst <= 1 ms.
+// Two readings of each player, neither of them the place the player works
+// out from the clock (which agrees with the clock by its making):
+// - the pictures its view shows: at each new picture the view takes, the
+//   film's place the clock names then (the clock's plus the player's
+//   offset) less the picture's own start in the film's time (its lag: a
+//   picture is shown from its start for a frame, and the GUI thread takes it
+//   a moment after the sink hands it over); and
+// - its pipeline's own position, asked of the pipeline at each sample (a
+//   position query: the sink's running time on the shared clock, through its
+//   segment), |place - offset - clock|, so that a base time or segment the
+//   player got wrong shows.
+// Prints the pictures' lags (earliest, median, p99, worst, in ms; how many
+// were taken before their start, how many after their frame had ended, and
+// the actions after which no picture of a player was taken within its
+// frame) and, over the samples (each the worst of its players), the
+// pipelines' positions: worst, p99 and how many over 1 ms, in ms; the
+// actions whose players did not all play for real within 10 s; the
+// machine's load. Aim: no picture before its start, every action's soonest
+// picture within its frame; pipelines' worst <= 1 ms.
 //
 // Run by hand (busy loops beside it: 0 unless told):
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_offsets [samples] [busy-loops]
 #include "PlayerFigures.h"
+#include "player/support/PictureTiming.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,7 +109,11 @@ int main(int argc, char** argv) {
 
     QRandomGenerator random(7);
     const auto place = [&] { return ModuleGlobal::RoundToFrame(0.5 + random.bounded(kSeconds - 8.0), 25); };
-    std::vector<double> byPlayer;
+    int samples = 0;
+    std::vector<double> pictureLags;
+    int picturesEarly = 0;
+    int picturesPastTheirFrame = 0;
+    int actionsWithoutAPictureInItsFrame = 0;
     std::vector<double> byPipeline;
     std::vector<double> byPipelineOf[3];
     int actions = 0;
@@ -108,7 +122,7 @@ int main(int argc, char** argv) {
     QMap<QString, int> actionsOf;
     QElapsedTimer timer;
     timer.start();
-    while (static_cast<int>(byPlayer.size()) < wanted) {
+    while (samples < wanted) {
         const int kind = actions == 0 ? 0 : static_cast<int>(random.bounded(3));
         ++actions;
         const char* what = "start";
@@ -143,23 +157,31 @@ int main(int argc, char** argv) {
             continue;
         }
         runEventLoopFor(100);
-        for (int sample = 0; sample < 10 && static_cast<int>(byPlayer.size()) < wanted; ++sample) {
-            double worstPlayer = -1.0;
+        // The pictures of each player whose place lies in its film, from
+        // now until the samples end.
+        std::vector<std::unique_ptr<PictureTiming>> pictures;
+        for (const auto& p : filmPlayers(w)) {
+            if (!p.player->pictureView())
+                continue;
+            const PlayerWithOffset player = p;
+            pictures.push_back(std::make_unique<PictureTiming>(
+                p.player->pictureView(), [&clock, player] { return clock.now() + player.offset; },
+                [player](double place) { return place >= 0.05 && place < player.player->duration() - 0.5; }));
+            pictures.back()->onEach([&](double lag, double frame) {
+                pictureLags.push_back(lag * 1000.0);
+                picturesEarly += lag < -PictureTiming::kEarlySec ? 1 : 0;
+                picturesPastTheirFrame += lag > frame ? 1 : 0;
+            });
+            pictures.back()->reset();
+        }
+        for (int sample = 0; sample < 10 && samples < wanted; ++sample) {
             double worstPipeline = -1.0;
+            ++samples;
             const auto players = filmPlayers(w);
             for (const auto& p : players) {
                 if (!placeInFilm(p, clock.now()) || !p.player->isPlayingForReal())
                     continue;
                 bool ok = false;
-                const double own = offsetAtOneMoment(
-                    clock, p.offset,
-                    [&](double* at) {
-                        *at = p.player->position();
-                        return true;
-                    },
-                    &ok);
-                if (ok)
-                    worstPlayer = std::max(worstPlayer, own);
                 for (GstElement* pipeline : PlaybinRegistry::instance().playing(p.player->file())) {
                     GstState state = GST_STATE_VOID_PENDING;
                     GstState pending = GST_STATE_VOID_PENDING;
@@ -202,24 +224,31 @@ int main(int argc, char** argv) {
                     gst_object_unref(pipeline);
                 }
             }
-            if (worstPlayer >= 0.0)
-                byPlayer.push_back(worstPlayer);
             if (worstPipeline >= 0.0)
                 byPipeline.push_back(worstPipeline);
             runEventLoopFor(30);
         }
+        for (const auto& watch : pictures)
+            if (watch->pictures() > 0 && watch->soonestOverSpan() > PictureTiming::kDisplaySec)
+                ++actionsWithoutAPictureInItsFrame;
     }
     transport.TransportController(ModuleGlobal::TransportControlPause);
     const QString loadAfter = machineLoad();
-    std::printf("|place - offset - clock| of every playing pipeline player, %d busy loops beside; %s before, "
-                "%s after\n",
+    std::printf("every playing pipeline player against the clock, %d busy loops beside; %s before, %s after\n",
                 loops.count(), qPrintable(loadBefore), qPrintable(loadAfter));
     std::printf("%d actions in %.0f s (", actions, timer.elapsed() / 1000.0);
     for (auto it = actionsOf.cbegin(); it != actionsOf.cend(); ++it)
         std::printf("%s%s %d", it == actionsOf.cbegin() ? "" : ", ", qPrintable(it.key()), it.value());
     std::printf("); not every player playing within 10 s: %d; pipeline positions not answered: %d\n", notPlaying,
                 noPipeline);
-    printFigures("player's position", byPlayer);
+    std::printf("pictures: %zu, lag (the clock's place at the taking less the picture's start) earliest %.3f ms  "
+                "median %.3f ms  p99 %.3f ms  worst %.3f ms\n",
+                pictureLags.size(), pictureLags.empty() ? 0.0 : *std::min_element(pictureLags.begin(), pictureLags.end()),
+                figureQuantile(pictureLags, 0.5), figureQuantile(pictureLags, 0.99), figureWorst(pictureLags));
+    std::printf("pictures taken before their start: %d; after their frame had ended: %d; actions after which no "
+                "picture of a player was taken within its frame: %d\n",
+                picturesEarly, picturesPastTheirFrame, actionsWithoutAPictureInItsFrame);
+    std::printf("|place - offset - clock| of the pipelines' own positions, at each sample the worst player:\n");
     printFigures("pipeline's own position", byPipeline);
     const char* names[] = {"  primary's pipeline", "  secondary's (+3 s)", "  tertiary's (-6 s)"};
     for (int i = 0; i < 3; ++i)

@@ -12,11 +12,21 @@
 //   window shows (the playhead, redrawn by its 33 ms timer) shows a place
 //   past the one at Space (median, p90, worst, in ms), and the same for the
 //   clock itself (the transport's clock position);
+// - Space to the primary's picture moving: from Space to the first picture
+//   the primary's view takes whose own start (in the film's time) is past
+//   the place at Space;
+// - the clock's lead over the primary's picture in the first second after
+//   Space: at every turn of the window's thread, the clock's place less the
+//   end of the picture shown (its own start plus its frame), the worst of
+//   each start, and how many starts it stood more than a frame ahead;
 // - markers by key: how many land within a frame (the track's format, 25)
-//   of the clock shown at the key, and of the clock's own place at the key;
+//   of the clock shown at the key, of the clock's own place at the key, and
+//   in the span of the primary's picture shown at the key (give or take a
+//   frame);
 // - the machine's load.
-// Aim: the clock moves within 100 ms of Space at every start; every marker
-// within a frame.
+// Aim: the clock moves within 100 ms of Space at every start, and its
+// picture with it: the clock never more than a frame ahead of the picture;
+// every marker within a frame.
 //
 // Run by hand (busy loops beside it: 0 unless told):
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/bench_pipeline_starts [starts] [busy-loops]
@@ -98,6 +108,10 @@ int main(int argc, char** argv) {
     std::vector<double> clockMoves;
     std::vector<double> markerFromShown;
     std::vector<double> markerFromClock;
+    std::vector<double> pictureMoves;
+    std::vector<double> clockLeads;
+    std::vector<double> markerFromPicture;
+    PictureView* view = qobject_cast<PipelinePlayer*>(w->form().MoviePlayerPrimary)->pictureView();
     int lost = 0;
     int markersMissing = 0;
     const double frame = 1.0 / kFormat;
@@ -119,13 +133,30 @@ int main(int argc, char** argv) {
         w->Event_KeyDown(kSpace);
         double shownAt = -1.0;
         double clockAt = -1.0;
-        while ((shownAt < 0.0 || clockAt < 0.0) && space.elapsed() < 10000) {
+        double pictureAt = -1.0;
+        double lead = -1e9;
+        // The clock's place less the end of the primary's picture shown.
+        const auto clockLead = [&] {
+            if (view->picture().isNull() || view->shownFrameStartUs() < 0)
+                return 0.0;
+            return transport.clockPosition() -
+                   (view->shownFrameStartUs() + std::max<qint64>(view->shownFrameDurationUs(), 1)) / 1e6;
+        };
+        while ((shownAt < 0.0 || clockAt < 0.0 || pictureAt < 0.0 || space.elapsed() < 1000) &&
+               space.elapsed() < 10000) {
             if (clockAt < 0.0 && transport.clockPosition() > from)
                 clockAt = space.nsecsElapsed() / 1e6;
             if (shownAt < 0.0 && s.mPlayheadPositionInSeconds > from)
                 shownAt = space.nsecsElapsed() / 1e6;
+            if (pictureAt < 0.0 && !view->picture().isNull() && view->shownFrameStartUs() > from * 1e6 + 1000)
+                pictureAt = space.nsecsElapsed() / 1e6;
+            if (space.elapsed() < 1000)
+                lead = std::max(lead, clockLead());
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
+        clockLeads.push_back(lead * 1000.0);
+        if (pictureAt >= 0.0)
+            pictureMoves.push_back(pictureAt);
         if (shownAt < 0.0 || clockAt < 0.0) {
             std::fprintf(stderr, "round %d: the clock did not move within 10 s\n", round + 1);
             ++lost;
@@ -136,6 +167,8 @@ int main(int argc, char** argv) {
         runEventLoopFor(static_cast<int>(random.bounded(200, 800)));
         const double shown = s.mPlayheadPositionInSeconds;
         const double own = transport.clockPosition();
+        const double pictureStart = view->shownFrameStartUs() / 1e6;
+        const double pictureEnd = pictureStart + view->shownFrameDurationUs() / 1e6;
         w->Event_KeyDown(kMarkerKey);
         const RowSetPtr newest = ModuleDatabase::dbaReturnRowSetSQL(
             QStringLiteral("SELECT POSITION FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY ID DESC LIMIT 1"),
@@ -144,6 +177,8 @@ int main(int argc, char** argv) {
             const double at = newest->doubleColumn(QStringLiteral("POSITION"));
             markerFromShown.push_back(at - shown);
             markerFromClock.push_back(at - own);
+            // Outside the picture's span by this much (0 inside it).
+            markerFromPicture.push_back(at < pictureStart ? at - pictureStart : at >= pictureEnd ? at - pictureEnd : 0.0);
             if (std::fabs(at - shown) > frame)
                 std::fprintf(stderr, "round %d: marker at %.3f s, the clock showed %.3f s (its own %.3f s)\n",
                              round + 1, at, shown, own);
@@ -169,12 +204,21 @@ int main(int argc, char** argv) {
                 lost ? qPrintable(QStringLiteral(", %1 lost").arg(lost)) : "");
     printTimes("Space to the shown clock moving", shownMoves);
     printTimes("Space to the clock's own moving", clockMoves);
+    printTimes("Space to the primary's picture moving", pictureMoves);
+    const auto leadsOver = std::count_if(clockLeads.begin(), clockLeads.end(), [&](double v) { return v > frame * 1000.0; });
+    std::printf("the clock's lead over the primary's picture in the first second: median %.1f ms  p90 %.1f ms  "
+                "worst %.1f ms; starts it led by more than a frame: %lld of %zu\n",
+                figureQuantile(clockLeads, 0.5), figureQuantile(clockLeads, 0.9), figureWorst(clockLeads),
+                static_cast<long long>(leadsOver), clockLeads.size());
     std::printf("markers by key within a frame (40 ms) of the clock shown at the key: %lld of %zu (worst %.1f ms)"
                 "%s\n",
                 static_cast<long long>(within(markerFromShown)), markerFromShown.size(), worstAbs(markerFromShown),
                 markersMissing ? qPrintable(QStringLiteral("; %1 not made").arg(markersMissing)) : "");
     std::printf("markers by key within a frame of the clock's own place at the key: %lld of %zu (worst %.1f ms)\n",
                 static_cast<long long>(within(markerFromClock)), markerFromClock.size(), worstAbs(markerFromClock));
+    std::printf("markers by key within a frame of the primary's picture shown at the key: %lld of %zu (worst %.1f ms "
+                "outside it)\n",
+                static_cast<long long>(within(markerFromPicture)), markerFromPicture.size(), worstAbs(markerFromPicture));
     delete w;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "player/PipelinePlayer.h"
 #include "player/PlayerThread.h"
 #include "player/support/PlayerFilms.h"
+#include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -439,8 +441,49 @@ TEST(PipelinePlayer, PlaysTheChosenAudioStream) {
     }
 }
 
-// Quick play, pause and seek requests never hold the GUI thread: a timer on
-// it keeps its beat.
+namespace {
+// How long the calling thread has slept so far (ns): its time since it
+// began, less its time on a processor and its time waiting for one (the
+// kernel's count of both, as /proc tells it). A thread held by a lock or a
+// wait sleeps; one kept from running by a busy machine waits for a
+// processor, which does not count.
+struct ThreadSleep {
+    qint64 startNs = 0;
+    static qint64 onProcessorNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    static qint64 waitingNs() {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? fields.at(1).toLongLong() : -1;
+    }
+    // Sleep of the calling thread while `call` ran (ns); -1 when the
+    // kernel does not tell.
+    static qint64 during(const std::function<void()>& call) {
+        QElapsedTimer wall;
+        const qint64 waited = waitingNs();
+        const qint64 ran = onProcessorNs();
+        wall.start();
+        call();
+        const qint64 elapsed = wall.nsecsElapsed();
+        const qint64 ranNow = onProcessorNs();
+        const qint64 waitedNow = waitingNs();
+        if (waited < 0 || waitedNow < 0)
+            return -1;
+        return std::max<qint64>(0, elapsed - (ranNow - ran) - (waitedNow - waited));
+    }
+};
+} // namespace
+
+// Quick play, pause, seek and rate requests never hold the GUI thread:
+// none of the player's calls sleeps on it (waits for a lock, for the
+// pipeline or for the player's thread), and nothing the player hands the
+// GUI thread to run keeps a call waiting while the thread sleeps. Time the
+// thread only waits for a processor of a busy machine does not count.
 TEST(PipelinePlayer, NeverHoldsTheGuiThread) {
     TempDir dir;
     const QString file = makeNumberedFilm(dir, "hd.mp4", 8.0, "30", 60, {}, "1920x1080");
@@ -448,30 +491,31 @@ TEST(PipelinePlayer, NeverHoldsTheGuiThread) {
     PipelinePlayer player(true);
     player.pictureView()->resize(640, 360);
     ASSERT_TRUE(openPaused(player, file));
-    QElapsedTimer beat;
-    qint64 last = 0;
-    qint64 largest = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = beat.elapsed();
-        largest = std::max(largest, now - last);
-        last = now;
-    });
-    beat.start();
-    timer.start();
+    ASSERT_GE(ThreadSleep::waitingNs(), 0) << "the kernel does not tell a thread's waits";
+    GuiProbe probe(50.0);
+    QElapsedTimer paced;
+    paced.start();
+    qint64 longestCallSleepNs = 0;
     for (int i = 0; i < 60; ++i) {
-        switch (i % 4) {
-        case 0: player.Play(); break;
-        case 1: player.setPosition(std::fmod(i * 0.77, 7.5)); break;
-        case 2: player.Stop(); break;
-        default: player.setRate(i % 8 == 3 ? 1.5 : 1.0); break;
-        }
-        (void)QTest::qWaitFor([&] { return beat.elapsed() - last > 15 && beat.elapsed() > i * 50; }, 1000);
+        const qint64 slept = ThreadSleep::during([&] {
+            switch (i % 4) {
+            case 0: player.Play(); break;
+            case 1: player.setPosition(std::fmod(i * 0.77, 7.5)); break;
+            case 2: player.Stop(); break;
+            default: player.setRate(i % 8 == 3 ? 1.5 : 1.0); break;
+            }
+        });
+        longestCallSleepNs = std::max(longestCallSleepNs, slept);
+        // A request every 50 ms, the GUI thread running its events between.
+        (void)QTest::qWaitFor([&] { return paced.elapsed() > (i + 1) * 50; }, 1000);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.isSettled(); }, 15000));
-    std::printf("[ figures  ] largest gap of a 20 ms GUI timer: %lld ms\n", static_cast<long long>(largest));
-    EXPECT_LT(largest, 250);
+    std::printf("[ figures  ] the GUI thread asleep in a player's call %.2f ms at longest, held asleep with a "
+                "call waiting %.1f ms at longest; answers to a ping %.1f ms at most; largest gap of a 10 ms "
+                "timer %.1f ms\n",
+                longestCallSleepNs / 1e6, probe.longestHeldMs(), probe.largestAnswerMs(), probe.largestBeatGapMs());
+    EXPECT_LT(longestCallSleepNs / 1e6, 50.0);
+    EXPECT_LT(probe.longestHeldMs(), 50.0);
 }
 
 TEST(PipelinePlayer, TellsFilesThatCannotBePlayed) {

@@ -1,6 +1,8 @@
 // Players on one clock: three films (a 1080p30 long-GOP film with B-frames,
-// a 480p25 film, and the first again a second behind) stand in step with
-// the clock after a start, a stop and a jump; a film that begins after the
+// a 480p25 film, and the first again a second behind) show their pictures
+// on the clock after a start, and the frame of the clock's place after a
+// stop and a jump, read from the pictures themselves (their own times and
+// the frame numbers drawn in them); a film that begins after the
 // clock's place waits for it on the same clock.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
@@ -8,6 +10,7 @@
 #include "player/support/PlayerFilms.h"
 #include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
+#include "player/support/PictureTiming.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -26,34 +29,29 @@ struct OnClock {
     double fps;
 };
 
-// The largest |position - offset - clock| over many readings while they run,
-// and the largest distance of the picture shown from its place.
-void expectInStep(const PlayerClock& clock, std::vector<OnClock>& players, double& worstPlace,
-                  double& worstPicture) {
+// Watches each player's pictures against the clock (the film's place the
+// clock names, its own place being the clock's plus its offset) and checks
+// that they are shown on it, each the frame its own time names.
+void expectInStep(const PlayerClock& clock, std::vector<OnClock>& players, std::string& figures) {
     for (auto& p : players)
         ASSERT_TRUE(waitPlayingForReal(*p.player)) << p.offset;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 1500) {
-        for (auto& p : players) {
-            // Read at one moment: a reading during which the thread was kept
-            // from running (the clock moved) is made again.
-            double now = 0.0;
-            double place = 0.0;
-            for (int attempt = 0; attempt < 50; ++attempt) {
-                const double before = clock.now();
-                place = p.player->position();
-                const double after = clock.now();
-                now = (before + after) / 2.0;
-                if (after - before < 0.0002)
-                    break;
-            }
-            worstPlace = std::max(worstPlace, std::fabs(place - p.offset - now));
-            const qint64 start = p.player->pictureView()->shownFrameStartUs();
-            if (start >= 0 && now + p.offset > 0.3)
-                worstPicture = std::max(worstPicture, std::fabs(start / 1e6 - (now + p.offset)));
-        }
-        QTest::qWait(0);
+    std::vector<std::unique_ptr<PictureTiming>> watches;
+    for (auto& p : players) {
+        const double offset = p.offset;
+        watches.push_back(std::make_unique<PictureTiming>(
+            p.player->pictureView(), [&clock, offset] { return clock.now() + offset; },
+            [](double place) { return place > 0.3; }));
+        watches.back()->checkFrames(p.fps, numberOfPicture);
+        watches.back()->reset();
+    }
+    for (size_t i = 0; i < watches.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "player " << i << " at " << players[i].offset);
+        // About a second of pictures.
+        EXPECT_TRUE(watches[i]->waitForPictures(25, 15000))
+            << "only " << watches[i]->pictures() << " pictures were shown";
+        std::string why;
+        EXPECT_TRUE(watches[i]->onTheClock(&why)) << why;
+        figures += "; " + watches[i]->figures();
     }
 }
 } // namespace
@@ -68,33 +66,41 @@ TEST(PlayerClock, PlayersOnOneClockStandInStep) {
     for (const auto& [file, offset, fps] : {std::tuple{hd, 0.0, 30.0}, std::tuple{sd, 0.0, 25.0},
                                            std::tuple{hd, -1.0, 30.0}}) {
         OnClock p{std::make_unique<PipelinePlayer>(true), offset, fps};
+        // Shown, so that it shows each picture as it comes.
         p.player->pictureView()->resize(480, 270);
+        p.player->pictureView()->show();
         ASSERT_TRUE(openPaused(*p.player, file));
         players.push_back(std::move(p));
     }
     PlayerClock clock;
-    double worstPlace = 0.0;
-    double worstPicture = 0.0;
+    std::string figures;
     for (const double from : {2.0, 6.5, 3.0}) {
         SCOPED_TRACE(from);
         clock.start(from);
         for (auto& p : players)
             p.player->playOnClock(clock, p.offset);
-        expectInStep(clock, players, worstPlace, worstPicture);
-        // A stop freezes them all where the clock stands.
+        expectInStep(clock, players, figures);
+        // A stop freezes them all where the clock stands: each shows a
+        // picture of its place, give or take the frame on its way at the
+        // stop, and the frame its time names.
         clock.stop();
         for (auto& p : players)
             p.player->Stop();
         for (auto& p : players) {
-            ASSERT_TRUE(waitPausedSettled(*p.player));
-            EXPECT_NEAR(p.player->position() - p.offset, clock.now(), 0.06);
+            const double place = clock.now() + p.offset;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return p.player->isSettled() && p.player->state() == PipelinePlayer::State::Paused &&
+                           pictureHolds(p.player->pictureView(), place, 0.06) &&
+                           numberOfPicture(p.player->pictureView()->picture()) ==
+                               frameNamed(p.player->pictureView(), p.fps);
+                },
+                15000))
+                << "at " << place << " s it shows " << shownSpan(p.player->pictureView()) << ", frame "
+                << numberOfPicture(p.player->pictureView()->picture());
         }
     }
-    std::printf("[ figures  ] largest |position - offset - clock| %.3f ms; picture from its place %.1f ms\n",
-                worstPlace * 1e3, worstPicture * 1e3);
-    EXPECT_LT(worstPlace, 0.001);
-    // A picture is drawn up to a frame after its time, plus the GUI's delay.
-    EXPECT_LT(worstPicture, 0.15);
+    std::printf("[ figures  ] pictures against the clock%s\n", figures.c_str());
 }
 
 TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
@@ -102,6 +108,8 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
     const QString film = makeNumberedFilm(dir, "late.mp4", 4.0, "25", 250);
     ASSERT_FALSE(film.isEmpty());
     PipelinePlayer player(true);
+    player.pictureView()->resize(320, 240);
+    player.pictureView()->show();
     ASSERT_TRUE(openPaused(player, film));
     PlayerClock clock;
     clock.start(1.0);
@@ -111,11 +119,18 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
         [&] { return player.isSettled() && player.state() == PipelinePlayer::State::Playing; }, 5000));
     EXPECT_FALSE(player.isPlayingForReal());
     EXPECT_LT(clock.now(), 1.8) << "it played at once rather than wait";
-    EXPECT_EQ(player.position(), 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() > 2.3; }, 5000));
-    EXPECT_NEAR(player.position(), clock.now() - 1.8, 0.001);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 5; }, 3000));
-    EXPECT_NEAR(numberOfPicture(player.pictureView()->picture()) / 25.0, clock.now() - 1.8, 0.15);
+    // Until its time 0 comes it shows its first frame; from then on its
+    // pictures run on the clock, each the frame its time names.
+    EXPECT_TRUE(pictureHolds(player.pictureView(), 0.0)) << shownSpan(player.pictureView());
+    EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 0);
+    PictureTiming timing(player.pictureView(), [&] { return clock.now() - 1.8; },
+                         [](double place) { return place >= 0.0; });
+    timing.checkFrames(25.0, numberOfPicture);
+    timing.reset();
+    EXPECT_TRUE(timing.waitForPictures(20, 10000)) << "only " << timing.pictures() << " pictures were shown";
+    std::string why;
+    EXPECT_TRUE(timing.onTheClock(&why)) << why;
+    std::printf("[ figures  ] %s\n", timing.figures().c_str());
 }
 
 // A stop that comes while a player is not yet in step with its clock

@@ -16,6 +16,7 @@
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/PassThread.h"
 #include "mainwindow/frame/UpdateCheckConnection.h"
+#include "mainwindow/markers/lbMarkerTypes.h"
 #include "mainwindow/markers/lbMarkersList.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/timeline/Timeline.h"
@@ -29,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -58,7 +60,6 @@ TEST_F(Window1Fixture, TimersHaveTheirPeriodsAndRunModes) {
         {"TimerClockUpdater", 33, ModeTimer::Multiple},
         {"TimerClockUpdaterSlow", 20, ModeTimer::Multiple},
         {"TimerDrawTimelineBuffer", 10, ModeTimer::Off},
-        {"TimerClearLozengeHighlight", 75, ModeTimer::Single}, // the bar's rebuild at opening started it
         {"TimerScrollLozenges", 1, ModeTimer::Off},
         {"TimerClockOverlayColor", 10, ModeTimer::Off},
         {"TimerTimelineScrollPosition", 50, ModeTimer::Off},
@@ -82,6 +83,25 @@ TEST_F(Window1Fixture, TimersHaveTheirPeriodsAndRunModes) {
         EXPECT_EQ(poller->interval(), 100);
         EXPECT_TRUE(poller->isActive());
         EXPECT_FALSE(poller->isSingleShot());
+    }
+    // The marker types bar's rebuild arms a 75 ms single shot that clears
+    // its highlight: the one armed as the window opened fires once and is
+    // off, and a rebuild arms it again, to fire once.
+    {
+        SCOPED_TRACE("TimerClearLozengeHighlight");
+        ModeTimer* timer = modeTimer(w, "TimerClearLozengeHighlight");
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->Period(), 75);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return timer->runMode() == ModeTimer::Off; }, 10000))
+            << "the single shot the opening armed did not fire";
+        QSignalSpy fired(timer, &ModeTimer::Action);
+        w->form().lbMarkerTypes1->mHighlightColumn = 2;
+        w->form().lbMarkerTypes1->DrawLozenges();
+        EXPECT_EQ(timer->runMode(), ModeTimer::Single);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fired.count() > 0; }, 10000)) << "the rebuild's single shot did not fire";
+        EXPECT_EQ(fired.count(), 1);
+        EXPECT_EQ(timer->runMode(), ModeTimer::Off);
+        EXPECT_EQ(w->form().lbMarkerTypes1->mHighlightColumn, -1);
     }
     EXPECT_EQ(w->form().ThreadAutoSaveAction->Priority, 1);
     EXPECT_EQ(w->form().SyncMarkersThread->Priority, 2);

@@ -6,6 +6,7 @@
 
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
+#include "player/support/PictureTiming.h"
 
 #include <QImage>
 #include <atomic>
@@ -99,11 +100,27 @@ inline bool standsAtItsEnd(const MoviePlayer* player) {
     return false;
 }
 
-// The player's own place as its pipeline reports it (by its clock), for
-// checks of players in step that must not go through what the player was
-// asked.
-inline double rawPosition(const MoviePlayer* player) {
-    return player->position();
+// The view that shows the player's pictures; null for a player of sound
+// alone or any other than the window's real player.
+inline const PictureView* pictureViewOf(const MoviePlayer* player) {
+    return qobject_cast<const PictureView*>(player ? player->view() : nullptr);
+}
+
+// Watches the pictures the player shows against the film's place the clock
+// names (`place`, in seconds: the clock's place plus the player's offset);
+// see PictureTiming. Null for a player that shows no pictures.
+inline std::unique_ptr<PictureTiming> watchPictureTiming(const MoviePlayer* player, std::function<double()> place,
+                                                         std::function<bool(double)> counts = {}) {
+    const PictureView* view = pictureViewOf(player);
+    if (!view)
+        return nullptr;
+    return std::make_unique<PictureTiming>(view, std::move(place), std::move(counts));
+}
+
+// The picture the player's view shows holds the place (its own place, in
+// seconds of the film's time).
+inline bool showsPlace(const MoviePlayer* player, double place) {
+    return pictureHolds(pictureViewOf(player), place);
 }
 
 // The picture the player's view shows now; null for none.

@@ -3,8 +3,9 @@
 // 1080p long-GOP film with B-frames, a 480p film at +2 s, the first film
 // again at -1 s, so that it begins after the playhead at the start), after
 // Space, steps and jumps while playing and changes of track, every player
-// that plays stands where the clock puts it (its place less its offset
-// within a millisecond of the clock's) and shows its pictures on it, the
+// that plays shows its pictures on the clock (each picture, read with its
+// own time in the film, shown no earlier than its start and, at the
+// soonest, within its frame), the
 // clock runs after Space once the primary film shows the playhead, and a
 // marker set by key lands within a frame of the clock shown.
 // The primary player plays the film's chosen audio stream itself.
@@ -91,44 +92,40 @@ protected:
                 return false;
         return true;
     }
-    // Reads every playing player against the clock `samples` times and
-    // returns the largest |position - offset - clock| seen, in seconds.
-    double worstStep(int samples, int* read = nullptr) {
-        double worst = 0.0;
-        int count = 0;
-        int done = 0;
-        const bool finished = QTest::qWaitFor(
-            [&] {
-                for (const Member& m : playing()) {
-                    if (!m.player->isPlayingForReal())
-                        continue;
-                    const std::vector<double> off = readAtOneMoment(
-                        [this] { return window->transport().clockPosition(); },
-                        {[&m] { return m.player->position() - m.offset; }});
-                    // A film at its own end stands there.
-                    if (m.player->position() >= m.player->duration() - 0.05)
-                        continue;
-                    worst = std::max(worst, std::fabs(off[0]));
-                    ++count;
-                }
-                return ++done >= samples;
-            },
-            60000);
-        EXPECT_TRUE(finished);
-        if (read)
-            *read = count;
-        return worst;
+    // Watches the pictures of every playing player that shows pictures (a
+    // track's sound file has none) against the clock, while the film's
+    // place is inside it (a film not begun or at its own end stands on a
+    // picture of its own).
+    std::vector<std::unique_ptr<PictureTiming>> watchPictures() {
+        std::vector<std::unique_ptr<PictureTiming>> watches;
+        for (const Member& m : playing()) {
+            if (m.player->file().endsWith(QLatin1String(".wav")))
+                continue;
+            PipelinePlayer* player = m.player;
+            const double offset = m.offset;
+            watches.push_back(watchPictureTiming(
+                player, [this, offset] { return window->transport().clockPosition() + offset; },
+                [player](double place) { return place >= 0.05 && place < player->duration() - 0.2; }));
+            watches.back()->reset();
+        }
+        return watches;
     }
-    // Waits until every player has joined the clock and stands in step.
-    void expectInStep(const char* what, int samples = 200) {
+    // Waits until every player has joined the clock, then reads `pictures`
+    // pictures of each that shows them against the clock: shown on it
+    // (none early, none a frame or more late at its soonest).
+    void expectInStep(const char* what, int pictures = 25) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(QTest::qWaitFor([&] { return allJoined(); }, 30000)) << "the players did not join the clock";
-        int read = 0;
-        const double worst = worstStep(samples, &read);
-        EXPECT_GT(read, 0);
-        EXPECT_LE(worst, 0.001) << "a player stood " << worst * 1000 << " ms from the clock";
-        std::cout << "[ figure   ] " << what << ": " << read << " readings, worst " << worst * 1000 << " ms"
-                  << std::endl;
+        const std::vector<std::unique_ptr<PictureTiming>> watches = watchPictures();
+        std::string figures;
+        for (const auto& watch : watches) {
+            EXPECT_TRUE(watch->waitForPictures(pictures, 30000))
+                << "only " << watch->pictures() << " pictures were shown on the clock";
+            std::string why;
+            EXPECT_TRUE(watch->onTheClock(&why)) << why;
+            figures += "; " + watch->figures();
+        }
+        std::cout << "[ figure   ] " << what << ": " << watches.size() << " films" << figures << std::endl;
     }
     // Space, and how long until the clock shown has moved (ms); -1: never.
     qint64 spaceAndClockMoves() {
@@ -254,7 +251,7 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
         std::cout << "[ figure   ] " << c.what << ": Space to a running clock in " << ms << " ms" << std::endl;
         const double from = s.mPlayheadPositionInSeconds;
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 0.5; }, 30000));
-        expectInStep(c.what, 100);
+        expectInStep(c.what, 15);
         expectMarkerOnTheClock(c.track);
     }
 
@@ -263,8 +260,13 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
     ASSERT_FALSE(s.mIsPlaying);
     const double playhead = s.mPlayheadPositionInSeconds;
     EXPECT_NEAR(playhead * 25.0, std::round(playhead * 25.0), 1e-6);
-    for (const Member& m : playing())
-        EXPECT_NEAR(m.player->position(), std::max(0.0, playhead + m.offset), 1e-6) << m.name;
+    for (const Member& m : playing()) {
+        if (m.player->file().endsWith(QLatin1String(".wav")))
+            continue;
+        const double place = std::max(0.0, playhead + m.offset);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.player->isSettled() && showsPlace(m.player, place); }, 20000))
+            << m.name << " shows " << shownSpan(m.player->pictureView()) << " for " << place << " s";
+    }
 }
 
 // The stream is chosen when the window's probe of the file answers, while

@@ -4,7 +4,10 @@
 // offset players in step, also those that had played past their own ends;
 // standing still, the picture is the frame the clock shows, and a pause
 // shows that frame at once.
+#include "controls/IconTransportFrameBwd.h"
+#include "controls/IconTransportFrameFwd.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/preferences/KeyDictionaries.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -73,6 +76,35 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(films.second) && isLoaded(films.third); }, 20000))
             << "the offset media did not load";
     }
+    // Reads about `pictures` pictures of each player (with the offset of its
+    // place) against the window's clock: each is shown on it (see
+    // PictureTiming), while its place is inside its film. False, with what
+    // was wrong, for a failure.
+    struct OnClock {
+        MoviePlayer* player;
+        double offset;
+        const char* name;
+    };
+    void expectPicturesOnTheClock(Window1* w, const std::vector<OnClock>& players, int pictures = 12) {
+        std::vector<std::unique_ptr<PictureTiming>> watches;
+        for (const OnClock& p : players) {
+            MoviePlayer* player = p.player;
+            const double offset = p.offset;
+            watches.push_back(watchPictureTiming(
+                player, [w, offset] { return w->transport().clockPosition() + offset; },
+                [player](double place) { return place >= 0.05 && place < player->duration() - 0.2; }));
+            ASSERT_TRUE(watches.back()) << p.name << " shows no pictures";
+            watches.back()->reset();
+        }
+        for (size_t i = 0; i < players.size(); ++i) {
+            SCOPED_TRACE(players[i].name);
+            EXPECT_TRUE(watches[i]->waitForPictures(pictures, 30000))
+                << "only " << watches[i]->pictures() << " pictures were shown, clock at "
+                << w->transport().clockPosition();
+            std::string why;
+            EXPECT_TRUE(watches[i]->onTheClock(&why)) << why << ", clock at " << w->transport().clockPosition();
+        }
+    }
     TempDir media;
 };
 
@@ -122,7 +154,8 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
 
 // A secondary medium at +3 s and a tertiary one at -2 s. The secondary is a
 // larger picture, so its seeks take longer than the primary's: a player that
-// went on playing when its own seek landed ran out of step by the difference.
+// went on playing when its own seek landed ran out of step by the difference,
+// which its pictures show against the clock.
 TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
     ThreeFilms films;
     openOnThreeFilms(QStringLiteral("320x240"), films);
@@ -166,10 +199,8 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
             },
             30000))
             << "the players did not play on from " << from;
-        double p = 0.0;
-        const std::vector<double> steps = readAtOneMoment(primary, {second, third}, &p);
-        EXPECT_NEAR(steps[0], 3.0, 0.04) << "primary at " << p;
-        EXPECT_NEAR(steps[1], -2.0, 0.04) << "primary at " << p;
+        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"}, {second, 3.0, "secondary at +3 s"},
+                                     {third, -2.0, "tertiary at -2 s"}});
     }
     w->transport().TransportController(TransportControlPause);
 }
@@ -178,8 +209,7 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
 // of the primary one: played past their own ends they stop there by
 // themselves while the primary plays on. A seek back while playing, one
 // jump or a drag of several seeks in a row, starts them again in step with
-// the primary, within a frame at every reading, by the players' clocks and
-// by the pictures they show. The secondary is a larger picture, so that
+// the clock, by the pictures they show (read with their own times). The secondary is a larger picture, so that
 // starting it takes long enough to show. The clock does not wait for it:
 // on a busy machine its seeks take a second or more, and it joins the
 // clock seconds after the jump, so the media run long past the place
@@ -217,11 +247,6 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
         QTest::qWaitFor([&] { return isLoaded(offsetPlayers[0]) && isLoaded(offsetPlayers[1]); }, 20000))
         << "the offset media did not load";
 
-    // The start of the picture each player showed last, as its frames'
-    // thread hands it over; -1 before any.
-    const auto primaryShows = watchPictureStarts(primary);
-    const std::shared_ptr<std::atomic<qint64>> offsetShows[] = {watchPictureStarts(offsetPlayers[0]),
-                                                                watchPictureStarts(offsetPlayers[1])};
     const auto allRun = [&] {
         return runsSettled(primary) && runsSettled(offsetPlayers[0]) && runsSettled(offsetPlayers[1]);
     };
@@ -271,29 +296,13 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
                 [&] { return allRun() && primary->position() > from + 0.3; },
                 30000))
                 << "the players did not play on from " << from;
-            // Readings a few frames apart.
-            for (int reading = 0; reading < 4; ++reading) {
-                const double next = primary->position() + 0.13;
-                ASSERT_TRUE(QTest::qWaitFor([&] { return primary->position() > next; }, 20000));
-                double p = 0.0;
-                const std::vector<double> steps = readAtOneMoment(
-                    [&] { return rawPosition(primary); },
-                    {[&] { return rawPosition(offsetPlayers[0]); }, [&] { return rawPosition(offsetPlayers[1]); }},
-                    &p);
-                const qint64 pictureUs = primaryShows->load();
-                ASSERT_LT(p, kEnds - 0.1) << "the offset players joined the clock only near their ends";
-                for (int i = 0; i < 2; ++i) {
-                    SCOPED_TRACE(offsetMedia[i].name);
-                    const double step = steps[static_cast<size_t>(i)] - offsetMedia[i].offset;
-                    const double pictureStep =
-                        (offsetShows[i]->load() - pictureUs) / 1e6 - offsetMedia[i].offset;
-                    EXPECT_NEAR(step, 0.0, 0.04) << "primary at " << p << " s, reading " << reading;
-                    // The pictures change at frames of their own, so they
-                    // may be a frame apart at the moment they are read.
-                    EXPECT_NEAR(pictureStep, 0.0, 0.045)
-                        << "primary's picture at " << pictureUs << " us, reading " << reading;
-                }
-            }
+            // About half a second of pictures of each, all on the clock,
+            // before the offset films' ends.
+            expectPicturesOnTheClock(w, {{primary, 0.0, "primary"},
+                                         {offsetPlayers[0], offsetMedia[0].offset, offsetMedia[0].name},
+                                         {offsetPlayers[1], offsetMedia[1].offset, offsetMedia[1].name}});
+            ASSERT_LT(w->transport().clockPosition(), kEnds - 0.1)
+                << "the offset players joined the clock only near their ends";
         }
     }
     w->transport().TransportController(TransportControlPause);
@@ -633,12 +642,146 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return allRun() && primary->position() > from + 1.2; }, 30000))
             << "the players did not play on from " << from;
-        double p = 0.0;
-        const std::vector<double> steps = readAtOneMoment(primary, {second, third}, &p);
-        EXPECT_NEAR(steps[0], 3.0, 0.04) << "primary at " << p;
-        EXPECT_NEAR(steps[1], -2.0, 0.04) << "primary at " << p;
-        // The clock reads the primary player again.
-        EXPECT_NEAR(w->transport().clockPosition(), primary->position(), 0.04);
+        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"}, {second, 3.0, "secondary at +3 s"},
+                                     {third, -2.0, "tertiary at -2 s"}});
     }
     w->transport().TransportController(TransportControlPause);
+}
+
+// Every command of the transport, paused and playing, on the three films
+// (the secondary at +3 s): afterwards the window plays or stands as the
+// command says, from the place it says, and the players show it: standing,
+// the primary's picture and the secondary's hold the place (the secondary's
+// own place, inside its film); playing, the clock starts from that place
+// and both show their pictures on it once they play.
+TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
+    ThreeFilms films;
+    openOnThreeFilms(QStringLiteral("320x240"), films);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Window1* w = films.w;
+    Window1State& s = w->state();
+    Window1Form& f = w->form();
+    MoviePlayer* primary = films.primary;
+    MoviePlayer* second = films.second;
+    constexpr double kFrame = 0.04;
+    constexpr double kSecondOffset = 3.0;
+    constexpr double kFrom = 5.0;
+    const double lastFrame = kThreeFilmSeconds - kFrame;
+    ASSERT_TRUE(mPreferences);
+    mPreferences->pSkipSeconds1 = 0;
+    mPreferences->pSkipFrames1 = 10;
+    mPreferences->pSkipSeconds2 = 1;
+    mPreferences->pSkipFrames2 = 0;
+    mPreferences->pSkipSeconds3 = 0;
+    mPreferences->pSkipFrames3 = 1;
+    // The step buttons step by the first set, Space plays and pauses.
+    f.IconTransportFrameFwd1->mValue = TransportControlSkipForwards1;
+    f.IconTransportFrameBwd1->mValue = TransportControlSkipBackwards1;
+    ModuleGlobal::LoadKSC_Dictionaries();
+
+    const auto command = [&](TransportControls c) { return [&, c] { w->transport().TransportController(c); }; };
+    const struct {
+        const char* what;
+        bool playingBefore;
+        std::function<void()> act;
+        bool playsAfter;
+        // The place the window stands at or plays from afterwards.
+        double place;
+    } rows[] = {
+        {"Play", false, command(TransportControlPlay), true, kFrom},
+        {"Space", false, [&] { w->Event_KeyDown(32); }, true, kFrom},
+        {"Pause", true, command(TransportControlPause), false, -1.0},
+        {"Space while playing", true, [&] { w->Event_KeyDown(32); }, false, -1.0},
+        {"Skip to Start", false, command(TransportControlSkipToStart), false, 0.0},
+        {"Skip to Start while playing", true, command(TransportControlSkipToStart), false, 0.0},
+        {"Skip to Start and Play", false, command(TransportControlSkipToStartAndPlay), true, 0.0},
+        {"Skip to Start and Play while playing", true, command(TransportControlSkipToStartAndPlay), true, 0.0},
+        {"Skip to End", false, command(TransportControlSkipToEnd), false, lastFrame},
+        {"Skip to End while playing", true, command(TransportControlSkipToEnd), false, lastFrame},
+        {"10 frames forward", false, command(TransportControlSkipForwards1), false, kFrom + 10 * kFrame},
+        {"10 frames back", false, command(TransportControlSkipBackwards1), false, kFrom - 10 * kFrame},
+        {"a second forward", false, command(TransportControlSkipForwards2), false, kFrom + 1.0},
+        {"a second back", false, command(TransportControlSkipBackwards2), false, kFrom - 1.0},
+        {"a frame forward", false, command(TransportControlSkipForwards3), false, kFrom + kFrame},
+        {"a frame back", false, command(TransportControlSkipBackwards3), false, kFrom - kFrame},
+        {"the step forward button", false, [&] { w->transport().IconTransportFrameFwd1_Pressed(); }, false,
+         kFrom + 10 * kFrame},
+        {"the step back button", false, [&] { w->transport().IconTransportFrameBwd1_Pressed(); }, false,
+         kFrom - 10 * kFrame},
+        {"a second forward while playing", true, command(TransportControlSkipForwards2), true, -2.0},
+        {"a frame back while playing", true, command(TransportControlSkipBackwards3), true, -2.0},
+        {"a jump with the progress bar", false, [&] { w->transport().UpdateMoviePosition(9.31); }, false, 9.32},
+        {"a jump with the progress bar while playing", true, [&] { w->transport().UpdateMoviePosition(9.31); }, true,
+         9.32},
+        {"twice the rate while playing", true, [&] { f.RateCtrlSlider->setValue(200); }, true, -3.0},
+    };
+    // The secondary's own place, where it lies inside its film. Past its
+    // end (Skip to End) the secondary is not judged: sent there paused it
+    // keeps the picture it had.
+    const auto secondPlace = [&](double place) { return place + kSecondOffset; };
+    const auto secondShows = [&](double place) {
+        return secondPlace(place) >= lastFrame || showsPlace(second, secondPlace(place));
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        f.RateCtrlSlider->setValue(100);
+        // From a stand at kFrom, or playing from there for a moment.
+        if (s.mIsPlaying)
+            w->transport().TransportController(TransportControlPause);
+        w->transport().UpdateMoviePosition(kFrom);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return standsSettled(primary) && standsSettled(second) && showsPlace(primary, kFrom); }, 30000))
+            << "the players did not stand at " << kFrom << " s";
+        double before = kFrom;
+        if (row.playingBefore) {
+            w->transport().TransportController(TransportControlPlay);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > kFrom + 0.3; }, 30000))
+                << "the clock did not run";
+            before = w->transport().clockPosition();
+        }
+        row.act();
+        const double clockAtAct = w->transport().clockPosition();
+        EXPECT_EQ(s.mIsPlaying, row.playsAfter);
+        if (!row.playsAfter) {
+            // A pause stands where the clock stood, on its frame.
+            const double place = row.place >= 0.0 ? row.place : s.mPlayheadPositionInSeconds;
+            if (row.place < 0.0) {
+                EXPECT_NEAR(place, before, kFrame);
+            }
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return standsSettled(primary) && standsSettled(second) && showsPlace(primary, place) &&
+                           secondShows(place);
+                },
+                30000))
+                << "for " << place << " s the primary shows " << shownSpan(pictureViewOf(primary))
+                << ", the secondary " << shownSpan(pictureViewOf(second)) << " for " << secondPlace(place) << " s";
+            EXPECT_NEAR(s.mPlayheadPositionInSeconds, place, 1e-6);
+            EXPECT_FALSE(w->transport().clock().isRunning());
+            continue;
+        }
+        // Playing: the clock starts from the place (a move while playing
+        // from where the clock was moved to), then runs on, and the
+        // pictures run on it.
+        const double from = row.place >= 0.0    ? row.place
+                            : row.place == -2.0 ? s.mPlayheadPositionInSeconds
+                                                : before;
+        if (row.place == -2.0) {
+            const double step = std::string(row.what).find("second") != std::string::npos ? 1.0 : -kFrame;
+            EXPECT_NEAR(from, before + step, kFrame + 0.001) << "before " << before;
+        }
+        EXPECT_NEAR(clockAtAct, from, kFrame) << "the clock did not start from " << from;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w->transport().clockPosition() > from + 0.3 && runsSettled(primary) && runsSettled(second); },
+            30000))
+            << "the players did not play on from " << from;
+        if (row.place == -3.0) {
+            EXPECT_DOUBLE_EQ(w->transport().clock().line().rate, 2.0);
+        }
+        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"}, {second, kSecondOffset, "secondary at +3 s"}});
+    }
+    if (s.mIsPlaying)
+        w->transport().TransportController(TransportControlPause);
+    f.RateCtrlSlider->setValue(100);
 }

@@ -811,8 +811,8 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
 // The preview on the pipeline players runs on its own clock: play starts it
 // at once, the secondary film (at +1.5 s) joins it at its offset, a jump
 // while playing starts it again from there, and every player that plays
-// stands where the clock puts it; a pause stops the clock and the players
-// where it stood.
+// shows its pictures on the clock; a pause stops the clock and the players
+// show the frame where it stood.
 TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     TrackEditor::setPlayerFactory({});
     TempDir dir;
@@ -835,20 +835,16 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlayingForReal() && secondary->isPlayingForReal(); },
                                     30000))
             << "the players did not join the clock";
-        double worst = 0.0;
-        int samples = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const auto& [player, offset] : {std::pair{primary, 0.0}, std::pair{secondary, 1.5}}) {
-                    const std::vector<double> off =
-                        readAtOneMoment([&] { return editor->clockPosition(); },
-                                        {[player = player, offset = offset] { return player->position() - offset; }});
-                    worst = std::max(worst, std::fabs(off[0]));
-                }
-                return ++samples >= 200;
-            },
-            60000));
-        EXPECT_LE(worst, 0.001) << "a player stood " << worst * 1000 << " ms from the clock";
+        // Their pictures, read with their own times, are shown on the
+        // clock: about a second of each.
+        for (const auto& [player, offset] : {std::pair{primary, 0.0}, std::pair{secondary, 1.5}}) {
+            PictureTiming timing(player->pictureView(),
+                                 [&, offset = offset] { return editor->clockPosition() + offset; });
+            timing.reset();
+            EXPECT_TRUE(timing.waitForPictures(25, 30000)) << "only " << timing.pictures() << " pictures";
+            std::string why;
+            EXPECT_TRUE(timing.onTheClock(&why)) << "the player at +" << offset << " s: " << why;
+        }
     };
 
     editor->UpdateMoviePosition(1.0);
@@ -865,8 +861,10 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     EXPECT_FALSE(editor->clock().isRunning());
     const double stood = editor->mPositionInSeconds;
     EXPECT_GT(stood, 4.3);
-    EXPECT_NEAR(primary->position(), stood, 1e-6);
-    EXPECT_NEAR(secondary->position(), stood + 1.5, 1e-6);
+    for (const auto& [player, place] : {std::pair{primary, stood}, std::pair{secondary, stood + 1.5}})
+        EXPECT_TRUE(QTest::qWaitFor([&, player = player, place = place] {
+            return player->isSettled() && showsPlace(player, place);
+        }, 30000)) << "at " << place << " s it shows " << shownSpan(player->pictureView());
     editor->close();
     delete editor;
 }

@@ -1,0 +1,205 @@
+#pragma once
+
+// How a player's pictures stand against the clock it plays on, read from
+// the pictures its view shows rather than from the place it reports (which
+// is worked out from the clock and so always agrees with it).
+
+#include "player/PictureView.h"
+
+#include <QObject>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+// A picture a player shows covers its own time span, in the film's time:
+// [start, start + duration). A picture is never to be shown before its
+// start; the view takes it on the GUI thread as soon as the pipeline's
+// sink hands it over at its time, but a busy machine may take a while to
+// run the GUI thread, so that one reading can see the clock past the span.
+// A picture taken early can only be a film mapped wrong, so none may be;
+// of a run of pictures, the one taken soonest after its start shows how
+// late the film plays (the GUI thread's own delay at its least): it must be
+// taken within the span, within a frame of its start.
+//
+// Watches the view from its construction (made on the GUI thread): at each
+// new picture it takes (told by the view, or seen within a millisecond), `place` (the film's place the clock names then, in
+// seconds: the clock's place plus the player's offset) less the picture's
+// start is its lag. `counts` says whether a picture counts (a film past its
+// end or not begun stands on a picture of its own); every picture counts
+// unless told. reset() starts a run again, from the next new picture.
+class PictureTiming {
+public:
+    PictureTiming(const PictureView* view, std::function<double()> place, std::function<bool(double)> counts = {})
+        : mView(view), mPlace(std::move(place)), mCounts(std::move(counts)), mContext(std::make_unique<QObject>()) {
+        QObject::connect(view, &PictureView::pictureShown, mContext.get(), [this] { taken(); });
+        // A view that is not on the screen takes its pictures all the same
+        // but tells no one: it is looked at every millisecond.
+        mPoll.setTimerType(Qt::PreciseTimer);
+        mPoll.setInterval(1);
+        QObject::connect(&mPoll, &QTimer::timeout, mContext.get(), [this] { taken(); });
+        mPoll.start();
+    }
+    PictureTiming(const PictureTiming&) = delete;
+    PictureTiming& operator=(const PictureTiming&) = delete;
+
+    // The time the GUI thread may take to show a picture handed over to it,
+    // beyond the picture's own frame, when it is taken soonest.
+    static constexpr double kDisplaySec = 0.005;
+    // A picture taken before its start by more than this (the sink's clock
+    // and the program's are read at different moments; times are kept to the
+    // microsecond) was shown early.
+    static constexpr double kEarlySec = 0.002;
+
+    // Also checks that each picture is the frame its own time names, for a
+    // film whose pictures tell their frame (`frameOf`, -1 for none) at fps
+    // frames a second: a film mapped wrong everywhere at once (its pictures,
+    // its seeks, its length) plays in step with the clock by the pictures'
+    // times, yet shows other frames.
+    void checkFrames(double fps, std::function<qint64(const QImage&)> frameOf) {
+        mFps = fps;
+        mFrameOf = std::move(frameOf);
+    }
+
+    // Also told each picture counted: its lag and its frame's length (s).
+    void onEach(std::function<void(double, double)> each) { mEach = std::move(each); }
+
+    void reset() {
+        mPictures = 0;
+        mEarliestLag = std::numeric_limits<double>::infinity();
+        mLatestLag = -std::numeric_limits<double>::infinity();
+        mSoonestOver = std::numeric_limits<double>::infinity();
+        mWrongFrames = 0;
+        mWrongFrameSeen.clear();
+        // The picture shown now was taken before: it is not counted.
+        mLastStartUs = mView->picture().isNull() ? -1 : mView->shownFrameStartUs();
+    }
+
+    // Pictures counted since reset().
+    int pictures() const { return mPictures; }
+    // The least lag (s) of a picture: below -kEarlySec, one was shown
+    // before its start.
+    double earliestLag() const { return mEarliestLag; }
+    // The greatest lag (s): the GUI thread's delay at its worst, for figures.
+    double latestLag() const { return mLatestLag; }
+    // Of the pictures, the least time (s) by which one was taken after its
+    // own frame had ended: 0 or less when one was taken within its span.
+    double soonestOverSpan() const { return mSoonestOver; }
+    // Pictures that showed another frame than their time names.
+    int wrongFrames() const { return mWrongFrames; }
+    const std::string& wrongFrameSeen() const { return mWrongFrameSeen; }
+
+    // Waits (at most timeoutMs) for `count` pictures since reset(); false
+    // when they did not come.
+    bool waitForPictures(int count, int timeoutMs = 30000) const {
+        return QTest::qWaitFor([&] { return mPictures >= count; }, timeoutMs);
+    }
+
+    // The run's pictures were shown on the clock: none early, one taken
+    // within its frame plus the GUI's delay, each of the frame its time
+    // names; else what was wrong, for a failure.
+    bool onTheClock(std::string* why) const {
+        const auto ms = [](double s) { return std::to_string(std::lround(s * 1e4) / 10.0); };
+        if (mPictures == 0) {
+            *why = "no picture was shown";
+            return false;
+        }
+        if (mEarliestLag < -kEarlySec) {
+            *why = "a picture was shown " + ms(-mEarliestLag) + " ms before its start";
+            return false;
+        }
+        if (mSoonestOver > kDisplaySec) {
+            *why = "no picture of " + std::to_string(mPictures) + " was shown within its frame: the soonest " +
+                   ms(mSoonestOver) + " ms after its end";
+            return false;
+        }
+        if (mWrongFrames > 0) {
+            *why = std::to_string(mWrongFrames) + " of " + std::to_string(mPictures) +
+                   " pictures showed another frame than their time names (" + mWrongFrameSeen + ")";
+            return false;
+        }
+        return true;
+    }
+
+    std::string figures() const {
+        return std::to_string(mPictures) + " pictures, lag " + std::to_string(std::lround(mEarliestLag * 1e3)) +
+               ".." + std::to_string(std::lround(mLatestLag * 1e3)) + " ms";
+    }
+
+private:
+    void taken() {
+        if (mView->picture().isNull())
+            return;
+        const qint64 startUs = mView->shownFrameStartUs();
+        const qint64 durationUs = mView->shownFrameDurationUs();
+        // A picture shown again (the view's new size) is no new picture.
+        if (startUs < 0 || startUs == mLastStartUs)
+            return;
+        mLastStartUs = startUs;
+        const double place = mPlace();
+        if (mCounts && !mCounts(place))
+            return;
+        const double lag = place - startUs / 1e6;
+        ++mPictures;
+        mEarliestLag = std::min(mEarliestLag, lag);
+        mLatestLag = std::max(mLatestLag, lag);
+        mSoonestOver = std::min(mSoonestOver, lag - durationUs / 1e6);
+        if (mEach)
+            mEach(lag, durationUs / 1e6);
+        if (mFrameOf) {
+            const qint64 named = std::llround(startUs / 1e6 * mFps);
+            const qint64 shown = mFrameOf(mView->picture());
+            if (shown != named) {
+                ++mWrongFrames;
+                if (mWrongFrameSeen.empty())
+                    mWrongFrameSeen = "frame " + std::to_string(shown) + " at " + std::to_string(startUs) + " us";
+            }
+        }
+    }
+
+    const PictureView* mView;
+    std::function<double()> mPlace;
+    std::function<bool(double)> mCounts;
+    std::unique_ptr<QObject> mContext;
+    QTimer mPoll;
+    double mFps = 0.0;
+    std::function<qint64(const QImage&)> mFrameOf;
+    std::function<void(double, double)> mEach;
+    int mPictures = 0;
+    double mEarliestLag = std::numeric_limits<double>::infinity();
+    double mLatestLag = -std::numeric_limits<double>::infinity();
+    double mSoonestOver = std::numeric_limits<double>::infinity();
+    int mWrongFrames = 0;
+    std::string mWrongFrameSeen;
+    qint64 mLastStartUs = -1;
+};
+
+// The picture the view shows holds the place (seconds of the film's time):
+// its span starts at it (give or take the rounding of a film's time) or
+// before it, and ends after it; or, given a tolerance (s), the place is
+// that near the span.
+inline bool pictureHolds(const PictureView* view, double place, double tolerance = 0.0) {
+    if (!view || view->picture().isNull() || view->shownFrameStartUs() < 0)
+        return false;
+    const qint64 placeNs = std::llround(place * 1e9);
+    const qint64 toleranceNs = std::llround(tolerance * 1e9);
+    const qint64 startNs = view->shownFrameStartUs() * 1000;
+    const qint64 endNs = startNs + std::max<qint64>(view->shownFrameDurationUs(), 1) * 1000;
+    return startNs <= placeNs + toleranceNs + PictureView::kRoundedTimeNs + 1000 && placeNs < endNs + toleranceNs;
+}
+
+// The frame a picture's own time names, at fps frames a second.
+inline qint64 frameNamed(const PictureView* view, double fps) {
+    return std::llround(view->shownFrameStartUs() / 1e6 * fps);
+}
+
+// Where the view's picture stands, for a failure.
+inline std::string shownSpan(const PictureView* view) {
+    if (!view || view->picture().isNull() || view->shownFrameStartUs() < 0)
+        return "no picture";
+    return "a picture of " + std::to_string(view->shownFrameStartUs() / 1e6) + " s +" +
+           std::to_string(view->shownFrameDurationUs() / 1000) + " ms";
+}
