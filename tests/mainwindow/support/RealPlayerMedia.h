@@ -35,6 +35,29 @@ inline QString makeH264Clip(const TempDir& dir, const QString& name, double seco
                               options);
 }
 
+// A clip as makeH264Clip's (25 fps, a tone, its only keyframe its first
+// frame unless the options say otherwise) whose pictures tell their frame
+// as makeNumberedFramesClip's do, at any size: ten columns across the
+// picture, white where the frame's number has a 1 in binary (numberOfPicture
+// reads them). Empty, as makeWithFfmpeg, when it could not be made.
+inline QString makeNumberedH264Clip(const TempDir& dir, const QString& name, double seconds,
+                                    const QString& size = QStringLiteral("320x240"),
+                                    const QStringList& options = {}) {
+    const QString length = QString::number(seconds);
+    QString picture = QStringLiteral("color=c=black:size=%1:rate=25:duration=%2").arg(size, length);
+    for (int bit = 0; bit < 10; ++bit)
+        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
+                                  "enable='eq(mod(floor(n/%2),2),1)'")
+                       .arg(bit)
+                       .arg(1 << bit);
+    return makeWithFfmpeg(dir, name,
+                          QStringList{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                                      "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-g", "250",
+                                      "-keyint_min", "250", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a",
+                                      "aac", "-shortest"} +
+                              options);
+}
+
 // A silent H.264 clip at 25 fps whose pictures tell their frame: each is one
 // grey, frameGrey(n) for frame n; its only keyframe is its first frame.
 // Encoder options may be added (as "-bf 0" for no B-frames). Empty, as

@@ -6,6 +6,7 @@
 
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
+#include "mainwindow/support/RealPlayerMedia.h"
 #include "player/support/PictureTiming.h"
 
 #include <QImage>
@@ -121,6 +122,13 @@ inline std::unique_ptr<PictureTiming> watchPictureTiming(const MoviePlayer* play
 // seconds of the film's time).
 inline bool showsPlace(const MoviePlayer* player, double place) {
     return pictureHolds(pictureViewOf(player), place);
+}
+
+// The same, and the picture, of a film whose pictures tell their frame
+// (numberOfPicture), is the frame its own time names at fps frames a second.
+inline bool showsFrameOf(const MoviePlayer* player, double place, double fps) {
+    const PictureView* view = pictureViewOf(player);
+    return pictureHolds(view, place) && numberOfPicture(view->picture()) == frameNamed(view, fps);
 }
 
 // The picture the player's view shows now; null for none.

@@ -18,6 +18,7 @@
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
+#include "player/support/PlayerFilms.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/tracks/SilenceFile.h"
 #include "mainwindow/transport/Window1Transport.h"
@@ -95,7 +96,7 @@ protected:
     // Watches the pictures of every playing player that shows pictures (a
     // track's sound file has none) against the clock, while the film's
     // place is inside it (a film not begun or at its own end stands on a
-    // picture of its own).
+    // picture of its own), each picture also the frame its time names.
     std::vector<std::unique_ptr<PictureTiming>> watchPictures() {
         std::vector<std::unique_ptr<PictureTiming>> watches;
         for (const Member& m : playing()) {
@@ -106,6 +107,7 @@ protected:
             watches.push_back(watchPictureTiming(
                 player, [this, offset] { return window->transport().clockPosition() + offset; },
                 [player](double place) { return place >= 0.05 && place < player->duration() - 0.2; }));
+            watches.back()->checkFrames(25.0, numberOfPicture);
             watches.back()->reset();
         }
         return watches;
@@ -170,14 +172,15 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
     constexpr double kSeconds = 20.0;
     const QString length = QString::number(kSeconds);
     // 1080p, a keyframe every 2 s, B-frames, with sound.
-    const QString big = makeH264Clip(media, QStringLiteral("big.mp4"), kSeconds, QStringLiteral("1920x1080"),
-                                     {"-preset", "veryfast", "-g", "50", "-keyint_min", "50", "-bf", "2"});
-    const QString small = makeH264Clip(media, QStringLiteral("small.mp4"), kSeconds + 3.0,
-                                       QStringLiteral("854x480"), {"-preset", "veryfast", "-g", "25"});
+    // Every film's pictures tell their frame.
+    const QString big =
+        makeNumberedH264Clip(media, QStringLiteral("big.mp4"), kSeconds, QStringLiteral("1920x1080"),
+                             {"-preset", "veryfast", "-g", "50", "-keyint_min", "50", "-bf", "2"});
+    const QString small = makeNumberedH264Clip(media, QStringLiteral("small.mp4"), kSeconds + 3.0,
+                                               QStringLiteral("854x480"), {"-preset", "veryfast", "-g", "25"});
     const QString silentFilm =
-        makeWithFfmpeg(media, QStringLiteral("silent.mp4"),
-                       {"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=" + length, "-c:v", "libx264",
-                        "-pix_fmt", "yuv420p"});
+        makeNumberedFilm(media, QStringLiteral("silent.mp4"), kSeconds, QStringLiteral("25"), 250, {},
+                         QStringLiteral("640x480"));
     const QString tone = makeWithFfmpeg(media, QStringLiteral("tone.wav"),
                                         {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + length});
     ASSERT_MADE(big, small, silentFilm, tone);
@@ -264,8 +267,10 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
         if (m.player->file().endsWith(QLatin1String(".wav")))
             continue;
         const double place = std::max(0.0, playhead + m.offset);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m.player->isSettled() && showsPlace(m.player, place); }, 20000))
-            << m.name << " shows " << shownSpan(m.player->pictureView()) << " for " << place << " s";
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return m.player->isSettled() && showsFrameOf(m.player, place, 25.0); }, 20000))
+            << m.name << " shows " << shownSpan(m.player->pictureView()) << " (frame "
+            << numberOfPicture(shownPicture(m.player)) << ") for " << place << " s";
     }
 }
 

@@ -131,8 +131,19 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
         30000))
         << "the players did not play on";
     ASSERT_TRUE(s.mIsPlaying);
-    double p = 0.0;
-    EXPECT_NEAR(readAtOneMoment(primary, {second}, &p)[0], 0.5, 0.04) << "primary at " << p;
+    // Both show their pictures on the clock, the film opened again too
+    // (see PictureTiming): about half a second of each.
+    for (const auto& [player, offset] : {std::pair{primary, 0.0}, std::pair{second, 0.5}}) {
+        SCOPED_TRACE(offset == 0.0 ? "primary" : "secondary at +0.5 s");
+        const std::unique_ptr<PictureTiming> timing =
+            watchPictureTiming(player, [w, offset = offset] { return w->transport().clockPosition() + offset; },
+                               [player = player](double place) { return place < player->duration() - 0.2; });
+        ASSERT_TRUE(timing);
+        timing->reset();
+        EXPECT_TRUE(timing->waitForPictures(12, 30000)) << "only " << timing->pictures() << " pictures";
+        std::string why;
+        EXPECT_TRUE(timing->onTheClock(&why)) << why << ", clock at " << w->transport().clockPosition();
+    }
     EXPECT_FALSE(redShown) << "the start of the file opened again was shown";
     w->transport().TransportController(TransportControlPause);
 }

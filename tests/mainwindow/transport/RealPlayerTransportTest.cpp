@@ -58,10 +58,10 @@ protected:
     static constexpr double kThreeFilmSeconds = 16.0;
     void openOnThreeFilms(const QString& primarySize, ThreeFilms& films) {
         const double seconds = kThreeFilmSeconds;
-        const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), seconds, primarySize);
+        const QString primaryClip = makeNumberedH264Clip(media, QStringLiteral("primary.mp4"), seconds, primarySize);
         const QString secondClip =
-            makeH264Clip(media, QStringLiteral("second.mp4"), seconds, QStringLiteral("1280x720"));
-        const QString thirdClip = makeH264Clip(media, QStringLiteral("third.mp4"), seconds);
+            makeNumberedH264Clip(media, QStringLiteral("second.mp4"), seconds, QStringLiteral("1280x720"));
+        const QString thirdClip = makeNumberedH264Clip(media, QStringLiteral("third.mp4"), seconds);
         ASSERT_MADE(primaryClip, secondClip, thirdClip);
         films.w = openOn(primaryClip, seconds);
         Window1Form& f = films.w->form();
@@ -78,8 +78,8 @@ protected:
     }
     // Reads about `pictures` pictures of each player (with the offset of its
     // place) against the window's clock: each is shown on it (see
-    // PictureTiming), while its place is inside its film. False, with what
-    // was wrong, for a failure.
+    // PictureTiming), while its place is inside its film, and is the frame
+    // its own time names (the films are numbered ones at 25 fps).
     struct OnClock {
         MoviePlayer* player;
         double offset;
@@ -94,6 +94,8 @@ protected:
                 player, [w, offset] { return w->transport().clockPosition() + offset; },
                 [player](double place) { return place >= 0.05 && place < player->duration() - 0.2; }));
             ASSERT_TRUE(watches.back()) << p.name << " shows no pictures";
+            // Every film here tells its frame in its pictures.
+            watches.back()->checkFrames(25.0, numberOfPicture);
             watches.back()->reset();
         }
         for (size_t i = 0; i < players.size(); ++i) {
@@ -225,7 +227,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
         double offset;
     } offsetMedia[] = {{"second.mp4", QStringLiteral("1280x720"), 3.0},
                        {"third.mp4", QStringLiteral("640x480"), -1.0}};
-    const QString primaryClip = makeH264Clip(media, QStringLiteral("primary.mp4"), kPrimarySeconds);
+    const QString primaryClip = makeNumberedH264Clip(media, QStringLiteral("primary.mp4"), kPrimarySeconds);
     ASSERT_MADE(primaryClip);
     Window1* w = openOn(primaryClip, kPrimarySeconds);
     Window1Form& f = w->form();
@@ -239,7 +241,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
     for (int i = 0; i < 2; ++i) {
         const double seconds = kEnds + offsetMedia[i].offset;
         const QString clip =
-            makeH264Clip(media, QLatin1String(offsetMedia[i].name), seconds, offsetMedia[i].size);
+            makeNumberedH264Clip(media, QLatin1String(offsetMedia[i].name), seconds, offsetMedia[i].size);
         ASSERT_FALSE(clip.isEmpty());
         ASSERT_TRUE(offsetPlayers[i]->open(clip, seconds));
     }
@@ -721,7 +723,7 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
     // keeps the picture it had.
     const auto secondPlace = [&](double place) { return place + kSecondOffset; };
     const auto secondShows = [&](double place) {
-        return secondPlace(place) >= lastFrame || showsPlace(second, secondPlace(place));
+        return secondPlace(place) >= lastFrame || showsFrameOf(second, secondPlace(place), 25.0);
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -751,12 +753,13 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
             }
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    return standsSettled(primary) && standsSettled(second) && showsPlace(primary, place) &&
+                    return standsSettled(primary) && standsSettled(second) && showsFrameOf(primary, place, 25.0) &&
                            secondShows(place);
                 },
                 30000))
-                << "for " << place << " s the primary shows " << shownSpan(pictureViewOf(primary))
-                << ", the secondary " << shownSpan(pictureViewOf(second)) << " for " << secondPlace(place) << " s";
+                << "for " << place << " s the primary shows " << shownSpan(pictureViewOf(primary)) << " (frame "
+                << numberOfPicture(shownPicture(primary)) << "), the secondary " << shownSpan(pictureViewOf(second))
+                << " (frame " << numberOfPicture(shownPicture(second)) << ") for " << secondPlace(place) << " s";
             EXPECT_NEAR(s.mPlayheadPositionInSeconds, place, 1e-6);
             EXPECT_FALSE(w->transport().clock().isRunning());
             continue;

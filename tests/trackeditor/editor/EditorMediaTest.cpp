@@ -816,9 +816,9 @@ TEST_F(EditorMedia, AHeardPlayerGivenItsFileWhilePlayingRunsInStepWithThePicture
 TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     TrackEditor::setPlayerFactory({});
     TempDir dir;
-    const QString film = makeH264Clip(dir, QStringLiteral("film.mp4"), 8.0, QStringLiteral("640x360"),
+    const QString film = makeNumberedH264Clip(dir, QStringLiteral("film.mp4"), 8.0, QStringLiteral("640x360"),
                                       {"-g", "50", "-keyint_min", "50", "-bf", "2"});
-    const QString second = makeH264Clip(dir, QStringLiteral("second.mp4"), 10.0);
+    const QString second = makeNumberedH264Clip(dir, QStringLiteral("second.mp4"), 10.0);
     ASSERT_FALSE(film.isEmpty() || second.isEmpty());
     WindowTrackEditor* editor = openAdd();
     dropFile(editor->IconDragDropFile1, film);
@@ -840,6 +840,7 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
         for (const auto& [player, offset] : {std::pair{primary, 0.0}, std::pair{secondary, 1.5}}) {
             PictureTiming timing(player->pictureView(),
                                  [&, offset = offset] { return editor->clockPosition() + offset; });
+            timing.checkFrames(25.0, numberOfPicture);
             timing.reset();
             EXPECT_TRUE(timing.waitForPictures(25, 30000)) << "only " << timing.pictures() << " pictures";
             std::string why;
@@ -863,7 +864,7 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     EXPECT_GT(stood, 4.3);
     for (const auto& [player, place] : {std::pair{primary, stood}, std::pair{secondary, stood + 1.5}})
         EXPECT_TRUE(QTest::qWaitFor([&, player = player, place = place] {
-            return player->isSettled() && showsPlace(player, place);
+            return player->isSettled() && showsFrameOf(player, place, 25.0);
         }, 30000)) << "at " << place << " s it shows " << shownSpan(player->pictureView());
     editor->close();
     delete editor;
