@@ -17,8 +17,9 @@
 //   the place at Space;
 // - the clock's lead over the primary's picture in the first second after
 //   Space: at every turn of the window's thread, the clock's place less the
-//   end of the picture shown (its own start plus its frame), the worst of
-//   each start, and how many starts it stood more than a frame ahead;
+//   end of the picture shown (its own start plus its frame; the place at
+//   Space while the view has no picture), the worst of each start, and how
+//   many starts it stood more than a frame ahead;
 // - markers by key: how many land within a frame (the track's format, 25)
 //   of the clock shown at the key, of the clock's own place at the key, and
 //   in the span of the primary's picture shown at the key (give or take a
@@ -135,10 +136,11 @@ int main(int argc, char** argv) {
         double clockAt = -1.0;
         double pictureAt = -1.0;
         double lead = -1e9;
-        // The clock's place less the end of the primary's picture shown.
+        // The clock's place less the end of the primary's picture shown;
+        // with no picture yet (a view left black), less the place at Space.
         const auto clockLead = [&] {
             if (view->picture().isNull() || view->shownFrameStartUs() < 0)
-                return 0.0;
+                return transport.clockPosition() - from;
             return transport.clockPosition() -
                    (view->shownFrameStartUs() + std::max<qint64>(view->shownFrameDurationUs(), 1)) / 1e6;
         };
