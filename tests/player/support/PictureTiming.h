@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -20,13 +21,15 @@
 // start; the view takes it on the GUI thread as soon as the pipeline's
 // sink hands it over at its time, but a busy machine may take a while to
 // run the GUI thread, so that one reading can see the clock past the span.
-// A picture taken early can only be a film mapped wrong, so none may be;
-// of a run of pictures, the one taken soonest after its start shows how
-// late the film plays (the GUI thread's own delay at its least): it must be
-// taken within the span, within a frame of its start.
+// A picture taken early can only be a film mapped wrong (or a picture of a
+// place still to come), so none may be; of a run of pictures, the one
+// taken soonest after its start shows how late the film plays (the GUI
+// thread's own delay at its least): it must be taken within its span,
+// within a frame of its start, give or take kDisplaySec.
 //
-// Watches the view from its construction (made on the GUI thread): at each
-// new picture it takes (told by the view, or seen within a millisecond), `place` (the film's place the clock names then, in
+// Watches the view from its construction (made on the GUI thread): at
+// each new picture it takes (told by the view, or seen within a
+// millisecond), `place` (the film's place the clock names then, in
 // seconds: the clock's place plus the player's offset) less the picture's
 // start is its lag. `counts` says whether a picture counts (a film past its
 // end or not begun stands on a picture of its own); every picture counts
@@ -102,7 +105,11 @@ public:
     // within its frame plus the GUI's delay, each of the frame its time
     // names; else what was wrong, for a failure.
     bool onTheClock(std::string* why) const {
-        const auto ms = [](double s) { return std::to_string(std::lround(s * 1e4) / 10.0); };
+        const auto ms = [](double s) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", s * 1e3);
+            return std::string(text);
+        };
         if (mPictures == 0) {
             *why = "no picture was shown";
             return false;
