@@ -3,6 +3,7 @@
 #include "player/FilmTime.h"
 
 #include <gst/gst.h>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -106,14 +107,27 @@ int DecodedFrames::framesTo(qint64 ns) const {
         return -1;
     // Only frames of even length are counted on: any frame known on the way
     // that comes off the beat (a film of uneven frame times) leaves it to a
-    // seek.
+    // seek. Frames not given to the decoder yet leave a gap of whole frames
+    // (with B-frames, a later frame comes before those it is shown after).
     qint64 previous = mShownStartNs;
     for (auto it = mStarts.upper_bound(mShownStartNs + kSameInstantNs);
          it != mStarts.end() && previous <= ns; previous = *it, ++it) {
-        if (std::llabs(*it - previous - length) > kSameInstantNs)
+        const qint64 gap = *it - previous;
+        const qint64 beats = std::max<qint64>(1, (gap + length / 2) / length);
+        if (std::llabs(gap - beats * length) > kSameInstantNs * beats)
             return -1;
     }
     return static_cast<int>(frames);
+}
+
+bool DecodedFrames::stepReach(qint64& fromNs, qint64& toNs) const {
+    std::lock_guard lock(mMutex);
+    const qint64 length = mShownEndNs - mShownStartNs;
+    if (mShownStartNs < 0 || length <= 0)
+        return false;
+    fromNs = mShownEndNs - kSameInstantNs;
+    toNs = mShownStartNs + (kMostSteps + 1) * length - kSameInstantNs - 1;
+    return true;
 }
 
 void DecodedFrames::holdPlace(qint64 ns) {

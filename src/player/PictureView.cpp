@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -176,6 +177,18 @@ void PictureView::Feed::holdPlace(double place, bool moving) const {
         mState->latest = std::move(aside);
         mState->post();
     }
+}
+
+qint64 PictureView::Feed::passedAhead(qint64 fromNs, qint64 toNs) const {
+    if (!mState)
+        return -1;
+    std::lock_guard lock(mState->mutex);
+    qint64 furthest = -1;
+    if (mState->holding)
+        for (const qint64 ns : mState->passed)
+            if (ns > fromNs && ns <= toNs)
+                furthest = std::max(furthest, ns);
+    return furthest;
 }
 
 void PictureView::Feed::followAll() const {

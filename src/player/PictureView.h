@@ -53,6 +53,11 @@ public:
         // each passing those asked before it. A place the view stood at
         // for a load (the film's start) is never passed so.
         void holdPlace(double place, bool moving = false) const;
+        // The furthest place passed on the way (see holdPlace) in (fromNs,
+        // toNs] (ns of the film's time) whose frame the view has yet to
+        // show; -1 for none. A player fallen far behind a held key steps
+        // on to it, so that the view shows frames on the way.
+        qint64 passedAhead(qint64 fromNs, qint64 toNs) const;
         // Shows every picture again (playing).
         void followAll() const;
         // The pipeline's seek to that place has landed: if none of its
