@@ -350,10 +350,8 @@ bool PlayerCore::stepTo(double place, double rate) {
     mStepped = true;
     mShared->markReady(false);
     // On its way: the place asked is still to come to once this lands.
-    if (to != place) {
-        mWant.placeGiven = true;
-        mWant.place = place;
-    }
+    if (to != place)
+        mWant.askPlace(place, false);
     watchLanding();
     return true;
 }
