@@ -3,7 +3,6 @@
 #include "player/FilmTime.h"
 
 #include <gst/gst.h>
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -107,14 +106,11 @@ int DecodedFrames::framesTo(qint64 ns) const {
         return -1;
     // Only frames of even length are counted on: any frame known on the way
     // that comes off the beat (a film of uneven frame times) leaves it to a
-    // seek. Frames not given to the decoder yet leave a gap of whole frames
-    // (with B-frames, a later frame comes before those it is shown after).
+    // seek.
     qint64 previous = mShownStartNs;
     for (auto it = mStarts.upper_bound(mShownStartNs + kSameInstantNs);
          it != mStarts.end() && previous <= ns; previous = *it, ++it) {
-        const qint64 gap = *it - previous;
-        const qint64 beats = std::max<qint64>(1, (gap + length / 2) / length);
-        if (std::llabs(gap - beats * length) > kSameInstantNs * beats)
+        if (std::llabs(*it - previous - length) > kSameInstantNs)
             return -1;
     }
     return static_cast<int>(frames);
