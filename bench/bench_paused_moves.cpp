@@ -268,7 +268,8 @@ int main(int argc, char** argv) {
                 const qint64 n = watch.shown[i];
                 const bool ok = n == expected || n == before ||
                                 std::find(asked.begin(), asked.end(), n) != asked.end();
-                if (n == 0 && expected != 0)
+                const bool zeroAsked = std::find(asked.begin(), asked.end(), 0) != asked.end();
+                if (n == 0 && expected != 0 && !zeroAsked)
                     frame0 = true;
                 else if (!ok)
                     wrong = true;
@@ -284,14 +285,18 @@ int main(int argc, char** argv) {
                 QStringList seq;
                 for (const qint64 n : watch.shown)
                     seq << QString::number(n);
-                notes << QStringLiteral("%1 %2 to %3 s (frame %4, from %5): shown %6; no picture %7 looks%8")
+                QStringList askedSeq;
+                for (const qint64 n : asked)
+                    askedSeq << QString::number(n);
+                notes << QStringLiteral("%1 %2 to %3 s (frame %4, from %5; asked %9): shown %6; no picture %7 looks%8")
                              .arg(film().name, QString::fromLatin1(what))
                              .arg(s.mPlayheadPositionInSeconds, 0, 'f', 3)
                              .arg(expected)
                              .arg(before)
                              .arg(seq.join(' '))
                              .arg(watch.blackLooks)
-                             .arg(after ? QStringLiteral(", changed after it settled") : QString());
+                             .arg(after ? QStringLiteral(", changed after it settled") : QString())
+                             .arg(askedSeq.join(' '));
             }
         }
         std::printf("a. %d paused jumps, drags and steps (1 frame), the track changed every %d\n", moves,
