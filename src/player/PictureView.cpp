@@ -37,7 +37,7 @@ struct PictureView::Feed::State {
     qint64 holdNs = 0;
     bool held = false;
     // The place stood at was asked by a move (not a load's), and the view
-    // has been given a picture of the film since it was cleared.
+    // has been given a picture of a place so asked since it was cleared.
     bool moved = false;
     bool given = false;
     // The places passed on the way since the view last showed the place it
@@ -116,7 +116,7 @@ void PictureView::Feed::present(Picture picture) const {
     }
     mState->held = mState->holding;
     mState->passed.clear();
-    mState->given = mState->given || !picture.image.isNull();
+    mState->given = mState->given || (mState->holding && mState->moved && !picture.image.isNull());
     mState->latest = std::move(picture);
     ++mState->presented;
     mState->post();
@@ -153,8 +153,9 @@ void PictureView::Feed::blankUnless(quint64 presented) const {
 void PictureView::Feed::holdPlace(double place, bool moving) const {
     std::lock_guard lock(mState->mutex);
     const qint64 ns = toNs(place);
-    // (Until the view has had a picture of the film, as while a film
-    // loads, it shows none of a place passed: it waits for the place.)
+    // (Until the view has had a picture of a place so asked, as while a
+    // film loads and the window puts it in its place, it shows none of a
+    // place passed: it waits for the place.)
     if (moving && mState->holding && mState->moved && mState->given && !mState->held && ns != mState->holdNs) {
         mState->passed.push_back(mState->holdNs);
         if (mState->passed.size() > kMostPassed)

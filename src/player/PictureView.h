@@ -50,8 +50,9 @@ public:
         // key held down, each press asking for the next frame before the
         // player has shown the last), and so are the pictures of every
         // place passed since the view last showed the place it stood at,
-        // each passing those asked before it. A place the view stood at
-        // for a load (the film's start) is never passed so.
+        // each passing those asked before it. Nothing is passed so until
+        // the view has shown the picture of a place a move asked since it
+        // was cleared (a load's places are no places on the way).
         void holdPlace(double place, bool moving = false) const;
         // The furthest place passed on the way (see holdPlace) in (fromNs,
         // toNs] (ns of the film's time) whose frame the view has yet to

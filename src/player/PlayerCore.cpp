@@ -293,7 +293,10 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     // player shows no picture before its time: the last one stands (or
     // none), never one ahead of the clock.
     mPipeline->showPrerolls(!(keepRunning && mShared->recovering && mWant.play && mWant.line));
-    mShared->seeking(place, rate, keepRunning);
+    if (keepRunning || mWant.play)
+        mShared->seeking(place, rate, keepRunning);
+    else
+        mShared->standStill(place, rate);
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate;
@@ -332,7 +335,7 @@ bool PlayerCore::stepTo(double place, double rate) {
     if (frames < 0)
         return false;
     mPlace = to;
-    mShared->stand(place);
+    mShared->standStill(place, mRate);
     // The picture shown holds the place already: a player paused on it
     // (not stepped there) starts from it as from its seek.
     if (frames == 0) {

@@ -73,17 +73,20 @@ TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesItPassedAndNoOther) {
     const auto frame = [](int n) { return pictureOf({120, 90}, n * 40000LL); };
     const auto at = [](int n) { return n * 0.04 + 0.001; };
 
-    // A load stands at the start; the track then stands at frame 2 and a
-    // key moves on to 3 before any picture came: the start is no place
-    // passed, nor is frame 2 (the view has had no picture of the film).
+    // A load stands at the start and shows it; the window then puts the
+    // film at frame 2 and a key moves on to 3 before frame 2 came: frame 2
+    // is no place passed (the view has shown no place a move asked yet),
+    // nor, later, the start.
     feed.holdPlace(0.0);
+    feed.present(frame(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() == 1; }));
     feed.holdPlace(at(2), true);
     feed.holdPlace(at(3), true);
-    feed.present(frame(0));
     feed.present(frame(2));
+    feed.present(frame(0));
     feed.present(frame(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 120000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{120000}));
+    EXPECT_EQ(shown, (std::vector<qint64>{0, 120000}));
 
     // Held down: 4, 5, 6, 7 asked before the player shows 5, then 7.
     shown.clear();

@@ -114,6 +114,7 @@ TEST_F(RealPlayerPausedMoves, JumpsAndStepsAfterATrackChangeShowOnlyTheClocksFra
     const auto startMove = [&](const std::string& what) {
         move = what;
         allowed.clear();
+        allowed.insert(frameAt(s.mPlayheadPositionInSeconds));
         if (!shownPicture(primary).isNull())
             allowed.insert(numberOfPicture(shownPicture(primary)));
         watching = true;
