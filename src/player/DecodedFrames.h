@@ -39,6 +39,10 @@ public:
     // How many frames on from that picture the frame holding ns is, for a
     // few frames of even length; -1 otherwise (backwards, far, unknown).
     int framesTo(qint64 ns) const;
+    // The span of places after that picture that framesTo() may reach by
+    // stepping, (fromNs, toNs]; false when there is no picture to step on
+    // from.
+    bool stepReach(qint64& fromNs, qint64& toNs) const;
 
     // While a place is held (ns >= 0), a preroll picture that starts after
     // it, where an earlier frame was given to the decoder, is not the

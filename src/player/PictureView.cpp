@@ -2,9 +2,11 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 // A place at a frame's start belongs to that frame, although the frame's
@@ -13,6 +15,9 @@ constexpr qint64 kRoundedNs = PictureView::kRoundedTimeNs;
 constexpr qint64 kSamePlaceNs = 1'000'000;
 // The smallest side the pipeline fits its pictures to.
 constexpr int kSmallestFitted = 16;
+// The places passed on the way that are kept: enough for any run of key
+// repeats a player falls behind by.
+constexpr std::size_t kMostPassed = 256;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -31,6 +36,13 @@ struct PictureView::Feed::State {
     bool holding = false;
     qint64 holdNs = 0;
     bool held = false;
+    // The place stood at was asked by a move (not a load's), and the view
+    // has been given a picture of a place so asked since it was cleared.
+    bool moved = false;
+    bool given = false;
+    // The places passed on the way since the view last showed the place it
+    // stood at, oldest first (ns).
+    std::vector<qint64> passed;
     std::optional<Picture> aside;
     quint64 presented = 0;
 
@@ -43,11 +55,24 @@ struct PictureView::Feed::State {
         return size.width() >= kSmallestFitted && size.height() >= kSmallestFitted && !picture.image.isNull() &&
                (picture.image.width() > size.width() + 2 || picture.image.height() > size.height() + 2);
     }
+    static bool spans(const Picture& picture, qint64 placeNs) {
+        const qint64 at = placeNs + kRoundedNs;
+        return picture.startNs <= at && (picture.endNs < 0 || picture.endNs > at);
+    }
     bool holds(const Picture& picture) const {
         if (!holding || picture.startNs < 0)
             return true;
-        const qint64 at = holdNs + kRoundedNs;
-        return picture.startNs <= at && (picture.endNs < 0 || picture.endNs > at);
+        return spans(picture, holdNs);
+    }
+    // The latest place passed on the way whose frame the picture is; -1 for
+    // none.
+    std::ptrdiff_t passedBy(const Picture& picture) const {
+        if (!holding || picture.startNs < 0)
+            return -1;
+        for (std::size_t i = passed.size(); i-- > 0;)
+            if (spans(picture, passed[i]))
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
     }
     // Under the mutex.
     void post() {
@@ -75,10 +100,23 @@ void PictureView::Feed::present(Picture picture) const {
     if (mState->madeForLarger(picture))
         return;
     if (!mState->holds(picture)) {
-        mState->aside = std::move(picture);
+        const std::ptrdiff_t passed = mState->passedBy(picture);
+        if (passed < 0) {
+            mState->aside = std::move(picture);
+            return;
+        }
+        // The frame of a place passed on the way: shown, the places asked
+        // before it passed for good.
+        mState->passed.erase(mState->passed.begin(), mState->passed.begin() + passed + 1);
+        mState->given = true;
+        mState->latest = std::move(picture);
+        ++mState->presented;
+        mState->post();
         return;
     }
     mState->held = mState->holding;
+    mState->passed.clear();
+    mState->given = mState->given || (mState->holding && mState->moved && !picture.image.isNull());
     mState->latest = std::move(picture);
     ++mState->presented;
     mState->post();
@@ -112,12 +150,24 @@ void PictureView::Feed::blankUnless(quint64 presented) const {
     mState->post();
 }
 
-void PictureView::Feed::holdPlace(double place) const {
+void PictureView::Feed::holdPlace(double place, bool moving) const {
     std::lock_guard lock(mState->mutex);
+    const qint64 ns = toNs(place);
+    // (Until the view has had a picture of a place so asked, as while a
+    // film loads and the window puts it in its place, it shows none of a
+    // place passed: it waits for the place.)
+    if (moving && mState->holding && mState->moved && mState->given && !mState->held && ns != mState->holdNs) {
+        mState->passed.push_back(mState->holdNs);
+        if (mState->passed.size() > kMostPassed)
+            mState->passed.erase(mState->passed.begin());
+    } else if (!moving || !mState->holding || mState->held) {
+        mState->passed.clear();
+    }
     mState->holding = true;
-    mState->holdNs = toNs(place);
+    mState->moved = moving;
+    mState->holdNs = ns;
     mState->held = false;
-    if (mState->latest && !mState->holds(*mState->latest))
+    if (mState->latest && !mState->holds(*mState->latest) && mState->passedBy(*mState->latest) < 0)
         mState->latest.reset();
     // A picture kept aside for the place before may hold this one: a paused
     // step whose frame the pipeline shows already makes it no more.
@@ -130,9 +180,22 @@ void PictureView::Feed::holdPlace(double place) const {
     }
 }
 
+qint64 PictureView::Feed::passedAhead(qint64 fromNs, qint64 toNs) const {
+    if (!mState)
+        return -1;
+    std::lock_guard lock(mState->mutex);
+    qint64 furthest = -1;
+    if (mState->holding)
+        for (const qint64 ns : mState->passed)
+            if (ns > fromNs && ns <= toNs)
+                furthest = std::max(furthest, ns);
+    return furthest;
+}
+
 void PictureView::Feed::followAll() const {
     std::lock_guard lock(mState->mutex);
     mState->holding = false;
+    mState->passed.clear();
     mState->aside.reset();
 }
 
@@ -195,6 +258,8 @@ void PictureView::clear() {
     {
         std::lock_guard lock(mFeed.mState->mutex);
         mFeed.mState->latest.reset();
+        mFeed.mState->passed.clear();
+        mFeed.mState->given = false;
     }
     mShown = Picture{};
     mNote.clear();

@@ -43,8 +43,22 @@ public:
         // Standing at a place (seconds of the film's own time): from now on
         // the view shows only pictures whose time span holds it, and keeps
         // its last picture meanwhile, so that the frames a pause or a seek
-        // passes through on its way are never seen.
-        void holdPlace(double place) const;
+        // passes through on its way are never seen. A move on (`moving`,
+        // as a step or a jump while standing) made before the picture of
+        // the place before came passes that place on its way: its picture
+        // is shown when it comes, before the new place's (as with an arrow
+        // key held down, each press asking for the next frame before the
+        // player has shown the last), and so are the pictures of every
+        // place passed since the view last showed the place it stood at,
+        // each passing those asked before it. Nothing is passed so until
+        // the view has shown the picture of a place a move asked since it
+        // was cleared (a load's places are no places on the way).
+        void holdPlace(double place, bool moving = false) const;
+        // The furthest place passed on the way (see holdPlace) in (fromNs,
+        // toNs] (ns of the film's time) whose frame the view has yet to
+        // show; -1 for none. A player fallen far behind a held key steps
+        // on to it, so that the view shows frames on the way.
+        qint64 passedAhead(qint64 fromNs, qint64 toNs) const;
         // Shows every picture again (playing).
         void followAll() const;
         // The pipeline's seek to that place has landed: if none of its

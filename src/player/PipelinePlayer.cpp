@@ -161,9 +161,10 @@ void PipelinePlayer::standAt(double seconds, bool toStart) {
         mShared->readyToStart = false;
     }
     mLine = nullptr;
-    // Standing, the view shows the frame of the place and nothing on the way.
+    // Standing, the view shows the frame of the place and nothing on the
+    // way but the frames of places asked before it that it had yet to show.
     if (mView && !mWantsPlay)
-        mView->feed().holdPlace(place);
+        mView->feed().holdPlace(place, true);
     post([seconds, toStart](PlayerCore& core) { core.seek(seconds, toStart); });
     emit changed();
 }

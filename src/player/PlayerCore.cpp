@@ -293,7 +293,10 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     // player shows no picture before its time: the last one stands (or
     // none), never one ahead of the clock.
     mPipeline->showPrerolls(!(keepRunning && mShared->recovering && mWant.play && mWant.line));
-    mShared->seeking(place, rate, keepRunning);
+    if (keepRunning || mWant.play)
+        mShared->seeking(place, rate, keepRunning);
+    else
+        mShared->standStill(place, rate);
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate;
@@ -313,27 +316,45 @@ bool PlayerCore::stepTo(double place, double rate) {
     const double end = mShared->longestDuration();
     if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
         return false;
-    const int frames = mPipeline->frames().framesTo(toNs(place));
+    int frames = mPipeline->frames().framesTo(toNs(place));
+    // Fallen further behind an arrow key held down than steps reach (a
+    // seek from the keyframe would take longer still, and show nothing
+    // meanwhile): it steps on to the furthest place the key passed within
+    // reach, whose frame the view shows on the way, and goes on from there.
+    double to = place;
+    qint64 reachFrom = 0;
+    qint64 reachTo = 0;
+    if (frames < 0 && mPipeline->frames().stepReach(reachFrom, reachTo)) {
+        const qint64 passed = mFeed.passedAhead(reachFrom, std::min(reachTo, toNs(place)));
+        const int onTheWay = passed >= 0 ? mPipeline->frames().framesTo(passed) : -1;
+        if (onTheWay > 0) {
+            frames = onTheWay;
+            to = passed * 1e-9;
+        }
+    }
     if (frames < 0)
         return false;
-    mPlace = place;
-    mShared->stand(place);
+    mPlace = to;
+    mShared->standStill(place, mRate);
     // The picture shown holds the place already: a player paused on it
     // (not stepped there) starts from it as from its seek.
     if (frames == 0) {
         mShared->markReady(!mStepped);
         return true;
     }
-    mPipeline->frames().holdPlace(toNs(place));
+    mPipeline->frames().holdPlace(toNs(to));
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
-    TRACE << "steps " << frames << " frames to " << place;
+    TRACE << "steps " << frames << " frames to " << to << (to != place ? " on its way" : "");
     if (!mPipeline->step(frames)) {
         setState(State::Paused);
         return false;
     }
     mStepped = true;
     mShared->markReady(false);
+    // On its way: the place asked is still to come to once this lands.
+    if (to != place)
+        mWant.askPlace(place, false);
     watchLanding();
     return true;
 }

@@ -117,8 +117,11 @@ GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
         // A picture past the place held, where an earlier frame holds the
         // place, is not shown: the player seeks to that frame next.
         if (startNs < 0 || target->frames->admits(startNs)) {
-            if (picture.startUs >= 0)
-                target->frames->prerolled(picture.startUs * 1000, (picture.startUs + picture.durationUs) * 1000);
+            // To the nanosecond: steps count frames by their length, which
+            // whole microseconds would make up to 2 us off.
+            if (picture.startNs >= 0)
+                target->frames->prerolled(picture.startNs, picture.endNs >= 0 ? picture.endNs
+                                                                              : picture.startNs + picture.durationUs * 1000);
             if (target->showsPrerolls)
                 target->feed.present(std::move(picture));
         }

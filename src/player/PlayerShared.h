@@ -97,6 +97,20 @@ struct PlayerShared {
         std::lock_guard lock(mutex);
         return rate;
     }
+    // Stands still at a place the player's thread goes to, paused, at a
+    // rate: unless the GUI side has posted a request since this one, which
+    // the thread has yet to take. That side stands the player at each
+    // place as it asks for it, and the thread may still be on an earlier
+    // one (as with an arrow key held down): its place, read back by the
+    // transport, would take the playhead back, and the next step would
+    // count from there.
+    void standStill(double at, double atRate) {
+        std::lock_guard lock(mutex);
+        running = false;
+        rate = atRate;
+        if (posted == taken)
+            place = at;
+    }
     // Stands still at a place.
     void stand(double at) {
         std::lock_guard lock(mutex);

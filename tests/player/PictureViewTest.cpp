@@ -56,3 +56,61 @@ TEST(PictureView, AViewTooSmallToFitToShowsThePicturesItIsGiven) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() == 1; }));
     EXPECT_EQ(view.picture().width(), 320);
 }
+
+// Standing, moves made faster than the player shows their frames (an arrow
+// key held down): the frame of a place passed on the way is shown when it
+// comes, and passes the places asked before it; a frame of no place asked,
+// one of a place already passed, and the film's start the view stood at for
+// the load are not shown.
+TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesItPassedAndNoOther) {
+    PictureView view;
+    view.resize(160, 90);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::vector<qint64> shown;
+    QObject::connect(&view, &PictureView::pictureShown, [&] { shown.push_back(view.shownFrameStartUs()); });
+    const PictureView::Feed feed = view.feed();
+    const auto frame = [](int n) { return pictureOf({120, 90}, n * 40000LL); };
+    const auto at = [](int n) { return n * 0.04 + 0.001; };
+
+    // A load stands at the start and shows it; the window then puts the
+    // film at frame 2 and a key moves on to 3 before frame 2 came: frame 2
+    // is no place passed (the view has shown no place a move asked yet),
+    // nor, later, the start.
+    feed.holdPlace(0.0);
+    feed.present(frame(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() == 1; }));
+    feed.holdPlace(at(2), true);
+    feed.holdPlace(at(3), true);
+    feed.present(frame(2));
+    feed.present(frame(0));
+    feed.present(frame(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 120000; }));
+    EXPECT_EQ(shown, (std::vector<qint64>{0, 120000}));
+
+    // Held down: 4, 5, 6, 7 asked before the player shows 5, then 7.
+    shown.clear();
+    for (const int n : {4, 5, 6, 7})
+        feed.holdPlace(at(n), true);
+    feed.present(frame(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 200000; }));
+    // 4 was passed by 5; 9 was never asked.
+    feed.present(frame(4));
+    feed.present(frame(9));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.shownFrameStartUs(), 200000);
+    feed.present(frame(7));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 280000; }));
+    // Standing at 7, shown: a late frame of 6 is no longer on the way.
+    feed.present(frame(6));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, (std::vector<qint64>{200000, 280000}));
+
+    // A jump from a place whose frame has been shown passes nothing.
+    shown.clear();
+    feed.holdPlace(at(20), true);
+    feed.present(frame(7));
+    feed.present(frame(20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 800000; }));
+    EXPECT_EQ(shown, (std::vector<qint64>{800000}));
+}
