@@ -94,6 +94,8 @@ void DecodedFrames::prerolled(qint64 startNs, qint64 endNs) {
     std::lock_guard lock(mMutex);
     mShownStartNs = startNs;
     mShownEndNs = endNs;
+    if (startNs >= 0)
+        mPrerolledSinceHold = true;
 }
 
 int DecodedFrames::framesTo(qint64 ns) const {
@@ -130,6 +132,7 @@ void DecodedFrames::holdPlace(qint64 ns) {
     std::lock_guard lock(mMutex);
     mHoldNs = ns;
     mHeldNs = -1;
+    mPrerolledSinceHold = false;
 }
 
 bool DecodedFrames::admits(qint64 startNs) {
@@ -149,4 +152,12 @@ bool DecodedFrames::admits(qint64 startNs) {
 qint64 DecodedFrames::held() const {
     std::lock_guard lock(mMutex);
     return mHeldNs;
+}
+
+qint64 DecodedFrames::lastBeforeUnshownPlace() const {
+    std::lock_guard lock(mMutex);
+    if (mHoldNs < 0 || mPrerolledSinceHold)
+        return -1;
+    const auto it = mStarts.upper_bound(mHoldNs);
+    return it == mStarts.begin() ? -1 : *std::prev(it);
 }

@@ -54,6 +54,11 @@ public:
     // The frame a preroll should have shown instead; -1 for none. Cleared
     // by holdPlace().
     qint64 held() const;
+    // When no picture has prerolled since the place was held (a place at
+    // or past the end of the film's pictures prerolls none), the last frame
+    // given to the decoder before the place: the film's last picture, which
+    // stands there. -1 otherwise.
+    qint64 lastBeforeUnshownPlace() const;
 
 private:
     void watchPad(GstPad* pad);
@@ -63,6 +68,7 @@ private:
     std::set<qint64> mStarts;
     qint64 mHoldNs = -1;
     qint64 mHeldNs = -1;
+    bool mPrerolledSinceHold = false;
     qint64 mShownStartNs = -1;
     qint64 mShownEndNs = -1;
 };

@@ -377,6 +377,24 @@ bool PlayerCore::seekToHeldFrame() {
     return true;
 }
 
+// A place at or past the end of the film's pictures (the end itself, a
+// drag past it, an offset film whose place lies after its end) prerolls no
+// picture, and the view would keep the picture of the place before: the
+// film's last frame, the last one given to the decoder before the place,
+// stands there instead, sought as a held frame is, the place kept.
+bool PlayerCore::seekToLastFrame() {
+    if (mStepped || mSegmentPlace != mPlace)
+        return false;
+    const qint64 last = mPipeline->frames().lastBeforeUnshownPlace();
+    if (last < 0)
+        return false;
+    TRACE << "prerolled no picture at " << mPlace << ": stands on the last frame, at " << last * 1e-9;
+    const qint64 startedNs = mSeekStartedNs;
+    seekTo(mPlace, last * 1e-9, mRate, true);
+    mSeekStartedNs = startedNs;
+    return true;
+}
+
 // Sets the base time so that the place the pipeline stands on comes when
 // its time line gets there, and plays. False when the line has passed the
 // place too long ago to start late.
@@ -456,7 +474,7 @@ void PlayerCore::landed() {
     }
     // The frame that holds the place comes before the picture the seek
     // found: a second seek stands on it.
-    if (seekToHeldFrame())
+    if (seekToHeldFrame() || seekToLastFrame())
         return;
     // A step is no measure of a seek's preroll.
     if (!mStepped)

@@ -74,6 +74,7 @@ private:
     void seekTo(double place, double rate, bool keepRunning = false);
     void seekTo(double place, double from, double rate, bool keepRunning);
     bool seekToHeldFrame();
+    bool seekToLastFrame();
     bool stepTo(double place, double rate);
     bool startPlaying();
     void pause();

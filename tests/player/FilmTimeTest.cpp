@@ -180,8 +180,19 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
         const double last = film.frames.back();
         // ffprobe gives times to the microsecond: a frame's start is
         // asked for a little after it.
-        const double places[] = {0.0,  film.frames[37] + frame / 2, film.frames[38] - 1e-4, 2.5, film.frames[12] + 1e-5,
-                                 last + 1e-5, last + frame / 2,     player.duration()};
+        // The end, and a place past it (a drag past the end, an offset
+        // film's place after Skip to End), each asked from a place far from
+        // the last frame: the last frame stands there.
+        const double places[] = {0.0,
+                                 film.frames[37] + frame / 2,
+                                 film.frames[38] - 1e-4,
+                                 player.duration(),
+                                 2.5,
+                                 player.duration() + 2.0,
+                                 film.frames[12] + 1e-5,
+                                 last + 1e-5,
+                                 last + frame / 2,
+                                 player.duration()};
         for (const double place : places) {
             SCOPED_TRACE(place);
             const qint64 expected = numberAt(film, container.firstNumber, std::min(place, last + 1e-5));

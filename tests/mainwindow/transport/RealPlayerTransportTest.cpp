@@ -718,12 +718,11 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
          9.32},
         {"twice the rate while playing", true, [&] { f.RateCtrlSlider->setValue(200); }, true, -3.0},
     };
-    // The secondary's own place, where it lies inside its film. Past its
-    // end (Skip to End) the secondary is not judged: sent there paused it
-    // keeps the picture it had.
+    // The secondary's own place; past its end (Skip to End) it stands on
+    // its last frame.
     const auto secondPlace = [&](double place) { return place + kSecondOffset; };
     const auto secondShows = [&](double place) {
-        return secondPlace(place) >= lastFrame || showsFrameOf(second, secondPlace(place), 25.0);
+        return showsFrameOf(second, std::min(secondPlace(place), lastFrame), 25.0);
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
