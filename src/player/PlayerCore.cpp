@@ -289,10 +289,13 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mRate = rate;
     mEndTold = false;
     mPipeline->frames().holdPlace(toNs(place));
-    // Joining its running time line again after its stream broke, the
-    // player shows no picture before its time: the last one stands (or
-    // none), never one ahead of the clock.
-    mPipeline->showPrerolls(!(keepRunning && mShared->recovering && mWant.play && mWant.line));
+    // Seeking ahead of a running time line to join it (a start on a clock
+    // that runs, a jump or a step while playing, a player joining again
+    // after its stream broke), the player shows no picture before its
+    // time: the last one stands (or none) until the picture played at its
+    // time comes, never one ahead of the clock.
+    const bool aheadOfLine = mWant.play && mWant.line && (keepRunning && mShared->recovering || mWant.line().running);
+    mPipeline->showPrerolls(!aheadOfLine);
     if (keepRunning || mWant.play)
         mShared->seeking(place, rate, keepRunning);
     else

@@ -175,6 +175,56 @@ TEST(PlayerClock, AStopBeforeAPlayerIsInStepStandsOnTheClocksPlace) {
     }
 }
 
+// A player that joins a clock already running, from a place far from the
+// clock's, seeks ahead of the clock to be ready when the clock gets there:
+// its view keeps the picture it stood on until the clock reaches the
+// place, never showing the frame it sought before its time.
+TEST(PlayerClock, APlayerJoiningARunningClockShowsNoPictureBeforeItsTime) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "854x480");
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, film));
+    for (const double from : {5.0, 2.0, 8.0}) {
+        SCOPED_TRACE(from);
+        PlayerClock clock;
+        clock.start(from);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() > from + 0.1; }, 5000));
+        // The picture it stood on stays until the clock's comes; each new
+        // one is judged.
+        const qint64 stoodOn = player.pictureView()->shownFrameStartUs();
+        player.playOnClock(clock, 0.0);
+        double mostEarly = -1.0;
+        double earlyAt = 0.0;
+        QElapsedTimer timer;
+        timer.start();
+        // Until it plays in step and for a while after.
+        bool inStep = false;
+        while (timer.elapsed() < 20000) {
+            const qint64 start = player.pictureView()->shownFrameStartUs();
+            const double now = clock.now();
+            if (start >= 0 && start != stoodOn && start / 1e6 - now > mostEarly) {
+                mostEarly = start / 1e6 - now;
+                earlyAt = now;
+            }
+            if (!inStep && player.isPlayingForReal()) {
+                inStep = true;
+                timer.restart();
+            }
+            if (inStep && timer.elapsed() > 500)
+                break;
+            QTest::qWait(1);
+        }
+        ASSERT_TRUE(inStep);
+        // A picture is taken a moment after its time comes: it is never ahead.
+        EXPECT_LT(mostEarly, 0.02) << "a picture stood " << mostEarly * 1e3 << " ms ahead of the clock at " << earlyAt
+                                   << " s";
+        clock.stop();
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
+    }
+}
+
 // Quick play, pause and seek cycles of three players on one clock never
 // hold the GUI thread: a ping from another thread is answered in time all
 // through them. The long soak, beside busy loops, is the benchmark
