@@ -23,7 +23,9 @@
 // frame) and, over the samples (each the worst of its players), the
 // pipelines' positions: worst, p99 and how many over 1 ms, in ms; the
 // actions whose players did not all play for real within 10 s; the
-// machine's load. Aim: no picture before its start, every action's soonest
+// machine's load. Also, after each start, step or jump while playing, the time
+// until every view shows a picture within a frame of the clock (median,
+// p90, worst). Aim: no picture before its start, every action's soonest
 // picture within its frame; pipelines' worst <= 1 ms.
 //
 // Run by hand (busy loops beside it: 0 unless told):
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
     int notPlaying = 0;
     int noPipeline = 0;
     QMap<QString, int> actionsOf;
+    QMap<QString, std::vector<double>> untilWithinAFrame;
+    int neverWithinAFrame = 0;
     QElapsedTimer timer;
     timer.start();
     while (samples < wanted) {
@@ -145,6 +149,34 @@ int main(int argc, char** argv) {
         // The clock may have run to the films' end: start again.
         if (clock.now() > kSeconds - 4.0)
             continue;
+        // From the action until every film's view shows a picture within a
+        // frame of the clock's place in it (of each player whose place lies
+        // in its film), read at every turn of the window's thread.
+        const auto allWithinAFrame = [&] {
+            const double now = clock.now();
+            for (const auto& p : filmPlayers(w)) {
+                if (!placeInFilm(p, now) || !p.player->pictureView())
+                    continue;
+                const PictureView* view = p.player->pictureView();
+                const qint64 startUs = view->shownFrameStartUs();
+                const qint64 frameUs = std::max<qint64>(view->shownFrameDurationUs(), 1000);
+                if (startUs < 0)
+                    return false;
+                const double lagUs = (now + p.offset) * 1e6 - startUs;
+                if (lagUs < -frameUs || lagUs >= 2 * frameUs)
+                    return false;
+            }
+            return true;
+        };
+        {
+            bool within = false;
+            while (!(within = allWithinAFrame()) && sinceAction.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (within)
+                untilWithinAFrame[QString::fromLatin1(what)].push_back(sinceAction.nsecsElapsed() / 1e6);
+            else if (!within)
+                ++neverWithinAFrame;
+        }
         const auto playing = [&] {
             for (const auto& p : filmPlayers(w))
                 if (placeInFilm(p, clock.now()) && !p.player->isPlayingForReal())
@@ -248,6 +280,12 @@ int main(int argc, char** argv) {
     std::printf("pictures taken before their start: %d; after their frame had ended: %d; actions after which no "
                 "picture of a player was taken within its frame: %d\n",
                 picturesEarly, picturesPastTheirFrame, actionsWithoutAPictureInItsFrame);
+    for (auto it = untilWithinAFrame.cbegin(); it != untilWithinAFrame.cend(); ++it)
+        std::printf("after a %s: every view within a frame of the clock after median %.0f ms  p90 %.0f ms  worst "
+                    "%.0f ms (%zu)\n",
+                    qPrintable(it.key()), figureQuantile(it.value(), 0.5), figureQuantile(it.value(), 0.9),
+                    figureWorst(it.value()), it.value().size());
+    std::printf("actions after which the views were not all within a frame in 10 s: %d\n", neverWithinAFrame);
     std::printf("|place - offset - clock| of the pipelines' own positions, at each sample the worst player:\n");
     printFigures("pipeline's own position", byPipeline);
     const char* names[] = {"  primary's pipeline", "  secondary's (+3 s)", "  tertiary's (-6 s)"};

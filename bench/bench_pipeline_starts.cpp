@@ -3,9 +3,9 @@
 // 1080p25 primary, a 640x360 film 3 s ahead and one 1 s behind, which
 // begins after the playhead while the clock is before 1 s). Each round,
 // paused, changes track by key (Page Down, then Page Up the next round),
-// waits a random 0-800 ms (players may still be loading), presses Space,
-// and drops a marker by the window's marker key 200-800 ms later; then
-// pauses with Space.
+// presses Space at once (the players still loading) or 1 s later (two
+// rounds of each in turn), and drops a marker by the window's marker key
+// 200-800 ms later; then pauses with Space.
 //
 // Prints:
 // - Space to a moving clock: from Space to the first moment the clock the
@@ -18,13 +18,17 @@
 // - the clock's lead over the primary's picture in the first second after
 //   Space: at every turn of the window's thread, the clock's place less the
 //   end of the picture shown (its own start plus its frame; the place at
-//   Space while the view has no picture), the worst of each start, and how
-//   many starts it stood more than a frame ahead;
+//   Space while the view has no picture), the worst of each start, how
+//   many starts it stood more than a frame ahead, and how many did so for
+//   more than 100 ms in a row;
 // - markers by key: how many land within a frame (the track's format, 25)
 //   of the clock shown at the key, of the clock's own place at the key, and
 //   in the span of the primary's picture shown at the key (give or take a
 //   frame);
+// - pauses: how many put the clock on another frame than the one it showed
+//   at the key (back, or on by more than a frame);
 // - the machine's load.
+// Each figure is given for Space at once and for Space 1 s later.
 // Aim: the clock moves within 100 ms of Space at every start, and its
 // picture with it: the clock never more than a frame ahead of the picture;
 // every marker within a frame.
@@ -69,8 +73,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     QStringList films = makeThreeFilmsForBench(folder.path(), kSeconds);
     const QString single = folder.filePath(QStringLiteral("single.mp4"));
-    if (films.isEmpty() || !makePipelineBenchFilm(single, QStringLiteral("1920x1080"), QStringLiteral("25"), 50,
-                                                  kSeconds)) {
+    if (films.isEmpty() ||
+        !makePipelineBenchFilm(single, QStringLiteral("1920x1080"), QStringLiteral("25"), 50, kSeconds)) {
         std::fprintf(stderr, "ffmpeg could not make the films\n");
         return 1;
     }
@@ -80,7 +84,8 @@ int main(int argc, char** argv) {
         one = addFilmsTrack(1, kFormat, kSeconds, single);
         three = addFilmsTrack(2, kFormat, kSeconds, films[0], films[1], 3.0, films[2], -1.0);
         const RowSetPtr types = ModuleDatabase::dbaReturnRowSetSQL(
-            QStringLiteral("SELECT ID FROM MARKER_TYPES WHERE MARKER_TYPE_VISABILITY = ? ORDER BY SORTING_NUMBER"),
+            QStringLiteral(
+                "SELECT ID FROM MARKER_TYPES WHERE MARKER_TYPE_VISABILITY = ? ORDER BY SORTING_NUMBER"),
             {1});
         if (types && !types->isEmpty())
             ModuleDatabase::dbaUpdateSQL(
@@ -105,16 +110,23 @@ int main(int argc, char** argv) {
     runEventLoopFor(busy > 0 ? 2000 : 0);
 
     QRandomGenerator random(11);
-    std::vector<double> shownMoves;
-    std::vector<double> clockMoves;
-    std::vector<double> markerFromShown;
-    std::vector<double> markerFromClock;
-    std::vector<double> pictureMoves;
-    std::vector<double> clockLeads;
-    std::vector<double> markerFromPicture;
+    // The figures of the starts with Space at once ([0]) and 1 s later ([1]).
+    struct Figures {
+        std::vector<double> shownMoves;
+        std::vector<double> clockMoves;
+        std::vector<double> markerFromShown;
+        std::vector<double> markerFromClock;
+        std::vector<double> pictureMoves;
+        std::vector<double> clockLeads;
+        std::vector<double> markerFromPicture;
+        int leadsLong = 0;
+        int pauses = 0;
+        int pausesBack = 0;
+        int pausesOn = 0;
+        int markersMissing = 0;
+    } figures[2];
     PictureView* view = qobject_cast<PipelinePlayer*>(w->form().MoviePlayerPrimary)->pictureView();
     int lost = 0;
-    int markersMissing = 0;
     const double frame = 1.0 / kFormat;
     QElapsedTimer timer;
     timer.start();
@@ -127,7 +139,17 @@ int main(int argc, char** argv) {
             ++lost;
             break;
         }
-        runEventLoopFor(static_cast<int>(random.bounded(0, 800)));
+        const bool later = (round / 2) % 2 == 1;
+        Figures& f = figures[later ? 1 : 0];
+        auto& shownMoves = f.shownMoves;
+        auto& clockMoves = f.clockMoves;
+        auto& markerFromShown = f.markerFromShown;
+        auto& markerFromClock = f.markerFromClock;
+        auto& pictureMoves = f.pictureMoves;
+        auto& clockLeads = f.clockLeads;
+        auto& markerFromPicture = f.markerFromPicture;
+        if (later)
+            runEventLoopFor(1000);
         const double from = s.mPlayheadPositionInSeconds;
         QElapsedTimer space;
         space.start();
@@ -136,6 +158,10 @@ int main(int argc, char** argv) {
         double clockAt = -1.0;
         double pictureAt = -1.0;
         double lead = -1e9;
+        // Since when (ms after Space) the clock has stood more than a frame
+        // ahead of the picture; the longest such stretch.
+        double aheadSince = -1.0;
+        double longestAhead = 0.0;
         // The clock's place less the end of the primary's picture shown;
         // with no picture yet (a view left black), less the place at Space.
         const auto clockLead = [&] {
@@ -152,11 +178,23 @@ int main(int argc, char** argv) {
                 shownAt = space.nsecsElapsed() / 1e6;
             if (pictureAt < 0.0 && !view->picture().isNull() && view->shownFrameStartUs() > from * 1e6 + 1000)
                 pictureAt = space.nsecsElapsed() / 1e6;
-            if (space.elapsed() < 1000)
-                lead = std::max(lead, clockLead());
+            if (space.elapsed() < 1000) {
+                const double now = space.nsecsElapsed() / 1e6;
+                const double ahead = clockLead();
+                lead = std::max(lead, ahead);
+                if (ahead > frame) {
+                    if (aheadSince < 0.0)
+                        aheadSince = now;
+                    longestAhead = std::max(longestAhead, now - aheadSince);
+                } else {
+                    aheadSince = -1.0;
+                }
+            }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         clockLeads.push_back(lead * 1000.0);
+        if (longestAhead > 100.0)
+            ++f.leadsLong;
         if (pictureAt >= 0.0)
             pictureMoves.push_back(pictureAt);
         if (shownAt < 0.0 || clockAt < 0.0) {
@@ -173,21 +211,42 @@ int main(int argc, char** argv) {
         const double pictureEnd = pictureStart + view->shownFrameDurationUs() / 1e6;
         w->Event_KeyDown(kMarkerKey);
         const RowSetPtr newest = ModuleDatabase::dbaReturnRowSetSQL(
-            QStringLiteral("SELECT POSITION FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY ID DESC LIMIT 1"),
+            QStringLiteral(
+                "SELECT POSITION FROM MARKERS WHERE TRACK_LIST_INDEX_LOOKUP = ? ORDER BY ID DESC LIMIT 1"),
             {target});
         if (newest && !newest->isEmpty()) {
             const double at = newest->doubleColumn(QStringLiteral("POSITION"));
             markerFromShown.push_back(at - shown);
             markerFromClock.push_back(at - own);
             // Outside the picture's span by this much (0 inside it).
-            markerFromPicture.push_back(at < pictureStart ? at - pictureStart : at >= pictureEnd ? at - pictureEnd : 0.0);
+            markerFromPicture.push_back(at < pictureStart  ? at - pictureStart
+                                        : at >= pictureEnd ? at - pictureEnd
+                                                           : 0.0);
             if (std::fabs(at - shown) > frame)
                 std::fprintf(stderr, "round %d: marker at %.3f s, the clock showed %.3f s (its own %.3f s)\n",
                              round + 1, at, shown, own);
         } else {
-            ++markersMissing;
+            ++f.markersMissing;
         }
+        // The pause: the clock stays on the frame it showed at the key.
+        runEventLoopFor(static_cast<int>(random.bounded(0, 300)));
+        const double atKey = s.mPlayheadPositionInSeconds;
         w->Event_KeyDown(kSpace);
+        if (!QTest::qWaitFor([&] { return !s.mIsPlaying; }, 5000))
+            std::fprintf(stderr, "round %d: Space did not pause\n", round + 1);
+        runEventLoopFor(300);
+        const auto frameOf = [&](double place) {
+            return static_cast<qint64>(std::floor(place * kFormat + 1e-6));
+        };
+        const qint64 paused = frameOf(s.mPlayheadPositionInSeconds);
+        ++f.pauses;
+        if (paused < frameOf(atKey))
+            ++f.pausesBack;
+        else if (paused > frameOf(atKey) + 1)
+            ++f.pausesOn;
+        if (paused != frameOf(atKey))
+            std::fprintf(stderr, "round %d: paused on %.3f s, the clock showed %.3f s at the key\n",
+                         round + 1, s.mPlayheadPositionInSeconds, atKey);
         runEventLoopFor(static_cast<int>(random.bounded(100, 400)));
     }
     const QString loadAfter = machineLoad();
@@ -200,27 +259,47 @@ int main(int argc, char** argv) {
             worst = std::max(worst, std::fabs(v));
         return worst * 1000.0;
     };
-    std::printf("%d starts after track changes (a 1-film and a 3-film track in turn), %d busy loops beside; %s "
-                "before, %s after; %.0f s%s\n",
-                starts, loops.count(), qPrintable(loadBefore), qPrintable(loadAfter), timer.elapsed() / 1000.0,
-                lost ? qPrintable(QStringLiteral(", %1 lost").arg(lost)) : "");
-    printTimes("Space to the shown clock moving", shownMoves);
-    printTimes("Space to the clock's own moving", clockMoves);
-    printTimes("Space to the primary's picture moving", pictureMoves);
-    const auto leadsOver = std::count_if(clockLeads.begin(), clockLeads.end(), [&](double v) { return v > frame * 1000.0; });
-    std::printf("the clock's lead over the primary's picture in the first second: median %.1f ms  p90 %.1f ms  "
-                "worst %.1f ms; starts it led by more than a frame: %lld of %zu\n",
-                figureQuantile(clockLeads, 0.5), figureQuantile(clockLeads, 0.9), figureWorst(clockLeads),
-                static_cast<long long>(leadsOver), clockLeads.size());
-    std::printf("markers by key within a frame (40 ms) of the clock shown at the key: %lld of %zu (worst %.1f ms)"
-                "%s\n",
-                static_cast<long long>(within(markerFromShown)), markerFromShown.size(), worstAbs(markerFromShown),
-                markersMissing ? qPrintable(QStringLiteral("; %1 not made").arg(markersMissing)) : "");
-    std::printf("markers by key within a frame of the clock's own place at the key: %lld of %zu (worst %.1f ms)\n",
-                static_cast<long long>(within(markerFromClock)), markerFromClock.size(), worstAbs(markerFromClock));
-    std::printf("markers by key within a frame of the primary's picture shown at the key: %lld of %zu (worst %.1f ms "
-                "outside it)\n",
-                static_cast<long long>(within(markerFromPicture)), markerFromPicture.size(), worstAbs(markerFromPicture));
+    std::printf(
+        "%d starts after track changes (a 1-film and a 3-film track in turn), %d busy loops beside; %s "
+        "before, %s after; %.0f s%s\n",
+        starts, loops.count(), qPrintable(loadBefore), qPrintable(loadAfter), timer.elapsed() / 1000.0,
+        lost ? qPrintable(QStringLiteral(", %1 lost").arg(lost)) : "");
+    for (int k = 0; k < 2; ++k) {
+        const Figures& f = figures[k];
+        std::printf("\n-- Space %s the track change\n", k == 0 ? "at once after" : "1 s after");
+        printTimes("Space to the shown clock moving", f.shownMoves);
+        printTimes("Space to the clock's own moving", f.clockMoves);
+        printTimes("Space to the primary's picture moving", f.pictureMoves);
+        const auto leadsOver = std::count_if(f.clockLeads.begin(), f.clockLeads.end(),
+                                             [&](double v) { return v > frame * 1000.0; });
+        std::printf(
+            "the clock's lead over the primary's picture in the first second: median %.1f ms  p90 %.1f ms  "
+            "worst %.1f ms; starts it led by more than a frame: %lld of %zu\n",
+            figureQuantile(f.clockLeads, 0.5), figureQuantile(f.clockLeads, 0.9), figureWorst(f.clockLeads),
+            static_cast<long long>(leadsOver), f.clockLeads.size());
+        std::printf(
+            "markers by key within a frame (40 ms) of the clock shown at the key: %lld of %zu (worst %.1f ms)"
+            "%s\n",
+            static_cast<long long>(within(f.markerFromShown)), f.markerFromShown.size(),
+            worstAbs(f.markerFromShown),
+            f.markersMissing ? qPrintable(QStringLiteral("; %1 not made").arg(f.markersMissing)) : "");
+        std::printf("markers by key within a frame of the clock's own place at the key: %lld of %zu (worst "
+                    "%.1f ms)\n",
+                    static_cast<long long>(within(f.markerFromClock)), f.markerFromClock.size(),
+                    worstAbs(f.markerFromClock));
+        std::printf("markers by key within a frame of the primary's picture shown at the key: %lld of %zu "
+                    "(worst %.1f ms "
+                    "outside it)\n",
+                    static_cast<long long>(within(f.markerFromPicture)), f.markerFromPicture.size(),
+                    worstAbs(f.markerFromPicture));
+        std::printf(
+            "the clock more than a frame ahead of the picture for over 100 ms in a row: %d of %zu starts\n",
+            f.leadsLong, f.clockLeads.size());
+        std::printf("pauses that moved the clock off the frame shown at the key: %d back, %d on by more than "
+                    "a frame, "
+                    "of %d\n",
+                    f.pausesBack, f.pausesOn, f.pauses);
+    }
     delete w;
     return 0;
 }

@@ -294,7 +294,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     // after its stream broke), the player shows no picture before its
     // time: the last one stands (or none) until the picture played at its
     // time comes, never one ahead of the clock.
-    const bool aheadOfLine = mWant.play && mWant.line && (keepRunning && mShared->recovering || mWant.line().running);
+    const bool aheadOfLine = mWant.play && mWant.line && ((keepRunning && mShared->recovering) || mWant.line().running);
     mPipeline->showPrerolls(!aheadOfLine);
     if (keepRunning || mWant.play)
         mShared->seeking(place, rate, keepRunning);
@@ -542,13 +542,14 @@ void PlayerCore::watchPicture() {
             if (!mShared->hasPicture) {
                 mShared->pictureInStep = true;
             } else if (mShared->running && now >= mShared->anchorNs) {
-                const qint64 start = mShared->playedStartNs;
-                const qint64 next = start >= 0 ? mPipeline->frames().after(start + 1000) : -1;
-                const qint64 placeNs = toNs(mShared->positionAt(now));
-                // (A picture of no known time, as one from before the
-                // segment's start that holds its first place, is not judged.)
-                const bool behind =
-                    start >= 0 && next >= 0 && placeNs - next > std::max<qint64>(next - start, 20'000'000);
+                // Until a picture of the run has played, the one shown
+                // holds the run's first place: a run whose sink never plays
+                // a picture, while the frames after that place have come
+                // to the decoder and their time has passed, is behind too.
+                const DecodedFrames& frames = mPipeline->frames();
+                const bool behind = StartTiming::standsBehind(
+                    mShared->playedStartNs, toNs(mShared->anchorPlace),
+                    [&frames](qint64 ns) { return frames.after(ns); }, toNs(mShared->positionAt(now)));
                 mShared->pictureInStep = !behind;
                 if (!behind)
                     mShared->pictureOffSinceNs = -1;

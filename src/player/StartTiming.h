@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 // When a paused player starts to play: the clock time (ns) its place comes,
 // and whether it starts at all on a time line or seeks first. Times are
 // given to it, so that it decides the same on any clock.
@@ -42,6 +44,16 @@ OnLine onLine(qint64 nowNs, qint64 atNs, qint64 leadNs, int lateStarts, bool wai
 // film and played at `rate`, to show `place` s at `atNs` through a pipeline
 // that lags by `latencyNs`; never before the clock's start.
 qint64 baseTime(qint64 atNs, double place, double segmentPlace, double rate, qint64 latencyNs);
+
+// Whether a running player's picture stands behind its place `placeNs`:
+// the picture played last (its start, `playedStartNs`; -1 while none of
+// the run has played, when the one shown holds the run's first place,
+// `runPlaceNs`) should have given way to the next frame given to the
+// decoder (`frameAfter(ns)`, the start of the first frame after ns, -1 for
+// none) more than a frame ago (at least 20 ms). A picture no frame follows
+// (the film's last, or one of no known time) is not judged.
+bool standsBehind(qint64 playedStartNs, qint64 runPlaceNs, const std::function<qint64(qint64)>& frameAfter,
+                  qint64 placeNs);
 
 // A player's starts on the time line it joined. Only a seek made for the
 // line that landed too late to start counts as a late start (the place a

@@ -96,3 +96,46 @@ TEST(StartTiming, CountsOnlySeeksMadeForTheLine) {
     EXPECT_EQ(joined.move, OnLine::TooLate);
     EXPECT_FALSE(joined.missedLead);
 }
+
+// A running player's picture, 25 fps frames given to the decoder from 10 s:
+// the picture played last holds the place until the next frame's time has
+// passed by more than a frame. While no picture of the run has played, the
+// picture shown holds the run's first place, and is just as late once the
+// frames after that place are due and none has played (a sink that plays
+// nothing). A film that begins after the run's place, or a place past the
+// last frame given, waits without being behind.
+TEST(StartTiming, APictureStandsBehindOnceTheNextFramesTimeHasPassedByAFrame) {
+    constexpr qint64 frame = 40 * kMs;
+    const auto frames = [](qint64 first, qint64 last) {
+        return [first, last](qint64 ns) -> qint64 {
+            const qint64 at = ns <= first ? first : first + ((ns - first + frame - 1) / frame) * frame;
+            return at <= last ? at : -1;
+        };
+    };
+    const auto fromTen = frames(10'000 * kMs, 20'000 * kMs);
+    const struct {
+        const char* what;
+        qint64 played;
+        qint64 runPlace;
+        std::function<qint64(qint64)> after;
+        qint64 place;
+        bool behind;
+    } cases[] = {
+        {"the picture of the place", 12'000 * kMs, 12'000 * kMs, fromTen, 12'030 * kMs, false},
+        {"the next frame just due", 12'000 * kMs, 12'000 * kMs, fromTen, 12'080 * kMs, false},
+        {"the next frame a frame late", 12'000 * kMs, 11'000 * kMs, fromTen, 12'081 * kMs, true},
+        {"an old picture, long after", 12'000 * kMs, 11'000 * kMs, fromTen, 14'000 * kMs, true},
+        {"none played yet, at the run's start", -1, 12'000 * kMs, fromTen, 12'010 * kMs, false},
+        {"none played, the next frame a frame late", -1, 12'000 * kMs, fromTen, 12'081 * kMs, true},
+        {"none played, seconds into the run", -1, 12'000 * kMs, fromTen, 15'000 * kMs, true},
+        {"a film that begins later, before its first frame", -1, 0, fromTen, 9'990 * kMs, false},
+        {"a film that begins later, its first frame just due", -1, 0, fromTen, 10'010 * kMs, false},
+        {"the last picture, past the last frame", 20'000 * kMs, 19'000 * kMs, fromTen, 25'000 * kMs, false},
+        {"none played, the run past the last frame", -1, 21'000 * kMs, fromTen, 25'000 * kMs, false},
+        {"no frame given to the decoder", -1, 12'000 * kMs, frames(0, -1), 15'000 * kMs, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StartTiming::standsBehind(c.played, c.runPlace, c.after, c.place), c.behind);
+    }
+}

@@ -22,7 +22,11 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+#include <cstring>
+
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 inline void startHangReport() {
@@ -58,7 +62,43 @@ inline void startHangReport() {
             if (std::system(command.c_str()) != 0)
                 std::fprintf(stderr, "(no stacks: gdb is missing or could not attach)\n");
             std::fflush(stderr);
+            // The stacks are printed: the crash report need not print them again.
+            std::signal(SIGABRT, SIG_DFL);
             std::abort();
         }
     }).detach();
+}
+
+// A test program that crashes (a bad pointer in a player's thread, say)
+// dies with nothing said of where. This report prints every thread's stack
+// through gdb, from a child process, before the program dies of the signal
+// as it would have. Only calls a signal handler may make are made.
+inline void startCrashReport() {
+    if (qEnvironmentVariableIsSet("VARDELOS_TEST_HANG_SECONDS") &&
+        qEnvironmentVariableIntValue("VARDELOS_TEST_HANG_SECONDS") <= 0)
+        return;
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    static char pid[16];
+    std::snprintf(pid, sizeof pid, "%d", static_cast<int>(::getpid()));
+    struct sigaction act {};
+    act.sa_flags = SA_RESETHAND;
+    sigemptyset(&act.sa_mask);
+    act.sa_handler = [](int signal) {
+        static const char said[] = "\nThe test program crashed; the stacks of its threads follow.\n";
+        [[maybe_unused]] const auto ignored = ::write(2, said, sizeof said - 1);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(2, 1);
+            ::execlp("gdb", "gdb", "-p", pid, "-batch", "-nx", "-ex", "set pagination off", "-ex",
+                     "thread apply all bt", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (child > 0) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        }
+        ::raise(signal);
+    };
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        ::sigaction(signal, &act, nullptr);
 }

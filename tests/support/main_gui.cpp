@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     prepareMediaEnvironment();
     QApplication app(argc, argv);
     startHangReport();
+    startCrashReport();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
