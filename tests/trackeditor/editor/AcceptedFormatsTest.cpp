@@ -43,6 +43,7 @@ constexpr double kFrameTolerance = 0.06;
 // transport stream from the clock references it has read. On a short file
 // that is a few tenths of a second off.
 constexpr double kEstimatedLengthTolerance = 0.4;
+
 enum class Kind { Sound, Film };
 
 struct Format {
@@ -68,10 +69,11 @@ QString makeCase(const TempDir& dir, const Format& format) {
     const QString name = QStringLiteral("clip.") + QLatin1String(format.extension);
     if (format.kind == Kind::Film)
         return makeNumberedFilmWithSound(dir, name, kSeconds, {}, {}, format.encoding);
-    return makeWithFfmpeg(dir, name,
-                          QStringList{"-f", "lavfi", "-i",
-                                      "sine=frequency=440:sample_rate=48000:duration=" + QString::number(kSeconds)} +
-                              format.encoding);
+    return makeWithFfmpeg(
+        dir, name,
+        QStringList{"-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=" + QString::number(kSeconds)} +
+            format.encoding);
 }
 
 // A film without sound: its picture alone.
@@ -212,7 +214,8 @@ std::vector<double> pictureTimes(const QString& file) {
         return {};
     const auto read = [&](const QString& entries) {
         QProcess p;
-        p.start(ffprobe, {"-v", "error", "-select_streams", "v:0", "-show_entries", entries, "-of", "json", file});
+        p.start(ffprobe,
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", entries, "-of", "json", file});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return QJsonObject();
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -225,7 +228,7 @@ std::vector<double> pictureTimes(const QString& file) {
     std::vector<double> times;
     for (const QJsonValue& value : root.value(elementary ? "packets" : "frames").toArray()) {
         const QJsonObject o = value.toObject();
-        const QString key = !elementary                ? QStringLiteral("best_effort_timestamp_time")
+        const QString key = !elementary              ? QStringLiteral("best_effort_timestamp_time")
                             : o.contains("pts_time") ? QStringLiteral("pts_time")
                                                      : QStringLiteral("dts_time");
         if (o.contains(key))
@@ -416,7 +419,10 @@ TEST_P(AcceptedFormatOnTheRealPlayer, LoadsWithItsLengthShowsItsPictureSeeksAndP
         if (film) {
             const qint64 number = numberAt(times, at);
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !failures.isEmpty() || (player->isSettled() && standsOn(*player, times, number, at)); },
+                [&] {
+                    return !failures.isEmpty() ||
+                           (player->isSettled() && standsOn(*player, times, number, at));
+                },
                 60000))
                 << "the view shows " << shown(*player, times) << ", not frame " << number << "; the player, "
                 << player->duration() << " s long, tells " << player->position() << " s";
@@ -435,8 +441,8 @@ TEST_P(AcceptedFormatOnTheRealPlayer, LoadsWithItsLengthShowsItsPictureSeeksAndP
     if (film) {
         const qint64 from = numberAt(times, place);
         EXPECT_TRUE(QTest::qWaitFor([&] { return watch.highest() > from + 5 || !failures.isEmpty(); }, 60000))
-            << "the pictures do not move on: the highest number shown is " << watch.highest() << ", from frame "
-            << from << "; the view shows " << shown(*player, times);
+            << "the pictures do not move on: the highest number shown is " << watch.highest()
+            << ", from frame " << from << "; the view shows " << shown(*player, times);
         EXPECT_EQ(watch.wrong(), 0) << watch.wrong() << " of " << watch.pictures()
                                     << " pictures showed another frame than their time names, the first "
                                     << watch.firstWrong();
