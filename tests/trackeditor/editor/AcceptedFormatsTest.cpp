@@ -1,40 +1,48 @@
 // Every media extension the track editor takes, in a file of that kind made
 // by ffmpeg at test time, played by a real player made as the editor makes
 // its players: it loads with the length ffprobe reads, a film shows its
-// picture, a place asked for is reached, and it plays on from there. The
-// extensions no file can be made of here, or that do not play, are named
-// with the reason in kNotPlayed (and in the README).
+// first frame, a place asked for shows the frame ffprobe puts there (also
+// at and past the last frame), and it plays on from there, each picture the
+// frame its own time names. The films' pictures carry their frame number,
+// so that what is judged is what the view shows, not the place the player
+// reports (which it works out from its clock). The extensions no file can be
+// made of here, or that do not play, are named with the reason in
+// kNotPlayed (and in the README).
 #include "mainwindow/frame/MoviePlayer.h"
-#include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
+#include "player/support/PlayerFilms.h"
 #include "support/TempDir.h"
 #include "trackeditor/MediaFileChooser.h"
 #include "trackeditor/TrackEditor.h"
 
-#include <QColor>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr double kSeconds = 3.0;
+// The films' pictures: 25 a second.
+constexpr double kFrame = 1.0 / 25;
 constexpr double kFrameTolerance = 0.06;
 // GStreamer can only estimate the length of a stream that carries no index
 // nor length: of an elementary MPEG video stream from its bit rate, of a
 // transport stream from the clock references it has read. On a short file
 // that is a few tenths of a second off.
 constexpr double kEstimatedLengthTolerance = 0.4;
-// The colour of every picture of the films: far from black, from grey and
-// from the pictures a broken decoder leaves.
-const QColor kFilmColour(48, 112, 208);
 
 enum class Kind { Sound, Film };
 
@@ -53,21 +61,19 @@ void PrintTo(const Format& format, std::ostream* out) {
     *out << format.name;
 }
 
-QStringList inputs(Kind kind) {
-    const QString length = QString::number(kSeconds);
-    QStringList args;
-    if (kind == Kind::Film)
-        args << "-f"
-             << "lavfi"
-             << "-i"
-             << QStringLiteral("color=c=0x%1:size=320x240:rate=25:duration=%2")
-                    .arg(kFilmColour.rgb() & 0xffffff, 6, 16, QLatin1Char('0'))
-                    .arg(length);
-    args << "-f"
-         << "lavfi"
-         << "-i"
-         << "sine=frequency=440:sample_rate=48000:duration=" + length;
-    return args;
+// The case's file: a film's pictures tell their frame in binary
+// (numberOfPicture reads them), 25 a second, with a 440 Hz tone beside
+// them; a sound file holds the tone alone. Empty, as makeWithFfmpeg, when
+// it could not be made.
+QString makeCase(const TempDir& dir, const Format& format) {
+    const QString name = QStringLiteral("clip.") + QLatin1String(format.extension);
+    if (format.kind == Kind::Film)
+        return makeNumberedFilmWithSound(dir, name, kSeconds, {}, {}, format.encoding);
+    return makeWithFfmpeg(
+        dir, name,
+        QStringList{"-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=" + QString::number(kSeconds)} +
+            format.encoding);
 }
 
 // A film without sound: its picture alone.
@@ -194,21 +200,135 @@ double probedDuration(const QString& file) {
     return programStream && known ? std::max(duration, fromPackets) : fromPackets;
 }
 
-bool nearColour(const QColor& a, const QColor& b) {
-    constexpr int kTolerance = 24;
-    return std::abs(a.red() - b.red()) <= kTolerance && std::abs(a.green() - b.green()) <= kTolerance &&
-           std::abs(a.blue() - b.blue()) <= kTolerance;
+// The times of a film's pictures, in the order shown, from the film's
+// start as ffprobe gives it (the earliest of its streams: time 0 of the
+// waveform, the length and the markers). A picture's number is its place
+// in this list. The times are ffmpeg's decoded ones; the decoder hands out
+// a program stream's last picture without one: it follows the one before
+// by a frame. An elementary stream, which has no start and whose decoded
+// times ffprobe guesses a frame off after the first ones, has them as its
+// packets hold them. Empty when they cannot be read.
+std::vector<double> pictureTimes(const QString& file) {
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty())
+        return {};
+    const auto read = [&](const QString& entries) {
+        QProcess p;
+        p.start(ffprobe,
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", entries, "-of", "json", file});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QJsonObject();
+        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    };
+    QJsonObject root = read(QStringLiteral("frame=best_effort_timestamp_time:format=start_time"));
+    const QJsonValue start = root.value("format").toObject().value("start_time");
+    const bool elementary = start.isUndefined();
+    if (elementary)
+        root = read(QStringLiteral("packet=pts_time,dts_time"));
+    std::vector<double> times;
+    for (const QJsonValue& value : root.value(elementary ? "packets" : "frames").toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString key = !elementary              ? QStringLiteral("best_effort_timestamp_time")
+                            : o.contains("pts_time") ? QStringLiteral("pts_time")
+                                                     : QStringLiteral("dts_time");
+        if (o.contains(key))
+            times.push_back(o.value(key).toString().toDouble() - start.toString("0").toDouble());
+        else if (!elementary && times.size() >= 2)
+            times.push_back(2 * times.back() - times[times.size() - 2]);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
-// What the player's view shows at its middle.
-QColor middleOfView(const MoviePlayer& player) {
-    const QImage shown = player.view()->grab().toImage();
-    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+// The number of the picture whose span holds the place (s of the film's
+// time): the first before the first picture, the last at the end and past
+// it. ffprobe gives times to the microsecond.
+qint64 numberAt(const std::vector<double>& times, double place) {
+    const auto after = std::upper_bound(times.begin(), times.end(), place + 1e-6);
+    return std::max<qint64>(0, (after - times.begin()) - 1);
 }
 
-std::string named(const QColor& c) {
-    return c.isValid() ? c.name().toStdString() : std::string("nothing");
+// The number of the picture that starts at the time (s), the one nearest.
+qint64 numberStartingAt(const std::vector<double>& times, double start) {
+    const auto at = std::lower_bound(times.begin(), times.end(), start);
+    if (at == times.end())
+        return static_cast<qint64>(times.size()) - 1;
+    if (at != times.begin() && start - *(at - 1) < *at - start)
+        return (at - times.begin()) - 1;
+    return at - times.begin();
 }
+
+// What the view shows: the number its picture carries and the picture's own
+// time, for a failure.
+std::string shown(const MoviePlayer& player, const std::vector<double>& times) {
+    const PictureView* view = pictureViewOf(&player);
+    if (!view || view->picture().isNull() || view->shownFrameStartUs() < 0)
+        return "no picture";
+    return "frame " + std::to_string(numberOfPicture(view->picture())) + " in " + shownSpan(view) +
+           " (the film's frame " + std::to_string(numberStartingAt(times, view->shownFrameStartUs() / 1e6)) +
+           " starts there)";
+}
+
+// The view stands on the picture numbered `number`, and the picture's own
+// span holds the place (s of the film's time; a place before the first
+// picture or past the last is the first's or the last's): a film mapped
+// wrong shows another frame there, or this one at another time.
+bool standsOn(const MoviePlayer& player, const std::vector<double>& times, qint64 number, double place) {
+    const PictureView* view = pictureViewOf(&player);
+    return view && numberOfPicture(view->picture()) == number &&
+           pictureHolds(view, std::clamp(place, times.front(), times.back() + kFrame / 2));
+}
+
+// Watches the pictures a playing view shows, from its construction: each
+// new one must carry the number of the frame its own time names. The view
+// is also looked at every millisecond, as one that is not on a screen
+// tells no one of its pictures.
+class PicturesWatch {
+public:
+    PicturesWatch(const MoviePlayer& player, const std::vector<double>& times)
+        : mView(pictureViewOf(&player)), mTimes(times) {
+        if (!mView)
+            return;
+        mLastStartUs = mView->picture().isNull() ? -1 : mView->shownFrameStartUs();
+        QObject::connect(mView, &PictureView::pictureShown, &mContext, [this] { look(); });
+        mPoll.setInterval(1);
+        QObject::connect(&mPoll, &QTimer::timeout, &mContext, [this] { look(); });
+        mPoll.start();
+    }
+
+    // The highest number a new picture carried; -1 before any.
+    qint64 highest() const { return mHighest; }
+    int pictures() const { return mPictures; }
+    int wrong() const { return mWrong; }
+    const std::string& firstWrong() const { return mFirstWrong; }
+
+private:
+    void look() {
+        if (mView->picture().isNull())
+            return;
+        const qint64 startUs = mView->shownFrameStartUs();
+        if (startUs < 0 || startUs == mLastStartUs)
+            return;
+        mLastStartUs = startUs;
+        const qint64 number = numberOfPicture(mView->picture());
+        const qint64 named = numberStartingAt(mTimes, startUs / 1e6);
+        ++mPictures;
+        mHighest = std::max(mHighest, number);
+        if (number != named && mWrong++ == 0)
+            mFirstWrong = "frame " + std::to_string(number) + " at " + std::to_string(startUs / 1e6) +
+                          " s, the time of frame " + std::to_string(named);
+    }
+
+    const PictureView* mView;
+    const std::vector<double>& mTimes;
+    QObject mContext;
+    QTimer mPoll;
+    qint64 mLastStartUs = -1;
+    qint64 mHighest = -1;
+    int mPictures = 0;
+    int mWrong = 0;
+    std::string mFirstWrong;
+};
 
 class AcceptedFormatOnTheRealPlayer : public ::testing::TestWithParam<Format> {
 protected:
@@ -243,12 +363,17 @@ TEST(AcceptedFormats, EveryExtensionTheEditorTakesIsPlayedHereOrNamedWithItsReas
 
 TEST_P(AcceptedFormatOnTheRealPlayer, LoadsWithItsLengthShowsItsPictureSeeksAndPlays) {
     const Format& format = GetParam();
+    const bool film = format.kind == Kind::Film;
     TempDir dir;
-    const QString file = makeWithFfmpeg(dir, QStringLiteral("clip.") + QLatin1String(format.extension),
-                                        inputs(format.kind) + format.encoding);
+    const QString file = makeCase(dir, format);
     ASSERT_MADE(file);
     const double expected = probedDuration(file);
     ASSERT_NEAR(expected, kSeconds, 0.2) << "ffprobe reads the file as " << expected << " s long";
+    const std::vector<double> times = film ? pictureTimes(file) : std::vector<double>();
+    if (film) {
+        ASSERT_EQ(times.size(), static_cast<size_t>(std::lround(kSeconds / kFrame)))
+            << "ffprobe reads another number of pictures";
+    }
 
     // The player's view in a window of its own, as in the editor's form.
     QWidget stage;
@@ -272,27 +397,60 @@ TEST_P(AcceptedFormatOnTheRealPlayer, LoadsWithItsLengthShowsItsPictureSeeksAndP
                         << " s";
     EXPECT_NEAR(player->duration(), expected, format.lengthTolerance);
 
-    if (format.kind == Kind::Film) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return nearColour(middleOfView(*player), kFilmColour); }, 30000))
-            << "the view shows " << named(middleOfView(*player)) << ", not the film's " << named(kFilmColour);
+    if (film) {
+        ASSERT_NE(pictureViewOf(player.get()), nullptr) << "the player shows no pictures";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return standsOn(*player, times, 0, 0.0); }, 30000))
+            << "loaded, the view shows " << shown(*player, times) << ", not the first frame";
     }
 
-    // A place asked for is reached, and the film is shown there.
+    // A place asked for shows the frame whose span holds it: inside the
+    // film, within the last frame, at the end and past it (where the last
+    // frame stands), and inside again, where it plays from; a film's frame
+    // is read from its picture (a film that misses one would be judged on
+    // a wrong footing after it). A file of sound alone can only tell its
+    // place.
     const double place = 1.6;
-    player->setPosition(place);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return player->isSettled() && std::abs(player->position() - place) < 0.05; }, 60000))
-        << "the player stands at " << player->position() << " s, not at " << place << " s";
-    if (format.kind == Kind::Film) {
-        EXPECT_TRUE(nearColour(middleOfView(*player), kFilmColour))
-            << "after the seek the view shows " << named(middleOfView(*player));
+    const std::vector<double> places =
+        film ? std::vector<double>{place, expected - kFrame / 2, expected, expected + 1.0, place}
+             : std::vector<double>{place};
+    for (const double at : places) {
+        SCOPED_TRACE(testing::Message() << "at " << at << " s");
+        player->setPosition(at);
+        if (film) {
+            const qint64 number = numberAt(times, at);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !failures.isEmpty() ||
+                           (player->isSettled() && standsOn(*player, times, number, at));
+                },
+                60000))
+                << "the view shows " << shown(*player, times) << ", not frame " << number << "; the player, "
+                << player->duration() << " s long, tells " << player->position() << " s";
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return player->isSettled() && std::abs(player->position() - at) < 0.05; }, 60000))
+                << "the player stands at " << player->position() << " s, not at " << at << " s";
+        }
+        ASSERT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     }
 
-    // Played, its place moves on from there.
+    // Played from there, the pictures move on, each the frame its own time
+    // names; sound alone moves its place on.
+    PicturesWatch watch(*player, times);
     player->Play();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return player->position() > place + 0.3 || !failures.isEmpty(); }, 60000))
-        << "the player does not play on; it stands at " << player->position() << " s";
+    if (film) {
+        const qint64 from = numberAt(times, place);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watch.highest() > from + 5 || !failures.isEmpty(); }, 60000))
+            << "the pictures do not move on: the highest number shown is " << watch.highest()
+            << ", from frame " << from << "; the view shows " << shown(*player, times);
+        EXPECT_EQ(watch.wrong(), 0) << watch.wrong() << " of " << watch.pictures()
+                                    << " pictures showed another frame than their time names, the first "
+                                    << watch.firstWrong();
+    } else {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return player->position() > place + 0.3 || !failures.isEmpty(); }, 60000))
+            << "the player does not play on; it stands at " << player->position() << " s";
+    }
     player->Stop();
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->isSettled(); }, 60000)) << "the player did not stop";
