@@ -26,7 +26,8 @@
 //   in the span of the primary's picture shown at the key (give or take a
 //   frame);
 // - pauses: how many put the clock on another frame than the one it showed
-//   at the key (back, or on by more than a frame);
+//   at the key (back, or on by more than a frame: the shown clock is redrawn
+//   every 33 ms, while a pause stands on the clock's own place);
 // - the machine's load.
 // Each figure is given for Space at once and for Space 1 s later.
 // Aim: the clock moves within 100 ms of Space at every start, and its
@@ -231,13 +232,13 @@ int main(int argc, char** argv) {
         // The pause: the clock stays on the frame it showed at the key.
         runEventLoopFor(static_cast<int>(random.bounded(0, 300)));
         const double atKey = s.mPlayheadPositionInSeconds;
+        const double ownAtKey = transport.clockPosition();
         w->Event_KeyDown(kSpace);
         if (!QTest::qWaitFor([&] { return !s.mIsPlaying; }, 5000))
             std::fprintf(stderr, "round %d: Space did not pause\n", round + 1);
         runEventLoopFor(300);
-        const auto frameOf = [&](double place) {
-            return static_cast<qint64>(std::floor(place * kFormat + 1e-6));
-        };
+        // The frame the clock names (its time code rounds to the nearest).
+        const auto frameOf = [&](double place) { return std::llround(place * kFormat); };
         const qint64 paused = frameOf(s.mPlayheadPositionInSeconds);
         ++f.pauses;
         if (paused < frameOf(atKey))
@@ -245,8 +246,8 @@ int main(int argc, char** argv) {
         else if (paused > frameOf(atKey) + 1)
             ++f.pausesOn;
         if (paused != frameOf(atKey))
-            std::fprintf(stderr, "round %d: paused on %.3f s, the clock showed %.3f s at the key\n",
-                         round + 1, s.mPlayheadPositionInSeconds, atKey);
+            std::fprintf(stderr, "round %d: paused on %.3f s, the clock showed %.3f s at the key (its own %.3f s)\n",
+                         round + 1, s.mPlayheadPositionInSeconds, atKey, ownAtKey);
         runEventLoopFor(static_cast<int>(random.bounded(100, 400)));
     }
     const QString loadAfter = machineLoad();

@@ -14,10 +14,13 @@ constexpr qint64 kSameInstantNs = 1000;
 // Further than this many frames on, a seek is as quick as stepping.
 constexpr int kMostSteps = 12;
 
-// What a probe on one decoder's input keeps: the segment its frames are in.
+// What a probe on one decoder's input keeps: the segment its frames are in,
+// and how far the showing times of its frames lie after their decoding
+// times, as the last frame that carried both told it.
 struct PadState {
     DecodedFrames* frames;
     GstSegment segment;
+    GstClockTime showsAfterDecoding = 0;
 };
 
 void dropPadState(gpointer data) {
@@ -40,9 +43,20 @@ void DecodedFrames::watchPad(GstPad* pad) {
         DecodedFrames* self = state->frames;
         if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
             GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            // An AVI's frames (and an elementary stream's) carry their
-            // decoding time alone, their showing time without B-frames.
-            const GstClockTime pts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+            // A frame that carries its decoding time alone is shown that
+            // much later than it is decoded, as the frames that carry both
+            // tell: an AVI's frames and an elementary stream's carry no
+            // showing time at all (shown when decoded, without B-frames),
+            // while the frames of an MPEG program stream that begin no
+            // packet of their own are shown a frame after their decoding
+            // time (taken for their start, the last frame of a DVD's
+            // stream, the one that stands at its end, would be the one
+            // before it).
+            GstClockTime pts = GST_BUFFER_PTS(buffer);
+            if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DTS_IS_VALID(buffer))
+                state->showsAfterDecoding = pts > GST_BUFFER_DTS(buffer) ? pts - GST_BUFFER_DTS(buffer) : 0;
+            else if (!GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DTS_IS_VALID(buffer))
+                pts = GST_BUFFER_DTS(buffer) + state->showsAfterDecoding;
             if (!GST_CLOCK_TIME_IS_VALID(pts) || state->segment.format != GST_FORMAT_TIME)
                 return GST_PAD_PROBE_OK;
             // Frames before the segment's start (from the keyframe on) count

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -193,12 +194,17 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
                                  last + 1e-5,
                                  last + frame / 2,
                                  player.duration()};
+        int wrong = 0;
         for (const double place : places) {
             SCOPED_TRACE(place);
             const qint64 expected = numberAt(film, container.firstNumber, std::min(place, last + 1e-5));
-            EXPECT_EQ(numberShownAt(player, place, expected), expected);
+            const qint64 shown = numberShownAt(player, place, expected);
+            EXPECT_EQ(shown, expected);
+            wrong += shown != expected ? 1 : 0;
             ASSERT_NE(player.state(), PipelinePlayer::State::Failed);
         }
+        std::printf("[ figures  ] %s: paused, %d of %zu places showed another frame\n", container.name, wrong,
+                    std::size(places));
     }
 }
 
@@ -222,6 +228,12 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
             std::vector<qint64> off = framesOffTheClock(player, film, container.firstNumber, run.clockFrom, run.offset);
             ASSERT_GT(off.size(), 20u);
             std::sort(off.begin(), off.end());
+            const auto offAFrame = std::count_if(off.begin(), off.end(), [](qint64 f) { return std::llabs(f) > 1; });
+            std::printf("[ figures  ] %s, clock from %g s, film at %+g s: playing, median picture %lld frames off the "
+                        "clock; %ld of %zu readings more than a frame off (%lld to %lld)\n",
+                        container.name, run.clockFrom, run.offset, static_cast<long long>(off[off.size() / 2]),
+                        static_cast<long>(offAFrame), off.size(), static_cast<long long>(off.front()),
+                        static_cast<long long>(off.back()));
             // A picture is drawn a moment after its time, and a busy
             // machine holds a few back: the median picture is the clock's,
             // and few stand further off than that.
