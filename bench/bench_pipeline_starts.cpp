@@ -193,6 +193,9 @@ int main(int argc, char** argv) {
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
+        std::fprintf(stderr, "round %d (%s, Space %s): clock moved after %.0f ms, picture after %.0f ms, lead %.0f ms\n",
+                     round + 1, toThree ? "3 films" : "1 film", later ? "1 s later" : "at once", clockAt, pictureAt,
+                     lead * 1000.0);
         clockLeads.push_back(lead * 1000.0);
         if (longestAhead > 100.0)
             ++f.leadsLong;

@@ -277,8 +277,13 @@ bool PipelinePlayer::isReadyAt(double place) const {
         return true;
     {
         std::lock_guard lock(mShared->mutex);
-        if (mShared->state == State::Failed || mShared->state == State::Idle)
+        if (mShared->state == State::Failed)
             return true;
+        // Idle with a file: its thread is between the file it let go of and
+        // the one it opens (open() said Loading, which that thread's own
+        // steps to it overwrite), and shows no place yet.
+        if (mShared->state == State::Idle)
+            return false;
         const double end = mShared->duration();
         const double at = end > 0.0 ? std::clamp(place, 0.0, end) : std::max(place, 0.0);
         if (mShared->state != State::Paused || mShared->running || !mShared->readyToStart ||

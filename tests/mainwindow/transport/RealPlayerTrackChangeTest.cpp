@@ -172,3 +172,68 @@ TEST_F(RealPlayerTrackChange, PlayAndStepsAfterEachChangeOfTrackStartAtOnceAndMa
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
     EXPECT_FALSE(s.mIsPlaying);
 }
+
+// Space pressed at once after a change of track, while the new track's films
+// still load (their players may still be letting go of the last track's
+// files): the clock waits for the primary's picture of the playhead rather
+// than run over a black or standing view. At the first turn of the window's
+// thread that sees the clock run, the primary's view shows the picture of
+// the place the clock started from, or one after it that the clock has
+// reached, and the frame its own time names.
+TEST_F(RealPlayerTrackChange, SpaceAtOnceAfterAChangeOfTrackRunsTheClockOnlyOverThePrimarysPicture) {
+    constexpr double kSeconds = 8.0;
+    // Slow to load and to seek: 1280x720, a keyframe every 2 s.
+    const QStringList twoSecondKeys{"-g", "50", "-keyint_min", "50"};
+    const QString one = makeNumberedH264Clip(media, QStringLiteral("one.mp4"), kSeconds,
+                                             QStringLiteral("1280x720"), twoSecondKeys);
+    const QString primary = makeNumberedH264Clip(media, QStringLiteral("primary.mp4"), kSeconds,
+                                                 QStringLiteral("1280x720"), twoSecondKeys);
+    const QString other = makeNumberedH264Clip(media, QStringLiteral("other.mp4"), kSeconds);
+    ASSERT_MADE(one, primary, other);
+    const qint64 single = addTrack(QStringLiteral("One film"), 1, one, kSeconds, 25);
+    const qint64 three = addTrack(QStringLiteral("Three films"), 2, primary, kSeconds, 25);
+    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
+        QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, TRACK_FILE_SECONDARY_OFFSET = ?, "
+                       "TRACK_FILEPATH_TERTIARY = ?, TRACK_FILE_TERTIARY_OFFSET = ? WHERE ID = ?"),
+        {other, 2.0, other, -1.0, three}));
+    Window1* w = openWindow();
+    ModuleGlobal::LoadKSC_Dictionaries();
+    Window1State& s = w->state();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(single); }, 30000)) << "the first track did not load";
+    auto* player = qobject_cast<PipelinePlayer*>(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(player);
+    const PictureView* view = player->pictureView();
+
+    for (int change = 0; change < 8; ++change) {
+        const bool toThree = change % 2 == 0;
+        SCOPED_TRACE(toThree ? "to the track of three films" : "to the track of one film");
+        ASSERT_TRUE(w->Event_KeyDown(toThree ? kNextTrack : kPreviousTrack));
+        ASSERT_TRUE(s.LoadedTrack && s.LoadedTrack->dbIndexID == (toThree ? three : single));
+        ASSERT_TRUE(w->Event_KeyDown(kSpace));
+        ASSERT_TRUE(s.mIsPlaying);
+        const double from = s.mPlayheadPositionInSeconds;
+        double clock = from;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock = w->transport().clockPosition();
+                return clock > from;
+            },
+            30000))
+            << "the clock did not run";
+        const qint64 startUs = view->shownFrameStartUs();
+        const qint64 endUs = startUs + view->shownFrameDurationUs();
+        ASSERT_FALSE(view->picture().isNull()) << "the clock ran from " << from << " s over a black view";
+        EXPECT_EQ(numberOfPicture(view->picture()), std::llround(startUs / 40000.0))
+            << "the picture of " << startUs << " us shows another frame";
+        EXPECT_GT(endUs, std::llround(from * 1e6))
+            << "the clock ran from " << from << " s over a picture of " << startUs / 1e6 << " s";
+        EXPECT_LE(startUs, std::llround(clock * 1e6) + 2000)
+            << "a picture of " << startUs / 1e6 << " s before the clock got there (" << clock << " s)";
+
+        // It plays on a while; then Space pauses it for the next change.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + 0.4; }, 30000));
+        ASSERT_TRUE(w->Event_KeyDown(kSpace));
+        ASSERT_FALSE(s.mIsPlaying);
+    }
+    EXPECT_EQ(startsGivenUp(), QStringList()) << "a start waited for players to its limit";
+}
