@@ -21,6 +21,9 @@ struct PadState {
     DecodedFrames* frames;
     GstSegment segment;
     GstClockTime showsAfterDecoding = 0;
+    // The frame rate the stream's caps tell (0 for none, or a variable one).
+    int rateN = 0;
+    int rateD = 0;
 };
 
 void dropPadState(gpointer data) {
@@ -38,6 +41,13 @@ void DecodedFrames::watchDecoder(GstElement* decoder) {
 void DecodedFrames::watchPad(GstPad* pad) {
     auto* state = new PadState{this, {}};
     gst_segment_init(&state->segment, GST_FORMAT_TIME);
+    // Caps the pad has taken already (sticky) pass no probe added later.
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        if (const GstStructure* s = gst_caps_get_structure(caps, 0);
+            !s || !gst_structure_get_fraction(s, "framerate", &state->rateN, &state->rateD))
+            state->rateN = state->rateD = 0;
+        gst_caps_unref(caps);
+    }
     const auto probe = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
         auto* state = static_cast<PadState*>(data);
         DecodedFrames* self = state->frames;
@@ -65,13 +75,20 @@ void DecodedFrames::watchPad(GstPad* pad) {
             if (gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &stream) != 1)
                 return GST_PAD_PROBE_OK;
             std::lock_guard lock(self->mMutex);
-            self->mStarts.insert(self->mTime.toFilm(static_cast<qint64>(stream)));
+            self->mStarts.insert(
+                FilmTime::onBeat(self->mTime.toFilm(static_cast<qint64>(stream)), state->rateN, state->rateD));
             if (self->mStarts.size() > kMostFrames)
                 self->mStarts.erase(self->mStarts.begin());
             return GST_PAD_PROBE_OK;
         }
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+            if (!s || !gst_structure_get_fraction(s, "framerate", &state->rateN, &state->rateD))
+                state->rateN = state->rateD = 0;
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
             gst_segment_copy_into(segment, &state->segment);
@@ -93,6 +110,18 @@ qint64 DecodedFrames::after(qint64 ns) const {
     std::lock_guard lock(mMutex);
     auto it = mStarts.upper_bound(ns);
     return it == mStarts.end() ? -1 : *it;
+}
+
+qint64 DecodedFrames::before(qint64 ns) const {
+    std::lock_guard lock(mMutex);
+    auto it = mStarts.lower_bound(ns - kSameInstantNs);
+    return it == mStarts.begin() ? -1 : *std::prev(it);
+}
+
+bool DecodedFrames::startsAt(qint64 ns) const {
+    std::lock_guard lock(mMutex);
+    auto it = mStarts.lower_bound(ns - kSameInstantNs);
+    return it != mStarts.end() && *it <= ns + kSameInstantNs;
 }
 
 void DecodedFrames::ownSpan(qint64& startNs, qint64& endNs) const {
@@ -149,9 +178,24 @@ void DecodedFrames::holdPlace(qint64 ns) {
     mPrerolledSinceHold = false;
 }
 
-bool DecodedFrames::admits(qint64 startNs) {
+bool DecodedFrames::admits(qint64 startNs, qint64 endNs) {
     std::lock_guard lock(mMutex);
-    if (mHoldNs < 0 || startNs <= mHoldNs + kSameInstantNs)
+    if (mHoldNs < 0)
+        return true;
+    // A picture that ends at the place: the decoder keeps a frame whose
+    // container span reaches past the place by less than the container's
+    // rounding (a 30 fps Matroska film's frame 74 lasts a whole 1/30 s from
+    // 2.467 s, past 2.5 s where frame 75 starts), while on the film's beat
+    // the next frame holds it.
+    // (The film's last frame, which no frame follows, stands at its end.)
+    if (startNs < mHoldNs && endNs > startNs && endNs <= mHoldNs + kSameInstantNs) {
+        const auto next = mStarts.lower_bound(endNs - kSameInstantNs);
+        if (next != mStarts.end() && *next <= endNs + kSameInstantNs) {
+            mHeldNs = endNs;
+            return false;
+        }
+    }
+    if (startNs <= mHoldNs + kSameInstantNs)
         return true;
     auto it = mStarts.upper_bound(mHoldNs);
     if (it == mStarts.begin())

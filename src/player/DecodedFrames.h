@@ -28,6 +28,10 @@ public:
 
     // The start of the first frame given after ns; -1 for none yet.
     qint64 after(qint64 ns) const;
+    // The start of the last frame given that starts before ns; -1 for none.
+    qint64 before(qint64 ns) const;
+    // Whether a frame given starts at ns.
+    bool startsAt(qint64 ns) const;
 
     // The frame's own span, for a picture the decoder gave as [startNs,
     // endNs): an accurate seek cuts the start of the frame it lands in to
@@ -48,9 +52,9 @@ public:
     // it, where an earlier frame was given to the decoder, is not the
     // place's: held() then names that earlier frame. Set before a seek.
     void holdPlace(qint64 ns);
-    // Whether a picture starting at startNs may be shown for the place held;
-    // when not, held() names the frame to seek to.
-    bool admits(qint64 startNs);
+    // Whether a picture of [startNs, endNs) may be shown for the place held
+    // (endNs -1 when not known); when not, held() names the frame to seek to.
+    bool admits(qint64 startNs, qint64 endNs = -1);
     // The frame a preroll should have shown instead; -1 for none. Cleared
     // by holdPlace().
     qint64 held() const;

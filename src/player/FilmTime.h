@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QtGlobal>
+
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 typedef struct _GstElement GstElement;
@@ -38,6 +40,22 @@ public:
     // The stream time of the film's start (ns), as learnt so far.
     qint64 originNs() const;
     qint64 toFilm(qint64 streamNs) const { return streamNs - originNs(); }
+    // A frame's time in the film (ns), for a film of constant rate
+    // (`rateN`/`rateD` frames a second; 0 when not known): a container that
+    // keeps times to the millisecond (Matroska) puts a frame of a rate whose
+    // frames last no whole milliseconds (30, 29.97, 23.976 fps) up to half a
+    // millisecond off its place on the film's beat, which names it (the
+    // window's clock, steps): a time of whole milliseconds that near the
+    // beat is put back on it.
+    static qint64 onBeat(qint64 filmNs, int rateN, int rateD) {
+        if (rateN <= 0 || rateD <= 0 || filmNs <= 0 || filmNs % kContainerTickNs != 0)
+            return filmNs;
+        const double frameNs = 1e9 * rateD / rateN;
+        const qint64 beat = std::llround(std::round(filmNs / frameNs) * frameNs);
+        return std::llabs(filmNs - beat) <= kContainerTickNs / 2 + 1000 ? beat : filmNs;
+    }
+    // The millisecond, to which Matroska keeps times.
+    static constexpr qint64 kContainerTickNs = 1'000'000;
 
     // The stream time to seek the pipeline to for a place of the film (ns),
     // the segment to come made to start at the place where the demuxer

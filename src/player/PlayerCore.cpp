@@ -1,6 +1,7 @@
 #include "player/PlayerCore.h"
 
 #include "player/DecodedFrames.h"
+#include "player/FilmTime.h"
 #include "player/PlayerLog.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerThread.h"
@@ -275,13 +276,15 @@ void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
 }
 
 // Stands on place with the pipeline's segment starting at from (at or
-// before place): the frame that holds place prerolls.
+// before place, or just after it, past a frame before that reaches on a
+// little): the frame that holds place prerolls.
 void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning) {
+    const bool fromPlace = from == place;
     place = std::max(0.0, place);
     const double end = mShared->lockedDuration();
     if (end > 0.0)
         place = std::min(place, end);
-    from = std::clamp(from, 0.0, place);
+    from = fromPlace ? place : std::clamp(from, 0.0, place + FilmTime::kContainerTickNs * 1e-9);
     mPlace = place;
     mSegmentPlace = from;
     mUnplaced = false;
@@ -365,8 +368,11 @@ bool PlayerCore::stepTo(double place, double rate) {
 // A film's frame lasts until its next frame starts, but an accurate seek
 // into the gap after a frame whose container gives it a shorter span finds
 // the next frame; when the decoder was given an earlier frame that holds
-// the place, the pipeline stands on that frame's start instead, its place
-// kept.
+// the place, the pipeline stands on that frame instead, its place kept.
+// (Likewise a frame whose container span reaches just past the place, as
+// times rounded to the millisecond make it, gives way to the frame that
+// starts there.) The pipeline stands a little into the frame, past where a
+// frame before it may reach.
 bool PlayerCore::seekToHeldFrame() {
     const qint64 held = mPipeline->frames().held();
     // Once for a place: should the demuxer round the frame's start away,
@@ -375,7 +381,7 @@ bool PlayerCore::seekToHeldFrame() {
         return false;
     // The lead learnt counts both seeks.
     const qint64 startedNs = mSeekStartedNs;
-    seekTo(mPlace, held * 1e-9, mRate, true);
+    seekTo(mPlace, (held + FilmTime::kContainerTickNs / 2 + 100'000) * 1e-9, mRate, true);
     mSeekStartedNs = startedNs;
     return true;
 }

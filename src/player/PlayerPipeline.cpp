@@ -69,14 +69,29 @@ PictureView::Picture pictureOf(GstSample* sample, SinkTarget& target, qint64& st
     if (GST_CLOCK_TIME_IS_VALID(pts)) {
         const guint64 stream = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
         if (GST_CLOCK_TIME_IS_VALID(stream))
-            startNs = std::max<qint64>(0, target.time->toFilm(static_cast<qint64>(stream)));
+            startNs = std::max<qint64>(0, FilmTime::onBeat(target.time->toFilm(static_cast<qint64>(stream)),
+                                                           GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info)));
     }
     const bool timed = GST_BUFFER_DURATION_IS_VALID(buffer);
     const qint64 lengthNs = timed ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
     if (startNs >= 0) {
         qint64 ownStart = startNs;
         qint64 ownEnd = startNs + lengthNs;
-        frames.ownSpan(ownStart, ownEnd);
+        // A sliver of a frame at a place where another frame starts: an
+        // accurate seek there cut the frame before to the place, where its
+        // container span (its start rounded to the millisecond, its length
+        // a whole frame) reaches on a little. It is that earlier frame,
+        // which ends there.
+        const qint64 before = timed && lengthNs > 0 && lengthNs <= FilmTime::kContainerTickNs / 2 + 100'000 &&
+                                      frames.startsAt(startNs)
+                                  ? frames.before(startNs)
+                                  : -1;
+        if (before >= 0) {
+            ownStart = before;
+            ownEnd = startNs;
+        } else {
+            frames.ownSpan(ownStart, ownEnd);
+        }
         picture.startUs = ownStart / 1000;
         picture.durationUs = (ownEnd - ownStart) / 1000;
         picture.startNs = ownStart;
@@ -116,7 +131,7 @@ GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
         gst_sample_unref(sample);
         // A picture past the place held, where an earlier frame holds the
         // place, is not shown: the player seeks to that frame next.
-        if (startNs < 0 || target->frames->admits(startNs)) {
+        if (startNs < 0 || target->frames->admits(picture.startNs, picture.endNs)) {
             // To the nanosecond: steps count frames by their length, which
             // whole microseconds would make up to 2 us off.
             if (picture.startNs >= 0)

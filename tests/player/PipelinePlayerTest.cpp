@@ -63,6 +63,12 @@ TEST(PipelinePlayerPausedPlaces, ShowTheFrameWhoseSpanHoldsThePlace) {
         // Its streams start at 1.4 s; its time counts from its first frame,
         // as the waveform made of its sound does.
         {"MKV from 1.4 s", "25", 25.0, 0.0, {"-output_ts_offset", "1.4"}, "h.mkv"},
+        // Matroska keeps times to the millisecond: at these rates a frame
+        // starts up to half a millisecond after the place the clock names
+        // for it (frame 38 of a 30 fps film at 1.267 s, named 1.266667 s).
+        {"MKV 30", "30", 30.0, 0.0, {}, "i.mkv"},
+        {"MKV 29.97", "30000/1001", 30000.0 / 1001, 0.0, {}, "j.mkv"},
+        {"MKV 23.976", "24000/1001", 24000.0 / 1001, 0.0, {}, "k.mkv"},
     };
     TempDir dir;
     PipelinePlayer player(true);
@@ -73,12 +79,14 @@ TEST(PipelinePlayerPausedPlaces, ShowTheFrameWhoseSpanHoldsThePlace) {
         ASSERT_TRUE(openPaused(player, file));
         const double frame = 1.0 / film.fps;
         const double o = film.firstFrameSec;
-        const double places[] = {o + 0.0, o + 37 * frame, o + 37.5 * frame, o + 38 * frame - 1e-4,
-                                 o + 2.5,  o + 61 * frame, o + 0.5,          o + 12 * frame};
+        const double places[] = {o + 0.0,  o + 37 * frame, o + 37.5 * frame, o + 38 * frame - 1e-4,
+                                 o + 2.5,  o + 61 * frame, o + 0.5,          o + 12 * frame,
+                                 o + 38 * frame, o + 83 * frame - 1e-4, o + 83 * frame, o + 41 * frame};
         for (const double place : places) {
             SCOPED_TRACE(place);
             const qint64 expected = expectedFrame(film, place);
-            EXPECT_EQ(frameShownAt(player, place, expected), expected);
+            EXPECT_EQ(frameShownAt(player, place, expected), expected)
+                << "the picture of " << player.pictureView()->shownFrameStartUs() << " us";
             EXPECT_NEAR(player.position(), place, 1e-9);
             // The picture's own time span holds the place.
             const qint64 start = player.pictureView()->shownFrameStartUs();
