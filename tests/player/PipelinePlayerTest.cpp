@@ -194,6 +194,23 @@ TEST(PipelinePlayerPausedPlaces, StepOnFrameByFrame) {
         << numberOfPicture(player.pictureView()->picture()) << " at " << player.position();
 }
 
+// Frame by frame through a 30 fps Matroska film, on the places the clock
+// names (n/30 s; the container keeps its frames' times to the millisecond,
+// up to a third of one off those places): every step shows its frame.
+TEST(PipelinePlayerPausedPlaces, StepFrameByFrameThroughAFilmOfMillisecondTimes) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "steps.mkv", 4.0, "30", 60);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, file));
+    for (int frame = 30; frame <= 46; ++frame) {
+        const double place = frame / 30.0;
+        SCOPED_TRACE(place);
+        EXPECT_EQ(frameShownAt(player, place, frame), frame);
+        EXPECT_NEAR(player.position(), place, 1e-9);
+    }
+}
+
 // A player that reports itself settled, standing, already shows its
 // place's frame: the window checks the picture against the clock at that
 // moment. Pauses while playing are each followed by a move to the start of
