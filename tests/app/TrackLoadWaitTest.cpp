@@ -73,7 +73,11 @@ protected:
         QFile helper(dir.filePath(QStringLiteral("bin/plocate")));
         ASSERT_TRUE(helper.open(QIODevice::WriteOnly));
         startedFile = dir.filePath(QStringLiteral("started"));
-        helper.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(startedFile) + "'\nn=0\nwhile [ ! -e '" +
+        // The pid is written whole before the file appears: a helper stopped
+        // at once must not leave an empty file that names no process.
+        helper.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(startedFile) + ".new' && mv '" +
+                     QFile::encodeName(startedFile) + ".new' '" + QFile::encodeName(startedFile) +
+                     "'\nn=0\nwhile [ ! -e '" +
                      QFile::encodeName(releaseFile) +
                      "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\nexit 0\n");
         helper.close();
