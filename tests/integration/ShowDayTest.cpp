@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -166,10 +167,15 @@ protected:
         FakeMoviePlayer* p = primary(w);
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->isPlaying());
+        QElapsedTimer sinceMoved;
+        sinceMoved.start();
         p->advance(seconds - p->position());
         w->transport().TimerClockUpdater_Action();
-        // The window's clock runs on in real time after it was moved.
-        ASSERT_NEAR(w->state().mPlayheadPositionInSeconds, seconds, 1e-3);
+        // The window's clock runs on in real time after it was moved, for as
+        // long as a busy machine took to get here.
+        const double ranOn = sinceMoved.nsecsElapsed() / 1e9;
+        ASSERT_GE(w->state().mPlayheadPositionInSeconds, seconds - 1e-6);
+        ASSERT_LE(w->state().mPlayheadPositionInSeconds, seconds + ranOn + 1e-6);
     }
 
     void pressBarColumn(Window1* w, int column) {

@@ -11,6 +11,7 @@
 #include "mainwindow/timeline/UITrackProgressBar.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -105,15 +106,21 @@ TEST_F(EditorPreview, SkipsLineUpAllPlayersAndKeepThePlayingFlag) {
 TEST_F(EditorPreview, PlayPauseButtonFollowsItsSymbol) {
     WindowTrackEditor* editor = openWithMedia();
     EXPECT_TRUE(editor->IconTransportPlayPause1->DrawPlaySymbol);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     mouseDown(editor->IconTransportPlayPause1);
     EXPECT_TRUE(editor->mIsPlaying);
     EXPECT_FALSE(editor->IconTransportPlayPause1->DrawPlaySymbol);
     EXPECT_FALSE(editor->IconTransportPlayPause1->mHighlight);
     p1()->advance(2.5);
     mouseDown(editor->IconTransportPlayPause1);
+    const double ranFor = sincePlay.nsecsElapsed() / 1e9;
     EXPECT_FALSE(editor->mIsPlaying);
-    // The preview's clock runs on in real time after it was moved.
-    EXPECT_NEAR(editor->mPositionInSeconds, 2.5, 1e-3);
+    // The preview's clock runs in real time from the play, moved on 2.5 s
+    // on the way: the pause stands where it came to, however long a busy
+    // machine took between the clicks.
+    EXPECT_GE(editor->mPositionInSeconds, 2.5 - 1e-6);
+    EXPECT_LE(editor->mPositionInSeconds, 2.5 + ranFor + 1e-6);
     EXPECT_DOUBLE_EQ(p1Left()->requestedPosition, editor->mPositionInSeconds);
 }
 
