@@ -25,7 +25,8 @@
 // actions whose players did not all play for real within 10 s; the
 // machine's load. Also, after each start, step or jump while playing, the time
 // until every view shows a picture within a frame of the clock (median,
-// p90, worst). Aim: no picture before its start, every action's soonest
+// p90, worst), when the clock ran, and from then until the primary's view
+// and until the offset films' views were within a frame. Aim: no picture before its start, every action's soonest
 // picture within its frame; pipelines' worst <= 1 ms.
 //
 // Run by hand (busy loops beside it: 0 unless told):
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     int noPipeline = 0;
     QMap<QString, int> actionsOf;
     QMap<QString, std::vector<double>> untilWithinAFrame;
+    QMap<QString, std::vector<double>> untilClockRuns;
+    QMap<QString, std::vector<double>> primaryAfterClock;
+    QMap<QString, std::vector<double>> offsetsAfterClock;
     int neverWithinAFrame = 0;
     QElapsedTimer timer;
     timer.start();
@@ -152,30 +156,59 @@ int main(int argc, char** argv) {
         // From the action until every film's view shows a picture within a
         // frame of the clock's place in it (of each player whose place lies
         // in its film), read at every turn of the window's thread.
-        const auto allWithinAFrame = [&] {
-            const double now = clock.now();
-            for (const auto& p : filmPlayers(w)) {
-                if (!placeInFilm(p, now) || !p.player->pictureView())
-                    continue;
-                const PictureView* view = p.player->pictureView();
-                const qint64 startUs = view->shownFrameStartUs();
-                const qint64 frameUs = std::max<qint64>(view->shownFrameDurationUs(), 1000);
-                if (startUs < 0)
-                    return false;
-                const double lagUs = (now + p.offset) * 1e6 - startUs;
-                if (lagUs < -frameUs || lagUs >= 2 * frameUs)
-                    return false;
-            }
-            return true;
+        // Whether a view shows a picture within a frame of the clock's place
+        // in its film; a player whose place lies outside its film counts as
+        // within.
+        const auto withinAFrame = [&](const PlayerWithOffset& p, double now) {
+            if (!placeInFilm(p, now) || !p.player->pictureView())
+                return true;
+            const PictureView* view = p.player->pictureView();
+            const qint64 startUs = view->shownFrameStartUs();
+            const qint64 frameUs = std::max<qint64>(view->shownFrameDurationUs(), 1000);
+            if (startUs < 0)
+                return false;
+            const double lagUs = (now + p.offset) * 1e6 - startUs;
+            return lagUs >= -frameUs && lagUs < 2 * frameUs;
         };
         {
-            bool within = false;
-            while (!(within = allWithinAFrame()) && sinceAction.elapsed() < 10000)
+            // When the clock ran (a start waits for the primary's picture),
+            // and when the primary's view and the offset films' views were
+            // first all within a frame of it.
+            double clockRan = -1.0;
+            double standing = -1.0;
+            double primaryWithin = -1.0;
+            double offsetsWithin = -1.0;
+            while (sinceAction.elapsed() < 10000) {
+                const double now = clock.now();
+                const double ms = sinceAction.nsecsElapsed() / 1e6;
+                // A clock told to run a moment later stands until then.
+                if (clockRan < 0.0 && clock.isRunning()) {
+                    if (standing < 0.0)
+                        standing = now;
+                    else if (now > standing)
+                        clockRan = std::max(0.0, ms - (now - standing) * 1000.0);
+                }
+                bool primary = true;
+                bool offsets = true;
+                for (const auto& p : filmPlayers(w))
+                    (p.offset == 0.0 ? primary : offsets) &= withinAFrame(p, now);
+                if (primaryWithin < 0.0 && primary)
+                    primaryWithin = ms;
+                if (offsetsWithin < 0.0 && offsets)
+                    offsetsWithin = ms;
+                if (primary && offsets && clockRan >= 0.0)
+                    break;
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            if (within)
-                untilWithinAFrame[QString::fromLatin1(what)].push_back(sinceAction.nsecsElapsed() / 1e6);
-            else if (!within)
+            }
+            const QString key = QString::fromLatin1(what);
+            if (primaryWithin >= 0.0 && offsetsWithin >= 0.0 && clockRan >= 0.0) {
+                untilWithinAFrame[key].push_back(std::max(primaryWithin, offsetsWithin));
+                untilClockRuns[key].push_back(clockRan);
+                primaryAfterClock[key].push_back(std::max(0.0, primaryWithin - clockRan));
+                offsetsAfterClock[key].push_back(std::max(0.0, offsetsWithin - clockRan));
+            } else {
                 ++neverWithinAFrame;
+            }
         }
         const auto playing = [&] {
             for (const auto& p : filmPlayers(w))
@@ -285,7 +318,16 @@ int main(int argc, char** argv) {
                     "%.0f ms (%zu)\n",
                     qPrintable(it.key()), figureQuantile(it.value(), 0.5), figureQuantile(it.value(), 0.9),
                     figureWorst(it.value()), it.value().size());
-    std::printf("actions after which the views were not all within a frame in 10 s: %d\n", neverWithinAFrame);
+    const auto figuresOf = [](const char* line, const QMap<QString, std::vector<double>>& byAction) {
+        for (auto it = byAction.cbegin(); it != byAction.cend(); ++it)
+            std::printf("after a %s: %s median %.0f ms  p90 %.0f ms  worst %.0f ms\n", qPrintable(it.key()), line,
+                        figureQuantile(it.value(), 0.5), figureQuantile(it.value(), 0.9), figureWorst(it.value()));
+    };
+    figuresOf("the clock runs after", untilClockRuns);
+    figuresOf("from the clock's run, the primary's view within a frame after", primaryAfterClock);
+    figuresOf("from the clock's run, the offset films' views within a frame after", offsetsAfterClock);
+    std::printf("actions after which the views were not all within a frame in 10 s (or the clock stood): %d\n",
+                neverWithinAFrame);
     std::printf("|place - offset - clock| of the pipelines' own positions, at each sample the worst player:\n");
     printFigures("pipeline's own position", byPipeline);
     const char* names[] = {"  primary's pipeline", "  secondary's (+3 s)", "  tertiary's (-6 s)"};

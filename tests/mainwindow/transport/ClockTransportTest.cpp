@@ -57,11 +57,15 @@ protected:
         const double s = secondary()->position() - secondaryOffset;
         const double t = tertiary()->position() - tertiaryOffset;
         const double after = transport().clockPosition();
+        // Each read between the two looks at the clock, however long a busy
+        // machine kept this thread between them.
         EXPECT_GE(p, before);
         EXPECT_LE(p, after);
-        EXPECT_NEAR(s, p, 0.001);
+        EXPECT_GE(s, before - 1e-9);
+        EXPECT_LE(s, after + 1e-9);
         if (tertiary()->position() > 0.0) {
-            EXPECT_NEAR(t, p, 0.001);
+            EXPECT_GE(t, before - 1e-9);
+            EXPECT_LE(t, after + 1e-9);
         }
     }
 };
