@@ -200,6 +200,7 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
             // nothing has happened, the window looked up anew.
             QElapsedTimer sinceKey;
             bool asked = false;
+            QString question;
             // Quitting as the window opens, while its track loads, the hand
             // presses a few times a second until the program takes it.
             const bool opening = c.before == Before::Nothing;
@@ -218,15 +219,23 @@ TEST_F(QuitWhilePlaying, EndsWithCodeZeroItsPlayerThreadsJoined) {
                 presses += press > 0;
                 (void)QTest::qWaitFor(
                     [&] {
-                        const QList<quint32> windows = x.windowsOf(program.processId());
-                        asked = std::any_of(windows.begin(), windows.end(), [&](quint32 w) {
-                            return !x.title(w).startsWith(QStringLiteral("Vardelos v"));
-                        });
+                        // A question stands, titled, until it is answered; a
+                        // window that went while it was looked at (the start
+                        // window closing as the main window opens) reads as
+                        // untitled.
+                        for (quint32 w : x.windowsOf(program.processId())) {
+                            const QString title = x.title(w);
+                            if (!title.isEmpty() && !title.startsWith(QStringLiteral("Vardelos v"))) {
+                                asked = true;
+                                question = title;
+                            }
+                        }
                         return asked || program.state() == QProcess::NotRunning;
                     },
                     opening ? 250 : 5000);
             }
-            ASSERT_FALSE(asked) << "the program asks: " << titlesOf(program).toStdString();
+            ASSERT_FALSE(asked) << "the program asks (\"" << question.toStdString()
+                                << "\"); its windows now: " << titlesOf(program).toStdString();
             ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kWaitMs))
                 << "the program did not end: " << titlesOf(program).toStdString();
             took << sinceKey.elapsed();
