@@ -83,6 +83,14 @@ qint64 Window1Fixture::addTrack(const QString& name, qint64 sortingNumber, const
     return ModuleDatabase::dbaReturnLastCreatedIndexID(QStringLiteral("TRACK_LIST"));
 }
 
+bool Window1Fixture::giveOffsetFilms(qint64 track, const QString& secondary, double secondaryOffset,
+                                     const QString& tertiary, double tertiaryOffset) {
+    return ModuleDatabase::dbaUpdateSQL(
+        QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, TRACK_FILE_SECONDARY_OFFSET = ?, "
+                       "TRACK_FILEPATH_TERTIARY = ?, TRACK_FILE_TERTIARY_OFFSET = ? WHERE ID = ?"),
+        {secondary, secondaryOffset, tertiary, tertiaryOffset, track});
+}
+
 FakeMoviePlayer* Window1Fixture::player(MoviePlayerRole role) const {
     const int i = static_cast<int>(role);
     return i < players.size() ? players[i].data() : nullptr;

@@ -79,6 +79,9 @@ protected:
     // Adds a track row and returns its ID.
     qint64 addTrack(const QString& name, qint64 sortingNumber, const QString& primaryFile = {},
                     double duration = 0.0, qint64 frameRate = 30);
+    // Gives a track its secondary and tertiary files at their offsets.
+    bool giveOffsetFilms(qint64 track, const QString& secondary, double secondaryOffset, const QString& tertiary,
+                         double tertiaryOffset);
 
     FakeMoviePlayer* player(MoviePlayerRole role) const;
 

@@ -187,10 +187,7 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
     const qint64 films = addTrack(QStringLiteral("Three films"), 1, big, kSeconds, 25);
     const qint64 silent = addTrack(QStringLiteral("Silent film"), 2, silentFilm, kSeconds, 25);
     const qint64 sound = addTrack(QStringLiteral("Tone"), 3, tone, kSeconds, 25);
-    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
-        QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, TRACK_FILE_SECONDARY_OFFSET = ?, "
-                       "TRACK_FILEPATH_TERTIARY = ?, TRACK_FILE_TERTIARY_OFFSET = ? WHERE ID = ?"),
-        {small, 2.0, big, -1.0, films}));
+    ASSERT_TRUE(giveOffsetFilms(films, small, 2.0, big, -1.0));
     giveMarkerKey();
 
     Window1* w = openWindow();

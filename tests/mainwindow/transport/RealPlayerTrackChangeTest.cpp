@@ -192,10 +192,7 @@ TEST_F(RealPlayerTrackChange, SpaceAtOnceAfterAChangeOfTrackRunsTheClockOnlyOver
     ASSERT_MADE(one, primary, other);
     const qint64 single = addTrack(QStringLiteral("One film"), 1, one, kSeconds, 25);
     const qint64 three = addTrack(QStringLiteral("Three films"), 2, primary, kSeconds, 25);
-    ASSERT_TRUE(ModuleDatabase::dbaUpdateSQL(
-        QStringLiteral("UPDATE TRACK_LIST SET TRACK_FILEPATH_SECONDARY = ?, TRACK_FILE_SECONDARY_OFFSET = ?, "
-                       "TRACK_FILEPATH_TERTIARY = ?, TRACK_FILE_TERTIARY_OFFSET = ? WHERE ID = ?"),
-        {other, 2.0, other, -1.0, three}));
+    ASSERT_TRUE(giveOffsetFilms(three, other, 2.0, other, -1.0));
     Window1* w = openWindow();
     ModuleGlobal::LoadKSC_Dictionaries();
     Window1State& s = w->state();
