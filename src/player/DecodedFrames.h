@@ -21,6 +21,7 @@ class DecodedFrames {
 public:
     // Times are the film's (see FilmTime), which outlives this.
     explicit DecodedFrames(const FilmTime& time) : mTime(time) {}
+    const FilmTime& time() const { return mTime; }
 
     // Watches the frames given to a video decoder of the pipeline, from
     // now on (the pipeline finds its decoders, see PlayerPipeline).

@@ -13,17 +13,20 @@ void FileLength::learnFrom(PlayerPipeline& pipeline) {
         mShared.learnDuration(pipeline.queryDuration());
 }
 
-void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read) {
+void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
+                               bool keyframesWanted) {
     // The length stored with a track may be ffprobe's guess from the bit
     // rate (a fiftieth of a second for a six-second MPEG video elementary
     // stream): without one of the pipeline's own, the film is read through.
     {
         std::lock_guard lock(mShared.mutex);
-        if (mShared.pipelineDuration > 0.0)
+        if (mShared.pipelineDuration > 0.0 && !keyframesWanted)
             return;
     }
-    mScan = std::make_unique<LengthScan>(file, context, [this, read = std::move(read)](double seconds) {
+    mScan = std::make_unique<LengthScan>(file, context, [this, read = std::move(read)](
+                                                             double seconds, const std::vector<qint64>& keyframes) {
         mScanned = true;
+        mKeyframes = keyframes;
         {
             std::lock_guard lock(mShared.mutex);
             mShared.pipelineDuration = seconds;
@@ -35,4 +38,5 @@ void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::
 void FileLength::forget() {
     mScan.reset();
     mScanned = false;
+    mKeyframes.clear();
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 typedef struct _GMainContext GMainContext;
 class LengthScan;
@@ -25,7 +26,12 @@ public:
     // A file loaded without a length told by the pipeline (whatever length
     // whoever opened it knew) has it read by a scan on the context's
     // thread; read is called once the length is written.
-    void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read);
+    // (`keyframesWanted`: read through all the same, for the keyframes.)
+    void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
+                       bool keyframesWanted = false);
+    // The times (ns) of the keyframes of the picture stream that the scan
+    // found; empty before it has read the file through.
+    const std::vector<qint64>& keyframes() const { return mKeyframes; }
     // Another file, or none: the scan stops and its length is forgotten.
     void forget();
 
@@ -33,4 +39,5 @@ private:
     PlayerShared& mShared;
     std::unique_ptr<LengthScan> mScan;
     bool mScanned = false;
+    std::vector<qint64> mKeyframes;
 };

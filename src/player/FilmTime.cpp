@@ -10,6 +10,15 @@ namespace {
 // them) and a group of pictures (half a second on a DVD, up to a second on
 // an HDV camera's tape).
 constexpr qint64 kLateSeekBackNs = 1'500'000'000;
+// How much further back than its demuxer's own 2.5 s a transport stream is
+// sought.
+constexpr qint64 kTransportSeekBackNs = 1'000'000'000;
+// A landing too late for its place goes back this much further each time,
+// up to the most: beyond a group of pictures of any camera.
+constexpr qint64 kLateLandingStepNs = 2'000'000'000;
+constexpr qint64 kMostLateBackNs = 12'000'000'000;
+// A keyframe counts as at the place this near after it (times rounded).
+constexpr qint64 kKeyAtPlaceNs = 1'000'000;
 } // namespace
 
 void FilmTime::watch(GstElement* pipeline) {
@@ -19,16 +28,39 @@ void FilmTime::watch(GstElement* pipeline) {
 void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, void* data) {
     GstElementFactory* factory = gst_element_get_factory(element);
     const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-    if (!klass || !std::strstr(klass, "Demux"))
+    if (!klass)
         return;
     auto* self = static_cast<FilmTime*>(data);
+    if (!std::strstr(klass, "Demux")) {
+        // A video parser plugged straight after the file's type was found:
+        // the file is a video elementary stream, which its parser seeks.
+        // (Behind a demuxer, the demuxer seeks.)
+        if (!self->mSawDemuxer.load() && std::strstr(klass, "Parser") && std::strstr(klass, "Video")) {
+            if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
+                self->skipToKeyframes(pad);
+                gst_object_unref(pad);
+            }
+        }
+        return;
+    }
+    self->mSawDemuxer = true;
     const gchar* name = GST_OBJECT_NAME(factory);
     const bool programStream = name && std::strcmp(name, "mpegpsdemux") == 0;
     const bool transportStream = name && std::strcmp(name, "tsdemux") == 0;
     if (programStream || transportStream)
         self->mGuessesLength = true;
-    if (programStream)
+    if (programStream) {
         self->mSeeksLate = true;
+        self->mSeekBackNs = kLateSeekBackNs;
+    }
+    // The transport stream's demuxer goes back 2.5 s by itself, from a
+    // place it estimates (up to a second off, as measured): a little
+    // further covers a camera's group of pictures of 2 s.
+    if (transportStream) {
+        self->mSeeksLoosely = true;
+        self->mSeeksLate = true;
+        self->mSeekBackNs = kTransportSeekBackNs;
+    }
     g_signal_connect(element, "pad-added", G_CALLBACK(&FilmTime::onPadAdded), self);
 }
 
@@ -67,8 +99,11 @@ void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
         return GST_PAD_PROBE_OK;
     };
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, learn, self, nullptr);
-    if (!self->mSeeksLate.load())
-        return;
+    if (self->mSeeksLate.load())
+        self->startSegmentsAtPlace(pad);
+}
+
+void FilmTime::startSegmentsAtPlace(GstPad* pad) {
     // Starts the segment a late seek answers with at the place asked for.
     const auto startAtPlace = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
         auto* self = static_cast<FilmTime*>(data);
@@ -95,7 +130,40 @@ void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
         GST_PAD_PROBE_INFO_DATA(info) = replaced;
         return GST_PAD_PROBE_OK;
     };
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, startAtPlace, self, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, startAtPlace, this, nullptr);
+}
+
+void FilmTime::skipToKeyframes(GstPad* pad) {
+    mSkipsToKeyframes = true;
+    const auto skip = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* self = static_cast<FilmTime*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        if (!GST_CLOCK_TIME_IS_VALID(at))
+            return GST_PAD_PROBE_OK;
+        const auto time = static_cast<qint64>(at);
+        std::lock_guard lock(self->mKeysMutex);
+        if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+            self->mKeyframes.insert(time);
+        const qint64 place = self->mSoughtNs.load();
+        if (place < 0 || time >= place)
+            return GST_PAD_PROBE_OK;
+        // In the last group of pictures (or past the film's end) the
+        // decoder, given no frame before the place, makes no picture of
+        // the segment and stops the stream with an error: there it is
+        // given the group before too.
+        auto after = self->mKeyframes.upper_bound(place + kKeyAtPlaceNs);
+        if (after == self->mKeyframes.end() && after != self->mKeyframes.begin())
+            --after;
+        return after != self->mKeyframes.begin() && time < *std::prev(after) ? GST_PAD_PROBE_DROP
+                                                                              : GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
+}
+
+void FilmTime::knowKeyframes(const std::vector<qint64>& timesNs) {
+    std::lock_guard lock(mKeysMutex);
+    mKeyframes.insert(timesNs.begin(), timesNs.end());
 }
 
 qint64 FilmTime::originNs() const {
@@ -106,8 +174,16 @@ qint64 FilmTime::originNs() const {
 qint64 FilmTime::seekTarget(qint64 filmNs) {
     mSettled = true;
     const qint64 stream = std::max<qint64>(0, filmNs + originNs());
+    mSoughtNs = stream;
     if (!mSeeksLate.load())
-        return stream;
+        return mLastTargetNs = stream;
     mSegmentStartNs = stream;
-    return std::max<qint64>(0, stream - kLateSeekBackNs);
+    return mLastTargetNs = std::max<qint64>(0, stream - mSeekBackNs.load() - mLateBackNs);
+}
+
+bool FilmTime::goFurtherBack() {
+    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs() || mLateBackNs >= kMostLateBackNs)
+        return false;
+    mLateBackNs = std::min(kMostLateBackNs, mLateBackNs + kLateLandingStepNs);
+    return true;
 }

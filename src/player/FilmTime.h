@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -29,6 +32,25 @@ typedef struct _GstPad GstPad;
 // segment the demuxer answers with is made to start at the place, so that
 // the frames before it are decoded but not shown (and the sound before it
 // not played), as an accurate seek does elsewhere.
+//
+// An accurate seek costs far more in an MPEG transport stream and in a
+// video elementary stream (.m1v, .m2v, .264): the transport stream's
+// demuxer, looking for the keyframe before the place, fails to read the
+// H.264 that cameras and ffmpeg write and goes back again and again, to
+// the file's start, and an elementary stream's parser, having no index,
+// reads from the start; the decoder was given every frame from there, a
+// film's worth of decoding for a move near its end (seconds on a busy
+// machine, while the view kept the picture of the move before).
+// A transport stream is sought loosely instead: its demuxer lands near the
+// place (2.5 s before it, by itself) and the segment is made to start at
+// the place, as for a program stream. Should the landing come after the
+// keyframe the place's frame is decoded from (the place's byte offset is
+// estimated from the clock references), the seek is made again from
+// further back (see goFurtherBack). An elementary stream has no times of its
+// own: its parser counts them from the start, so it still reads from
+// there, but the frames before the last keyframe at or before the place
+// never reach the decoder. Its keyframes are known as they pass, and from
+// the scan of its length (see knowKeyframes).
 //
 // Watches the demuxers the pipeline plugs, on the streaming threads; read
 // on the player's thread and the picture sink's.
@@ -62,6 +84,24 @@ public:
     // needs it. The origin is settled from the first seek on: the load has
     // prerolled by then, so that every stream has handed on its first packets.
     qint64 seekTarget(qint64 filmNs);
+    // Whether a seek asks the demuxer for the place itself (GStreamer's
+    // accurate seek), or lets it land near the place (see above).
+    bool seeksAccurately() const { return !mSeeksLoosely.load(); }
+    // A loose seek landed too late for its place to be decoded: seeks go
+    // further back from now on. False when they cannot (an accurate seek,
+    // one that went to the film's start, or one gone back as far as any
+    // group of pictures reaches).
+    bool goFurtherBack();
+    // How much further back than the demuxer needs seeks go (ns), as
+    // landings taught it.
+    qint64 lateBackNs() const { return mLateBackNs; }
+    void setLateBack(qint64 ns) { mLateBackNs = ns; }
+    // Whether the film is a video elementary stream, whose seeks want its
+    // keyframes known.
+    bool skipsToKeyframes() const { return mSkipsToKeyframes.load(); }
+    // An elementary stream's keyframes (its own times, ns), as a scan of the
+    // whole file found them.
+    void knowKeyframes(const std::vector<qint64>& timesNs);
 
     // The pipeline's length is a guess from the bit rate and clock
     // references (a transport or program stream has no index): the film's
@@ -71,6 +111,11 @@ public:
 private:
     static void onElementAdded(GstElement* bin, GstElement* sub, GstElement* element, void* self);
     static void onPadAdded(GstElement* demuxer, GstPad* pad, void* self);
+    // Makes the segments that pass the pad start at the place sought.
+    void startSegmentsAtPlace(GstPad* pad);
+    // Keeps the frames that pass the pad before the last keyframe at or
+    // before the place sought from going on, and learns the keyframes.
+    void skipToKeyframes(GstPad* pad);
 
     static constexpr qint64 kNotLearnt = std::numeric_limits<qint64>::max();
     // The earliest stream time of a packet met while the file loads.
@@ -78,6 +123,19 @@ private:
     std::atomic<bool> mSettled{false};
     std::atomic<bool> mGuessesLength{false};
     std::atomic<bool> mSeeksLate{false};
+    std::atomic<bool> mSeeksLoosely{false};
+    std::atomic<bool> mSawDemuxer{false};
+    // How far before the place a seek goes, as the demuxer needs it, and
+    // further still after a landing came too late.
+    std::atomic<qint64> mSeekBackNs{0};
+    qint64 mLateBackNs = 0;
+    // The stream time the last seek went to.
+    qint64 mLastTargetNs = 0;
+    // An elementary stream's: the place sought, and the keyframes known.
+    std::atomic<qint64> mSoughtNs{-1};
+    std::mutex mKeysMutex;
+    std::set<qint64> mKeyframes;
+    std::atomic<bool> mSkipsToKeyframes{false};
     // For a demuxer that lands late: the stream time its segments start at
     // since the last seek (the place sought); -1 before any.
     std::atomic<qint64> mSegmentStartNs{-1};

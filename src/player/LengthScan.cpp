@@ -4,12 +4,15 @@
 #include <gst/gst.h>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 // The first frame's start and the last one's end, in ns of the file's
 // time; written on the streaming threads.
 struct LengthScan::Ends {
     std::atomic<qint64> first{-1};
     std::atomic<qint64> last{-1};
+    std::mutex mutex;
+    std::vector<qint64> keyframes;
 
     void note(qint64 start, qint64 end) {
         qint64 seen = first.load();
@@ -21,7 +24,8 @@ struct LengthScan::Ends {
     }
 };
 
-LengthScan::LengthScan(const QString& file, GMainContext* context, std::function<void(double)> done)
+LengthScan::LengthScan(const QString& file, GMainContext* context,
+                       std::function<void(double, const std::vector<qint64>&)> done)
     : mEnds(new Ends), mDone(std::move(done)) {
     GstElement* source = gst_element_factory_make("filesrc", nullptr);
     GstElement* parser = gst_element_factory_make("parsebin", nullptr);
@@ -80,7 +84,26 @@ void LengthScan::onPadAdded(GstElement*, GstPad* pad, void* data) {
         }
         return GST_PAD_PROBE_OK;
     };
+    // The keyframes are a picture stream's (every frame of sound is one).
+    const GstPadProbeCallback onPicture = [](GstPad* sinkPad, GstPadProbeInfo* info, gpointer ends) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        if (!GST_CLOCK_TIME_IS_VALID(at) || GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+            return GST_PAD_PROBE_OK;
+        GstCaps* caps = gst_pad_get_current_caps(sinkPad);
+        const bool pictures =
+            caps && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
+        if (caps)
+            gst_caps_unref(caps);
+        if (pictures) {
+            auto* noted = static_cast<Ends*>(ends);
+            std::lock_guard lock(noted->mutex);
+            noted->keyframes.push_back(static_cast<qint64>(at));
+        }
+        return GST_PAD_PROBE_OK;
+    };
     gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, onBuffer, scan->mEnds, nullptr);
+    gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, onPicture, scan->mEnds, nullptr);
     gst_pad_link(pad, sinkPad);
     gst_object_unref(sinkPad);
     gst_element_sync_state_with_parent(sink);
@@ -94,8 +117,10 @@ int LengthScan::onMessage(GstBus*, GstMessage* message, void* data) {
         const qint64 last = scan->mEnds->last.load();
         // Read to its end, the file is let go at once.
         gst_element_set_state(scan->mPipeline, GST_STATE_NULL);
-        if (last > first && scan->mDone)
-            scan->mDone((last - first) / 1e9);
+        if (last > first && scan->mDone) {
+            // The streaming threads have ended with the NULL state.
+            scan->mDone((last - first) / 1e9, scan->mEnds->keyframes);
+        }
         return G_SOURCE_REMOVE;
     }
     case GST_MESSAGE_ERROR:

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 typedef struct _GMainContext GMainContext;
@@ -19,9 +20,11 @@ typedef struct _GSource GSource;
 // long runs there but the teardown.
 class LengthScan {
 public:
-    // Calls done with the length in seconds (never for a file the scan
-    // cannot read to its end); not after the scan has gone.
-    LengthScan(const QString& file, GMainContext* context, std::function<void(double)> done);
+    // Calls done with the length in seconds and the times (ns) of the
+    // keyframes met (never for a file the scan cannot read to its end); not
+    // after the scan has gone.
+    LengthScan(const QString& file, GMainContext* context,
+               std::function<void(double, const std::vector<qint64>&)> done);
     ~LengthScan();
     LengthScan(const LengthScan&) = delete;
     LengthScan& operator=(const LengthScan&) = delete;
@@ -34,5 +37,5 @@ private:
     GstElement* mPipeline = nullptr;
     GSource* mBusWatch = nullptr;
     Ends* mEnds;
-    std::function<void(double)> mDone;
+    std::function<void(double, const std::vector<qint64>&)> mDone;
 };

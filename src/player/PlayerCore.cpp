@@ -114,6 +114,7 @@ void PlayerCore::open(const QString& file) {
     mRecovery.reset();
     mAudio.opened();
     mLandingTries = 0;
+    mLateBackNs = 0;
     mPlace = mSegmentPlace = 0.0;
     mShared->opening();
     build();
@@ -240,6 +241,7 @@ void PlayerCore::build() {
         return;
     }
     mPipeline->setVolume(mVolume);
+    mPipeline->setLateBack(mLateBackNs);
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
@@ -386,6 +388,25 @@ bool PlayerCore::seekToHeldFrame() {
     return true;
 }
 
+// A seek that let the demuxer land near the place (see FilmTime) came
+// after the keyframe the place's frame is decoded from: the decoder made
+// no picture of the frames before the next keyframe, so the first picture
+// comes after the place while earlier frames were given (or, near the
+// film's end, no picture came, not even of its last frame). It is made
+// again from further back, never showing what it found.
+bool PlayerCore::seekFromFurtherBack() {
+    const DecodedFrames& frames = mPipeline->frames();
+    const bool late = frames.held() >= 0 || (mSegmentPlace != mPlace && frames.lastBeforeUnshownPlace() >= 0);
+    if (mStepped || !late || !mPipeline->seekFurtherBack())
+        return false;
+    TRACE << "landed after the keyframe of " << mSegmentPlace << ": seeks again from further back";
+    mLateBackNs = mPipeline->lateBackNs();
+    const qint64 startedNs = mSeekStartedNs;
+    seekTo(mPlace, mSegmentPlace, mRate, true);
+    mSeekStartedNs = startedNs;
+    return true;
+}
+
 // A place at or past the end of the film's pictures (the end itself, a
 // drag past it, an offset film whose place lies after its end) prerolls no
 // picture, and the view would keep the picture of the place before: the
@@ -483,7 +504,7 @@ void PlayerCore::landed() {
     }
     // The frame that holds the place comes before the picture the seek
     // found: a second seek stands on it.
-    if (seekToHeldFrame() || seekToLastFrame())
+    if (seekFromFurtherBack() || seekToHeldFrame() || seekToLastFrame())
         return;
     // A step is no measure of a seek's preroll.
     if (!mStepped)
@@ -595,8 +616,13 @@ void PlayerCore::onLoaded() {
     mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     if (!recovering)
-        mLength.scanIfUnknown(mFile, mOwnThread->context(),
-                              [this] { mLink.notify(&PipelinePlayer::coreChanged); });
+        mLength.scanIfUnknown(mFile, mOwnThread->context(), [this] {
+            if (mPipeline)
+                mPipeline->knowKeyframes(mLength.keyframes());
+            mLink.notify(&PipelinePlayer::coreChanged);
+        }, mPipeline->wantsKeyframes());
+    else
+        mPipeline->knowKeyframes(mLength.keyframes());
     mLoadedOnce = true;
     const bool reopened = mRecovery.loaded();
     setState(State::Paused);
@@ -646,6 +672,13 @@ void PlayerCore::onError(const QString& message) {
         fail(QStringLiteral("The file \"%1\" cannot be played: %2").arg(QFileInfo(mFile).fileName(), message));
         return;
     }
+    // A seek that let the demuxer land near the place came after the last
+    // keyframe before the film's end: the decoder, given no frame it could
+    // make before the stream ended, says so as an error, after which the
+    // pipeline takes no seek. The file opened anew where the player stands
+    // seeks from further back (see seekFromFurtherBack).
+    if (mState == State::Seeking && !mStepped && mPipeline && mPipeline->seekFurtherBack())
+        mLateBackNs = mPipeline->lateBackNs();
     mRecovery.onError(message);
 }
 

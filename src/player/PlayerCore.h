@@ -73,6 +73,7 @@ private:
     void teardown();
     void seekTo(double place, double rate, bool keepRunning = false);
     void seekTo(double place, double from, double rate, bool keepRunning);
+    bool seekFromFurtherBack();
     bool seekToHeldFrame();
     bool seekToLastFrame();
     bool stepTo(double place, double rate);
@@ -112,6 +113,9 @@ private:
     double mSegmentPlace = 0.0;
     double mRate = 1.0;
     qint64 mSeekStartedNs = 0;
+    // How much further back than its demuxer needs a film sought loosely
+    // goes, as its landings taught (kept when the file is opened anew).
+    qint64 mLateBackNs = 0;
     // The pipeline does not stand on a place of the player's (it stands
     // where it loaded, or its stream has ended at damage): it seeks before
     // it plays.

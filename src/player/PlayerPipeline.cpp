@@ -194,6 +194,12 @@ void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer f
     if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
         return;
     static_cast<DecodedFrames*>(frames)->watchDecoder(element);
+    // A film sought loosely tells a landing too late for its place by the
+    // decoder making no picture of the frames before the next keyframe:
+    // pictures made up without their references would pass for the place's.
+    if (!static_cast<DecodedFrames*>(frames)->time().seeksAccurately() &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(element), "output-corrupt"))
+        g_object_set(element, "output-corrupt", FALSE, nullptr);
     if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &LateFrames::onEvent, nullptr, nullptr);
         gst_object_unref(pad);
@@ -403,8 +409,9 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
         gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
     // A pause (or preroll) still under way on a busy machine ends first.
     gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
-    GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME,
-                                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+    const int accurate = mTime->seeksAccurately() ? GST_SEEK_FLAG_ACCURATE : 0;
+    GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | accurate),
+                                         GST_SEEK_TYPE_SET,
                                          static_cast<guint64>(mTime->seekTarget(std::max<qint64>(0, placeNs))),
                                          GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
@@ -426,6 +433,27 @@ bool PlayerPipeline::hasVideo() const {
 void PlayerPipeline::showPrerolls(bool show) {
     if (mTarget)
         mTarget->showsPrerolls = show;
+}
+
+bool PlayerPipeline::seekFurtherBack() {
+    return hasVideo() && mTime->goFurtherBack();
+}
+
+void PlayerPipeline::knowKeyframes(const std::vector<qint64>& timesNs) {
+    if (!timesNs.empty())
+        mTime->knowKeyframes(timesNs);
+}
+
+qint64 PlayerPipeline::lateBackNs() const {
+    return mTime->lateBackNs();
+}
+
+void PlayerPipeline::setLateBack(qint64 ns) {
+    mTime->setLateBack(ns);
+}
+
+bool PlayerPipeline::wantsKeyframes() const {
+    return mTime->skipsToKeyframes();
 }
 
 bool PlayerPipeline::step(int frames) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstClock GstClock;
@@ -77,6 +78,19 @@ public:
     void onPlayed(std::function<void(qint64 startNs, qint64 endNs)> played);
     // The file, loaded, has pictures that the pipeline shows.
     bool hasVideo() const;
+
+    // A seek that landed too late to decode the frame of its place goes
+    // further back from now on; false when it cannot (see
+    // FilmTime::goFurtherBack).
+    bool seekFurtherBack();
+    // How far further back than the demuxer needs its seeks go.
+    qint64 lateBackNs() const;
+    void setLateBack(qint64 ns);
+    // The keyframes of the film's picture stream (ns of its stream time),
+    // as a scan of the file found them.
+    void knowKeyframes(const std::vector<qint64>& timesNs);
+    // Whether its seeks want the keyframes known (see FilmTime).
+    bool wantsKeyframes() const;
 
     // Steps a paused pipeline's pictures that many frames on; the picture
     // sink prerolls again, and its end comes as a seek's does.

@@ -1,16 +1,19 @@
 // Every container on the film's own time, the one ffprobe gives it (its
 // start is time 0): films whose pictures carry their frame number, in MP4,
 // MKV (its pictures after its sound's start, or all its streams from 1.4 s),
-// MP4 with an edit list, MPEG transport streams (.mts, .m2ts), an MPEG-2
-// program stream, AVI and an MPEG-1 elementary stream. Paused, each place
-// shows the frame ffprobe puts there (the first, inside, the last, the end);
-// the length is the film's; playing on a clock, also at an offset, the
-// picture is the clock's frame.
+// MP4 with an edit list, MPEG transport streams (.mts, .m2ts, .ts), MPEG-2
+// program streams (.mpg, a DVD's .vob with LPCM sound), AVI, WebM and an
+// MPEG-1 elementary stream. Paused, each place shows the frame ffprobe puts
+// there (the first, inside, the last, the end); the length is the film's;
+// playing on a clock, also at an offset, the picture is the clock's frame;
+// a run of paused moves on a long film shows each move's own frame in
+// time, also beside busy loops.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/PlayerFilms.h"
 #include "mainwindow/support/HeardSound.h"
+#include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
@@ -85,32 +88,41 @@ struct Container {
 };
 
 constexpr double kSeconds = 4.0;
-const QStringList kH264{"-c:v", "libx264", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0", "-pix_fmt",
-                        "yuv420p"};
-const QStringList kMpeg2{"-c:v", "mpeg2video", "-g", "12", "-b:v", "2M"};
 
-// The films, their sound the lavfi source given (a 440 Hz tone if none).
-std::vector<Container> containers(const QString& sound = {}) {
-    const auto withSound = [sound](const QString& name, const QStringList& picture, const QStringList& codec,
-                                   const QStringList& options = {}) {
+// The films, each seconds long at that size (a keyframe a second, or
+// every half second in MPEG video, as DVDs have them; H.264 with B-frames),
+// their sound the lavfi source given (a 440 Hz tone if none).
+std::vector<Container> containers(const QString& sound = {}, double seconds = kSeconds, int gop = 25,
+                                  const QString& size = QStringLiteral("320x240")) {
+    const QString keyframes = QString::number(gop);
+    const QStringList h264{"-c:v", "libx264", "-g", keyframes, "-keyint_min", keyframes, "-sc_threshold", "0",
+                           "-pix_fmt", "yuv420p"};
+    const QStringList mpeg2{"-c:v", "mpeg2video", "-g", "12", "-b:v", "2M"};
+    const auto withSound = [=](const QString& name, const QStringList& picture, const QStringList& codec,
+                               const QStringList& options = {}) {
         return [=](const TempDir& d) {
-            return makeNumberedFilmWithSound(d, name, kSeconds, picture, codec, options, sound);
+            return makeNumberedFilmWithSound(d, name, seconds, picture, codec, options, sound, size);
         };
     };
     return {
-        {"MP4", withSound("a.mp4", kH264, {"-c:a", "aac"})},
+        {"MP4", withSound("a.mp4", h264, {"-c:a", "aac"})},
         // The sound's encoder delay puts its pictures 0.021 s after its start.
-        {"MKV, pictures after the sound", withSound("b.mkv", kH264, {"-c:a", "aac"})},
-        {"MKV from 1.4 s", withSound("c.mkv", kH264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
-        {"MP4 with an edit list", [](const TempDir& d) { return makeEditListFilm(d, "d.mp4", kSeconds - 1.0, 25); },
+        {"MKV, pictures after the sound", withSound("b.mkv", h264, {"-c:a", "aac"})},
+        {"MKV from 1.4 s", withSound("c.mkv", h264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
+        {"MP4 with an edit list", [=](const TempDir& d) { return makeEditListFilm(d, "d.mp4", seconds - 1.0, 25); },
          25, false, false},
-        {"camera transport stream (.mts)", withSound("e.mts", kH264, {"-c:a", "ac3"})},
-        {"transport stream of 192-byte packets (.m2ts)", withSound("f.m2ts", kH264, {"-c:a", "ac3"})},
-        {"MPEG-2 program stream (.mpg)", withSound("g.mpg", kMpeg2, {"-c:a", "ac3"}, {"-f", "vob"})},
-        {"AVI", withSound("h.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", "25"}, {"-c:a", "libmp3lame"})},
+        {"camera transport stream (.mts)", withSound("e.mts", h264, {"-c:a", "ac3"})},
+        {"transport stream of 192-byte packets (.m2ts)", withSound("f.m2ts", h264, {"-c:a", "ac3"})},
+        {"transport stream (.ts)", withSound("g.ts", h264, {"-c:a", "mp2"})},
+        {"MPEG-2 program stream (.mpg)", withSound("h.mpg", mpeg2, {"-c:a", "ac3"}, {"-f", "vob"})},
+        {"DVD program stream with LPCM sound (.vob)", withSound("i.vob", mpeg2, {"-c:a", "pcm_s16be"}, {"-f", "vob"})},
+        {"AVI", withSound("j.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", keyframes}, {"-c:a", "libmp3lame"})},
+        {"WebM", withSound("k.webm",
+                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime", "-cpu-used", "8"},
+                           {"-c:a", "libvorbis"})},
         {"MPEG-1 elementary stream (.m1v)",
-         [](const TempDir& d) {
-             return makeNumberedFilm(d, "i.m1v", kSeconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"});
+         [=](const TempDir& d) {
+             return makeNumberedFilm(d, "l.m1v", seconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"}, size);
          },
          0, true, false},
     };
@@ -275,6 +287,101 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheSoundOfThePlace) {
             const QMap<QString, double> loud = heard.loud();
             ASSERT_FALSE(loud.isEmpty()) << heard.told();
             EXPECT_NEAR(loud.last(), 400.0 + 400.0 * std::floor(place), 40.0) << heard.told();
+        }
+    }
+}
+
+namespace {
+// How long a paused move may take to show its own frame, on a busy machine
+// too: a picture later than this (as one that came only with the next
+// move) fails.
+constexpr int kMoveShownWithinMs = 500;
+
+// Asks for the place and waits, within the bound, until the picture drawn
+// is the frame expected: the milliseconds it took, or -1 when it did not
+// come in time.
+qint64 msUntilShown(PipelinePlayer& player, const std::function<void()>& move, qint64 expected) {
+    QElapsedTimer timer;
+    timer.start();
+    move();
+    const bool shown = QTest::qWaitFor(
+        [&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, kMoveShownWithinMs);
+    return shown ? timer.elapsed() : -1;
+}
+} // namespace
+
+// A show programmer's run of paused moves on one loaded film of 30 s with a
+// keyframe every 2 s, as cameras write them: a drag far on, a drag far
+// back, a step, a step back, Skip to End, Skip to Start, then a jump and
+// Play. Each move shows its own frame within the bound, never an earlier
+// move's; Skip to End its last frame; the start from the jump is ready and
+// its picture moves within the bound. Quiet, then beside 8 busy loops.
+// (A transport stream's or an elementary stream's seek once decoded the
+// film from its start: a move near the end took seconds.)
+TEST(PipelinePlayerFilmTime, EveryContainerShowsEachPausedMoveInTime) {
+    TempDir dir;
+    for (const Container& container : containers({}, 30.0, 50, QStringLiteral("640x360"))) {
+        // Its one keyframe is its first frame: a move far into it decodes
+        // the film up to there, however it is sought.
+        if (container.firstNumber > 0)
+            continue;
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_MADE(file);
+        const FilmTimes film = probeFilm(file, container.elementary);
+        ASSERT_GT(film.frames.size(), 600u);
+        PipelinePlayer player(true);
+        player.pictureView()->resize(640, 360);
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
+            << player.duration() << " s long, not " << film.length;
+        const double frame = film.frames[1] - film.frames[0];
+        const auto at = [&](std::size_t n) { return film.frames[n] + 1e-5; };
+        const struct {
+            const char* name;
+            double place;
+        } moves[] = {
+            {"drag far on", film.frames[650] + frame / 2},
+            {"drag far back", at(300)},
+            {"step", at(301)},
+            {"step back", at(300)},
+            {"Skip to End", player.duration()},
+            {"Skip to Start", 0.0},
+            {"jump", at(500)},
+        };
+        for (const bool busy : {false, true}) {
+            SCOPED_TRACE(busy ? "beside 8 busy loops" : "quiet");
+            std::unique_ptr<BusyLoops> loops = busy ? std::make_unique<BusyLoops>(8) : nullptr;
+            std::string times;
+            for (const auto& move : moves) {
+                SCOPED_TRACE(move.name);
+                const qint64 expected = numberAt(film, container.firstNumber, std::min(move.place, film.frames.back() + 1e-5));
+                const qint64 ms = msUntilShown(player, [&] { player.setPosition(move.place); }, expected);
+                EXPECT_GE(ms, 0) << "frame " << numberOfPicture(player.pictureView()->picture()) << " shown, not "
+                                 << expected << ", " << kMoveShownWithinMs << " ms after the move";
+                times += std::string(" ") + move.name + " " + (ms < 0 ? "late" : std::to_string(ms) + " ms") + ";";
+                ASSERT_TRUE(waitPausedSettled(player));
+            }
+            // Play from the jump: the player is ready to start from its
+            // place, and the picture moves on the clock.
+            const double place = moves[std::size(moves) - 1].place;
+            const qint64 shown = numberAt(film, container.firstNumber, place);
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(place); }, kMoveShownWithinMs))
+                << "not ready to start from the jump";
+            PlayerClock clock;
+            clock.start(place);
+            player.playOnClock(clock);
+            const bool moved = QTest::qWaitFor(
+                [&] { return numberOfPicture(player.pictureView()->picture()) > shown; }, kMoveShownWithinMs);
+            EXPECT_TRUE(moved) << "the picture stood on " << numberOfPicture(player.pictureView()->picture());
+            times += " Play from the jump, picture moving " + (moved ? std::to_string(timer.elapsed()) + " ms" : "late");
+            clock.stop();
+            player.Stop();
+            ASSERT_TRUE(waitPausedSettled(player));
+            std::printf("[ figures  ] %s, %s:%s\n", container.name, busy ? "busy" : "quiet", times.c_str());
         }
     }
 }

@@ -33,12 +33,13 @@ inline QString makeNumberedFilm(const TempDir& dir, const QString& name, double 
 // container unless they do.
 inline QString makeNumberedFilmWithSound(const TempDir& dir, const QString& name, double seconds,
                                          const QStringList& pictureOptions, const QStringList& soundOptions,
-                                         const QStringList& options = {}, const QString& sound = {}) {
-    QString picture = QStringLiteral("color=c=black:size=320x240:rate=25:duration=%1").arg(seconds);
+                                         const QStringList& options = {}, const QString& sound = {},
+                                         const QString& size = QStringLiteral("320x240")) {
+    QString picture = QStringLiteral("color=c=black:size=%2:rate=25:duration=%1").arg(seconds).arg(size);
     for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=%1:y=0:w=32:h=240:color=white:t=fill:"
+        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
                                   "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit * 32)
+                       .arg(bit)
                        .arg(1 << bit);
     const QString source =
         sound.isEmpty() ? QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds) : sound;
