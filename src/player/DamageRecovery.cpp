@@ -19,8 +19,38 @@ DamageRecovery::DamageRecovery(Player& player, const QString& file, WantedState&
     : mPlayer(player), mFile(file), mWant(want), mStarts(starts), mShared(shared), mLink(link), mFeed(feed),
       mThread(thread) {}
 
-void DamageRecovery::opening() {
-    mOpened = FileIdentity::of(mFile);
+namespace {
+// How long the look at where a file ends may take: far more than it takes
+// (tens of milliseconds); a file not answered by then is taken to go on
+// past its damage, as it was before the look.
+constexpr int kEndCheckMs = 3000;
+} // namespace
+
+void DamageRecovery::reset() {
+    mDamage.reset();
+    cancel();
+    mReadableAt = -1.0;
+    mEndsSoonerTold = false;
+}
+
+void DamageRecovery::cancel() {
+    mDamage.retry().cancel();
+    mEndCheckLimit.disarm();
+    mEndCheck.reset();
+    mCheckingEnd = false;
+}
+
+bool DamageRecovery::opening() {
+    const FileIdentity now = FileIdentity::of(mFile);
+    const bool another = now != mOpened;
+    mOpened = now;
+    // Another file in its place: what was known of where the old one ends
+    // is not of it.
+    if (another) {
+        mReadableAt = -1.0;
+        mEndsSoonerTold = false;
+    }
+    return another;
 }
 
 bool DamageRecovery::loaded() {
@@ -54,12 +84,29 @@ void DamageRecovery::onError(const QString& message) {
     recover();
 }
 
-bool DamageRecovery::onEnd(double at, double known) {
-    if (DamageWatch::endsEarly(at, known)) {
-        qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is "
-                 "damaged there",
-                 qUtf8Printable(mFile), at, known);
-        playOnPastDamage(false);
+bool DamageRecovery::onEnd(double at) {
+    double told;
+    double known;
+    {
+        std::lock_guard lock(mShared.mutex);
+        told = mShared.pipelineDuration;
+        known = mShared.knownDuration;
+    }
+    // Before the end the file itself tells (its pipeline's length, else the
+    // one known): bytes are missing there. Where a frame after them is
+    // known, it plays on past them; else the file is looked at, and the
+    // player waits for that, standing on its last picture, its time line
+    // running on.
+    const double fileEnd = told > 0.0 ? told : known;
+    if (DamageWatch::endsEarly(at, fileEnd)) {
+        if (at < mReadableAt) {
+            qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is "
+                     "damaged there",
+                     qUtf8Printable(mFile), at, fileEnd);
+            playOnPastDamage(false);
+        } else {
+            checkEnd(at, std::max(fileEnd, known));
+        }
         return true;
     }
     // Its tries past the damage met it again up to the film's end: nothing
@@ -71,7 +118,73 @@ bool DamageRecovery::onEnd(double at, double known) {
                    .arg(mDamage.damageFrom(), 0, 'f', 1));
         return true;
     }
+    // The file's own end, sooner than it was known to last: another,
+    // shorter film stands in its place.
+    if (DamageWatch::endsEarly(at, known))
+        tellEndsSooner(fileEnd > 0.0 ? std::min(at, fileEnd) : at, known);
     return false;
+}
+
+// The stream ended long before the end the file tells: bytes are missing,
+// in its middle (a copy broken off and joined again) or at its end (a copy
+// that never finished, its header telling the whole length). GStreamer ends
+// the stream at either with no error; the file is looked at to tell them
+// apart.
+void DamageRecovery::checkEnd(double at, double told) {
+    qInfo("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it looks whether the "
+          "file goes on past there",
+          qUtf8Printable(mFile), at, told);
+    // Its stream has ended: it plays again only after a seek.
+    mPlayer.unplace();
+    mCheckingEnd = true;
+    const quint64 run = mPlayer.runs();
+    mEndCheck = std::make_unique<EndCheck>(mFile, at, told, mThread.context(),
+                                           [this, at, told, run](const EndCheck::Answer& answer) {
+                                               endChecked(at, told, run, answer);
+                                           });
+    mEndCheckLimit.arm(mThread, kEndCheckMs, [this, at, told, run] {
+        qWarning("The player could not tell within %d ms whether \"%s\" goes on past %.3f s: it is taken for "
+                 "damaged there",
+                 kEndCheckMs, qUtf8Printable(mFile), at);
+        mEndCheck.reset();
+        endChecked(at, told, run, {});
+    });
+}
+
+// The answer of the look at where the file ends (kept until the next: it
+// calls this from its own watch). Acted on by a player still playing the
+// run that ended; one asked to do something else since only learns it.
+void DamageRecovery::endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer) {
+    mEndCheckLimit.disarm();
+    mCheckingEnd = false;
+    const bool waits = mPlayer.state() == State::Playing && mPlayer.runs() == run && mWant.play;
+    if (answer.reads == EndCheck::Reads::NotPast) {
+        const double end = answer.lastEnd > 0.0 ? answer.lastEnd : at;
+        mPlayer.endsAt(end);
+        tellEndsSooner(end, told);
+        if (waits)
+            mPlayer.standAtEnd();
+        return;
+    }
+    if (answer.reads == EndCheck::Reads::Past)
+        mReadableAt = std::max(mReadableAt, answer.pastAt);
+    if (!waits)
+        return;
+    qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
+             qUtf8Printable(mFile), at, told);
+    playOnPastDamage(false);
+}
+
+void DamageRecovery::tellEndsSooner(double end, double known) {
+    if (std::exchange(mEndsSoonerTold, true))
+        return;
+    const QString message = QStringLiteral("The file \"%1\" ends at %2 s, sooner than the %3 s it was known to last "
+                                           "(it was cut short, or replaced by a shorter file): it plays up to %2 s.")
+                                .arg(QFileInfo(mFile).fileName())
+                                .arg(end, 0, 'f', 1)
+                                .arg(known, 0, 'f', 1);
+    qWarning("%s", qUtf8Printable(message));
+    mPlayer.tellEndsSooner(message);
 }
 
 // The stream of a playing player stopped at damage (an error, or an end

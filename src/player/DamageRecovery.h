@@ -1,11 +1,14 @@
 #pragma once
 
 #include "player/DamageWatch.h"
+#include "player/Deadline.h"
+#include "player/EndCheck.h"
 #include "player/FileIdentity.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 
 #include <QString>
+#include <memory>
 
 class CoreLink;
 class PlayerThread;
@@ -21,10 +24,13 @@ class LineStarts;
 // little further on; a file changed under a standing player, or another
 // sound stream chosen, opens the file anew where it stands; and when the
 // tries come to nothing (the damage runs to the end, the file is gone, the
-// errors are too many), the player gives up and says so. It keeps what it
-// has met in a DamageWatch, changes what the player is asked to be and
-// what it shares with its GUI side, and acts on the player's own state and
-// pipeline through Player alone. On the player's thread only.
+// errors are too many), the player gives up and says so. A file that ends
+// sooner than it was known to (cut short, or replaced by a shorter one) is
+// no damage: it ends where its frames end, which is said once, and the
+// player stands there as at any film's end. It keeps what it has met in a
+// DamageWatch, changes what the player is asked to be and what it shares
+// with its GUI side, and acts on the player's own state and pipeline
+// through Player alone. On the player's thread only.
 class DamageRecovery {
 public:
     using State = PipelinePlayer::State;
@@ -49,6 +55,15 @@ public:
         // The next seek that lands tells that the player has recovered.
         virtual void tellRecoveredOnLanding() = 0;
         virtual void fail(const QString& message) = 0;
+        // How many times it has started to play.
+        virtual quint64 runs() const = 0;
+        // Its file's frames end there: its length from now on.
+        virtual void endsAt(double seconds) = 0;
+        // Its stream has played to the end of its file: it stands there, as
+        // at any film's end, and tells it.
+        virtual void standAtEnd() = 0;
+        // Tells the user that its file ends sooner than it was known to.
+        virtual void tellEndsSooner(const QString& message) = 0;
 
     protected:
         virtual ~Player() = default;
@@ -60,24 +75,31 @@ public:
     DamageRecovery(const DamageRecovery&) = delete;
     DamageRecovery& operator=(const DamageRecovery&) = delete;
 
-    // The file opens afresh: no damage met, no errors counted.
-    void reset() { mDamage.reset(); }
-    // The pipeline opens the file as it stands now.
-    void opening();
+    // The file opens afresh: no damage met, no errors counted, nothing
+    // known of where it ends.
+    void reset();
+    // The pipeline opens the file as it stands now; true when that is
+    // another file than the one it opened before (or none was).
+    bool opening();
     // The file (opened anew) has loaded; true when it was opened anew as it
     // was, with no error to recover from.
     bool loaded();
-    // Stops the try past damage still waiting.
-    void cancel() { mDamage.retry().cancel(); }
+    // Stops the try past damage still waiting, and the check of where the
+    // file ends.
+    void cancel();
     // It gave up on a file that had played, which is to be opened anew when
     // it is played again.
     bool hasGivenUp() const { return mDamage.hasGivenUp(); }
 
     // The stream of a loaded file broke, told in words.
     void onError(const QString& message);
-    // The stream ended at `at` s of a film known to last `known` s; true
-    // when that is damage, which the recovery has taken on.
-    bool onEnd(double at, double known);
+    // The stream of a playing player ended at `at` s; true when the
+    // recovery has taken that on (damage, or a look at where the file
+    // ends), false for the end of the film. An end sooner than the film was
+    // known to last is told.
+    bool onEnd(double at);
+    // Whether the player waits to hear where its file ends.
+    bool isCheckingEnd() const { return mCheckingEnd; }
 
     // Plays on the time line it follows, joined anew; its own as it ran
     // when it followed none.
@@ -94,6 +116,9 @@ public:
 
 private:
     void playOnPastDamage(bool broken);
+    void checkEnd(double at, double told);
+    void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);
+    void tellEndsSooner(double end, double known);
     void recover();
     void rebuild(double pausedFurther);
 
@@ -110,4 +135,14 @@ private:
     // The file as it stood when the pipeline opened it.
     FileIdentity mOpened;
     bool mReopening = false;
+    // Whether a stream that ended early can be read past there, looked at
+    // in the file, and how long that may take.
+    std::unique_ptr<EndCheck> mEndCheck;
+    Deadline mEndCheckLimit;
+    bool mCheckingEnd = false;
+    // A frame of the file past damage met is known to be there: the
+    // stream's ends before it are of damage.
+    double mReadableAt = -1.0;
+    // That the file ends sooner than it was known to has been told.
+    bool mEndsSoonerTold = false;
 };

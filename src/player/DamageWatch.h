@@ -14,7 +14,8 @@
 class DamageWatch {
 public:
     // An end of the stream at `at` s of a film known to last `known` s (0 or
-    // less: unknown) comes long before the film's end: the file is damaged.
+    // less: unknown) comes long before the film's end: bytes are missing
+    // there, or the file is shorter than it was known to be.
     static bool endsEarly(double at, double known);
     // How long the last picture of a stream that broke while playing at
     // `rate` stands before it is no longer of the clock's place.

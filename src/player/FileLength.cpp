@@ -4,13 +4,25 @@
 #include "player/PlayerPipeline.h"
 #include "player/PlayerShared.h"
 
+#include <algorithm>
+
 FileLength::FileLength(PlayerShared& shared) : mShared(shared) {}
 
 FileLength::~FileLength() = default;
 
 void FileLength::learnFrom(PlayerPipeline& pipeline) {
-    if (!mScanned)
-        mShared.learnDuration(pipeline.queryDuration());
+    if (mScanned)
+        return;
+    const double told = pipeline.queryDuration();
+    mShared.learnDuration(mEnd > 0.0 && !(told > 0.0 && told < mEnd) ? mEnd : told);
+}
+
+void FileLength::endsAt(double seconds) {
+    if (!(seconds > 0.0))
+        return;
+    mEnd = seconds;
+    std::lock_guard lock(mShared.mutex);
+    mShared.pipelineDuration = seconds;
 }
 
 void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
@@ -18,6 +30,8 @@ void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::
     // The length stored with a track may be ffprobe's guess from the bit
     // rate (a fiftieth of a second for a six-second MPEG video elementary
     // stream): without one of the pipeline's own, the film is read through.
+    if (mScan || mScanned)
+        return;
     {
         std::lock_guard lock(mShared.mutex);
         if (mShared.pipelineDuration > 0.0 && !keyframesWanted)
@@ -29,7 +43,7 @@ void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::
         mKeyframes = keyframes;
         {
             std::lock_guard lock(mShared.mutex);
-            mShared.pipelineDuration = seconds;
+            mShared.pipelineDuration = mEnd > 0.0 ? std::min(seconds, mEnd) : seconds;
         }
         read();
     });
@@ -39,4 +53,7 @@ void FileLength::forget() {
     mScan.reset();
     mScanned = false;
     mKeyframes.clear();
+    mEnd = -1.0;
+    std::lock_guard lock(mShared.mutex);
+    mShared.pipelineDuration = -1.0;
 }

@@ -12,8 +12,9 @@ struct PlayerShared;
 
 // The length a player knows of its file, written to the values it shares:
 // the pipeline's, unless a scan of its own has read it exactly (a parser's
-// estimate, as it plays on, is a few tenths off). On the player's thread
-// only.
+// estimate, as it plays on, is a few tenths off), and never past where the
+// file's frames have turned out to end (a file cut short whose header still
+// tells its whole length). On the player's thread only.
 class FileLength {
 public:
     explicit FileLength(PlayerShared& shared);
@@ -25,14 +26,18 @@ public:
     void learnFrom(PlayerPipeline& pipeline);
     // A file loaded without a length told by the pipeline (whatever length
     // whoever opened it knew) has it read by a scan on the context's
-    // thread; read is called once the length is written.
+    // thread, once; read is called once the length is written.
     // (`keyframesWanted`: read through all the same, for the keyframes.)
     void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
                        bool keyframesWanted = false);
     // The times (ns) of the keyframes of the picture stream that the scan
     // found; empty before it has read the file through.
     const std::vector<qint64>& keyframes() const { return mKeyframes; }
-    // Another file, or none: the scan stops and its length is forgotten.
+    // The file's frames end there, whatever its pipeline tells: its length
+    // from now on, until it is forgotten.
+    void endsAt(double seconds);
+    // Another file, none, or the file changed: the scan stops and the
+    // length is forgotten.
     void forget();
 
 private:
@@ -40,4 +45,6 @@ private:
     std::unique_ptr<LengthScan> mScan;
     bool mScanned = false;
     std::vector<qint64> mKeyframes;
+    // Where the file's frames end; 0 or less: where it tells.
+    double mEnd = -1.0;
 };

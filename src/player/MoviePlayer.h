@@ -85,6 +85,12 @@ signals:
     // so for the user, naming the file, the stream and its format. Once a
     // file opened.
     void cannotDecode(const QString& message);
+    // The file ends sooner than it was known to last (cut short, or
+    // replaced by a shorter one): it plays up to where its frames end,
+    // which duration() tells from then on, and reports Stopped there as at
+    // any end; message says so for the user, naming the file and where it
+    // ends. Once a file opened.
+    void endsSooner(const QString& message);
     // The player opened its file again after an error in the stream and
     // has loaded it; it stands at the place of the error, and whoever keeps
     // players in step places it again.

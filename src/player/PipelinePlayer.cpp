@@ -345,6 +345,11 @@ void PipelinePlayer::coreCannotDecode(const QString& message, const QString& pic
     emit cannotDecode(message);
 }
 
+void PipelinePlayer::coreEndsSooner(const QString& message) {
+    emit changed();
+    emit endsSooner(message);
+}
+
 void PipelinePlayer::coreRecovered() {
     emit changed();
     emit recovered();

@@ -25,9 +25,10 @@ class PlayerCore;
 // paused, at the rate), so that a file damaged in one place plays on past
 // its damage; a file that cannot be played at all, or whose damage runs to
 // its end, reports failed() (played again, a file that has played is opened
-// anew). A stream of the file that cannot be decoded here is told by
-// cannotDecode(), and the view notes that it has no picture; the file
-// plays without it.
+// anew). A file that ends sooner than it was known to last ends where its
+// frames end, told by endsSooner(). A stream of the file that cannot be
+// decoded here is told by cannotDecode(), and the view notes that it has no
+// picture; the file plays without it.
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -98,6 +99,7 @@ private:
     void coreFailed(const QString& message);
     void coreRecovered();
     void coreCannotDecode(const QString& message, const QString& pictureNote);
+    void coreEndsSooner(const QString& message);
     void post(std::function<void(PlayerCore&)> request);
     void standAt(double seconds, bool toStart);
 

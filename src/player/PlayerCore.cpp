@@ -234,7 +234,10 @@ void PlayerCore::advance() {
 }
 
 void PlayerCore::build() {
-    mRecovery.opening();
+    // Another file in its place: nothing known of the old one's length
+    // holds for it.
+    if (mRecovery.opening())
+        mLength.forget();
     mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
@@ -321,7 +324,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
 // run from the keyframe. The pipeline then stands off its segment's time,
 // so it seeks again before it plays.
 bool PlayerCore::stepTo(double place, double rate) {
-    const double end = mShared->longestDuration();
+    const double end = mShared->lockedDuration();
     if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
         return false;
     int frames = mPipeline->frames().framesTo(toNs(place));
@@ -449,6 +452,7 @@ bool PlayerCore::startPlaying() {
     TRACE << "starts at " << mPlace << ", its time " << (at - now) * 1e-6 << " ms from now";
     mShared->run(mPlace, at, mRate);
     mShared->pictureRuns();
+    ++mRuns;
     // Playing, no place is held: the picture a later pause prerolls is the
     // one the pipeline stands on, which steps count from; until it comes
     // (a pause at the stream's end brings none), there is none to step on
@@ -560,7 +564,9 @@ void PlayerCore::watchLanding() {
 // player is then brought back onto its time line.
 void PlayerCore::watchPicture() {
     mPictureWatch.arm(*mOwnThread, kPictureLookMs, [this] {
-        if (mState != State::Playing || !mPipeline)
+        // (A stream that has ended while the player looks at where its file
+        // ends plays no pictures: the look decides what comes next.)
+        if (mState != State::Playing || !mPipeline || mRecovery.isCheckingEnd())
             return;
         const qint64 now = mLink.clockNow();
         qint64 offSince = -1;
@@ -608,20 +614,25 @@ void PlayerCore::onLoaded() {
         build();
         return;
     }
-    mShared->learnDuration(mPipeline->queryDuration(), true);
+    mLength.learnFrom(*mPipeline);
+    mShared->markLoaded();
     {
         std::lock_guard lock(mShared->mutex);
         mShared->hasPicture = mPipeline->hasVideo();
     }
     mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
-    if (!recovering)
-        mLength.scanIfUnknown(mFile, mOwnThread->context(), [this] {
+    // Read once for a file (the file opened anew keeps what was read, unless
+    // it changed).
+    mLength.scanIfUnknown(
+        mFile, mOwnThread->context(),
+        [this] {
             if (mPipeline)
                 mPipeline->knowKeyframes(mLength.keyframes());
             mLink.notify(&PipelinePlayer::coreChanged);
-        }, mPipeline->wantsKeyframes());
-    else
+        },
+        mPipeline->wantsKeyframes());
+    if (recovering)
         mPipeline->knowKeyframes(mLength.keyframes());
     mLoadedOnce = true;
     const bool reopened = mRecovery.loaded();
@@ -641,7 +652,6 @@ void PlayerCore::onEnd(quint32 seeksBefore) {
     if (mState != State::Playing)
         return;
     const double at = mLink.positionNow();
-    const double known = mShared->longestDuration();
     // An end read late from the bus, posted before the last seek went out
     // (the player's thread had requests to run first): the run from that
     // seek goes on. (GStreamer's own numbers do not tell it: a sink posts
@@ -651,9 +661,14 @@ void PlayerCore::onEnd(quint32 seeksBefore) {
         return;
     }
     // An end long before the film's is of damage, which it plays on past
-    // (or gives up at, when it runs to the end).
-    if (mRecovery.onEnd(at, known))
+    // (or gives up at, when it runs to the end), or the end of a file cut
+    // short, looked at first.
+    if (mRecovery.onEnd(at))
         return;
+    standAtEnd();
+}
+
+void PlayerCore::standAtEnd() {
     pause();
     // A stream that has ended neither steps nor plays on: only a seek
     // brings it back.
@@ -711,6 +726,19 @@ void PlayerCore::onUndecodable(bool video, const QString& format) {
 
 void PlayerCore::dropPipeline() {
     mPipeline.reset();
+}
+
+void PlayerCore::endsAt(double seconds) {
+    mLength.endsAt(seconds);
+    mLink.notify(&PipelinePlayer::coreChanged);
+}
+
+void PlayerCore::tellEndsSooner(const QString& message) {
+    mLink.tell([file = mFile, message](PipelinePlayer& player) {
+        // Of a file the player still holds, not one it has left since.
+        if (player.file() == file)
+            player.coreEndsSooner(message);
+    });
 }
 
 void PlayerCore::moveOn(double further) {

@@ -69,6 +69,10 @@ private:
     void moveOn(double further) override;
     void tellRecoveredOnLanding() override { mTellRecovered = true; }
     void fail(const QString& message) override;
+    quint64 runs() const override { return mRuns; }
+    void endsAt(double seconds) override;
+    void standAtEnd() override;
+    void tellEndsSooner(const QString& message) override;
 
     void teardown();
     void seekTo(double place, double rate, bool keepRunning = false);
@@ -124,6 +128,8 @@ private:
     // segment's time, so it seeks before it plays.
     bool mStepped = false;
     StartTiming::LineStarts mStarts;
+    // How many times it has started to play.
+    quint64 mRuns = 0;
     bool mLoadedOnce = false;
     bool mEndTold = false;
     bool mTellRecovered = false;

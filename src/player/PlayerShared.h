@@ -20,6 +20,9 @@ struct PlayerShared {
     quint64 taken = 0;
     // The core has something under way or still to do.
     bool busy = false;
+    // The length known of the file when it was opened (stored with its
+    // track), and the file's own as its pipeline (or a scan, or where its
+    // frames turned out to end) tells it.
     double knownDuration = 0.0;
     double pipelineDuration = -1.0;
     // Where the player stands: at place while its time line does not run;
@@ -117,11 +120,14 @@ struct PlayerShared {
         place = at;
         running = false;
     }
-    void learnDuration(double seconds, bool nowLoaded = false) {
+    void learnDuration(double seconds) {
         std::lock_guard lock(mutex);
         if (seconds > 0.0)
             pipelineDuration = seconds;
-        loaded = loaded || nowLoaded;
+    }
+    void markLoaded() {
+        std::lock_guard lock(mutex);
+        loaded = true;
     }
     double lockedLead() {
         std::lock_guard lock(mutex);
@@ -134,10 +140,6 @@ struct PlayerShared {
     double lockedDuration() {
         std::lock_guard lock(mutex);
         return duration();
-    }
-    double longestDuration() {
-        std::lock_guard lock(mutex);
-        return std::max(knownDuration, pipelineDuration);
     }
     // A preroll took that long: the lead follows it.
     void learnLead(double tookSec) {

@@ -2,8 +2,9 @@
 // paused place shows at every frame rate (B-frames or not, late first
 // frames, edit lists, variable rates), stop keeping the place, the end
 // told once, rates, the chosen sound stream heard, a GUI thread never held,
-// and damaged, broken and missing files, files that go while they play and
-// files changed under a paused player.
+// and damaged, broken and missing files, files that go while they play,
+// files changed under a paused player and files that end sooner than they
+// were known to.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerThread.h"
@@ -748,6 +749,142 @@ TEST(PipelinePlayer, OpensAFileChangedWhileItStoodAnewOrSaysSo) {
             EXPECT_FALSE(showsRed(player.pictureView()));
             EXPECT_FALSE(QTest::qWaitFor([&] { return failed.count() > 1; }, 1000));
         }
+    }
+}
+
+namespace {
+// Copies a file over another, byte for byte into the same file, as a copy
+// of a film rendered again over the old one writes it.
+bool copyOver(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return out.write(bytes) == bytes.size();
+}
+
+// Moves a copy of a file into another's place, as a program that saves
+// through a file of its own does.
+bool moveInto(const QString& from, const QString& to) {
+    return QFile::copy(from, to + ".new") && std::rename(qPrintable(to + ".new"), qPrintable(to)) == 0;
+}
+
+// Cuts a file short to that share of its bytes, as a copy that never
+// finished leaves it.
+bool cutShort(const QString& file, double share) {
+    return QFile(file).resize(static_cast<qint64>(QFileInfo(file).size() * share));
+}
+} // namespace
+
+// A film whose file ends before the length it was opened with: replaced by
+// a shorter film (copied over it, or moved into its place) while the
+// player stood past that film's end, or cut short by a copy that never
+// finished (its header still telling the whole 20 s), under the player or
+// before it opened the file. Played, the player says once, naming the file
+// and where it ends, that it ends there; it plays up to there and stops as
+// at any end (its picture the film's last frame, its place and length the
+// file's end, Stopped once), and then rests: it neither plays nor seeks on,
+// never runs its place on past the end, and says nothing more. (An end in
+// the middle of a film where bytes are missing is damage, see
+// PlaysOnWithTheClockPastAStreamThatEndsEarly.)
+TEST(PipelinePlayer, PlaysAFileThatEndsSoonerUpToItsEndAndSaysSoOnce) {
+    TempDir dir;
+    // The shorter film's pictures tell 500 on: its last is 624.
+    const QString shorter = makeNumberedFilm(dir, "shorter.mp4", 5.0, "25", 25, {}, "320x240", 500);
+    ASSERT_MADE(shorter);
+    const struct {
+        const char* name;
+        const char* file;
+        double standAt;
+        // Done to the file while the player stands, or before it opens it.
+        std::function<bool(const QString&)> change;
+        bool beforeOpen;
+        // The end (0: where the cut falls, from 6 to 9 s) and the number of
+        // the last picture (-1: the frame the end names).
+        double end;
+        qint64 lastPicture;
+    } cases[] = {
+        {"replaced by a shorter film copied over it", "copied.mp4", 6.3,
+         [&](const QString& f) { return copyOver(shorter, f); }, false, 5.0, 624},
+        {"replaced by a shorter film moved into its place", "moved.mp4", 6.3,
+         [&](const QString& f) { return moveInto(shorter, f); }, false, 5.0, 624},
+        {"cut short under it", "cut-under.mkv", 5.5, [](const QString& f) { return cutShort(f, 0.4); }, false, 0.0,
+         -1},
+        {"cut short before it opened", "cut-before.mkv", 5.5, [](const QString& f) { return cutShort(f, 0.4); },
+         true, 0.0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = makeNumberedFilm(dir, c.file, 20.0, "25", 25);
+        ASSERT_MADE(file);
+        if (c.beforeOpen) {
+            ASSERT_TRUE(c.change(file));
+        }
+        PipelinePlayer player(true);
+        QSignalSpy told(&player, &MoviePlayer::endsSooner);
+        QSignalSpy ended(&player, &MoviePlayer::Stopped);
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        // Opened as a track opens it: with the length it had when the track
+        // was made.
+        ASSERT_TRUE(player.open(file, 20.0));
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.setPosition(c.standAt);
+        ASSERT_TRUE(waitPausedSettled(player));
+        if (!c.beforeOpen) {
+            ASSERT_TRUE(c.change(file));
+        }
+        player.Play();
+        double furthest = 0.0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                furthest = std::max(furthest, player.position());
+                return told.count() > 0 && ended.count() > 0 && player.state() == PipelinePlayer::State::Paused;
+            },
+            20000))
+            << told.count() << " told, " << ended.count() << " ends, state " << int(player.state()) << " at "
+            << player.position();
+        const double end = player.duration();
+        if (c.end > 0.0)
+            EXPECT_NEAR(end, c.end, 0.05);
+        else
+            EXPECT_TRUE(end > 6.0 && end < 9.0) << end;
+        const QString message = told.at(0).at(0).toString();
+        EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(c.file))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("ends at %1 s").arg(end, 0, 'f', 1))) << message.toStdString();
+        EXPECT_NEAR(player.position(), end, 0.05);
+        EXPECT_FALSE(player.isPlaying());
+        // Its place never ran on past its end (or the place it stood at,
+        // past the shorter film's end) as if it played on.
+        EXPECT_LT(furthest, std::max(end, c.standAt) + 1.0);
+        const qint64 last = c.lastPicture >= 0 ? c.lastPicture : static_cast<qint64>(std::ceil(end * 25 - 1e-6)) - 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == last; }, 5000))
+            << "it shows frame " << numberOfPicture(player.pictureView()->picture()) << ", not the last, " << last;
+        // It rests there.
+        const qint64 shown = numberOfPicture(player.pictureView()->picture());
+        EXPECT_FALSE(QTest::qWaitFor(
+            [&] {
+                return player.state() != PipelinePlayer::State::Paused || player.isPlaying() || told.count() > 1 ||
+                       ended.count() > 1 || failed.count() > 0 ||
+                       numberOfPicture(player.pictureView()->picture()) != shown ||
+                       std::fabs(player.position() - end) > 0.001;
+            },
+            1500))
+            << "state " << int(player.state()) << ", " << told.count() << " told, " << ended.count() << " ends, "
+            << failed.count() << " failures, frame " << numberOfPicture(player.pictureView()->picture()) << " at "
+            << player.position();
+        EXPECT_TRUE(player.isSettled());
+
+        // Played again from before its end, it ends there again, with
+        // nothing more said.
+        player.setPosition(end - 1.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 15000)) << "the end was not told again";
+        ASSERT_TRUE(waitPausedSettled(player));
+        EXPECT_NEAR(player.position(), end, 0.05);
+        EXPECT_EQ(told.count(), 1);
+        EXPECT_EQ(failed.count(), 0);
     }
 }
 

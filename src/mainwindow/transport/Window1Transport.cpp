@@ -82,11 +82,12 @@ void Window1Transport::connectForm() {
             Qt::QueuedConnection);
     connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
     // A stream that cannot be decoded here is told as the track loads; the
-    // file plays on without it.
+    // file plays on without it. A file that ends sooner than it was known
+    // to last is told as its end is found; it plays up to there.
     for (MoviePlayer* p : allPlayers(f))
-        connect(
-            p, &MoviePlayer::cannotDecode, this, [](const QString& message) { MessageBoxPro(message); },
-            Qt::QueuedConnection);
+        for (const auto told : {&MoviePlayer::cannotDecode, &MoviePlayer::endsSooner})
+            connect(
+                p, told, this, [](const QString& message) { MessageBoxPro(message); }, Qt::QueuedConnection);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);
     connect(f.IconTransportSkipToStart1, &IconPressButton::Pressed, this,
             &T::IconTransportSkipToStart1_Pressed);

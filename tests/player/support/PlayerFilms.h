@@ -8,16 +8,19 @@
 // "25", "30000/1001") whose pictures tell their frame in binary, as
 // makeNumberedFramesClip's do (numberOfPicture reads them), with a keyframe
 // every gop frames. Options go before the output (as "-bf 0",
-// "-output_ts_offset 1.4"); the name's ending picks the container.
+// "-output_ts_offset 1.4"); the name's ending picks the container. Its
+// first picture tells firstNumber, the next one more, and so on (another
+// film's pictures are told apart from this one's so).
 inline QString makeNumberedFilm(const TempDir& dir, const QString& name, double seconds, const QString& rate,
                                 int gop, const QStringList& options = {},
-                                const QString& size = QStringLiteral("320x240")) {
+                                const QString& size = QStringLiteral("320x240"), int firstNumber = 0) {
     QString picture = QStringLiteral("color=c=black:size=%3:rate=%1:duration=%2").arg(rate).arg(seconds).arg(size);
     for (int bit = 0; bit < 10; ++bit)
         picture += QStringLiteral(",drawbox=x=%1:y=0:w=32:h=240:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
+                                  "enable='eq(mod(floor((n+%3)/%2),2),1)'")
                        .arg(bit * 32)
-                       .arg(1 << bit);
+                       .arg(1 << bit)
+                       .arg(firstNumber);
     picture.replace("drawbox=x=", "drawbox=x=iw/320*").replace(":w=32", ":w=iw/10").replace(":h=240", ":h=ih");
     return makeWithFfmpeg(dir, name,
                           QStringList{"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-g", QString::number(gop),

@@ -1,0 +1,157 @@
+// Films changed on disk after their track was made, on the real players
+// (GStreamer) in the window, judged by the pictures of films whose frames
+// show their number: a film that ends sooner than its track says (replaced
+// by a shorter one, cut short by a copy that never finished) plays up to
+// its end, where the clock stops with its last frame shown and one message
+// naming the file.
+#include "controls/IconTransportPlayPause.h"
+#include "core/global/ModuleGlobal.h"
+#include "core/preferences/KeyDictionaries.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayers.h"
+#include "mainwindow/support/Window1Fixture.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "model/Track.h"
+#include "player/support/PlayerFilms.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+
+namespace {
+constexpr qint64 kSpace = 32;
+
+// Copies a file over another, byte for byte into the same file, as a copy
+// of a film rendered again over the old one writes it.
+bool copyOver(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return out.write(bytes) == bytes.size();
+}
+} // namespace
+
+class RealPlayerChangedFile : public Window1Fixture {
+protected:
+    void SetUp() override {
+        Window1Fixture::SetUp();
+        Window1::setPlayerFactory({});
+    }
+    // Opens the window on a track of the film, stored as lasting `seconds`,
+    // and waits until it stands settled at `place`.
+    Window1* standOn(const QString& film, double seconds, double place) {
+        addTrack(QStringLiteral("Film"), 1, film, seconds, 25);
+        Window1* w = openWindow();
+        ModuleGlobal::LoadKSC_Dictionaries();
+        MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+        EXPECT_TRUE(primary);
+        EXPECT_TRUE(primary && QTest::qWaitFor(
+                                   [&] { return isLoaded(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+            << "the track did not load";
+        w->transport().UpdateMoviePosition(place);
+        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return standsSettled(primary); }, 30000))
+            << "the film did not stand at " << place;
+        return w;
+    }
+    TempDir media;
+};
+
+// A 20 s film whose file ends sooner when Space is pressed: replaced by a
+// 5 s film (its pictures numbered from 500) while the playhead stood past
+// that film's end, or cut short to 40 % of its bytes by a copy that never
+// finished (its header still telling 20 s) before the track opened. The
+// transport plays up to the file's end and stops there by itself: the
+// playhead and the length at the file's end, the view on the film's last
+// frame, the user told once, naming the file and where it ends. Then it
+// rests: nothing plays, moves or is said.
+struct SoonerEnd {
+    const char* name;
+    const char* file;
+    double standAt;
+    bool cutBeforeOpen;
+    // The end (0: where the cut falls, from 6 to 9 s) and the number of the
+    // last picture (-1: the frame the end names).
+    double end;
+    qint64 lastPicture;
+};
+
+void PrintTo(const SoonerEnd& end, std::ostream* out) {
+    *out << end.name;
+}
+
+class RealPlayerSoonerEnd : public RealPlayerChangedFile, public ::testing::WithParamInterface<SoonerEnd> {};
+
+TEST_P(RealPlayerSoonerEnd, AFilmThatEndsSoonerStopsTheClockAtItsEndWithOneMessage) {
+    const SoonerEnd& c = GetParam();
+    const QString shorter = makeNumberedFilm(media, QStringLiteral("shorter.mp4"), 5.0, "25", 25, {},
+                                             QStringLiteral("320x240"), 500);
+    const QString film = makeNumberedFilm(media, QString::fromLatin1(c.file), 20.0, "25", 25);
+    ASSERT_MADE(shorter, film);
+    if (c.cutBeforeOpen) {
+        ASSERT_TRUE(QFile(film).resize(QFileInfo(film).size() * 2 / 5));
+    }
+    Window1* w = standOn(film, 20.0, c.standAt);
+    if (HasFatalFailure())
+        return;
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    if (!c.cutBeforeOpen) {
+        ASSERT_TRUE(copyOver(shorter, film));
+    }
+
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(s.mIsPlaying);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying && !messages.pro.isEmpty(); }, 20000))
+        << (s.mIsPlaying ? "the transport still plays" : "the user was not told") << ", clock at "
+        << w->transport().clockPosition();
+    const double end = primary->duration();
+    if (c.end > 0.0)
+        EXPECT_NEAR(end, c.end, 0.05);
+    else
+        EXPECT_TRUE(end > 6.0 && end < 9.0) << end;
+    EXPECT_NEAR(w->transport().lengthOfClip(), end, 1e-9);
+    const QString told = messages.pro.first();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"%1\"").arg(c.file))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("ends at %1 s").arg(end, 0, 'f', 1))) << told.toStdString();
+    EXPECT_TRUE(w->form().IconTransportPlayPause1->DrawPlaySymbol) << "the button shows the pause bars";
+    // The clock stands at the end: on the last frame, as at any film's end,
+    // which the view shows.
+    const double lastPlace = w->transport().placeOnFrame(end);
+    EXPECT_NEAR(lastPlace, end, 0.041);
+    const qint64 last = c.lastPicture >= 0 ? c.lastPicture : static_cast<qint64>(std::ceil(end * 25 - 1e-6)) - 1;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last &&
+                   s.mPlayheadPositionInSeconds == lastPlace && w->transport().clockPosition() == lastPlace;
+        },
+        10000))
+        << "it shows frame " << numberOfPicture(shownPicture(primary)) << " (the last is " << last << ") at "
+        << s.mPlayheadPositionInSeconds << ", clock at " << w->transport().clockPosition() << " (the last frame at "
+        << lastPlace << ")";
+    const double playhead = s.mPlayheadPositionInSeconds;
+    const qint64 shown = numberOfPicture(shownPicture(primary));
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] {
+            return s.mIsPlaying || messages.pro.size() > 1 || !standsSettled(primary) ||
+                   s.mPlayheadPositionInSeconds != playhead || numberOfPicture(shownPicture(primary)) != shown;
+        },
+        1500))
+        << "it did not rest: " << (s.mIsPlaying ? "playing, " : "") << messages.pro.size() << " messages, "
+        << "frame " << numberOfPicture(shownPicture(primary)) << " at " << s.mPlayheadPositionInSeconds;
+    EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Films, RealPlayerSoonerEnd,
+    ::testing::Values(SoonerEnd{"ReplacedByAShorterFilmWhileItStoodPastItsEnd", "replaced.mp4", 6.32, false, 5.0, 624},
+                      SoonerEnd{"CutShortByACopyThatNeverFinished", "cut.mkv", 5.52, true, 0.0, -1}),
+    [](const ::testing::TestParamInfo<SoonerEnd>& info) { return std::string(info.param.name); });
