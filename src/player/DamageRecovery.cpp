@@ -44,6 +44,7 @@ bool DamageRecovery::opening() {
     const FileIdentity now = FileIdentity::of(mFile);
     const bool another = now != mOpened;
     mOpened = now;
+    mShared.markOpened(now);
     // Another file in its place: what was known of where the old one ends
     // is not of it.
     if (another) {

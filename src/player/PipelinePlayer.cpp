@@ -3,6 +3,7 @@
 #include "player/PictureView.h"
 #include "player/PlayerClock.h"
 #include "player/CoreLink.h"
+#include "player/FileIdentity.h"
 #include "player/PlayerCore.h"
 #include "player/PlayerThread.h"
 
@@ -275,6 +276,7 @@ bool PipelinePlayer::isSettled() const {
 bool PipelinePlayer::isReadyAt(double place) const {
     if (mFile.isEmpty())
         return true;
+    FileIdentity opened;
     {
         std::lock_guard lock(mShared->mutex);
         if (mShared->state == State::Failed)
@@ -284,13 +286,19 @@ bool PipelinePlayer::isReadyAt(double place) const {
         // steps to it overwrite), and shows no place yet.
         if (mShared->state == State::Idle)
             return false;
+        // (A place past the end stands at the end: a file that turned out
+        // shorter than the place asked stands there.)
         const double end = mShared->duration();
-        const double at = end > 0.0 ? std::clamp(place, 0.0, end) : std::max(place, 0.0);
+        const auto within = [end](double p) { return end > 0.0 ? std::clamp(p, 0.0, end) : std::max(p, 0.0); };
         if (mShared->state != State::Paused || mShared->running || !mShared->readyToStart ||
-            std::abs(mShared->place - at) > 0.0005)
+            std::abs(within(mShared->place) - within(place)) > 0.0005)
             return false;
+        opened = mShared->opened;
     }
-    return isSettled();
+    // Another file stands at the path than the pipeline opened (replaced,
+    // written over, cut short): its picture is of the old one, and the
+    // start opens the file anew first. (One look at the file's status.)
+    return isSettled() && FileIdentity::of(mFile) == opened;
 }
 
 bool PipelinePlayer::isPlayingForReal() const {

@@ -28,7 +28,9 @@ class PlayerCore;
 // anew). A file that ends sooner than it was known to last ends where its
 // frames end, told by endsSooner(). A stream of the file that cannot be
 // decoded here is told by cannotDecode(), and the view notes that it has no
-// picture; the file plays without it.
+// picture; the file plays without it. A file changed since its pipeline
+// opened it is not ready to start anywhere: made ready, or played, it is
+// opened anew where it stands.
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:

@@ -131,6 +131,10 @@ void PlayerCore::close() {
 void PlayerCore::seek(double place, bool toStart) {
     TRACE << "asked to stand at " << place << (toStart ? " to start there" : "");
     mWant.askPlace(place, toStart);
+    // Made ready to start: a file changed since it was opened is opened
+    // anew first, so that the start shows the file as it is now.
+    if (toStart)
+        mRecovery.reopenIfChanged();
 }
 
 void PlayerCore::play(bool play) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/FileIdentity.h"
 #include "player/PipelinePlayer.h"
 
 #include <QtGlobal>
@@ -25,6 +26,9 @@ struct PlayerShared {
     // frames turned out to end) tells it.
     double knownDuration = 0.0;
     double pipelineDuration = -1.0;
+    // The file as it stood when the pipeline opened it: one that stands at
+    // the path now and differs is opened anew before it plays.
+    FileIdentity opened;
     // Where the player stands: at place while its time line does not run;
     // else at anchorPlace at clock time anchorNs, moving rate seconds a
     // second, never before place.
@@ -128,6 +132,10 @@ struct PlayerShared {
     void markLoaded() {
         std::lock_guard lock(mutex);
         loaded = true;
+    }
+    void markOpened(const FileIdentity& identity) {
+        std::lock_guard lock(mutex);
+        opened = identity;
     }
     double lockedLead() {
         std::lock_guard lock(mutex);

@@ -888,6 +888,53 @@ TEST(PipelinePlayer, PlaysAFileThatEndsSoonerUpToItsEndAndSaysSoOnce) {
     }
 }
 
+// A film replaced by a longer one under a standing player: from the moment
+// the file changed, the player is not ready to start anywhere, its picture
+// being of the old film; made ready at its place, it opens the new film
+// there, and is ready once the new film's picture of the place shows. Then
+// it plays the new film on past the old one's end, with nothing said.
+TEST(PipelinePlayer, AFileReplacedUnderAStandingPlayerIsReadyOnlyWithTheNewFilmsPicture) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "film.mp4", 6.0, "25", 25);
+    // The new film's pictures tell 300 on.
+    const QString longer = makeNumberedFilm(dir, "longer.mp4", 12.0, "25", 25, {}, "320x240", 300);
+    ASSERT_MADE(file, longer);
+    PipelinePlayer player(true);
+    QSignalSpy told(&player, &MoviePlayer::endsSooner);
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    ASSERT_TRUE(player.open(file, 6.0));
+    ASSERT_TRUE(waitPausedSettled(player));
+    player.prepareToPlayAt(2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(2.0); }, 15000));
+    ASSERT_EQ(numberOfPicture(player.pictureView()->picture()), 50);
+
+    ASSERT_TRUE(moveInto(longer, file));
+    EXPECT_FALSE(player.isReadyAt(2.0)) << "ready to start on the old film's picture";
+    player.prepareToPlayAt(2.0);
+    // Never ready while the old picture shows.
+    qint64 readyOver = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!player.isReadyAt(2.0))
+                return false;
+            readyOver = numberOfPicture(player.pictureView()->picture());
+            return true;
+        },
+        15000))
+        << "it never got ready, state " << int(player.state());
+    EXPECT_EQ(readyOver, 350) << "ready over another picture than the new film's at the place";
+    EXPECT_NEAR(player.duration(), 12.0, 0.05);
+
+    player.Play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 300 + 6 * 25; },
+                                15000))
+        << "it did not play on past the old film's end: frame " << numberOfPicture(player.pictureView()->picture());
+    player.Stop();
+    ASSERT_TRUE(waitPausedSettled(player));
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(failed.count(), 0);
+}
+
 // A film whose picture no decoder here reads (DNxHR in a QuickTime file,
 // fourcc AVdh, as ffmpeg writes it) loads and plays its sound; the player
 // says once which file, which stream and its format, and that it plays

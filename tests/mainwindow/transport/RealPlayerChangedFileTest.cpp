@@ -3,9 +3,12 @@
 // show their number: a film that ends sooner than its track says (replaced
 // by a shorter one, cut short by a copy that never finished) plays up to
 // its end, where the clock stops with its last frame shown and one message
-// naming the file.
+// naming the file; a film replaced by a longer one while it stood starts
+// as after a change of track, the clock standing until the new film's
+// picture shows.
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
+#include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -16,9 +19,11 @@
 #include "model/Track.h"
 #include "player/support/PlayerFilms.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -38,6 +43,12 @@ bool copyOver(const QString& from, const QString& to) {
     const QByteArray bytes = in.readAll();
     return out.write(bytes) == bytes.size();
 }
+
+// Moves a copy of a file into another's place, as a program that saves
+// through a file of its own does.
+bool moveInto(const QString& from, const QString& to) {
+    return QFile::copy(from, to + ".new") && std::rename(qPrintable(to + ".new"), qPrintable(to)) == 0;
+}
 } // namespace
 
 class RealPlayerChangedFile : public Window1Fixture {
@@ -45,6 +56,11 @@ protected:
     void SetUp() override {
         Window1Fixture::SetUp();
         Window1::setPlayerFactory({});
+        SystemLog::setSink([this](const QString& line) { log << line; });
+    }
+    void TearDown() override {
+        Window1Fixture::TearDown();
+        SystemLog::setSink(nullptr);
     }
     // Opens the window on a track of the film, stored as lasting `seconds`,
     // and waits until it stands settled at `place`.
@@ -62,6 +78,7 @@ protected:
             << "the film did not stand at " << place;
         return w;
     }
+    QStringList log;
     TempDir media;
 };
 
@@ -155,3 +172,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SoonerEnd{"ReplacedByAShorterFilmWhileItStoodPastItsEnd", "replaced.mp4", 6.32, false, 5.0, 624},
                       SoonerEnd{"CutShortByACopyThatNeverFinished", "cut.mkv", 5.52, true, 0.0, -1}),
     [](const ::testing::TestParamInfo<SoonerEnd>& info) { return std::string(info.param.name); });
+
+// A film replaced by a longer one (its pictures numbered from 300) while
+// the playhead stood at 2 s: Space opens the new film there first, the
+// clock standing on the playhead meanwhile; from Space until the new film's
+// picture shows, the clock never runs more than a frame over the old
+// film's picture for more than 100 ms. Then the new film plays on past the
+// old one's end, the start having waited for nothing longer than its
+// picture, and nothing is said.
+TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandingUntilItsPictureShows) {
+    // Slow to load and to seek: 1280x720, a keyframe every 2 s.
+    const QStringList twoSecondKeys{"-g", "50", "-keyint_min", "50"};
+    const QString film =
+        makeNumberedFilm(media, QStringLiteral("film.mp4"), 6.0, "25", 50, twoSecondKeys, QStringLiteral("1280x720"));
+    const QString longer = makeNumberedFilm(media, QStringLiteral("longer.mp4"), 12.0, "25", 50, twoSecondKeys,
+                                            QStringLiteral("1280x720"), 300);
+    ASSERT_MADE(film, longer);
+    constexpr double kFrom = 2.0;
+    Window1* w = standOn(film, 6.0, kFrom);
+    if (HasFatalFailure())
+        return;
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_EQ(numberOfPicture(shownPicture(primary)), 50);
+    ASSERT_TRUE(moveInto(longer, film));
+
+    // Every look, and every picture shown: how long the clock has run more
+    // than a frame past the playhead over a picture of the old film.
+    QElapsedTimer overOld;
+    qint64 longestOverOldMs = 0;
+    double clockOverOld = 0.0;
+    const auto look = [&] {
+        const double clock = w->transport().clockPosition();
+        const qint64 shown = numberOfPicture(shownPicture(primary));
+        if (shown >= 0 && shown < 300 && clock > kFrom + 0.04) {
+            if (!overOld.isValid())
+                overOld.start();
+            if (overOld.elapsed() >= longestOverOldMs) {
+                longestOverOldMs = overOld.elapsed();
+                clockOverOld = clock;
+            }
+        } else {
+            overOld.invalidate();
+        }
+    };
+    QTimer looks;
+    QObject::connect(&looks, &QTimer::timeout, primary, look);
+    ASSERT_TRUE(onPictureShown(primary, &looks, look));
+    looks.start(2);
+
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(s.mIsPlaying);
+    look();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(shownPicture(primary)) >= 300; }, 20000))
+        << "the new film's picture never showed (frame " << numberOfPicture(shownPicture(primary)) << ")";
+    EXPECT_LE(longestOverOldMs, 100) << "the clock ran over the old film's picture for " << longestOverOldMs
+                                     << " ms, up to " << clockOverOld;
+    // It plays the new film on past the old one's end, with the clock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return numberOfPicture(shownPicture(primary)) > 300 + 6 * 25 + 5 && runsSettled(primary); }, 30000))
+        << "the new film did not play on: frame " << numberOfPicture(shownPicture(primary)) << ", clock at "
+        << w->transport().clockPosition();
+    EXPECT_TRUE(s.mIsPlaying);
+    EXPECT_NEAR(numberOfPicture(shownPicture(primary)) - 300, w->transport().clockPosition() * 25, 0.6 * 25)
+        << "the picture is not of the clock's place";
+    looks.stop();
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    QStringList waited;
+    for (const QString& line : std::as_const(log))
+        if (line.contains(QStringLiteral("did not reach their places")))
+            waited << line;
+    EXPECT_EQ(waited, QStringList()) << "the start waited for the player to its limit";
+}
