@@ -237,8 +237,14 @@ void Window1Transport::startOnClock() {
 
 void Window1Transport::startWhenPrimaryReady() {
     const Window1State& s = w.state();
+    // A primary film found shorter than the place meanwhile (its file
+    // replaced by a shorter one, opened anew for the start) stands at its
+    // end, where the clock, which shows no place past it, stands too: the
+    // start is from there.
+    const double end = lengthOfClip();
+    const double place = end > 0.0 ? std::min(m_startPlace, end) : m_startPlace;
     // Paused, or moved since: the start is over or made anew.
-    if (!s.mIsPlaying || s.mPlayheadPositionInSeconds != m_startPlace) {
+    if (!s.mIsPlaying || (s.mPlayheadPositionInSeconds != m_startPlace && s.mPlayheadPositionInSeconds != place)) {
         m_startWait->stop();
         return;
     }
@@ -252,7 +258,7 @@ void Window1Transport::startWhenPrimaryReady() {
                                           "the same")
                                .arg(kMostStartWaitMs)
                                .arg(m_startPlace, 0, 'f', 3));
-    runClock(m_startPlace, kStartAfterWaitNs);
+    runClock(place, kStartAfterWaitNs);
 }
 
 void Window1Transport::runClock(double place, qint64 inNs) {

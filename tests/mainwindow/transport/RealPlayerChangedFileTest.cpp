@@ -78,6 +78,15 @@ protected:
             << "the film did not stand at " << place;
         return w;
     }
+    // Lines of the log that tell of a start that waited for the primary
+    // player to its limit.
+    QStringList startsWaitedToTheLimit() const {
+        QStringList found;
+        for (const QString& line : log)
+            if (line.contains(QStringLiteral("did not reach their places")))
+                found << line;
+        return found;
+    }
     QStringList log;
     TempDir media;
 };
@@ -88,8 +97,9 @@ protected:
 // finished (its header still telling 20 s) before the track opened. The
 // transport plays up to the file's end and stops there by itself: the
 // playhead and the length at the file's end, the view on the film's last
-// frame, the user told once, naming the file and where it ends. Then it
-// rests: nothing plays, moves or is said.
+// frame, the user told once, naming the file and where it ends, and the
+// start having waited for nothing to its limit. Then it rests: nothing
+// plays, moves or is said.
 struct SoonerEnd {
     const char* name;
     const char* file;
@@ -165,6 +175,7 @@ TEST_P(RealPlayerSoonerEnd, AFilmThatEndsSoonerStopsTheClockAtItsEndWithOneMessa
         << "it did not rest: " << (s.mIsPlaying ? "playing, " : "") << messages.pro.size() << " messages, "
         << "frame " << numberOfPicture(shownPicture(primary)) << " at " << s.mPlayheadPositionInSeconds;
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(startsWaitedToTheLimit(), QStringList()) << "the start waited for the player to its limit";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,9 +213,17 @@ TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandin
     QElapsedTimer overOld;
     qint64 longestOverOldMs = 0;
     double clockOverOld = 0.0;
+    // From Space until the new film's picture showed, and until the clock ran.
+    QElapsedTimer fromSpace;
+    qint64 pictureAfterMs = -1;
+    qint64 clockAfterMs = -1;
     const auto look = [&] {
         const double clock = w->transport().clockPosition();
         const qint64 shown = numberOfPicture(shownPicture(primary));
+        if (pictureAfterMs < 0 && shown >= 300)
+            pictureAfterMs = fromSpace.elapsed();
+        if (clockAfterMs < 0 && clock > kFrom)
+            clockAfterMs = fromSpace.elapsed();
         if (shown >= 0 && shown < 300 && clock > kFrom + 0.04) {
             if (!overOld.isValid())
                 overOld.start();
@@ -221,6 +240,7 @@ TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandin
     ASSERT_TRUE(onPictureShown(primary, &looks, look));
     looks.start(2);
 
+    fromSpace.start();
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
     ASSERT_TRUE(s.mIsPlaying);
     look();
@@ -228,6 +248,11 @@ TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandin
         << "the new film's picture never showed (frame " << numberOfPicture(shownPicture(primary)) << ")";
     EXPECT_LE(longestOverOldMs, 100) << "the clock ran over the old film's picture for " << longestOverOldMs
                                      << " ms, up to " << clockOverOld;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clockAfterMs >= 0; }, 10000)) << "the clock did not run";
+    std::printf("[ figures  ] Space to the new film's picture %lld ms, to the clock running %lld ms; the clock ran "
+                "over the old picture for %lld ms at most\n",
+                static_cast<long long>(pictureAfterMs), static_cast<long long>(clockAfterMs),
+                static_cast<long long>(longestOverOldMs));
     // It plays the new film on past the old one's end, with the clock.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return numberOfPicture(shownPicture(primary)) > 300 + 6 * 25 + 5 && runsSettled(primary); }, 30000))
@@ -240,9 +265,5 @@ TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandin
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
-    QStringList waited;
-    for (const QString& line : std::as_const(log))
-        if (line.contains(QStringLiteral("did not reach their places")))
-            waited << line;
-    EXPECT_EQ(waited, QStringList()) << "the start waited for the player to its limit";
+    EXPECT_EQ(startsWaitedToTheLimit(), QStringList()) << "the start waited for the player to its limit";
 }
