@@ -1,15 +1,13 @@
 #pragma once
 
+#include "player/ParsedFile.h"
+
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 
-typedef struct _GstElement GstElement;
-typedef struct _GstPad GstPad;
-typedef struct _GstBus GstBus;
-typedef struct _GstMessage GstMessage;
 typedef struct _GMainContext GMainContext;
-typedef struct _GSource GSource;
 
 // Tells whether a file whose stream ended long before the length the file
 // tells has anything to read past that place. A file with bytes missing in
@@ -48,25 +46,32 @@ public:
     // answer, never after the check has gone.
     EndCheck(const QString& file, double endedAt, double toldEnd, GMainContext* context,
              std::function<void(Answer)> done);
-    ~EndCheck();
     EndCheck(const EndCheck&) = delete;
     EndCheck& operator=(const EndCheck&) = delete;
 
 private:
-    struct Frames;
-    static void onPadAdded(GstElement* parser, GstPad* pad, void* check);
-    static int onMessage(GstBus* bus, GstMessage* message, void* check);
+    // On the streaming threads.
+    void note(GstBuffer* buffer);
+    void tell(const char* what);
     bool read(GstMessage* message);
     // Seeks to the next place to read from; false when none is left.
     bool seekNext();
     void answer(Reads reads);
 
-    GstElement* mPipeline = nullptr;
-    GSource* mBusWatch = nullptr;
-    Frames* mFrames;
+    // What the parsers give, written on the streaming threads (which end
+    // before these go): the earliest time of the first frames (the film's
+    // start; each stream's sink holds its first until the reads begin),
+    // then, once the check reads from its places, the furthest end of a
+    // frame and the first frame past the place the stream ended.
+    std::atomic<bool> mFirstCame{false};
+    std::atomic<bool> mReading{false};
+    std::atomic<qint64> mStart{-1};
+    std::atomic<qint64> mFurthest{-1};
+    std::atomic<qint64> mPast{-1};
+    qint64 mPastNs = 0;
     std::function<void(Answer)> mDone;
     // The places to read from (seconds of the film), the next one last.
     QList<double> mPlaces;
-    quint32 mSeek = 0;
     bool mStarted = false;
+    ParsedFile mParsed;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "player/ParsedFile.h"
+
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
-typedef struct _GstElement GstElement;
 typedef struct _GMainContext GMainContext;
-typedef struct _GSource GSource;
 
 // Reads the length of a file whose pipeline cannot tell it standing: an
 // elementary stream (MPEG video or audio, ADTS AAC) carries neither an
@@ -25,17 +27,21 @@ public:
     // after the scan has gone.
     LengthScan(const QString& file, GMainContext* context,
                std::function<void(double, const std::vector<qint64>&)> done);
-    ~LengthScan();
     LengthScan(const LengthScan&) = delete;
     LengthScan& operator=(const LengthScan&) = delete;
 
 private:
-    struct Ends;
-    static void onPadAdded(GstElement* parser, struct _GstPad* pad, void* scan);
-    static int onMessage(struct _GstBus* bus, struct _GstMessage* message, void* scan);
+    // On the streaming threads.
+    void note(GstPad* pad, GstBuffer* buffer);
+    bool read(GstMessage* message);
 
-    GstElement* mPipeline = nullptr;
-    GSource* mBusWatch = nullptr;
-    Ends* mEnds;
+    // The first frame's start and the last one's end, in ns of the file's
+    // time, and the keyframes of the picture stream; written on the
+    // streaming threads, which end before these go.
+    std::atomic<qint64> mFirst{-1};
+    std::atomic<qint64> mLast{-1};
+    std::mutex mMutex;
+    std::vector<qint64> mKeyframes;
     std::function<void(double, const std::vector<qint64>&)> mDone;
+    ParsedFile mParsed;
 };
