@@ -8,6 +8,7 @@
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerThread.h"
+#include "player/support/ChangedFiles.h"
 #include "player/support/PlayerFilms.h"
 #include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
@@ -703,25 +704,14 @@ TEST(PipelinePlayer, OpensAFileChangedWhileItStoodAnewOrSaysSo) {
                                        {"-f", "lavfi", "-i", "color=c=red:size=320x240:rate=25:duration=6", "-c:v",
                                         "libx264", "-pix_fmt", "yuv420p"});
     ASSERT_MADE(red);
-    QFile redFile(red);
-    ASSERT_TRUE(redFile.open(QIODevice::ReadOnly));
-    const QByteArray redBytes = redFile.readAll();
     const struct {
         const char* name;
         std::function<bool(const QString&)> change;
         bool plays;
     } cases[] = {
-        {"another film moved into its place", [&](const QString& f) { return QFile::copy(red, f + ".new") &&
-                                                                             std::rename(qPrintable(f + ".new"),
-                                                                                         qPrintable(f)) == 0; },
-         true},
-        {"written over with another film",
-         [&](const QString& f) {
-             QFile out(f);
-             return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(redBytes) == redBytes.size();
-         },
-         true},
-        {"cut short", [](const QString& f) { return QFile(f).resize(QFileInfo(f).size() / 3); }, false},
+        {"another film moved into its place", [&](const QString& f) { return moveInto(red, f); }, true},
+        {"written over with another film", [&](const QString& f) { return copyOver(red, f); }, true},
+        {"cut short", [](const QString& f) { return cutShort(f, 1.0 / 3.0); }, false},
         {"deleted", [](const QString& f) { return QFile::remove(f); }, false},
     };
     for (const auto& c : cases) {
@@ -751,31 +741,6 @@ TEST(PipelinePlayer, OpensAFileChangedWhileItStoodAnewOrSaysSo) {
         }
     }
 }
-
-namespace {
-// Copies a file over another, byte for byte into the same file, as a copy
-// of a film rendered again over the old one writes it.
-bool copyOver(const QString& from, const QString& to) {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return out.write(bytes) == bytes.size();
-}
-
-// Moves a copy of a file into another's place, as a program that saves
-// through a file of its own does.
-bool moveInto(const QString& from, const QString& to) {
-    return QFile::copy(from, to + ".new") && std::rename(qPrintable(to + ".new"), qPrintable(to)) == 0;
-}
-
-// Cuts a file short to that share of its bytes, as a copy that never
-// finished leaves it.
-bool cutShort(const QString& file, double share) {
-    return QFile(file).resize(static_cast<qint64>(QFileInfo(file).size() * share));
-}
-} // namespace
 
 // A film whose file ends before the length it was opened with: replaced by
 // a shorter film (copied over it, or moved into its place) while the

@@ -8,15 +8,16 @@
 // picture shows.
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
-#include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayerWindow.h"
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
+#include "player/support/ChangedFiles.h"
 #include "player/support/PlayerFilms.h"
 
 #include <QElapsedTimer>
@@ -32,36 +33,10 @@
 
 namespace {
 constexpr qint64 kSpace = 32;
-
-// Copies a file over another, byte for byte into the same file, as a copy
-// of a film rendered again over the old one writes it.
-bool copyOver(const QString& from, const QString& to) {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return out.write(bytes) == bytes.size();
-}
-
-// Moves a copy of a file into another's place, as a program that saves
-// through a file of its own does.
-bool moveInto(const QString& from, const QString& to) {
-    return QFile::copy(from, to + ".new") && std::rename(qPrintable(to + ".new"), qPrintable(to)) == 0;
-}
 } // namespace
 
-class RealPlayerChangedFile : public Window1Fixture {
+class RealPlayerChangedFile : public RealPlayerWindow {
 protected:
-    void SetUp() override {
-        Window1Fixture::SetUp();
-        Window1::setPlayerFactory({});
-        SystemLog::setSink([this](const QString& line) { log << line; });
-    }
-    void TearDown() override {
-        Window1Fixture::TearDown();
-        SystemLog::setSink(nullptr);
-    }
     // Opens the window on a track of the film, stored as lasting `seconds`,
     // and waits until it stands settled at `place`.
     Window1* standOn(const QString& film, double seconds, double place) {
@@ -78,16 +53,6 @@ protected:
             << "the film did not stand at " << place;
         return w;
     }
-    // Lines of the log that tell of a start that waited for the primary
-    // player to its limit.
-    QStringList startsWaitedToTheLimit() const {
-        QStringList found;
-        for (const QString& line : log)
-            if (line.contains(QStringLiteral("did not reach their places")))
-                found << line;
-        return found;
-    }
-    QStringList log;
     TempDir media;
 };
 
@@ -124,7 +89,7 @@ TEST_P(RealPlayerSoonerEnd, AFilmThatEndsSoonerStopsTheClockAtItsEndWithOneMessa
     const QString film = makeNumberedFilm(media, QString::fromLatin1(c.file), 20.0, "25", 25);
     ASSERT_MADE(shorter, film);
     if (c.cutBeforeOpen) {
-        ASSERT_TRUE(QFile(film).resize(QFileInfo(film).size() * 2 / 5));
+        ASSERT_TRUE(cutShort(film, 0.4));
     }
     Window1* w = standOn(film, 20.0, c.standAt);
     if (HasFatalFailure())
@@ -175,7 +140,7 @@ TEST_P(RealPlayerSoonerEnd, AFilmThatEndsSoonerStopsTheClockAtItsEndWithOneMessa
         << "it did not rest: " << (s.mIsPlaying ? "playing, " : "") << messages.pro.size() << " messages, "
         << "frame " << numberOfPicture(shownPicture(primary)) << " at " << s.mPlayheadPositionInSeconds;
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(startsWaitedToTheLimit(), QStringList()) << "the start waited for the player to its limit";
+    EXPECT_EQ(startsGivenUp(), QStringList()) << "the start waited for the player to its limit";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,5 +230,5 @@ TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandin
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(startsWaitedToTheLimit(), QStringList()) << "the start waited for the player to its limit";
+    EXPECT_EQ(startsGivenUp(), QStringList()) << "the start waited for the player to its limit";
 }

@@ -7,11 +7,11 @@
 // running to its limit, and the markers land where the clock has got to.
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
-#include "core/global/SystemLog.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayerWindow.h"
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/timeline/Timeline.h"
@@ -32,25 +32,8 @@ constexpr qint64 kMarkerKey = 'm';
 
 } // namespace
 
-class RealPlayerTrackChange : public Window1Fixture {
+class RealPlayerTrackChange : public RealPlayerWindow {
 protected:
-    void SetUp() override {
-        Window1Fixture::SetUp();
-        Window1::setPlayerFactory({});
-        SystemLog::setSink([this](const QString& line) { log << line; });
-    }
-    void TearDown() override {
-        Window1Fixture::TearDown();
-        SystemLog::setSink(nullptr);
-    }
-    // Lines of the log that tell of a start that waited to its limit.
-    QStringList startsGivenUp() const {
-        QStringList found;
-        for (const QString& line : log)
-            if (line.contains(QStringLiteral("did not reach their places")))
-                found << line;
-        return found;
-    }
     // The track's load has ended: its primary file loaded, the timeline shown.
     bool trackShown(qint64 id) const {
         const Window1State& s = window->state();
@@ -65,7 +48,6 @@ protected:
             return -1;
         return since.elapsed();
     }
-    QStringList log;
     TempDir media;
 };
 
