@@ -133,6 +133,57 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
     std::printf("[ figures  ] %s\n", timing.figures().c_str());
 }
 
+// A run whose first pictures keep time and whose later ones come late is
+// late: here the clock is moved 0.3 s on while the player plays, without
+// telling it, so that its pictures from then on come that much behind the
+// clock (until the player finds itself off and comes back). The run
+// playing in step passes; the one that fell behind fails, although its
+// soonest picture was within its frame.
+TEST(PlayerClock, APlayerThatFallsBehindItsClockWithinARunIsLate) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "480x270");
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(480, 270);
+    player.pictureView()->show();
+    ASSERT_TRUE(openPaused(player, film));
+    PlayerClock clock;
+    struct Run {
+        const char* name;
+        double from;
+        double clockMovedOn;
+        bool onTheClock;
+    };
+    for (const Run r :
+         {Run{"in step", 1.0, 0.0, true}, Run{"behind its clock after the start", 5.0, 0.3, false}}) {
+        SCOPED_TRACE(r.name);
+        clock.start(r.from);
+        player.playOnClock(clock, 0.0);
+        ASSERT_TRUE(waitPlayingForReal(player));
+        PictureTiming timing(player.pictureView(), [&] { return clock.now(); });
+        timing.checkFrames(25.0, numberOfPicture);
+        timing.reset();
+        ASSERT_TRUE(timing.waitForPictures(10, 10000))
+            << "only " << timing.pictures() << " pictures were shown";
+        if (r.clockMovedOn > 0.0)
+            clock.jump(clock.now() + r.clockMovedOn);
+        ASSERT_TRUE(timing.waitForPictures(35, 10000))
+            << "only " << timing.pictures() << " pictures were shown";
+        std::string why;
+        EXPECT_EQ(timing.onTheClock(&why), r.onTheClock) << why << "; " << timing.figures();
+        if (!r.onTheClock) {
+            EXPECT_NE(why.find("after their frame had ended"), std::string::npos) << why;
+            EXPECT_LE(timing.soonestOverSpan(), PictureTiming::kDisplaySec)
+                << "no picture of the run kept time: the run does not show a drift within it";
+        }
+        std::printf("[ figures  ] %s: %s%s\n", r.name, timing.figures().c_str(),
+                    why.empty() ? "" : ("; " + why).c_str());
+        clock.stop();
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
+    }
+}
+
 // A stop that comes while a player is not yet in step with its clock
 // leaves it on the clock's place, as the players already in step stand: a
 // player far from the clock's place seeks ahead of it (to be ready when the

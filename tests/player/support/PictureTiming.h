@@ -19,13 +19,14 @@
 // A picture a player shows covers its own time span, in the film's time:
 // [start, start + duration). A picture is never to be shown before its
 // start; the view takes it on the GUI thread as soon as the pipeline's
-// sink hands it over at its time, but a busy machine may take a while to
-// run the GUI thread, so that one reading can see the clock past the span.
-// A picture taken early can only be a film mapped wrong (or a picture of a
-// place still to come), so none may be; of a run of pictures, the one
-// taken soonest after its start shows how late the film plays (the GUI
-// thread's own delay at its least): it must be taken within its span,
-// within a frame of its start, give or take kDisplaySec.
+// sink hands it over at its time. A picture taken early can only be a film
+// mapped wrong (or a picture of a place still to come), so none may be;
+// and every picture of a run must be taken within its span, give or take
+// kDisplaySec for the GUI thread to take it: a run whose pictures drift
+// late part of the way (a player that fell behind its clock after the
+// start) is late, however well its first pictures kept time. The view
+// keeps only the latest picture handed over, so a GUI thread that is slow
+// to come to it takes a picture still of the clock's place, not a late one.
 //
 // Watches the view from its construction (made on the GUI thread): at
 // each new picture it takes (told by the view, or seen within a
@@ -50,7 +51,7 @@ public:
     PictureTiming& operator=(const PictureTiming&) = delete;
 
     // The time the GUI thread may take to show a picture handed over to it,
-    // beyond the picture's own frame, when it is taken soonest.
+    // beyond the picture's own frame.
     static constexpr double kDisplaySec = 0.005;
     // A picture taken before its start by more than this (the sink's clock
     // and the program's are read at different moments; times are kept to the
@@ -75,6 +76,9 @@ public:
         mEarliestLag = std::numeric_limits<double>::infinity();
         mLatestLag = -std::numeric_limits<double>::infinity();
         mSoonestOver = std::numeric_limits<double>::infinity();
+        mLatestOver = -std::numeric_limits<double>::infinity();
+        mLatestOverAt = -1;
+        mLatePictures = 0;
         mWrongFrames = 0;
         mWrongFrameSeen.clear();
         // The picture shown now was taken before: it is not counted.
@@ -91,6 +95,11 @@ public:
     // Of the pictures, the least time (s) by which one was taken after its
     // own frame had ended: 0 or less when one was taken within its span.
     double soonestOverSpan() const { return mSoonestOver; }
+    // Of the pictures, the greatest time (s) by which one was taken after
+    // its own frame had ended.
+    double latestOverSpan() const { return mLatestOver; }
+    // Pictures taken more than kDisplaySec after their frame had ended.
+    int latePictures() const { return mLatePictures; }
     // Pictures that showed another frame than their time names.
     int wrongFrames() const { return mWrongFrames; }
     const std::string& wrongFrameSeen() const { return mWrongFrameSeen; }
@@ -101,13 +110,18 @@ public:
         return QTest::qWaitFor([&] { return mPictures >= count; }, timeoutMs);
     }
 
-    // The run's pictures were shown on the clock: none early, one taken
-    // within its frame plus the GUI's delay, each of the frame its time
-    // names; else what was wrong, for a failure.
+    // The run's pictures were shown on the clock: none early, every one
+    // taken within its frame plus the GUI's delay, each of the frame its
+    // time names; else what was wrong, for a failure.
     bool onTheClock(std::string* why) const {
         const auto ms = [](double s) {
             char text[32];
             std::snprintf(text, sizeof text, "%.1f", s * 1e3);
+            return std::string(text);
+        };
+        const auto seconds = [](double s) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", s);
             return std::string(text);
         };
         if (mPictures == 0) {
@@ -118,9 +132,10 @@ public:
             *why = "a picture was shown " + ms(-mEarliestLag) + " ms before its start";
             return false;
         }
-        if (mSoonestOver > kDisplaySec) {
-            *why = "no picture of " + std::to_string(mPictures) + " was shown within its frame: the soonest " +
-                   ms(mSoonestOver) + " ms after its end";
+        if (mLatePictures > 0) {
+            *why = std::to_string(mLatePictures) + " of " + std::to_string(mPictures) +
+                   " pictures were shown after their frame had ended: the latest, the picture of " +
+                   seconds(mLatestOverAt / 1e6) + " s, " + ms(mLatestOver) + " ms after its end";
             return false;
         }
         if (mWrongFrames > 0) {
@@ -153,7 +168,14 @@ private:
         ++mPictures;
         mEarliestLag = std::min(mEarliestLag, lag);
         mLatestLag = std::max(mLatestLag, lag);
-        mSoonestOver = std::min(mSoonestOver, lag - durationUs / 1e6);
+        const double over = lag - durationUs / 1e6;
+        mSoonestOver = std::min(mSoonestOver, over);
+        if (over > mLatestOver) {
+            mLatestOver = over;
+            mLatestOverAt = startUs;
+        }
+        if (over > kDisplaySec)
+            ++mLatePictures;
         if (mEach)
             mEach(lag, durationUs / 1e6);
         if (mFrameOf) {
@@ -179,6 +201,9 @@ private:
     double mEarliestLag = std::numeric_limits<double>::infinity();
     double mLatestLag = -std::numeric_limits<double>::infinity();
     double mSoonestOver = std::numeric_limits<double>::infinity();
+    double mLatestOver = -std::numeric_limits<double>::infinity();
+    qint64 mLatestOverAt = -1;
+    int mLatePictures = 0;
     int mWrongFrames = 0;
     std::string mWrongFrameSeen;
     qint64 mLastStartUs = -1;
