@@ -236,15 +236,15 @@ void Window1Transport::startOnClock() {
 }
 
 void Window1Transport::startWhenPrimaryReady() {
-    const Window1State& s = w.state();
-    // A primary film found shorter than the place meanwhile (its file
-    // replaced by a shorter one, opened anew for the start) stands at its
-    // end, where the clock, which shows no place past it, stands too: the
-    // start is from there.
-    const double end = lengthOfClip();
-    const double place = end > 0.0 ? std::min(m_startPlace, end) : m_startPlace;
-    // Paused, or moved since: the start is over or made anew.
-    if (!s.mIsPlaying || (s.mPlayheadPositionInSeconds != m_startPlace && s.mPlayheadPositionInSeconds != place)) {
+    // The wait ends on the transport's state, never on where the playhead
+    // stands: the clock's tick moves the playhead onto the film's end when
+    // the film's length shrinks under it (its length read to be shorter
+    // than the track said), which is no new start. A pause meanwhile (an
+    // end, a failed player) has told the transport already, and a move or
+    // a new start has made a wait of its own (startOnClock): this start is
+    // over. Otherwise the clock runs, so that the transport never shows
+    // playing on a clock that stands.
+    if (!w.state().mIsPlaying) {
         m_startWait->stop();
         return;
     }
@@ -253,12 +253,19 @@ void Window1Transport::startWhenPrimaryReady() {
         return;
     m_startWait->stop();
     if (!ready)
-        SystemLog::warning(QStringLiteral("The players did not reach their places within %1 ms of the start at "
-                                          "%2 s (the primary player does not show it yet): the clock runs all "
-                                          "the same")
-                               .arg(kMostStartWaitMs)
-                               .arg(m_startPlace, 0, 'f', 3));
-    runClock(place, kStartAfterWaitNs);
+        SystemLog::warning(
+            QStringLiteral("The players did not reach their places within %1 ms of the start at "
+                           "%2 s (the primary player does not show it yet): the clock runs all "
+                           "the same")
+                .arg(kMostStartWaitMs)
+                .arg(m_startPlace, 0, 'f', 3));
+    // A primary film found shorter than the place meanwhile (its file
+    // replaced by a shorter one, opened anew for the start, or its length
+    // read to be shorter than the track said) stands at its end, where the
+    // clock, which shows no place past it, stands too: the start is from
+    // there, and the film's end stops the transport as at any end.
+    const double end = lengthOfClip();
+    runClock(end > 0.0 ? std::min(m_startPlace, end) : m_startPlace, kStartAfterWaitNs);
 }
 
 void Window1Transport::runClock(double place, qint64 inNs) {

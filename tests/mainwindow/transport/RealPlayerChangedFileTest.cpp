@@ -5,7 +5,8 @@
 // its end, where the clock stops with its last frame shown and one message
 // naming the file; a film replaced by a longer one while it stood starts
 // as after a change of track, the clock standing until the new film's
-// picture shows.
+// picture shows; a track that says its film lasts longer than it does,
+// started past the film's end before its length is read, stops at the end.
 #include "controls/IconTransportPlayPause.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/KeyDictionaries.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -232,3 +234,88 @@ TEST_F(RealPlayerChangedFile, AFilmReplacedByALongerOneStartsWithTheClockStandin
     EXPECT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(startsGivenUp(), QStringList()) << "the start waited for the player to its limit";
 }
+
+// A track that says its film lasts 20 s, of a film of 5 s: Space at 8 s,
+// before the player has read the film's own length, starts a wait for the
+// primary player, and the length shrinks under the playhead meanwhile (read
+// from the file's header as it loads, or by reading an elementary stream
+// through). The start ends on a state the transport shows: the clock runs
+// from the film's end, where the film stops the transport as at any end,
+// the button showing play again; the window is never left playing on a
+// clock that stands.
+struct LongerTrack {
+    const char* name;
+    const char* file;
+    QStringList options;
+};
+
+void PrintTo(const LongerTrack& track, std::ostream* out) {
+    *out << track.name;
+}
+
+class RealPlayerLongerTrack : public RealPlayerChangedFile,
+                              public ::testing::WithParamInterface<LongerTrack> {};
+
+TEST_P(RealPlayerLongerTrack, ASpacePastTheFilmsEndWhileItsLengthIsReadEndsStoppedAtTheEnd) {
+    const LongerTrack& c = GetParam();
+    const QString film = makeNumberedFilm(media, QString::fromLatin1(c.file), 5.0, "25", 25, c.options);
+    ASSERT_MADE(film);
+    constexpr double kStored = 20.0;
+    constexpr double kSpaceAt = 8.0;
+    addTrack(QStringLiteral("Film"), 1, film, kStored, 25);
+    Window1* w = openWindow();
+    ModuleGlobal::LoadKSC_Dictionaries();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.LoadedTrack && primary->hasMovie(); }, 30000))
+        << "the track was not given to the player";
+    // The player has not read the film's length yet: the track's stands.
+    ASSERT_EQ(w->transport().lengthOfClip(), kStored) << "the film's length was read before Space";
+    w->transport().UpdateMoviePosition(kSpaceAt);
+    ASSERT_EQ(s.mPlayheadPositionInSeconds, kSpaceAt);
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(s.mIsPlaying);
+
+    // Playing on a clock that stands, for longer than a start waits at most
+    // (2.5 s), is the fault; stopped with the button showing play is the end.
+    QElapsedTimer standing;
+    qint64 longestStandingMs = 0;
+    const auto stoppedShowingPlay = [&] {
+        if (s.mIsPlaying && !w->transport().clock().isRunning()) {
+            if (!standing.isValid())
+                standing.start();
+            longestStandingMs = std::max(longestStandingMs, standing.elapsed());
+        } else {
+            standing.invalidate();
+        }
+        return !s.mIsPlaying && w->form().IconTransportPlayPause1->DrawPlaySymbol;
+    };
+    const bool stopped = QTest::qWaitFor(stoppedShowingPlay, 20000);
+    EXPECT_LT(longestStandingMs, 5000)
+        << "the transport stood playing on a clock that stands for " << longestStandingMs << " ms";
+    ASSERT_TRUE(stopped) << (s.mIsPlaying ? "still playing" : "stopped") << ", the clock "
+                         << (w->transport().clock().isRunning() ? "running" : "standing") << " at "
+                         << w->transport().clockPosition() << ", the button showing "
+                         << (w->form().IconTransportPlayPause1->DrawPlaySymbol ? "play" : "pause");
+    const double end = primary->duration();
+    EXPECT_NEAR(end, 5.0, 0.05);
+    EXPECT_NEAR(w->transport().lengthOfClip(), end, 1e-9);
+    // It stands on the film's last frame, which the view shows.
+    const double lastPlace = w->transport().placeOnFrame(end);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == 124 &&
+                   s.mPlayheadPositionInSeconds == lastPlace;
+        },
+        10000))
+        << "it shows frame " << numberOfPicture(shownPicture(primary)) << " at "
+        << s.mPlayheadPositionInSeconds << " (the last frame at " << lastPlace << ")";
+    EXPECT_FALSE(w->transport().clock().isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Films, RealPlayerLongerTrack,
+    ::testing::Values(LongerTrack{"LengthFromItsHeader", "film.mp4", {}},
+                      LongerTrack{"LengthReadThroughAnElementaryStream", "film.m2v", {"-c:v", "mpeg2video"}}),
+    [](const ::testing::TestParamInfo<LongerTrack>& info) { return std::string(info.param.name); });
