@@ -55,6 +55,35 @@ protected:
             << "the film did not stand at " << place;
         return w;
     }
+    // Waits for the transport to stop with the button showing play, as a
+    // start past a film's end ends; playing on a clock that stands for
+    // longer than a start waits at most (2.5 s) is a fault. False, with
+    // what was seen, when it did not stop so.
+    static testing::AssertionResult endsStoppedShowingPlay(Window1* w) {
+        const Window1State& s = w->state();
+        QElapsedTimer standing;
+        qint64 longestStandingMs = 0;
+        const bool stopped = QTest::qWaitFor(
+            [&] {
+                if (s.mIsPlaying && !w->transport().clock().isRunning()) {
+                    if (!standing.isValid())
+                        standing.start();
+                    longestStandingMs = std::max(longestStandingMs, standing.elapsed());
+                } else {
+                    standing.invalidate();
+                }
+                return !s.mIsPlaying && w->form().IconTransportPlayPause1->DrawPlaySymbol;
+            },
+            20000);
+        if (stopped && longestStandingMs < 5000)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << (s.mIsPlaying ? "still playing" : "stopped") << ", the clock "
+               << (w->transport().clock().isRunning() ? "running" : "standing") << " at "
+               << w->transport().clockPosition() << ", the button showing "
+               << (w->form().IconTransportPlayPause1->DrawPlaySymbol ? "play" : "pause")
+               << "; it stood playing on a clock that stands for " << longestStandingMs << " ms";
+    }
     TempDir media;
 };
 
@@ -277,27 +306,7 @@ TEST_P(RealPlayerLongerTrack, ASpacePastTheFilmsEndWhileItsLengthIsReadEndsStopp
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
     ASSERT_TRUE(s.mIsPlaying);
 
-    // Playing on a clock that stands, for longer than a start waits at most
-    // (2.5 s), is the fault; stopped with the button showing play is the end.
-    QElapsedTimer standing;
-    qint64 longestStandingMs = 0;
-    const auto stoppedShowingPlay = [&] {
-        if (s.mIsPlaying && !w->transport().clock().isRunning()) {
-            if (!standing.isValid())
-                standing.start();
-            longestStandingMs = std::max(longestStandingMs, standing.elapsed());
-        } else {
-            standing.invalidate();
-        }
-        return !s.mIsPlaying && w->form().IconTransportPlayPause1->DrawPlaySymbol;
-    };
-    const bool stopped = QTest::qWaitFor(stoppedShowingPlay, 20000);
-    EXPECT_LT(longestStandingMs, 5000)
-        << "the transport stood playing on a clock that stands for " << longestStandingMs << " ms";
-    ASSERT_TRUE(stopped) << (s.mIsPlaying ? "still playing" : "stopped") << ", the clock "
-                         << (w->transport().clock().isRunning() ? "running" : "standing") << " at "
-                         << w->transport().clockPosition() << ", the button showing "
-                         << (w->form().IconTransportPlayPause1->DrawPlaySymbol ? "play" : "pause");
+    ASSERT_TRUE(endsStoppedShowingPlay(w));
     const double end = primary->duration();
     EXPECT_NEAR(end, 5.0, 0.05);
     EXPECT_NEAR(w->transport().lengthOfClip(), end, 1e-9);
@@ -319,3 +328,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LongerTrack{"LengthFromItsHeader", "film.mp4", {}},
                       LongerTrack{"LengthReadThroughAnElementaryStream", "film.m2v", {"-c:v", "mpeg2video"}}),
     [](const ::testing::TestParamInfo<LongerTrack>& info) { return std::string(info.param.name); });
+
+// A 12 s film whose track says 8 s stands at 10 s when its file is
+// replaced by a film of 9.6 s (its pictures numbered from 500), both MPEG
+// video elementary streams, whose length only reading them through tells.
+// Space opens the new file there, and while the start waits for it the
+// length under the playhead changes twice: to the track's 8 s as the file
+// is opened anew, then to the 9.6 s read from it. The start still ends on
+// a state: the clock runs from the new film's end, where the transport
+// stops, showing play, on the film's last frame.
+TEST_F(RealPlayerChangedFile, ALengthChangedTwiceUnderAWaitingStartEndsStoppedAtTheFilmsEnd) {
+    const QStringList mpegVideo{"-c:v", "mpeg2video"};
+    const QString film = makeNumberedFilm(media, QStringLiteral("film.m2v"), 12.0, "25", 25, mpegVideo);
+    // Large (every frame a keyframe), so that reading it through takes a
+    // while.
+    const QString replacement = makeNumberedFilm(media, QStringLiteral("replacement.m2v"), 9.6, "25", 1,
+                                                 mpegVideo + QStringList{"-q:v", "1"}, QStringLiteral("1920x1080"), 500);
+    ASSERT_MADE(film, replacement);
+    Window1* w = standOn(film, 8.0, 10.0);
+    if (HasFatalFailure())
+        return;
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_EQ(w->transport().lengthOfClip(), 12.0);
+    ASSERT_TRUE(copyOver(replacement, film));
+
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(s.mIsPlaying);
+    ASSERT_TRUE(endsStoppedShowingPlay(w));
+    const double end = primary->duration();
+    EXPECT_NEAR(end, 9.6, 0.05);
+    const double lastPlace = w->transport().placeOnFrame(end);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == 500 + 239 &&
+                   s.mPlayheadPositionInSeconds == lastPlace;
+        },
+        10000))
+        << "it shows frame " << numberOfPicture(shownPicture(primary)) << " at " << s.mPlayheadPositionInSeconds
+        << " (the last frame at " << lastPlace << ")";
+    EXPECT_FALSE(w->transport().clock().isRunning());
+}
