@@ -178,6 +178,12 @@ void DecodedFrames::holdPlace(qint64 ns) {
     mPrerolledSinceHold = false;
 }
 
+void DecodedFrames::prerollsAnew() {
+    std::lock_guard lock(mMutex);
+    mHeldNs = -1;
+    mPrerolledSinceHold = false;
+}
+
 bool DecodedFrames::admits(qint64 startNs, qint64 endNs) {
     std::lock_guard lock(mMutex);
     if (mHoldNs < 0)

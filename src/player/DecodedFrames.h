@@ -53,6 +53,9 @@ public:
     // it, where an earlier frame was given to the decoder, is not the
     // place's: held() then names that earlier frame. Set before a seek.
     void holdPlace(qint64 ns);
+    // The place stays held, but what the prerolls since holdPlace() told of
+    // it is forgotten: they were not of the seek to it.
+    void prerollsAnew();
     // Whether a picture of [startNs, endNs) may be shown for the place held
     // (endNs -1 when not known); when not, held() names the frame to seek to.
     bool admits(qint64 startNs, qint64 endNs = -1);

@@ -315,6 +315,7 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate;
+    mShared->sought();
     if (!mPipeline->seek(toNs(from), rate)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);

@@ -409,6 +409,11 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
         gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
     // A pause (or preroll) still under way on a busy machine ends first.
     gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
+    // The picture that pause prerolled is of the run before, wherever it
+    // stopped, not one the seek found: a seek onto a running time line
+    // lands close to where that run was, and a frame the run had reached
+    // past the place would send the player to seek the place's frame again.
+    mFrames->prerollsAnew();
     const int accurate = mTime->seeksAccurately() ? GST_SEEK_FLAG_ACCURATE : 0;
     GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | accurate),
                                          GST_SEEK_TYPE_SET,

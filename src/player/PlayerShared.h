@@ -58,6 +58,8 @@ struct PlayerShared {
     qint64 playedStartNs = -1;
     bool pictureInStep = false;
     qint64 pictureOffSinceNs = -1;
+    // The seeks the pipeline has been sent: what the moves have cost.
+    quint64 seeks = 0;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -148,6 +150,10 @@ struct PlayerShared {
     double lockedDuration() {
         std::lock_guard lock(mutex);
         return duration();
+    }
+    void sought() {
+        std::lock_guard lock(mutex);
+        ++seeks;
     }
     // A preroll took that long: the lead follows it.
     void learnLead(double tookSec) {

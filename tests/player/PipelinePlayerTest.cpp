@@ -368,6 +368,40 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
     EXPECT_NEAR(shown / 25.0, player.position(), 0.3);
 }
 
+// A rate changed while playing costs one seek, however the run it stops
+// stood against the place: the picture the pause on the way prerolls (the
+// frame after the one playing, a moment past the place taken from the
+// clock) is not the seek's, and sends the player to no second seek. At each
+// rate the pictures then follow the place.
+TEST(PipelinePlayer, ChangesItsRateWhilePlayingWithOneSeek) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "rates.mp4", 20.0, "25", 250);
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    ASSERT_TRUE(openPaused(player, file));
+    player.Play();
+    ASSERT_TRUE(waitPlayingForReal(player));
+    for (const double rate : {2.0, 1.0, 2.0, 0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(rate);
+        const quint64 seeks = player.seeksSent();
+        player.setRate(rate);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.seeksSent() > seeks && player.isPlayingForReal(); }, 15000))
+            << "it did not play on at the new rate";
+        EXPECT_EQ(player.seeksSent() - seeks, 1u);
+        // A few pictures at the rate, each of the place.
+        const double from = player.position();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > from + 0.3 * rate; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::fabs(numberOfPicture(player.pictureView()->picture()) / 25.0 - player.position()) <
+                       0.1 * rate;
+            },
+            2000))
+            << "it shows frame " << numberOfPicture(player.pictureView()->picture()) << " at "
+            << player.position();
+    }
+}
+
 // Pictures come out in the film's own colours, turned from Y'CbCr by the
 // matrix and range its stream tells: one flat colour and one grey, each
 // film made losslessly with exact levels (an MKV: its range reaches the
