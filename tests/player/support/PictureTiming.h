@@ -6,6 +6,7 @@
 
 #include "player/PictureView.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,13 @@
 // start) is late, however well its first pictures kept time. The view
 // keeps only the latest picture handed over, so a GUI thread that is slow
 // to come to it takes a picture still of the clock's place, not a late one.
+// The GUI's time is the wall's: at twice the rate the clock moves twice as
+// far in the film while the GUI thread takes a picture. And a GUI thread
+// the kernel kept waiting for a processor (a machine with more work than
+// processors) takes a picture late by no fault of the player's: the film's
+// time that passed while the thread waited to run, as the kernel counts it
+// (schedstat), is allowed on top. A GUI thread held by the program's own
+// work, or waiting on a lock, is not excused.
 //
 // Watches the view from its construction (made on the GUI thread): at
 // each new picture it takes (told by the view, or seen within a
@@ -39,6 +47,7 @@ class PictureTiming {
 public:
     PictureTiming(const PictureView* view, std::function<double()> place, std::function<bool(double)> counts = {})
         : mView(view), mPlace(std::move(place)), mCounts(std::move(counts)), mContext(std::make_unique<QObject>()) {
+        mSince.start();
         QObject::connect(view, &PictureView::pictureShown, mContext.get(), [this] { taken(); });
         // A view that is not on the screen takes its pictures all the same
         // but tells no one: it is looked at every millisecond.
@@ -98,7 +107,8 @@ public:
     // Of the pictures, the greatest time (s) by which one was taken after
     // its own frame had ended.
     double latestOverSpan() const { return mLatestOver; }
-    // Pictures taken more than kDisplaySec after their frame had ended.
+    // Pictures taken more than kDisplaySec (and what the GUI thread waited
+    // for a processor) after their frame had ended.
     int latePictures() const { return mLatePictures; }
     // Pictures that showed another frame than their time names.
     int wrongFrames() const { return mWrongFrames; }
@@ -135,7 +145,8 @@ public:
         if (mLatePictures > 0) {
             *why = std::to_string(mLatePictures) + " of " + std::to_string(mPictures) +
                    " pictures were shown after their frame had ended: the latest, the picture of " +
-                   seconds(mLatestOverAt / 1e6) + " s, " + ms(mLatestOver) + " ms after its end";
+                   seconds(mLatestOverAt / 1e6) + " s, " + ms(mLatestOver) + " ms after its end (the GUI thread had " +
+                   ms(mLatestOverQueued) + " ms waited for a processor just before)";
             return false;
         }
         if (mWrongFrames > 0) {
@@ -152,7 +163,31 @@ public:
     }
 
 private:
+    // How long (ns) the calling thread has waited for a processor while it
+    // could run, as the kernel counts it; -1 where it does not tell.
+    static qint64 runQueueWaitNs() {
+        FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+        if (!file)
+            return -1;
+        unsigned long long onCpu = 0;
+        unsigned long long waited = 0;
+        const int read = std::fscanf(file, "%llu %llu", &onCpu, &waited);
+        std::fclose(file);
+        return read == 2 ? static_cast<qint64>(waited) : -1;
+    }
+
     void taken() {
+        // Where the clock stood when the GUI thread last looked, and how long
+        // it has waited for a processor since.
+        const qint64 nowNs = mSince.nsecsElapsed();
+        const qint64 waitNs = runQueueWaitNs();
+        const double place = mPlace();
+        const double lookedPlace = mLookedPlace;
+        const qint64 lookedNs = mLookedNs;
+        const qint64 lookedWaitNs = mLookedWaitNs;
+        mLookedPlace = place;
+        mLookedNs = nowNs;
+        mLookedWaitNs = waitNs;
         if (mView->picture().isNull())
             return;
         const qint64 startUs = mView->shownFrameStartUs();
@@ -161,7 +196,6 @@ private:
         if (startUs < 0 || startUs == mLastStartUs)
             return;
         mLastStartUs = startUs;
-        const double place = mPlace();
         if (mCounts && !mCounts(place))
             return;
         const double lag = place - startUs / 1e6;
@@ -170,11 +204,20 @@ private:
         mLatestLag = std::max(mLatestLag, lag);
         const double over = lag - durationUs / 1e6;
         mSoonestOver = std::min(mSoonestOver, over);
+        // The film's time a second of the wall's is (up to twice), as the clock moved
+        // since the last look (1 where it did not move on, as standing).
+        const qint64 gapNs = lookedNs >= 0 ? nowNs - lookedNs : 0;
+        const double moved = place - lookedPlace;
+        const double rate = gapNs > 0 && moved > 0.0 ? std::clamp(moved / (gapNs * 1e-9), 1.0, 2.0) : 1.0;
+        const qint64 queuedNs =
+            waitNs >= 0 && lookedWaitNs >= 0 ? std::clamp<qint64>(waitNs - lookedWaitNs, 0, gapNs) : 0;
+        const double allowed = (kDisplaySec + queuedNs * 1e-9) * rate;
         if (over > mLatestOver) {
             mLatestOver = over;
             mLatestOverAt = startUs;
+            mLatestOverQueued = queuedNs * 1e-9;
         }
-        if (over > kDisplaySec)
+        if (over > allowed)
             ++mLatePictures;
         if (mEach)
             mEach(lag, durationUs / 1e6);
@@ -207,6 +250,11 @@ private:
     int mWrongFrames = 0;
     std::string mWrongFrameSeen;
     qint64 mLastStartUs = -1;
+    QElapsedTimer mSince;
+    double mLookedPlace = 0.0;
+    qint64 mLookedNs = -1;
+    qint64 mLookedWaitNs = -1;
+    double mLatestOverQueued = 0.0;
 };
 
 // The picture the view shows holds the place (seconds of the film's time):
