@@ -90,6 +90,7 @@ public:
         mLatePictures = 0;
         mWrongFrames = 0;
         mWrongFrameSeen.clear();
+        mRunNs = -1;
         // The picture shown now was taken before: it is not counted.
         mLastStartUs = mView->picture().isNull() ? -1 : mView->shownFrameStartUs();
     }
@@ -177,17 +178,19 @@ private:
     }
 
     void taken() {
-        // Where the clock stood when the GUI thread last looked, and how long
-        // it has waited for a processor since.
+        // When the GUI thread last looked, and how long it has waited for a
+        // processor since.
         const qint64 nowNs = mSince.nsecsElapsed();
         const qint64 waitNs = runQueueWaitNs();
         const double place = mPlace();
-        const double lookedPlace = mLookedPlace;
         const qint64 lookedNs = mLookedNs;
         const qint64 lookedWaitNs = mLookedWaitNs;
-        mLookedPlace = place;
         mLookedNs = nowNs;
         mLookedWaitNs = waitNs;
+        if (mRunNs < 0) {
+            mRunNs = nowNs;
+            mRunPlace = place;
+        }
         if (mView->picture().isNull())
             return;
         const qint64 startUs = mView->shownFrameStartUs();
@@ -204,11 +207,14 @@ private:
         mLatestLag = std::max(mLatestLag, lag);
         const double over = lag - durationUs / 1e6;
         mSoonestOver = std::min(mSoonestOver, over);
-        // The film's time a second of the wall's is (up to twice), as the clock moved
-        // since the last look (1 where it did not move on, as standing).
+        // The film's time a second of the wall's is (up to twice), as the
+        // clock moved over the run so far (1 until a tenth of a second has
+        // passed, or where it did not move on, as standing).
         const qint64 gapNs = lookedNs >= 0 ? nowNs - lookedNs : 0;
-        const double moved = place - lookedPlace;
-        const double rate = gapNs > 0 && moved > 0.0 ? std::clamp(moved / (gapNs * 1e-9), 1.0, 2.0) : 1.0;
+        const qint64 runNs = nowNs - mRunNs;
+        const double moved = place - mRunPlace;
+        const double rate =
+            mRunNs >= 0 && runNs > 100'000'000 && moved > 0.0 ? std::clamp(moved / (runNs * 1e-9), 1.0, 2.0) : 1.0;
         const qint64 queuedNs =
             waitNs >= 0 && lookedWaitNs >= 0 ? std::clamp<qint64>(waitNs - lookedWaitNs, 0, gapNs) : 0;
         const double allowed = (kDisplaySec + queuedNs * 1e-9) * rate;
@@ -251,8 +257,10 @@ private:
     std::string mWrongFrameSeen;
     qint64 mLastStartUs = -1;
     QElapsedTimer mSince;
-    double mLookedPlace = 0.0;
     qint64 mLookedNs = -1;
+    // Where and when the run's first look was.
+    qint64 mRunNs = -1;
+    double mRunPlace = 0.0;
     qint64 mLookedWaitNs = -1;
     double mLatestOverQueued = 0.0;
 };
