@@ -10,6 +10,7 @@
 #include <QtDebug>
 #include <gst/gst.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -20,12 +21,12 @@ constexpr int kLandsWithinMs = 5000;
 // How often a seek the bus has told done is looked at again until the
 // pipeline has settled.
 constexpr int kSettleCheckMs = 20;
-// While playing: how often the pictures played are looked at, how long
-// they may stand behind their places before the player is brought back,
-// and how far apart two bringings back come at least.
+// While playing: how often the pictures played are looked at (PictureWatch
+// decides from what they show whether the player is brought back).
 constexpr int kPictureLookMs = 40;
-constexpr qint64 kMostPictureOffNs = 500'000'000;
-constexpr qint64 kBringBackApartNs = 2'000'000'000;
+// Whether a player whose picture cannot catch up is brought back at all:
+// tests and benches turn it off to compare.
+std::atomic<bool> gBringsPicturesBack{true};
 // A load of a file opened anew (it loaded before) that has neither
 // prerolled nor failed after this long never will: an error posted while
 // the decoder's bin was plugging elements (a file cut short) can be lost
@@ -62,6 +63,7 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
             .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
+            .droppedLate = [this] { ++mLateDrops; },
             .gone = [this] { return !mPipeline; }},
            this) {}
 
@@ -130,6 +132,7 @@ void PlayerCore::close() {
 
 void PlayerCore::seek(double place, bool toStart) {
     TRACE << "asked to stand at " << place << (toStart ? " to start there" : "");
+    mWatch.reset();
     mWant.askPlace(place, toStart);
     // Made ready to start: a file changed since it was opened is opened
     // anew first, so that the start shows the file as it is now.
@@ -139,6 +142,7 @@ void PlayerCore::seek(double place, bool toStart) {
 
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
+    mWatch.reset();
     if (mWant.askPlay(play))
         mRecovery.reopenIfChanged();
 }
@@ -169,6 +173,7 @@ void PlayerCore::setAudioStream(int audioTrack) {
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
     TRACE << "asked to play on a clock at offset " << offset;
     const bool startsToPlay = mWant.askLine(std::move(line), offset);
+    mWatch.reset();
     mStarts.reset();
     if (mLink.useClock(clock) && mPipeline)
         mPipeline->useClock(mLink.clock());
@@ -457,6 +462,7 @@ bool PlayerCore::startPlaying() {
     TRACE << "starts at " << mPlace << ", its time " << (at - now) * 1e-6 << " ms from now";
     mShared->run(mPlace, at, mRate);
     mShared->pictureRuns();
+    mWatch.runStarts();
     ++mRuns;
     // Playing, no place is held: the picture a later pause prerolls is the
     // one the pipeline stands on, which steps count from; until it comes
@@ -565,8 +571,9 @@ void PlayerCore::watchLanding() {
 // start the machine held back, a decoder fallen behind) shows an older
 // frame while later ones, given to the decoder, have passed. That is told
 // as soon as it is seen (a player not yet in step does not count as
-// playing for real), logged once it has lasted half a second, and the
-// player is then brought back onto its time line.
+// playing for real). The pipeline catches up by itself as far as it can,
+// dropping late frames; the player is brought back onto its time line only
+// when it cannot (see PictureWatch).
 void PlayerCore::watchPicture() {
     mPictureWatch.arm(*mOwnThread, kPictureLookMs, [this] {
         // (A stream that has ended while the player looks at where its file
@@ -574,9 +581,12 @@ void PlayerCore::watchPicture() {
         if (mState != State::Playing || !mPipeline || mRecovery.isCheckingEnd())
             return;
         const qint64 now = mLink.clockNow();
-        qint64 offSince = -1;
+        bool judged = false;
+        qint64 lag = 0;
+        double lead = 0.0;
         {
             std::lock_guard lock(mShared->mutex);
+            lead = mShared->leadSec;
             if (!mShared->hasPicture) {
                 mShared->pictureInStep = true;
             } else if (mShared->running && now >= mShared->anchorNs) {
@@ -585,28 +595,53 @@ void PlayerCore::watchPicture() {
                 // a picture, while the frames after that place have come
                 // to the decoder and their time has passed, is behind too.
                 const DecodedFrames& frames = mPipeline->frames();
+                const qint64 place = toNs(mShared->positionAt(now));
                 const bool behind = StartTiming::standsBehind(
                     mShared->playedStartNs, toNs(mShared->anchorPlace),
-                    [&frames](qint64 ns) { return frames.after(ns); }, toNs(mShared->positionAt(now)));
+                    [&frames](qint64 ns) { return frames.after(ns); }, place);
                 mShared->pictureInStep = !behind;
                 if (!behind)
                     mShared->pictureOffSinceNs = -1;
                 else if (mShared->pictureOffSinceNs < 0)
                     mShared->pictureOffSinceNs = now;
-                offSince = mShared->pictureOffSinceNs;
+                judged = true;
+                if (behind)
+                    lag = std::max<qint64>(1, place - (mShared->playedStartNs >= 0 ? mShared->playedStartNs
+                                                                                   : toNs(mShared->anchorPlace)));
             }
         }
-        const bool off = offSince >= 0 && now - offSince > kMostPictureOffNs;
-        if (!off || (mBroughtBackNs >= 0 && now - mBroughtBackNs < kBringBackApartNs)) {
+        if (judged) {
+            const int failedBefore = mWatch.failed();
+            mWatch.look(now, lag, mLateDrops);
+            if (mWatch.failed() > failedBefore)
+                qWarning("Bringing the player's picture of \"%s\" back did not gain: the picture was in step %s %lld ms "
+                         "later, for a lag of %lld ms; %s",
+                         qUtf8Printable(mFile), lag > 0 ? "not even" : "only",
+                         static_cast<long long>(mWatch.lastCostNs() / 1'000'000),
+                         static_cast<long long>(mWatch.lastRemovedNs() / 1'000'000),
+                         mWatch.failed() >= PictureWatch::kMostFailed
+                             ? "it is left to its pipeline for the rest of the run"
+                             : "the next bring-back waits longer");
+        }
+        if (!judged || !gBringsPicturesBack.load() || !mWatch.bringsBack(now, toNs(lead))) {
             watchPicture();
             return;
         }
-        qWarning("The player's picture of \"%s\" stood behind its place for %lld ms: it is brought back to %.3f s",
-                 qUtf8Printable(mFile), static_cast<long long>((now - offSince) / 1'000'000), mLink.positionNow());
-        mBroughtBackNs = now;
+        qWarning("The player's picture of \"%s\" stood %lld ms behind its place, not catching up though dropping "
+                 "late frames: it is brought back to %.3f s",
+                 qUtf8Printable(mFile), static_cast<long long>(lag / 1'000'000), mLink.positionNow());
+        mWatch.broughtBack(now);
+        {
+            std::lock_guard lock(mShared->mutex);
+            ++mShared->broughtBack;
+        }
         mRecovery.keepLine();
         advance();
     });
+}
+
+void PlayerCore::bringPicturesBack(bool bring) {
+    gBringsPicturesBack.store(bring);
 }
 
 void PlayerCore::onLoaded() {

@@ -7,6 +7,7 @@
 #include "player/Deadline.h"
 #include "player/FileLength.h"
 #include "player/PictureView.h"
+#include "player/PictureWatch.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerShared.h"
@@ -54,6 +55,10 @@ public:
     // core takes a reference of its own).
     void join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset);
     void fitTo(QSize size);
+
+    // Whether players whose picture cannot catch up are brought back (for
+    // tests and benches, which compare; on unless told).
+    static void bringPicturesBack(bool bring);
 
 private:
     using State = PipelinePlayer::State;
@@ -140,10 +145,12 @@ private:
     int mLandingTries = 0;
     // Looks again whether a seek whose bus told it done has settled.
     Deadline mSettleCheck;
-    // Looks at the pictures played while playing; when it last brought the
-    // player back to its place.
+    // Looks at the pictures played while playing, and decides from them
+    // and the frames the pipeline dropped as late whether the player is
+    // brought back to its place.
     Deadline mPictureWatch;
-    qint64 mBroughtBackNs = -1;
+    PictureWatch mWatch;
+    quint64 mLateDrops = 0;
     // A load that neither ends nor fails by then has failed.
     Deadline mLoadDeadline;
 };

@@ -60,6 +60,8 @@ struct PlayerShared {
     qint64 pictureOffSinceNs = -1;
     // The seeks the pipeline has been sent: what the moves have cost.
     quint64 seeks = 0;
+    // How many times the picture, fallen behind, was brought back.
+    int broughtBack = 0;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.

@@ -3,13 +3,16 @@
 // on the clock after a start, and the frame of the clock's place after a
 // stop and a jump, read from the pictures themselves (their own times and
 // the frame numbers drawn in them); a film that begins after the
-// clock's place waits for it on the same clock.
+// clock's place waits for it on the same clock. A player starved of the
+// processor, or playing through damage its decoder conceals, lags its
+// clock no more for being brought back when its picture falls behind.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/PlayerFilms.h"
 #include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
+#include "player/support/PictureLag.h"
 #include "player/support/PictureTiming.h"
 #include "support/TempDir.h"
 
@@ -350,4 +353,84 @@ TEST(PlayerClock, APictureHeldBackCatchesUpWithTheClockOnceTheMachineLetsIt) {
     std::printf("[ figures  ] the picture back with the clock %.0f ms after the program ran again\n",
                 worstCatchUp * 1e3);
     EXPECT_LT(worstCatchUp, 0.2);
+}
+
+namespace {
+// The watch's outcome against none, as a failure's text and the figures.
+std::string lagFigures(const char* name, const PictureLagRun& run) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: lag median %.1f, 90th percentile %.1f frames, %zu samples, %d brought back",
+                  name, lagQuantile(run.lagFrames, 0.5), lagQuantile(run.lagFrames, 0.9), run.lagFrames.size(),
+                  run.broughtBack);
+    return text;
+}
+} // namespace
+
+// A machine that cannot decode a 1080p30 film in real time (this process
+// held to a tenth of one core while the film plays on a clock): the
+// pipeline drops late frames and keeps the picture's lag in bounds by
+// itself, and the player's picture watch never makes it worse (a
+// bring-back whose seek and preroll cost more than the lag it removed
+// would). The lag is read from the frame numbers the view shows, the watch
+// on and off in turn, in the same conditions.
+TEST(PlayerClock, AStarvedPlayerLagsNoMoreForItsPictureWatch) {
+    TempDir dir;
+    const QString film = makeLargeNumberedFilm(dir, "large.mp4", 16.0);
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(480, 270);
+    ASSERT_TRUE(openPaused(player, film));
+    const auto starve = [] { return std::make_shared<StarvedProcess>(10, 100); };
+    PictureLagRun without;
+    PictureLagRun with;
+    ASSERT_TRUE(playAndSampleLag(player, 30.0, 1.0, 11.0, false, starve, without))
+        << "the player did not play its run, without the watch";
+    ASSERT_TRUE(playAndSampleLag(player, 30.0, 1.0, 11.0, true, starve, with))
+        << "the player did not play its run, with the watch";
+    std::printf("[ figures  ] %s; %s\n", lagFigures("without the watch", without).c_str(),
+                lagFigures("with it", with).c_str());
+    ASSERT_GE(without.lagFrames.size(), 20u) << "too few looks at the picture to judge";
+    ASSERT_GE(with.lagFrames.size(), 20u) << "too few looks at the picture to judge";
+    EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 3.0)
+        << "the starved process kept up with the film: the run shows nothing; " << lagFigures("without", without);
+    // Generous margins: a starved process on a busy machine is uneven.
+    EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) * 1.25 + 6.0)
+        << lagFigures("with", with) << "; " << lagFigures("without", without);
+    EXPECT_LE(lagQuantile(with.lagFrames, 0.9), lagQuantile(without.lagFrames, 0.9) * 1.25 + 9.0)
+        << lagFigures("with", with) << "; " << lagFigures("without", without);
+}
+
+// A film with random bytes over 300 KB of its frames at 3 s, which the
+// decoder conceals (smeared pictures until the next keyframe) and plays on
+// past: the player is not brought back, the intact film after the damage
+// is shown frame after frame in step, and its picture lags no more with the
+// watch than without.
+TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
+    TempDir dir;
+    const QString film = makeConcealedDamageFilm(dir, "damaged.mp4", 12.0, 3.0, 300 * 1024);
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(480, 270);
+    ASSERT_TRUE(openPaused(player, film));
+    PictureLagRun without;
+    PictureLagRun with;
+    ASSERT_TRUE(playAndSampleLag(player, 25.0, 1.0, 10.0, false, {}, without))
+        << "the player did not play its run, without the watch";
+    ASSERT_TRUE(playAndSampleLag(player, 25.0, 1.0, 10.0, true, {}, with))
+        << "the player did not play its run, with the watch";
+    std::printf("[ figures  ] %s; %s\n", lagFigures("without the watch", without).c_str(),
+                lagFigures("with it", with).c_str());
+    EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 5.0)
+        << "the damage never held the picture back: the run shows nothing; " << lagFigures("without", without);
+    EXPECT_EQ(with.broughtBack, 0) << "a bring-back's seek for damage the decoder conceals";
+    // The intact film from 2 s after the damage: most of its frames shown.
+    const auto shownIn = [](const PictureLagRun& run, qint64 first, qint64 last) {
+        return std::count_if(run.framesShown.begin(), run.framesShown.end(),
+                             [&](qint64 f) { return f >= first && f <= last; });
+    };
+    EXPECT_GE(shownIn(with, 5 * 25, 9 * 25), 2 * 25) << "the intact film after the damage was not shown";
+    EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) + 3.0)
+        << lagFigures("with", with) << "; " << lagFigures("without", without);
+    EXPECT_LE(lagQuantile(with.lagFrames, 0.9), lagQuantile(without.lagFrames, 0.9) * 1.25 + 5.0)
+        << lagFigures("with", with) << "; " << lagFigures("without", without);
 }

@@ -1,0 +1,81 @@
+#include "player/PictureWatch.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// A lag shorter than this is left to the pipeline whatever it costs to
+// bring back: the eye takes a few frames for a stutter, not a drift.
+constexpr qint64 kLeastLagNs = 500'000'000;
+} // namespace
+
+void PictureWatch::reset() {
+    *this = PictureWatch{};
+}
+
+void PictureWatch::look(qint64 nowNs, qint64 lagNs, quint64 lateDrops) {
+    if (mJudging)
+        judge(nowNs, lagNs <= 0);
+    // Only a picture that stands behind all along is watched for a trend:
+    // one back in step has caught up.
+    if (lagNs <= 0) {
+        mSamples.clear();
+        return;
+    }
+    mSamples.push_back({nowNs, lagNs, lateDrops});
+    // The oldest look kept is the last one at or before the window's start.
+    while (mSamples.size() >= 2 && mSamples[1].atNs <= nowNs - kWindowNs)
+        mSamples.pop_front();
+}
+
+// A bring-back gains when the picture is in step again sooner than the lag
+// it removed would have cost: it loses once it has cost more than that
+// without the picture back in step.
+void PictureWatch::judge(qint64 nowNs, bool inStep) {
+    const qint64 cost = nowNs - mBroughtBackNs;
+    const bool lost = cost > mRemovingNs;
+    if (!inStep && !lost)
+        return;
+    mJudging = false;
+    mLastCostNs = cost;
+    mLastRemovedNs = mRemovingNs;
+    mLastJudged = lost ? -1 : 1;
+    if (lost)
+        ++mFailed;
+}
+
+bool PictureWatch::bringsBack(qint64 nowNs, qint64 costNs) const {
+    if (mJudging || mFailed >= kMostFailed || mSamples.empty())
+        return false;
+    if (mBroughtBackNs >= 0 && nowNs - mBroughtBackNs < (kApartNs << mFailed))
+        return false;
+    const Sample& last = mSamples.back();
+    if (last.lagNs < std::max(costNs, kLeastLagNs) || mSamples.front().atNs > nowNs - kWindowNs)
+        return false;
+    // Over the window: the lowest lag of its first third and of its last,
+    // and whether frames were dropped as late in the last.
+    const qint64 firstEnd = nowNs - kWindowNs * 2 / 3;
+    const qint64 lastStart = nowNs - kWindowNs / 3;
+    qint64 lowestFirst = std::numeric_limits<qint64>::max();
+    qint64 lowestLast = std::numeric_limits<qint64>::max();
+    quint64 dropsBeforeLast = mSamples.front().drops;
+    for (const Sample& s : mSamples) {
+        if (s.atNs <= firstEnd)
+            lowestFirst = std::min(lowestFirst, s.lagNs);
+        if (s.atNs >= lastStart)
+            lowestLast = std::min(lowestLast, s.lagNs);
+        else
+            dropsBeforeLast = s.drops;
+    }
+    const bool dropping = last.drops > dropsBeforeLast;
+    const bool closing = lowestLast == std::numeric_limits<qint64>::max() ||
+                         lowestLast - lowestFirst < kLeastRiseNs;
+    return dropping && !closing;
+}
+
+void PictureWatch::broughtBack(qint64 nowNs) {
+    mBroughtBackNs = nowNs;
+    mRemovingNs = lag();
+    mJudging = true;
+    mSamples.clear();
+}
