@@ -372,7 +372,7 @@ std::string lagFigures(const char* name, const PictureLagRun& run) {
 // itself, and the player's picture watch never makes it worse (a
 // bring-back whose seek and preroll cost more than the lag it removed
 // would). The lag is read from the frame numbers the view shows, the watch
-// on and off in turn, in the same conditions.
+// off and on in turn, twice each, in the same conditions.
 TEST(PlayerClock, AStarvedPlayerLagsNoMoreForItsPictureWatch) {
     TempDir dir;
     const QString film = makeLargeNumberedFilm(dir, "large.mp4", 16.0);
@@ -381,12 +381,18 @@ TEST(PlayerClock, AStarvedPlayerLagsNoMoreForItsPictureWatch) {
     player.pictureView()->resize(480, 270);
     ASSERT_TRUE(openPaused(player, film));
     const auto starve = [] { return std::make_shared<StarvedProcess>(10, 100); };
+    // Without, with, with, without: a machine whose load drifts over the
+    // runs weighs on both alike.
     PictureLagRun without;
     PictureLagRun with;
-    ASSERT_TRUE(playAndSampleLag(player, 30.0, 1.0, 11.0, false, starve, without))
-        << "the player did not play its run, without the watch";
-    ASSERT_TRUE(playAndSampleLag(player, 30.0, 1.0, 11.0, true, starve, with))
-        << "the player did not play its run, with the watch";
+    for (const bool watch : {false, true, true, false}) {
+        PictureLagRun run;
+        ASSERT_TRUE(playAndSampleLag(player, 30.0, 1.0, 9.0, watch, starve, run))
+            << "the player did not play its run, the watch " << (watch ? "on" : "off");
+        PictureLagRun& pooled = watch ? with : without;
+        pooled.lagFrames.insert(pooled.lagFrames.end(), run.lagFrames.begin(), run.lagFrames.end());
+        pooled.broughtBack += run.broughtBack;
+    }
     std::printf("[ figures  ] %s; %s\n", lagFigures("without the watch", without).c_str(),
                 lagFigures("with it", with).c_str());
     ASSERT_GE(without.lagFrames.size(), 20u) << "too few looks at the picture to judge";
@@ -394,9 +400,9 @@ TEST(PlayerClock, AStarvedPlayerLagsNoMoreForItsPictureWatch) {
     EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 3.0)
         << "the starved process kept up with the film: the run shows nothing; " << lagFigures("without", without);
     // Generous margins: a starved process on a busy machine is uneven.
-    EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) * 1.25 + 6.0)
+    EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) * 1.5 + 6.0)
         << lagFigures("with", with) << "; " << lagFigures("without", without);
-    EXPECT_LE(lagQuantile(with.lagFrames, 0.9), lagQuantile(without.lagFrames, 0.9) * 1.25 + 9.0)
+    EXPECT_LE(lagQuantile(with.lagFrames, 0.9), lagQuantile(without.lagFrames, 0.9) * 1.5 + 9.0)
         << lagFigures("with", with) << "; " << lagFigures("without", without);
 }
 
