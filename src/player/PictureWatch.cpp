@@ -4,9 +4,11 @@
 #include <limits>
 
 namespace {
-// A lag shorter than this is left to the pipeline whatever it costs to
-// bring back: the eye takes a few frames for a stutter, not a drift.
-constexpr qint64 kLeastLagNs = 500'000'000;
+// A lag shorter than this is left to the pipeline whatever a bring-back
+// is thought to cost: the cost is known only from seeks made before (a
+// machine that became slow since makes them far dearer), and a seek on a
+// starved machine took seconds.
+constexpr qint64 kLeastLagNs = 1'000'000'000;
 } // namespace
 
 void PictureWatch::reset() {

@@ -17,10 +17,10 @@
 // itself once past it, sooner than a seek lands. So a player is brought
 // back only when its pipeline cannot catch up: it drops late frames and its
 // picture is still behind, the lag not closing over the look window (its
-// lowest point rises), the lag larger than what a bring-back costs. A
-// bring-back that took longer than the lag it removed (or never brought the
-// picture in step) makes the next wait longer, and after a few the player
-// is left to its pipeline for the rest of the run.
+// lowest point rises), the lag larger than what a bring-back costs (and
+// than a second). A bring-back that took longer than the lag it removed
+// (or never brought the picture in step) makes the next wait longer, and
+// after two the player is left to its pipeline for the rest of the run.
 //
 // Times are given to it (ns of the player's clock), so that it decides the
 // same on any clock. On the player's thread only.
@@ -34,9 +34,10 @@ public:
     // at less than nine tenths of the film's speed even while dropping).
     static constexpr qint64 kLeastRiseNs = 300'000'000;
     // The least wait between two bring-backs, doubled for each one that did
-    // not gain; after this many the run is left to its pipeline.
+    // not gain; after this many the run is left to its pipeline (one that
+    // did not gain costs seconds of a starved machine's picture).
     static constexpr qint64 kApartNs = 2'000'000'000;
-    static constexpr int kMostFailed = 3;
+    static constexpr int kMostFailed = 2;
 
     // A run asked for anew (play, a place, a clock): nothing of the last
     // holds.
