@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         }
         std::printf("   pictures per hold median %.0f (fewest %.0f); longest gap median %.0f ms, worst %.0f ms; "
                     "release to the clock's frame median %.0f ms, worst %.0f ms; never %d\n",
-                    figureQuantile(pictures, 0.5), figureQuantile(pictures, 0.0), figureQuantile(gaps, 0.5),
+                    figureQuantile(pictures, 0.5), *std::min_element(pictures.begin(), pictures.end()), figureQuantile(gaps, 0.5),
                     figureWorst(gaps), figureQuantile(releases, 0.5), figureWorst(releases), never);
         std::fflush(stdout);
     }

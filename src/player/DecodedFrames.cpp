@@ -161,25 +161,9 @@ int DecodedFrames::framesTo(qint64 ns) const {
     return static_cast<int>(frames);
 }
 
-bool DecodedFrames::stepReach(qint64& fromNs, qint64& toNs) const {
-    std::lock_guard lock(mMutex);
-    const qint64 length = mShownEndNs - mShownStartNs;
-    if (mShownStartNs < 0 || length <= 0)
-        return false;
-    fromNs = mShownEndNs - kSameInstantNs;
-    toNs = mShownStartNs + (kMostSteps + 1) * length - kSameInstantNs - 1;
-    return true;
-}
-
 void DecodedFrames::holdPlace(qint64 ns) {
     std::lock_guard lock(mMutex);
     mHoldNs = ns;
-    mHeldNs = -1;
-    mPrerolledSinceHold = false;
-}
-
-void DecodedFrames::prerollsAnew() {
-    std::lock_guard lock(mMutex);
     mHeldNs = -1;
     mPrerolledSinceHold = false;
 }

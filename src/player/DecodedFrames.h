@@ -44,18 +44,11 @@ public:
     // How many frames on from that picture the frame holding ns is, for a
     // few frames of even length; -1 otherwise (backwards, far, unknown).
     int framesTo(qint64 ns) const;
-    // The span of places after that picture that framesTo() may reach by
-    // stepping, (fromNs, toNs]; false when there is no picture to step on
-    // from.
-    bool stepReach(qint64& fromNs, qint64& toNs) const;
 
     // While a place is held (ns >= 0), a preroll picture that starts after
     // it, where an earlier frame was given to the decoder, is not the
     // place's: held() then names that earlier frame. Set before a seek.
     void holdPlace(qint64 ns);
-    // The place stays held, but what the prerolls since holdPlace() told of
-    // it is forgotten: they were not of the seek to it.
-    void prerollsAnew();
     // Whether a picture of [startNs, endNs) may be shown for the place held
     // (endNs -1 when not known); when not, held() names the frame to seek to.
     bool admits(qint64 startNs, qint64 endNs = -1);

@@ -44,6 +44,9 @@ struct PictureView::Feed::State {
     // stood at, oldest first (ns).
     std::vector<qint64> passed;
     std::optional<Picture> aside;
+    // The latest picture handed over is that of a place passed on the way
+    // that the player came to.
+    bool latestOnTheWay = false;
     quint64 presented = 0;
 
     bool sized() const { return size.width() > 0 && size.height() > 0; }
@@ -64,13 +67,13 @@ struct PictureView::Feed::State {
             return true;
         return spans(picture, holdNs);
     }
-    // The latest place passed on the way whose frame the picture is; -1 for
-    // none.
-    std::ptrdiff_t passedBy(const Picture& picture) const {
+    // The latest place passed on the way whose frame the picture is (of
+    // those at placeNs, or of any for -1); -1 for none.
+    std::ptrdiff_t passedBy(const Picture& picture, qint64 placeNs = -1) const {
         if (!holding || picture.startNs < 0)
             return -1;
         for (std::size_t i = passed.size(); i-- > 0;)
-            if (spans(picture, passed[i]))
+            if ((placeNs < 0 || std::abs(passed[i] - placeNs) <= kSamePlaceNs) && spans(picture, passed[i]))
                 return static_cast<std::ptrdiff_t>(i);
         return -1;
     }
@@ -99,25 +102,17 @@ void PictureView::Feed::present(Picture picture) const {
     std::lock_guard lock(mState->mutex);
     if (mState->madeForLarger(picture))
         return;
+    // A picture of no place stood at (a frame a seek passed, or the frame of
+    // a place passed on the way, which waits for the player to come there).
     if (!mState->holds(picture)) {
-        const std::ptrdiff_t passed = mState->passedBy(picture);
-        if (passed < 0) {
-            mState->aside = std::move(picture);
-            return;
-        }
-        // The frame of a place passed on the way: shown, the places asked
-        // before it passed for good.
-        mState->passed.erase(mState->passed.begin(), mState->passed.begin() + passed + 1);
-        mState->given = true;
-        mState->latest = std::move(picture);
-        ++mState->presented;
-        mState->post();
+        mState->aside = std::move(picture);
         return;
     }
     mState->held = mState->holding;
     mState->passed.clear();
     mState->given = mState->given || (mState->holding && mState->moved && !picture.image.isNull());
     mState->latest = std::move(picture);
+    mState->latestOnTheWay = false;
     ++mState->presented;
     mState->post();
 }
@@ -135,6 +130,7 @@ void PictureView::Feed::blank() const {
     std::lock_guard lock(mState->mutex);
     mState->aside.reset();
     mState->latest = Picture{};
+    mState->latestOnTheWay = false;
     ++mState->presented;
     mState->post();
 }
@@ -146,6 +142,7 @@ void PictureView::Feed::blankUnless(quint64 presented) const {
     if (mState->holding || mState->presented != presented)
         return;
     mState->latest = Picture{};
+    mState->latestOnTheWay = false;
     ++mState->presented;
     mState->post();
 }
@@ -167,7 +164,9 @@ void PictureView::Feed::holdPlace(double place, bool moving) const {
     mState->moved = moving;
     mState->holdNs = ns;
     mState->held = false;
-    if (mState->latest && !mState->holds(*mState->latest) && mState->passedBy(*mState->latest) < 0)
+    // (The picture of a place passed that the player came to before this
+    // was asked is still due.)
+    if (mState->latest && !mState->latestOnTheWay && !mState->holds(*mState->latest))
         mState->latest.reset();
     // A picture kept aside for the place before may hold this one: a paused
     // step whose frame the pipeline shows already makes it no more.
@@ -176,20 +175,13 @@ void PictureView::Feed::holdPlace(double place, bool moving) const {
     if (aside && aside->startNs >= 0 && mState->holds(*aside)) {
         mState->held = true;
         mState->latest = std::move(aside);
+        mState->latestOnTheWay = false;
         mState->post();
+    } else if (aside && mState->passedBy(*aside) >= 0) {
+        // Still the frame of a place passed, should the player have come
+        // there.
+        mState->aside = std::move(aside);
     }
-}
-
-qint64 PictureView::Feed::passedAhead(qint64 fromNs, qint64 toNs) const {
-    if (!mState)
-        return -1;
-    std::lock_guard lock(mState->mutex);
-    qint64 furthest = -1;
-    if (mState->holding)
-        for (const qint64 ns : mState->passed)
-            if (ns > fromNs && ns <= toNs)
-                furthest = std::max(furthest, ns);
-    return furthest;
 }
 
 void PictureView::Feed::followAll() const {
@@ -203,10 +195,27 @@ void PictureView::Feed::seekLanded(double place) const {
     if (!mState)
         return;
     std::lock_guard lock(mState->mutex);
-    if (!mState->holding || mState->held || !mState->aside || std::abs(toNs(place) - mState->holdNs) > kSamePlaceNs)
+    if (!mState->holding || !mState->aside)
         return;
-    mState->held = true;
-    mState->latest = std::move(mState->aside);
+    const qint64 ns = toNs(place);
+    if (std::abs(ns - mState->holdNs) <= kSamePlaceNs) {
+        if (mState->held)
+            return;
+        mState->held = true;
+        mState->latest = std::move(mState->aside);
+        mState->latestOnTheWay = false;
+    } else {
+        const std::ptrdiff_t passed = mState->passedBy(*mState->aside, ns);
+        if (passed < 0)
+            return;
+        // The frame of a place passed on the way, which the player came to:
+        // shown, the places asked before it passed for good.
+        mState->passed.erase(mState->passed.begin(), mState->passed.begin() + passed + 1);
+        mState->given = true;
+        mState->latest = std::move(mState->aside);
+        mState->latestOnTheWay = true;
+        ++mState->presented;
+    }
     mState->aside.reset();
     mState->post();
 }
@@ -229,6 +238,7 @@ void PictureView::takeLatest() {
     {
         std::lock_guard lock(mFeed.mState->mutex);
         latest.swap(mFeed.mState->latest);
+        mFeed.mState->latestOnTheWay = false;
         mFeed.mState->posted = false;
         sized = mFeed.mState->sized();
     }

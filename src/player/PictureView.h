@@ -45,25 +45,25 @@ public:
         // its last picture meanwhile, so that the frames a pause or a seek
         // passes through on its way are never seen. A move on (`moving`,
         // as a step or a jump while standing) made before the picture of
-        // the place before came passes that place on its way: its picture
-        // is shown when it comes, before the new place's (as with an arrow
-        // key held down, each press asking for the next frame before the
-        // player has shown the last), and so are the pictures of every
-        // place passed since the view last showed the place it stood at,
-        // each passing those asked before it. Nothing is passed so until
-        // the view has shown the picture of a place a move asked since it
-        // was cleared (a load's places are no places on the way).
+        // the place before came passes that place on its way (as with an
+        // arrow key held down, each press asking for the next frame before
+        // the player has shown the last), and so does every place passed
+        // since the view last showed the place it stood at. The newest
+        // place wins: a picture of a place passed is kept aside, and shown
+        // only once the player has come to that place (see seekLanded), never
+        // after the picture of a place asked after it. Nothing is passed so
+        // until the view has shown the picture of a place a move asked since
+        // it was cleared (a load's places are no places on the way).
         void holdPlace(double place, bool moving = false) const;
-        // The furthest place passed on the way (see holdPlace) in (fromNs,
-        // toNs] (ns of the film's time) whose frame the view has yet to
-        // show; -1 for none. A player fallen far behind a held key steps
-        // on to it, so that the view shows frames on the way.
-        qint64 passedAhead(qint64 fromNs, qint64 toNs) const;
         // Shows every picture again (playing).
         void followAll() const;
-        // The pipeline's seek to that place has landed: if none of its
-        // pictures held the place (a place before a film's first frame or
-        // at its end), the last one it made is the best there is.
+        // The pipeline's seek or step to that place has landed. At the
+        // place stood at: if none of its pictures held the place (a place
+        // before a film's first frame or at its end), the last one it made
+        // is the best there is. At a place passed on the way (the player
+        // came to it while newer places were asked): its picture, kept
+        // aside, is shown now, and the places passed before it are passed
+        // for good.
         void seekLanded(double place) const;
         // Standing, a picture of the place has been handed over and the
         // view has not yet taken it: what is seen is about to change.

@@ -27,6 +27,13 @@ constexpr int kPictureLookMs = 40;
 // Whether a player whose picture cannot catch up is brought back at all:
 // tests and benches turn it off to compare.
 std::atomic<bool> gBringsPicturesBack{true};
+// A paused place asked while a seek is under way supersedes that seek (a
+// new flushing seek goes out at once: a drag shows only its last place)
+// within this long of the first seek of the chain the superseding seeks
+// make. After that the seek under way lands, its picture is shown on the
+// way, and the newest place then goes out: moves that keep coming faster
+// than a seek lands (a key held down, a long drag) still show pictures.
+constexpr qint64 kSupersedeWithinNs = 60'000'000;
 // A load of a file opened anew (it loaded before) that has neither
 // prerolled nor failed after this long never will: an error posted while
 // the decoder's bin was plugging elements (a file cut short) can be lost
@@ -208,6 +215,11 @@ void PlayerCore::advance() {
             mPlace = mWant.place;
         build();
     }
+    if (mState == State::Seeking && mWant.placeGiven && supersedes()) {
+        const WantedState::PlaceTaken asked = mWant.takePlace();
+        TRACE << "asked to stand at " << asked.place << " before its seek to " << mPlace << " landed";
+        seekTo(asked.place, asked.place, mRate, false, SeekMade::Superseding);
+    }
     if (mState == State::Paused || mState == State::Playing) {
         const PlayerClock::Line line = mWant.lineNow();
         const double rate = mWant.line && line.running ? line.rate : mWant.rate;
@@ -286,13 +298,21 @@ void PlayerCore::teardown() {
 }
 
 void PlayerCore::seekTo(double place, double rate, bool keepRunning) {
-    seekTo(place, place, rate, keepRunning);
+    seekTo(place, place, rate, keepRunning, SeekMade::Anew);
+}
+
+// Whether the place asked now supersedes the seek under way: a paused
+// player's seek (not a step, which is short, nor a load), within a short
+// while of the first seek of its chain.
+bool PlayerCore::supersedes() const {
+    return !mWant.play && !mStepped && mPipeline && mWant.rate == mRate && mChainStartNs >= 0 &&
+           mLink.clockNow() - mChainStartNs < kSupersedeWithinNs;
 }
 
 // Stands on place with the pipeline's segment starting at from (at or
 // before place, or just after it, past a frame before that reaches on a
 // little): the frame that holds place prerolls.
-void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning) {
+void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning, SeekMade made) {
     const bool fromPlace = from == place;
     place = std::max(0.0, place);
     const double end = mShared->lockedDuration();
@@ -305,7 +325,6 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     mStepped = false;
     mRate = rate;
     mEndTold = false;
-    mPipeline->frames().holdPlace(toNs(place));
     // Seeking ahead of a running time line to join it (a start on a clock
     // that runs, a jump or a step while playing, a player joining again
     // after its stream broke), the player shows no picture before its
@@ -318,10 +337,13 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     else
         mShared->standStill(place, rate);
     mSeekStartedNs = mLink.clockNow();
+    if (made == SeekMade::Anew)
+        mChainStartNs = mSeekStartedNs;
     setState(State::Seeking);
-    TRACE << "seeks to " << place << " from " << from << " at rate " << rate;
+    TRACE << "seeks to " << place << " from " << from << " at rate " << rate
+          << (made == SeekMade::Superseding ? ", superseding the seek under way" : "");
     mShared->sought();
-    if (!mPipeline->seek(toNs(from), rate)) {
+    if (!mPipeline->seek(toNs(from), rate, toNs(place), made == SeekMade::Superseding)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
         return;
@@ -337,25 +359,12 @@ bool PlayerCore::stepTo(double place, double rate) {
     const double end = mShared->lockedDuration();
     if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
         return false;
-    int frames = mPipeline->frames().framesTo(toNs(place));
-    // Fallen further behind an arrow key held down than steps reach (a
-    // seek from the keyframe would take longer still, and show nothing
-    // meanwhile): it steps on to the furthest place the key passed within
-    // reach, whose frame the view shows on the way, and goes on from there.
-    double to = place;
-    qint64 reachFrom = 0;
-    qint64 reachTo = 0;
-    if (frames < 0 && mPipeline->frames().stepReach(reachFrom, reachTo)) {
-        const qint64 passed = mFeed.passedAhead(reachFrom, std::min(reachTo, toNs(place)));
-        const int onTheWay = passed >= 0 ? mPipeline->frames().framesTo(passed) : -1;
-        if (onTheWay > 0) {
-            frames = onTheWay;
-            to = passed * 1e-9;
-        }
-    }
+    // A player fallen behind a key held down goes to the newest place asked:
+    // a place further on than steps reach is sought.
+    const int frames = mPipeline->frames().framesTo(toNs(place));
     if (frames < 0)
         return false;
-    mPlace = to;
+    mPlace = place;
     mShared->standStill(place, mRate);
     // The picture shown holds the place already: a player paused on it
     // (not stepped there) starts from it as from its seek.
@@ -363,19 +372,16 @@ bool PlayerCore::stepTo(double place, double rate) {
         mShared->markReady(!mStepped);
         return true;
     }
-    mPipeline->frames().holdPlace(toNs(to));
+    mPipeline->frames().holdPlace(toNs(place));
     mSeekStartedNs = mLink.clockNow();
     setState(State::Seeking);
-    TRACE << "steps " << frames << " frames to " << to << (to != place ? " on its way" : "");
+    TRACE << "steps " << frames << " frames to " << place;
     if (!mPipeline->step(frames)) {
         setState(State::Paused);
         return false;
     }
     mStepped = true;
     mShared->markReady(false);
-    // On its way: the place asked is still to come to once this lands.
-    if (to != place)
-        mWant.askPlace(place, false);
     watchLanding();
     return true;
 }
@@ -396,7 +402,7 @@ bool PlayerCore::seekToHeldFrame() {
         return false;
     // The lead learnt counts both seeks.
     const qint64 startedNs = mSeekStartedNs;
-    seekTo(mPlace, (held + FilmTime::kContainerTickNs / 2 + 100'000) * 1e-9, mRate, true);
+    seekTo(mPlace, (held + FilmTime::kContainerTickNs / 2 + 100'000) * 1e-9, mRate, true, SeekMade::Again);
     mSeekStartedNs = startedNs;
     return true;
 }
@@ -415,7 +421,7 @@ bool PlayerCore::seekFromFurtherBack() {
     TRACE << "landed after the keyframe of " << mSegmentPlace << ": seeks again from further back";
     mLateBackNs = mPipeline->lateBackNs();
     const qint64 startedNs = mSeekStartedNs;
-    seekTo(mPlace, mSegmentPlace, mRate, true);
+    seekTo(mPlace, mSegmentPlace, mRate, true, SeekMade::Again);
     mSeekStartedNs = startedNs;
     return true;
 }
@@ -433,7 +439,7 @@ bool PlayerCore::seekToLastFrame() {
         return false;
     TRACE << "prerolled no picture at " << mPlace << ": stands on the last frame, at " << last * 1e-9;
     const qint64 startedNs = mSeekStartedNs;
-    seekTo(mPlace, last * 1e-9, mRate, true);
+    seekTo(mPlace, last * 1e-9, mRate, true, SeekMade::Again);
     mSeekStartedNs = startedNs;
     return true;
 }
@@ -510,6 +516,18 @@ void PlayerCore::onPrerolled() {
 void PlayerCore::landed() {
     if (!mPipeline->hasSettled()) {
         mSettleCheck.arm(*mOwnThread, kSettleCheckMs, [this] {
+            if (mState == State::Seeking && mPipeline) {
+                landed();
+                advance();
+            }
+        });
+        return;
+    }
+    // The window has asked for something the thread has yet to take (the
+    // thread read the bus first): that goes first, for a place asked may
+    // supersede this seek, whose picture is then never the view's to show.
+    if (supersedes() && mShared->requestsWaiting()) {
+        mOwnThread->post([this] {
             if (mState == State::Seeking && mPipeline) {
                 landed();
                 advance();

@@ -80,8 +80,13 @@ private:
     void tellEndsSooner(const QString& message) override;
 
     void teardown();
+    // How a seek goes out: anew (the first of a chain of superseding
+    // seeks), again for the place under way (a landing that found the
+    // wrong frame), or superseding the seek under way.
+    enum class SeekMade { Anew, Again, Superseding };
     void seekTo(double place, double rate, bool keepRunning = false);
-    void seekTo(double place, double from, double rate, bool keepRunning);
+    void seekTo(double place, double from, double rate, bool keepRunning, SeekMade made);
+    bool supersedes() const;
     bool seekFromFurtherBack();
     bool seekToHeldFrame();
     bool seekToLastFrame();
@@ -122,6 +127,9 @@ private:
     double mSegmentPlace = 0.0;
     double mRate = 1.0;
     qint64 mSeekStartedNs = 0;
+    // When the first seek of the chain under way went out (seeks that
+    // superseded it keep it); -1 before any.
+    qint64 mChainStartNs = -1;
     // How much further back than its demuxer needs a film sought loosely
     // goes, as its landings taught (kept when the file is opened anew).
     qint64 mLateBackNs = 0;

@@ -40,6 +40,9 @@ struct PlayerPipeline::Target {
     DecodedFrames* frames;
     const FilmTime* time;
     std::atomic<bool> showsPrerolls{true};
+    // A seek has gone out whose flush has not yet reached the sink: a
+    // picture handed over meanwhile is of the stand before it.
+    std::atomic<bool> flushing{false};
     YCbCrToRgb convert{};
     ImagePool images{};
     // Told of each picture played, with its own span (ns of the film's
@@ -126,6 +129,10 @@ PictureView::Picture pictureOf(GstSample* sample, SinkTarget& target, qint64& st
 GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
     auto* target = static_cast<SinkTarget*>(data);
     if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
+        if (target->flushing) {
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        }
         qint64 startNs = -1;
         PictureView::Picture picture = pictureOf(sample, *target, startNs);
         gst_sample_unref(sample);
@@ -148,6 +155,10 @@ GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
         qint64 startNs = -1;
         auto* target = static_cast<SinkTarget*>(data);
+        if (target->flushing) {
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        }
         PictureView::Picture picture = pictureOf(sample, *target, startNs);
         gst_sample_unref(sample);
         if (target->played && picture.startNs >= 0)
@@ -339,6 +350,21 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             callbacks.new_sample = takeSample;
             mTarget = new Target{feed, mFrames.get(), mTime.get()};
             gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, mTarget, dropTarget);
+            // The flush of a seek reaches the sink's pad once the sink has
+            // handed over what it was handing (the pad's stream lock is
+            // taken before its probes run): from then on its pictures are
+            // of that seek.
+            if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+                gst_pad_add_probe(
+                    pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
+                    +[](GstPad*, GstPadProbeInfo* info, gpointer target) {
+                        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP)
+                            static_cast<SinkTarget*>(target)->flushing = false;
+                        return GST_PAD_PROBE_OK;
+                    },
+                    mTarget, nullptr);
+                gst_object_unref(pad);
+            }
             g_object_set(sink, "max-buffers", 2u, "drop", FALSE, "qos", TRUE, "max-lateness", gint64(20000000), nullptr);
             gst_object_unref(sink);
             fitTo(feed.size());
@@ -404,16 +430,13 @@ void PlayerPipeline::pause() {
     gst_element_get_state(mPlaybin, nullptr, nullptr, GST_SECOND);
 }
 
-bool PlayerPipeline::seek(qint64 placeNs, double rate) {
+bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overAnother) {
     if (GST_STATE(mPlaybin) == GST_STATE_PLAYING || GST_STATE_PENDING(mPlaybin) == GST_STATE_PLAYING)
         gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
-    // A pause (or preroll) still under way on a busy machine ends first.
-    gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
-    // The picture that pause prerolled is of the run before, wherever it
-    // stopped, not one the seek found: a seek onto a running time line
-    // lands close to where that run was, and a frame the run had reached
-    // past the place would send the player to seek the place's frame again.
-    mFrames->prerollsAnew();
+    // A pause (or preroll) still under way on a busy machine ends first;
+    // the preroll of a seek superseded is flushed instead.
+    if (!overAnother)
+        gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
     const int accurate = mTime->seeksAccurately() ? GST_SEEK_FLAG_ACCURATE : 0;
     GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | accurate),
                                          GST_SEEK_TYPE_SET,
@@ -421,7 +444,13 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate) {
                                          GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
     ++mSeeks;
-    return gst_element_send_event(mPlaybin, event);
+    if (mTarget)
+        mTarget->flushing = true;
+    mFrames->holdPlace(holdNs);
+    const bool sent = gst_element_send_event(mPlaybin, event);
+    if (!sent && mTarget)
+        mTarget->flushing = false;
+    return sent;
 }
 
 void PlayerPipeline::onPlayed(std::function<void(qint64, qint64)> played) {

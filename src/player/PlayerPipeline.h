@@ -47,11 +47,18 @@ public:
     // Pauses, waiting a while for the pause to take.
     void pause();
     // A flushing, accurate seek to a place (ns of the film's time, see
-    // FilmTime) at the
-    // rate, from a paused pipeline: a playing one is paused first, and a
-    // state change under way finishes first. False when the pipeline
-    // refuses it.
-    bool seek(qint64 placeNs, double rate);
+    // FilmTime) at the rate, its preroll to hold holdNs (see
+    // DecodedFrames::holdPlace), from a paused pipeline: a playing one is paused
+    // first, and a state change under way finishes first, unless the seek
+    // supersedes one whose preroll is under way (`overAnother`), which it
+    // flushes. No picture of a preroll before the seek's flush is shown or
+    // counted as the seek's (one the sink was handing over as the seek
+    // went out). False when the pipeline refuses it.
+    //
+    // GStreamer (1.22) posts one "async done" for seeks sent before the
+    // preroll of the first had ended, numbered after none of them: only
+    // the pipeline's state (see hasSettled) tells that the last has landed.
+    bool seek(qint64 placeNs, double rate, qint64 holdNs, bool overAnother = false);
     // How many seeks have been sent. An end of the stream tells how many
     // had been sent when it was posted (see seeksBefore): one left on the
     // bus from before the last seek is of a run that is over.

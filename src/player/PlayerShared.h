@@ -122,6 +122,11 @@ struct PlayerShared {
         if (posted == taken)
             place = at;
     }
+    // The GUI side has posted a request the core has yet to take.
+    bool requestsWaiting() {
+        std::lock_guard lock(mutex);
+        return posted != taken;
+    }
     // Stands still at a place.
     void stand(double at) {
         std::lock_guard lock(mutex);

@@ -58,11 +58,14 @@ TEST(PictureView, AViewTooSmallToFitToShowsThePicturesItIsGiven) {
 }
 
 // Standing, moves made faster than the player shows their frames (an arrow
-// key held down): the frame of a place passed on the way is shown when it
-// comes, and passes the places asked before it; a frame of no place asked,
-// one of a place already passed, and the film's start the view stood at for
-// the load are not shown.
-TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesItPassedAndNoOther) {
+// key held down, a drag): the newest place wins. The frame of a place
+// passed on the way is shown once the player has come to that place (its
+// seek or step landed there), even when a newer place was asked meanwhile,
+// and passes the places asked before it; the frame of a place passed that
+// comes without the player landing there (its seek superseded), a frame of
+// no place asked, one of a place already passed, and the film's start the
+// view stood at for the load are not shown.
+TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesThePlayerCameToOnItsWayAndNoOther) {
     PictureView view;
     view.resize(160, 90);
     view.show();
@@ -72,6 +75,10 @@ TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesItPassedAndNoOther) {
     const PictureView::Feed feed = view.feed();
     const auto frame = [](int n) { return pictureOf({120, 90}, n * 40000LL); };
     const auto at = [](int n) { return n * 0.04 + 0.001; };
+    const auto landsAt = [&](int n) {
+        feed.present(frame(n));
+        feed.seekLanded(at(n));
+    };
 
     // A load stands at the start and shows it; the window then puts the
     // film at frame 2 and a key moves on to 3 before frame 2 came: frame 2
@@ -82,35 +89,65 @@ TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesItPassedAndNoOther) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() == 1; }));
     feed.holdPlace(at(2), true);
     feed.holdPlace(at(3), true);
-    feed.present(frame(2));
-    feed.present(frame(0));
+    landsAt(2);
+    landsAt(0);
     feed.present(frame(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 120000; }));
     EXPECT_EQ(shown, (std::vector<qint64>{0, 120000}));
 
-    // Held down: 4, 5, 6, 7 asked before the player shows 5, then 7.
+    // Held down: 4, 5, 6, 7 asked before the player comes to 5, then 7.
+    // The frame of 5 waits for the player's landing there; 4 was passed by
+    // 5; 9 was never asked; the frame of 6 came, but the player never
+    // landed there.
     shown.clear();
     for (const int n : {4, 5, 6, 7})
         feed.holdPlace(at(n), true);
     feed.present(frame(5));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.empty()) << "the frame of a place passed was shown before the player came there";
+    feed.seekLanded(at(5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 200000; }));
-    // 4 was passed by 5; 9 was never asked.
-    feed.present(frame(4));
-    feed.present(frame(9));
+    landsAt(4);
+    landsAt(9);
+    feed.present(frame(6));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.shownFrameStartUs(), 200000);
     feed.present(frame(7));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 280000; }));
     // Standing at 7, shown: a late frame of 6 is no longer on the way.
-    feed.present(frame(6));
+    landsAt(6);
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, (std::vector<qint64>{200000, 280000}));
 
     // A jump from a place whose frame has been shown passes nothing.
     shown.clear();
     feed.holdPlace(at(20), true);
-    feed.present(frame(7));
+    landsAt(7);
     feed.present(frame(20));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 800000; }));
     EXPECT_EQ(shown, (std::vector<qint64>{800000}));
+
+    // A drag: 30 then 31 asked before 30's seek landed, which 31's
+    // superseded; 30's frame, handed over as its seek was flushed, is never
+    // shown, only 31's.
+    shown.clear();
+    feed.holdPlace(at(30), true);
+    feed.holdPlace(at(31), true);
+    feed.present(frame(30));
+    feed.present(frame(31));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 31 * 40000; }));
+    EXPECT_EQ(shown, (std::vector<qint64>{31 * 40000}));
+
+    // The player came to 40 (its frame handed over) as 42 was asked, before
+    // it told its landing: the frame of 40 is still shown, then 42's.
+    shown.clear();
+    feed.holdPlace(at(40), true);
+    feed.holdPlace(at(41), true);
+    feed.present(frame(40));
+    feed.holdPlace(at(42), true);
+    feed.seekLanded(at(40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 40 * 40000; }));
+    feed.present(frame(42));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 42 * 40000; }));
+    EXPECT_EQ(shown, (std::vector<qint64>{40 * 40000, 42 * 40000}));
 }

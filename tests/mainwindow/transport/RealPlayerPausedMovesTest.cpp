@@ -4,7 +4,9 @@
 // frames of places the clock stood on, never the film's first frame or no
 // picture instead of the clock's frame, and come to the clock's frame; an
 // arrow key held down (its repeats posted as a keyboard posts them) shows
-// pictures on the way and stands on the clock's frame after the release.
+// pictures on the way and stands on the clock's frame after the release;
+// one held far past what steps reach goes to the newest place it was asked,
+// never back; a drag on the progress bar shows only its last place.
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -13,10 +15,13 @@
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
 #include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/timeline/UITrackProgressBar.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -29,6 +34,12 @@ constexpr qint64 kPreviousTrack = 60;
 
 void postKey(QWidget* to, QEvent::Type type, Qt::Key key, bool repeated = false) {
     QCoreApplication::postEvent(to, new QKeyEvent(type, key, Qt::NoModifier, QString(), repeated));
+}
+
+void sendMouse(QWidget* to, QEvent::Type type, int x, Qt::MouseButtons buttons) {
+    const QPointF at(x, to->height() / 2);
+    QMouseEvent event(type, at, to->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(to, &event);
 }
 } // namespace
 
@@ -247,4 +258,161 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
     EXPECT_GE(onTheWay.size(), kRepeats / 10) << "frames shown while the key was held: " << onTheWay.size();
     for (const QString& fault : std::as_const(faults))
         ADD_FAILURE() << fault.toStdString();
+}
+
+// Right held down, 10 frames a press, paused, on a 640x360 numbered film
+// with a keyframe every 2 s: 60 presses 33 ms apart ask for places much
+// faster than seeks land them, far past what steps reach. The player goes
+// to the newest place asked at each landing: while the key is held the
+// view shows new pictures, each the frame of a place the clock stood on and
+// never one before a frame already shown; once the last press is taken it
+// shows at most the frame of the seek then under way before the clock's
+// frame, and stands on it (a player that worked through every press passed
+// showed each of them in turn, hundreds of frames behind).
+TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnTheClocksFrame) {
+    constexpr double kSeconds = 40.0;
+    constexpr int kRepeats = 60;
+    constexpr int kFps = 25;
+    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("640x360"),
+                                              {"-g", "50", "-keyint_min", "50", "-bf", "3"});
+    ASSERT_MADE(film);
+    const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
+    ASSERT_TRUE(ModuleGlobal::mPreferences);
+    ModuleGlobal::mPreferences->pSkipSeconds1 = 0;
+    ModuleGlobal::mPreferences->pSkipFrames1 = 10;
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
+    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    w->transport().UpdateMoviePosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); }, 30000))
+        << "the jump before the hold did not come to its frame";
+
+    const qint64 from = frameAt(1.0);
+    bool holding = true;
+    int onTheWay = 0;
+    // The frames shown once the last press was taken.
+    QList<qint64> afterTheLast;
+    QStringList faults;
+    qint64 furthest = from;
+    // The frames of the places the clock has stood on.
+    std::set<qint64> stoodOn{from};
+    ASSERT_TRUE(onPictureShown(primary, w, [&] {
+        const qint64 shown = numberOfPicture(shownPicture(primary));
+        stoodOn.insert(frameAt(s.mPlayheadPositionInSeconds));
+        if (shown < furthest)
+            faults << QStringLiteral("frame %1 shown after frame %2").arg(shown).arg(furthest);
+        if (!stoodOn.count(shown))
+            faults << QStringLiteral("frame %1 shown, of no place the clock stood on").arg(shown);
+        if (holding && shown > furthest)
+            ++onTheWay;
+        if (!holding)
+            afterTheLast << shown;
+        furthest = std::max(furthest, shown);
+    }));
+    int presses = 0;
+    QTimer repeat;
+    repeat.setInterval(33);
+    QObject::connect(&repeat, &QTimer::timeout, w, [&] {
+        if (presses < kRepeats) {
+            postKey(w, QEvent::KeyPress, Qt::Key_Right, presses++ > 0);
+            QCoreApplication::sendPostedEvents(w);
+            stoodOn.insert(frameAt(s.mPlayheadPositionInSeconds));
+        }
+    });
+    repeat.start();
+    const qint64 last = from + 10 * kRepeats;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == kRepeats && frameAt(s.mPlayheadPositionInSeconds) == last; },
+                                60000))
+        << "the presses were not all taken: the clock stands at frame " << frameAt(s.mPlayheadPositionInSeconds);
+    repeat.stop();
+    holding = false;
+    postKey(w, QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; }, 10000))
+        << "10 s after the release the view shows frame " << numberOfPicture(shownPicture(primary)) << " for "
+        << last;
+    // Pictures came while the key was held, not only at the end.
+    EXPECT_GE(onTheWay, 3) << "new frames shown while the key was held: " << onTheWay;
+    afterTheLast.removeAll(last);
+    EXPECT_LE(afterTheLast.size(), 1) << "frames shown on the way after the last press: " << afterTheLast.size();
+    for (const QString& fault : std::as_const(faults))
+        ADD_FAILURE() << fault.toStdString();
+}
+
+// Drags on the progress bar, paused, on a 640x360 numbered film with a
+// keyframe every 2 s: a press, the pointer's first move where it was
+// pressed and a move of one pixel (to a pixel of another frame), the
+// release; and a longer drag, its moves as fast as the pointer gives them.
+// Each move asks for the place under the pointer before the seek to the one
+// before has landed: once the final place is asked, the view shows no
+// picture but the final place's frame, and comes to it.
+TEST_F(RealPlayerPausedMoves, ADragOnTheBarShowsOnlyItsLastPlace) {
+    constexpr double kSeconds = 40.0;
+    constexpr int kFps = 25;
+    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("640x360"),
+                                              {"-g", "50", "-keyint_min", "50", "-bf", "3"});
+    ASSERT_MADE(film);
+    const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
+    UITrackProgressBar* bar = w->form().UITrackProgressBar1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 20000))
+        << "the bar was not fed the film's length";
+    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    const auto frameOfPixel = [&](int x) { return frameAt(std::round(x * bar->cSecondsPerPixel() * kFps) / kFps); };
+
+    bool watching = false;
+    std::vector<qint64> shown;
+    ASSERT_TRUE(onPictureShown(primary, w, [&] {
+        if (watching)
+            shown.push_back(numberOfPicture(shownPicture(primary)));
+    }));
+    const struct {
+        const char* what;
+        // Where the pointer goes, in pixels from where it is pressed.
+        std::vector<int> moves;
+    } drags[] = {{"a move of one pixel", {0, 1}},
+                 {"a longer drag", {0, 2, 5, 9, 14, 20, 27, 35, 44}},
+                 {"a drag back", {0, -3, -8, -15}}};
+    const int starts[] = {bar->width() / 5, bar->width() / 2, bar->width() * 3 / 4};
+    for (const auto& drag : drags) {
+        for (int start : starts) {
+            // A pixel whose next shows another frame.
+            while (frameOfPixel(start) == frameOfPixel(start + 1))
+                ++start;
+            SCOPED_TRACE(testing::Message() << drag.what << " from pixel " << start);
+            // From a place far from the drag's.
+            w->transport().UpdateMoviePosition(start * bar->cSecondsPerPixel() > 20.0 ? 2.0 : 35.0);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return standsSettled(primary) &&
+                           numberOfPicture(shownPicture(primary)) == frameAt(s.mPlayheadPositionInSeconds);
+                },
+                30000))
+                << "the jump before the drag did not come to its frame";
+            sendMouse(bar, QEvent::MouseButtonPress, start, Qt::LeftButton);
+            for (const int move : drag.moves)
+                sendMouse(bar, QEvent::MouseMove, start + move, Qt::LeftButton);
+            // The final place is asked: from now on only its frame.
+            const qint64 last = frameAt(s.mPlayheadPositionInSeconds);
+            shown.clear();
+            watching = true;
+            sendMouse(bar, QEvent::MouseButtonRelease, start + drag.moves.back(), Qt::NoButton);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; }, 10000))
+                << "the view shows frame " << numberOfPicture(shownPicture(primary)) << " for " << last;
+            // Any late picture of a place passed would come by now.
+            QTest::qWait(200);
+            watching = false;
+            for (const qint64 n : shown)
+                EXPECT_EQ(n, last) << "a picture of frame " << n << " came after frame " << last << " was asked";
+        }
+    }
 }
