@@ -416,3 +416,73 @@ TEST_F(RealPlayerPausedMoves, ADragOnTheBarShowsOnlyItsLastPlace) {
         }
     }
 }
+
+// A long drag on the progress bar, paused, on the same kind of film: the
+// pointer moves a pixel every 16 ms for 2 s, each move asking for a place
+// before the seek to the one before has landed. Superseding seeks never
+// starve the view: it shows new pictures while the drag goes on, each the
+// frame of a place the clock stood on and never one before a frame already
+// shown, and ends on the final place's frame.
+TEST_F(RealPlayerPausedMoves, ALongDragOnTheBarShowsPicturesOnTheWay) {
+    constexpr double kSeconds = 40.0;
+    constexpr int kFps = 25;
+    constexpr int kMoves = 125;
+    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("640x360"),
+                                              {"-g", "50", "-keyint_min", "50", "-bf", "3"});
+    ASSERT_MADE(film);
+    const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
+    UITrackProgressBar* bar = w->form().UITrackProgressBar1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 20000))
+        << "the bar was not fed the film's length";
+    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    w->transport().UpdateMoviePosition(1.0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); }, 30000))
+        << "the jump before the drag did not come to its frame";
+
+    bool dragging = true;
+    int onTheWay = 0;
+    QStringList faults;
+    qint64 furthest = frameAt(1.0);
+    std::set<qint64> stoodOn{furthest};
+    ASSERT_TRUE(onPictureShown(primary, w, [&] {
+        const qint64 shown = numberOfPicture(shownPicture(primary));
+        if (shown < furthest)
+            faults << QStringLiteral("frame %1 shown after frame %2").arg(shown).arg(furthest);
+        if (!stoodOn.count(shown))
+            faults << QStringLiteral("frame %1 shown, of no place the clock stood on").arg(shown);
+        if (dragging && shown > furthest)
+            ++onTheWay;
+        furthest = std::max(furthest, shown);
+    }));
+    // Far enough along the bar for every move to ask another place.
+    const int start = std::max(2, static_cast<int>(std::ceil(2.0 / bar->cSecondsPerPixel())));
+    int moves = 0;
+    sendMouse(bar, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    QTimer pointer;
+    pointer.setInterval(16);
+    QObject::connect(&pointer, &QTimer::timeout, w, [&] {
+        if (moves >= kMoves || start + moves >= bar->width())
+            return;
+        sendMouse(bar, QEvent::MouseMove, start + moves++, Qt::LeftButton);
+        stoodOn.insert(frameAt(s.mPlayheadPositionInSeconds));
+    });
+    pointer.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moves >= kMoves || start + moves >= bar->width(); }, 60000))
+        << "the moves were not all made";
+    pointer.stop();
+    dragging = false;
+    sendMouse(bar, QEvent::MouseButtonRelease, start + moves - 1, Qt::NoButton);
+    const qint64 last = frameAt(s.mPlayheadPositionInSeconds);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; }, 10000))
+        << "the view shows frame " << numberOfPicture(shownPicture(primary)) << " for " << last;
+    EXPECT_GE(onTheWay, 3) << "new frames shown during the drag: " << onTheWay;
+    for (const QString& fault : std::as_const(faults))
+        ADD_FAILURE() << fault.toStdString();
+}
