@@ -260,9 +260,10 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
         ADD_FAILURE() << fault.toStdString();
 }
 
-// Right held down, 10 frames a press, paused, on a 640x360 numbered film
-// with a keyframe every 2 s: 60 presses 33 ms apart ask for places much
-// faster than seeks land them, far past what steps reach. The player goes
+// Right held down, 10 frames a press, paused, on a 1280x720 numbered film
+// with a keyframe every 2 s: 90 presses 15 ms apart (a fast key repeat) ask
+// for places much faster than the player lands them, far past what steps
+// reach. The player goes
 // to the newest place asked at each landing: while the key is held the
 // view shows new pictures, each the frame of a place the clock stood on and
 // never one before a frame already shown; once the last press is taken it
@@ -271,10 +272,10 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
 // showed each of them in turn, hundreds of frames behind).
 TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnTheClocksFrame) {
     constexpr double kSeconds = 40.0;
-    constexpr int kRepeats = 60;
+    constexpr int kRepeats = 90;
     constexpr int kFps = 25;
-    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("640x360"),
-                                              {"-g", "50", "-keyint_min", "50", "-bf", "3"});
+    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("1280x720"),
+                                              {"-g", "50", "-keyint_min", "50", "-bf", "3", "-preset", "veryfast"});
     ASSERT_MADE(film);
     const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
     ASSERT_TRUE(ModuleGlobal::mPreferences);
@@ -315,7 +316,7 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
     }));
     int presses = 0;
     QTimer repeat;
-    repeat.setInterval(33);
+    repeat.setInterval(15);
     QObject::connect(&repeat, &QTimer::timeout, w, [&] {
         if (presses < kRepeats) {
             postKey(w, QEvent::KeyPress, Qt::Key_Right, presses++ > 0);
