@@ -444,6 +444,10 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
                                          GST_SEEK_TYPE_NONE,
                                          GST_CLOCK_TIME_NONE);
     ++mSeeks;
+    // The place is held from here on, not before the pause above: the
+    // picture that pause prerolled is of the run it stopped (a seek onto a
+    // running clock lands close to where that run was, and a frame it had
+    // reached past the place would pass for the seek's).
     if (mTarget)
         mTarget->flushing = true;
     mFrames->holdPlace(holdNs);
