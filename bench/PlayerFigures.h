@@ -16,6 +16,7 @@
 #include "model/Track.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
+#include "support/NumberedPictures.h"
 
 #include <QFile>
 #include <QProcess>
@@ -237,18 +238,6 @@ inline void PlaybinRegistry::install() {
 }
 
 // ---- films whose pictures tell their frame ----
-
-// The picture filter of a numbered film: ten columns, white where the
-// frame's number has a 1 in binary (the lowest bit on the left).
-inline QString numberedPictures(const QString& size, const QString& rate, double seconds) {
-    QString picture = QStringLiteral("color=c=black:size=%1:rate=%2:duration=%3").arg(size, rate).arg(seconds);
-    for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit)
-                       .arg(1 << bit);
-    return picture;
-}
 
 // A silent H.264 numbered film at the rate given (as ffmpeg writes it:
 // "25", "30000/1001") with a keyframe every gop frames; options go before

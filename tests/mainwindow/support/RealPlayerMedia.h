@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FixtureTools.h"
+#include "support/NumberedPictures.h"
 #include "support/TempDir.h"
 
 #include <QByteArray>
@@ -44,12 +45,7 @@ inline QString makeNumberedH264Clip(const TempDir& dir, const QString& name, dou
                                     const QString& size = QStringLiteral("320x240"),
                                     const QStringList& options = {}) {
     const QString length = QString::number(seconds);
-    QString picture = QStringLiteral("color=c=black:size=%1:rate=25:duration=%2").arg(size, length);
-    for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit)
-                       .arg(1 << bit);
+    const QString picture = numberedPictures(size, QStringLiteral("25"), seconds);
     return makeWithFfmpeg(dir, name,
                           QStringList{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
                                       "sine=frequency=440:duration=" + length, "-c:v", "libx264", "-g", "250",

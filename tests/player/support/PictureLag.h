@@ -34,12 +34,7 @@
 // that ffmpeg makes it quickly): decoding and scaling each frame costs a
 // few milliseconds of a core.
 inline QString makeLargeNumberedFilm(const TempDir& dir, const QString& name, double seconds) {
-    QString picture = QStringLiteral("color=c=black:size=320x180:rate=30:duration=%1").arg(seconds);
-    for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit)
-                       .arg(1 << bit);
+    const QString picture = numberedPictures(QStringLiteral("320x180"), QStringLiteral("30"), seconds);
     return makeWithFfmpeg(dir, name,
                           {"-f", "lavfi", "-i", picture, "-vf", "scale=1920:1080:flags=neighbor", "-c:v", "libx264",
                            "-preset", "veryfast", "-bf", "3", "-g", "30", "-keyint_min", "30", "-sc_threshold", "0",
@@ -56,12 +51,7 @@ inline QString makeLargeNumberedFilm(const TempDir& dir, const QString& name, do
 // as makeWithFfmpeg, when it could not be made.
 inline QString makeConcealedDamageFilm(const TempDir& dir, const QString& name, double seconds,
                                        double damagedAtSeconds, qsizetype damagedBytes) {
-    QString picture = QStringLiteral("color=c=black:size=320x180:rate=25:duration=%1").arg(seconds);
-    for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit)
-                       .arg(1 << bit);
+    const QString picture = numberedPictures(QStringLiteral("320x180"), QStringLiteral("25"), seconds);
     const QString film = makeWithFfmpeg(dir, name,
                                         {"-f", "lavfi", "-i", picture, "-vf",
                                          "scale=640:360:flags=neighbor,noise=alls=8:allf=t", "-c:v", "libx264",

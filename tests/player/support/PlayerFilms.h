@@ -38,12 +38,7 @@ inline QString makeNumberedFilmWithSound(const TempDir& dir, const QString& name
                                          const QStringList& pictureOptions, const QStringList& soundOptions,
                                          const QStringList& options = {}, const QString& sound = {},
                                          const QString& size = QStringLiteral("320x240")) {
-    QString picture = QStringLiteral("color=c=black:size=%2:rate=25:duration=%1").arg(seconds).arg(size);
-    for (int bit = 0; bit < 10; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/10*%1:y=0:w=iw/10:h=ih:color=white:t=fill:"
-                                  "enable='eq(mod(floor(n/%2),2),1)'")
-                       .arg(bit)
-                       .arg(1 << bit);
+    const QString picture = numberedPictures(size, QStringLiteral("25"), seconds);
     const QString source =
         sound.isEmpty() ? QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds) : sound;
     return makeWithFfmpeg(dir, name,
