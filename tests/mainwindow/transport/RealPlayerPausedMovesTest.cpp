@@ -62,6 +62,31 @@ protected:
         return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && isLoaded(primary) &&
                window->form().canvasTimeline1->isVisible();
     }
+    // A 40 s 640x360 numbered film at 25 fps with a keyframe every 2 s,
+    // loaded as the window's track, its progress bar fed its length: what
+    // the drags on the bar play on.
+    struct BarFilm {
+        static constexpr double kSeconds = 40.0;
+        static constexpr int kFps = 25;
+        static qint64 frameAt(double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); }
+        Window1* w = nullptr;
+        MoviePlayer* primary = nullptr;
+        UITrackProgressBar* bar = nullptr;
+    };
+    void openOnBarFilm(BarFilm& film) {
+        const QString file = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), BarFilm::kSeconds,
+                                                  QStringLiteral("640x360"), {"-g", "50", "-keyint_min", "50", "-bf", "3"});
+        ASSERT_MADE(file);
+        const qint64 track = addTrack(QStringLiteral("Film"), 1, file, BarFilm::kSeconds, BarFilm::kFps);
+        film.w = openWindow();
+        film.primary = realPlayer(film.w->form().MoviePlayerPrimary);
+        ASSERT_TRUE(film.primary);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
+        film.bar = film.w->form().UITrackProgressBar1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return film.bar->mDurationSeconds > BarFilm::kSeconds - 1.0 && film.bar->width() > 100; }, 20000))
+            << "the bar was not fed the film's length";
+    }
     TempDir media;
 };
 
@@ -352,22 +377,18 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
 // before has landed: once the final place is asked, the view shows no
 // picture but the final place's frame, and comes to it.
 TEST_F(RealPlayerPausedMoves, ADragOnTheBarShowsOnlyItsLastPlace) {
-    constexpr double kSeconds = 40.0;
-    constexpr int kFps = 25;
-    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("640x360"),
-                                              {"-g", "50", "-keyint_min", "50", "-bf", "3"});
-    ASSERT_MADE(film);
-    const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
-    Window1* w = openWindow();
+    BarFilm film;
+    openOnBarFilm(film);
+    if (HasFatalFailure())
+        return;
+    Window1* w = film.w;
     Window1State& s = w->state();
-    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
-    ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
-    UITrackProgressBar* bar = w->form().UITrackProgressBar1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 20000))
-        << "the bar was not fed the film's length";
-    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
-    const auto frameOfPixel = [&](int x) { return frameAt(std::round(x * bar->cSecondsPerPixel() * kFps) / kFps); };
+    MoviePlayer* primary = film.primary;
+    UITrackProgressBar* bar = film.bar;
+    const auto frameAt = [](double seconds) { return BarFilm::frameAt(seconds); };
+    const auto frameOfPixel = [&](int x) {
+        return frameAt(std::round(x * bar->cSecondsPerPixel() * BarFilm::kFps) / BarFilm::kFps);
+    };
 
     bool watching = false;
     std::vector<qint64> shown;
@@ -409,8 +430,12 @@ TEST_F(RealPlayerPausedMoves, ADragOnTheBarShowsOnlyItsLastPlace) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; }, 10000))
                 << "the view shows frame " << numberOfPicture(shownPicture(primary)) << " for " << last;
-            // Any late picture of a place passed would come by now.
-            QTest::qWait(200);
+            // Any late picture of a place passed would have been handed to
+            // the view by the time the player has settled: none is left on
+            // its way.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return standsSettled(primary) && !pictureViewOf(primary)->feed().pictureOnItsWay(); }, 10000))
+                << "a picture stayed on its way to the view";
             watching = false;
             for (const qint64 n : shown)
                 EXPECT_EQ(n, last) << "a picture of frame " << n << " came after frame " << last << " was asked";
@@ -425,22 +450,16 @@ TEST_F(RealPlayerPausedMoves, ADragOnTheBarShowsOnlyItsLastPlace) {
 // frame of a place the clock stood on and never one before a frame already
 // shown, and ends on the final place's frame.
 TEST_F(RealPlayerPausedMoves, ALongDragOnTheBarShowsPicturesOnTheWay) {
-    constexpr double kSeconds = 40.0;
-    constexpr int kFps = 25;
     constexpr int kMoves = 125;
-    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("640x360"),
-                                              {"-g", "50", "-keyint_min", "50", "-bf", "3"});
-    ASSERT_MADE(film);
-    const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
-    Window1* w = openWindow();
+    BarFilm film;
+    openOnBarFilm(film);
+    if (HasFatalFailure())
+        return;
+    Window1* w = film.w;
     Window1State& s = w->state();
-    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
-    ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
-    UITrackProgressBar* bar = w->form().UITrackProgressBar1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 20000))
-        << "the bar was not fed the film's length";
-    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    MoviePlayer* primary = film.primary;
+    UITrackProgressBar* bar = film.bar;
+    const auto frameAt = [](double seconds) { return BarFilm::frameAt(seconds); };
     w->transport().UpdateMoviePosition(1.0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); }, 30000))
