@@ -68,14 +68,17 @@ protected:
     struct BarFilm {
         static constexpr double kSeconds = 40.0;
         static constexpr int kFps = 25;
-        static qint64 frameAt(double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); }
+        static qint64 frameAt(double seconds) {
+            return static_cast<qint64>(std::floor(seconds * kFps + 1e-6));
+        }
         Window1* w = nullptr;
         MoviePlayer* primary = nullptr;
         UITrackProgressBar* bar = nullptr;
     };
     void openOnBarFilm(BarFilm& film) {
-        const QString file = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), BarFilm::kSeconds,
-                                                  QStringLiteral("640x360"), {"-g", "50", "-keyint_min", "50", "-bf", "3"});
+        const QString file =
+            makeNumberedH264Clip(media, QStringLiteral("film.mp4"), BarFilm::kSeconds,
+                                 QStringLiteral("640x360"), {"-g", "50", "-keyint_min", "50", "-bf", "3"});
         ASSERT_MADE(file);
         const qint64 track = addTrack(QStringLiteral("Film"), 1, file, BarFilm::kSeconds, BarFilm::kFps);
         film.w = openWindow();
@@ -84,7 +87,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
         film.bar = film.w->form().UITrackProgressBar1;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return film.bar->mDurationSeconds > BarFilm::kSeconds - 1.0 && film.bar->width() > 100; }, 20000))
+            [&] { return film.bar->mDurationSeconds > BarFilm::kSeconds - 1.0 && film.bar->width() > 100; },
+            20000))
             << "the bar was not fed the film's length";
     }
     TempDir media;
@@ -111,10 +115,13 @@ TEST_F(RealPlayerPausedMoves, JumpsAndStepsAfterATrackChangeShowOnlyTheClocksFra
     Window1State& s = w->state();
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track25); }, 30000)) << "the first track did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track25); }, 30000))
+        << "the first track did not load";
 
     int fps = 25;
-    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * fps + 1e-6)); };
+    const auto frameAt = [&](double seconds) {
+        return static_cast<qint64>(std::floor(seconds * fps + 1e-6));
+    };
     // The frames of the places the clock has stood on since the move, and
     // the picture the view stood on before it.
     std::set<qint64> allowed;
@@ -198,7 +205,8 @@ TEST_F(RealPlayerPausedMoves, JumpsAndStepsAfterATrackChangeShowOnlyTheClocksFra
         startMove("a jump while the film loads");
         jump(3.2);
         standsOnTheClocksFrame();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(change.track); }, 30000)) << "the track did not load";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(change.track); }, 30000))
+            << "the track did not load";
         for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
             startMove(k == Qt::Key_Right ? "a step forward" : "a step back");
             key(k);
@@ -241,10 +249,13 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
-    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    const auto frameAt = [&](double seconds) {
+        return static_cast<qint64>(std::floor(seconds * kFps + 1e-6));
+    };
     w->transport().UpdateMoviePosition(1.0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); }, 30000))
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); },
+        30000))
         << "the jump before the hold did not come to its frame";
 
     const qint64 from = frameAt(1.0);
@@ -256,7 +267,10 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
         const qint64 shown = numberOfPicture(shownPicture(primary));
         const qint64 clock = frameAt(s.mPlayheadPositionInSeconds);
         if (shown < last || shown > clock)
-            faults << QStringLiteral("frame %1 shown after frame %2, the clock at frame %3").arg(shown).arg(last).arg(clock);
+            faults << QStringLiteral("frame %1 shown after frame %2, the clock at frame %3")
+                          .arg(shown)
+                          .arg(last)
+                          .arg(clock);
         if (holding && shown != last)
             onTheWay << shown;
         last = shown;
@@ -269,14 +283,17 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
             postKey(w, QEvent::KeyPress, Qt::Key_Right, presses++ > 0);
     });
     repeat.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == kRepeats && frameAt(s.mPlayheadPositionInSeconds) == from + kRepeats; },
-                                60000))
-        << "the presses were not all taken: the clock stands at frame " << frameAt(s.mPlayheadPositionInSeconds);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return presses == kRepeats && frameAt(s.mPlayheadPositionInSeconds) == from + kRepeats; },
+        60000))
+        << "the presses were not all taken: the clock stands at frame "
+        << frameAt(s.mPlayheadPositionInSeconds);
     repeat.stop();
     holding = false;
     postKey(w, QEvent::KeyRelease, Qt::Key_Right);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == from + kRepeats; }, 30000))
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == from + kRepeats; },
+        30000))
         << "after the release the view shows frame " << numberOfPicture(shownPicture(primary)) << " for "
         << from + kRepeats;
     // A new picture for every few presses at least, not one at the end.
@@ -299,8 +316,9 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
     constexpr double kSeconds = 40.0;
     constexpr int kRepeats = 90;
     constexpr int kFps = 25;
-    const QString film = makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("1280x720"),
-                                              {"-g", "50", "-keyint_min", "50", "-bf", "3", "-preset", "veryfast"});
+    const QString film =
+        makeNumberedH264Clip(media, QStringLiteral("film.mp4"), kSeconds, QStringLiteral("1280x720"),
+                             {"-g", "50", "-keyint_min", "50", "-bf", "3", "-preset", "veryfast"});
     ASSERT_MADE(film);
     const qint64 track = addTrack(QStringLiteral("Film"), 1, film, kSeconds, kFps);
     ASSERT_TRUE(ModuleGlobal::mPreferences);
@@ -311,10 +329,13 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
-    const auto frameAt = [&](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    const auto frameAt = [&](double seconds) {
+        return static_cast<qint64>(std::floor(seconds * kFps + 1e-6));
+    };
     w->transport().UpdateMoviePosition(1.0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); }, 30000))
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); },
+        30000))
         << "the jump before the hold did not come to its frame";
 
     const qint64 from = frameAt(1.0);
@@ -351,9 +372,10 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
     });
     repeat.start();
     const qint64 last = from + 10 * kRepeats;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presses == kRepeats && frameAt(s.mPlayheadPositionInSeconds) == last; },
-                                60000))
-        << "the presses were not all taken: the clock stands at frame " << frameAt(s.mPlayheadPositionInSeconds);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return presses == kRepeats && frameAt(s.mPlayheadPositionInSeconds) == last; }, 60000))
+        << "the presses were not all taken: the clock stands at frame "
+        << frameAt(s.mPlayheadPositionInSeconds);
     repeat.stop();
     holding = false;
     postKey(w, QEvent::KeyRelease, Qt::Key_Right);
@@ -364,7 +386,8 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
     // Pictures came while the key was held, not only at the end.
     EXPECT_GE(onTheWay, 3) << "new frames shown while the key was held: " << onTheWay;
     afterTheLast.removeAll(last);
-    EXPECT_LE(afterTheLast.size(), 1) << "frames shown on the way after the last press: " << afterTheLast.size();
+    EXPECT_LE(afterTheLast.size(), 1)
+        << "frames shown on the way after the last press: " << afterTheLast.size();
     for (const QString& fault : std::as_const(faults))
         ADD_FAILURE() << fault.toStdString();
 }
@@ -428,17 +451,20 @@ TEST_F(RealPlayerPausedMoves, ADragOnTheBarShowsOnlyItsLastPlace) {
             watching = true;
             sendMouse(bar, QEvent::MouseButtonRelease, start + drag.moves.back(), Qt::NoButton);
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; }, 10000))
+                [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; },
+                10000))
                 << "the view shows frame " << numberOfPicture(shownPicture(primary)) << " for " << last;
             // Any late picture of a place passed would have been handed to
             // the view by the time the player has settled: none is left on
             // its way.
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return standsSettled(primary) && !pictureViewOf(primary)->feed().pictureOnItsWay(); }, 10000))
+                [&] { return standsSettled(primary) && !pictureViewOf(primary)->feed().pictureOnItsWay(); },
+                10000))
                 << "a picture stayed on its way to the view";
             watching = false;
             for (const qint64 n : shown)
-                EXPECT_EQ(n, last) << "a picture of frame " << n << " came after frame " << last << " was asked";
+                EXPECT_EQ(n, last) << "a picture of frame " << n << " came after frame " << last
+                                   << " was asked";
         }
     }
 }
@@ -462,7 +488,8 @@ TEST_F(RealPlayerPausedMoves, ALongDragOnTheBarShowsPicturesOnTheWay) {
     const auto frameAt = [](double seconds) { return BarFilm::frameAt(seconds); };
     w->transport().UpdateMoviePosition(1.0);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); }, 30000))
+        [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == frameAt(1.0); },
+        30000))
         << "the jump before the drag did not come to its frame";
 
     bool dragging = true;
