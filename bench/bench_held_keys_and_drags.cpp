@@ -20,6 +20,7 @@
 // Run by hand (holds for a: 4 unless told; drags for b: 40; busy loops
 // beside it: 0 unless told; the parts: ab unless told):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_held_keys_and_drags [holds] [drags] [busy-loops] [parts]
+// With BENCH_HOLD_TRACE set, each hold's pictures are listed with their times.
 #include "PlayerFigures.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -184,6 +185,10 @@ int main(int argc, char** argv) {
                 last = std::max(last, watch.shown[i]);
             }
             longest = std::max(longest, releasedMs - lastAt);
+            if (qEnvironmentVariableIsSet("BENCH_HOLD_TRACE"))
+                for (std::size_t i = 0; i < watch.shown.size(); ++i)
+                    std::printf("      shown %lld at %.1f ms\n", static_cast<long long>(watch.shown[i]),
+                                watch.atMs[i]);
             if (came)
                 releases.push_back(releaseMs);
             else

@@ -160,14 +160,24 @@ void PictureView::Feed::holdPlace(double place, bool moving) const {
     } else if (!moving || !mState->holding || mState->held) {
         mState->passed.clear();
     }
+    // The picture of the place stood at, handed over but not yet taken by
+    // the view, is of a place the player came to: a move on passes it and
+    // it is still shown (with a key held down, each press can come between
+    // a picture and the view, which would then show none while held).
+    const bool landedOnTheWay = moving && mState->holding && mState->held && mState->latest &&
+                                !mState->latest->image.isNull() && mState->holds(*mState->latest);
     mState->holding = true;
     mState->moved = moving;
     mState->holdNs = ns;
     mState->held = false;
     // (The picture of a place passed that the player came to before this
     // was asked is still due.)
-    if (mState->latest && !mState->latestOnTheWay && !mState->holds(*mState->latest))
-        mState->latest.reset();
+    if (mState->latest && !mState->latestOnTheWay && !mState->holds(*mState->latest)) {
+        if (landedOnTheWay)
+            mState->latestOnTheWay = true;
+        else
+            mState->latest.reset();
+    }
     // A picture kept aside for the place before may hold this one: a paused
     // step whose frame the pipeline shows already makes it no more.
     std::optional<Picture> aside;

@@ -53,7 +53,9 @@ public:
         // only once the player has come to that place (see seekLanded), never
         // after the picture of a place asked after it. Nothing is passed so
         // until the view has shown the picture of a place a move asked since
-        // it was cleared (a load's places are no places on the way).
+        // it was cleared (a load's places are no places on the way). The
+        // picture of the place before that was handed over and not yet
+        // taken is of a place the player came to: a move on still shows it.
         void holdPlace(double place, bool moving = false) const;
         // Shows every picture again (playing).
         void followAll() const;

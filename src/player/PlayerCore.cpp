@@ -250,6 +250,8 @@ void PlayerCore::advance() {
     }
     const bool settled = (mState == State::Paused || mState == State::Playing) && !mWant.placeGiven &&
                          (mState == State::Playing) == mWant.runs();
+    if (settled && !mShared->requestsWaiting())
+        mAskedOnTheWay = false;
     std::lock_guard lock(mShared->mutex);
     mShared->busy = !settled && mState != State::Failed && mState != State::Idle;
 }
@@ -337,8 +339,13 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     else
         mShared->standStill(place, rate);
     mSeekStartedNs = mLink.clockNow();
-    if (made == SeekMade::Anew)
-        mChainStartNs = mSeekStartedNs;
+    // A seek to the newest of places asked while another was under way is
+    // never superseded: that would hold back the next picture by the time
+    // between two moves on top of a seek.
+    if (made == SeekMade::Anew) {
+        mChainStartNs = mAskedOnTheWay ? -1 : mSeekStartedNs;
+        mAskedOnTheWay = false;
+    }
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate
           << (made == SeekMade::Superseding ? ", superseding the seek under way" : "");
@@ -543,6 +550,7 @@ void PlayerCore::landed() {
     if (!mStepped)
         mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
     mLandingTries = 0;
+    mAskedOnTheWay = mWant.placeGiven || mShared->requestsWaiting();
     setState(State::Paused);
     mShared->markReady(!mStepped && !mUnplaced);
     mShared->markRecovered(mLink.clockNow());

@@ -128,8 +128,13 @@ private:
     double mRate = 1.0;
     qint64 mSeekStartedNs = 0;
     // When the first seek of the chain under way went out (seeks that
-    // superseded it keep it); -1 before any.
+    // superseded it keep it); -1 before any, and for a seek that is never
+    // superseded.
     qint64 mChainStartNs = -1;
+    // The last landing found a place asked while its seek was under way:
+    // moves keep coming faster than seeks land (a key held down, a long
+    // drag), and the seek to the newest place is let land.
+    bool mAskedOnTheWay = false;
     // How much further back than its demuxer needs a film sought loosely
     // goes, as its landings taught (kept when the file is opened anew).
     qint64 mLateBackNs = 0;

@@ -64,7 +64,9 @@ TEST(PictureView, AViewTooSmallToFitToShowsThePicturesItIsGiven) {
 // and passes the places asked before it; the frame of a place passed that
 // comes without the player landing there (its seek superseded), a frame of
 // no place asked, one of a place already passed, and the film's start the
-// view stood at for the load are not shown.
+// view stood at for the load are not shown. A frame the player came to and
+// handed over is shown although newer places were asked before the view
+// took it.
 TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesThePlayerCameToOnItsWayAndNoOther) {
     PictureView view;
     view.resize(160, 90);
@@ -150,4 +152,19 @@ TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesThePlayerCameToOnItsWayAndNoOt
     feed.present(frame(42));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 42 * 40000; }));
     EXPECT_EQ(shown, (std::vector<qint64>{40 * 40000, 42 * 40000}));
+
+    // The player came to 50 and handed over its frame, and 51 and 52 were
+    // asked before the view took it (key repeats that come between a
+    // picture and the view, press after press, would leave it showing
+    // nothing while the key is held): the frame of 50 is still shown, then
+    // the newest place's.
+    shown.clear();
+    feed.holdPlace(at(50), true);
+    landsAt(50);
+    feed.holdPlace(at(51), true);
+    feed.holdPlace(at(52), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 50 * 40000; }));
+    feed.present(frame(52));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 52 * 40000; }));
+    EXPECT_EQ(shown, (std::vector<qint64>{50 * 40000, 52 * 40000}));
 }

@@ -305,13 +305,13 @@ TEST_F(RealPlayerPausedMoves, HoldingRightShowsPicturesOnTheWayAndEndsOnTheClock
 // Right held down, 10 frames a press, paused, on a 1280x720 numbered film
 // with a keyframe every 2 s: 90 presses 15 ms apart (a fast key repeat) ask
 // for places much faster than the player lands them, far past what steps
-// reach. The player goes
-// to the newest place asked at each landing: while the key is held the
-// view shows new pictures, each the frame of a place the clock stood on and
-// never one before a frame already shown; once the last press is taken it
-// shows at most the frame of the seek then under way before the clock's
-// frame, and stands on it (a player that worked through every press passed
-// showed each of them in turn, hundreds of frames behind).
+// reach. The player goes to the newest place asked at each landing, and
+// lets that seek land: while the key is held the view shows new pictures,
+// each the frame of a place the clock stood on and never one before a
+// frame already shown; once the last press is taken it shows at most the
+// frame of the seek then under way before the clock's frame, and stands on
+// it (a player that worked through every press passed showed each of them
+// in turn, hundreds of frames behind).
 TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnTheClocksFrame) {
     constexpr double kSeconds = 40.0;
     constexpr int kRepeats = 90;
@@ -360,6 +360,9 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
             afterTheLast << shown;
         furthest = std::max(furthest, shown);
     }));
+    auto* pipeline = qobject_cast<PipelinePlayer*>(primary);
+    ASSERT_TRUE(pipeline);
+    const quint64 seeksBefore = pipeline->seeksSent();
     int presses = 0;
     QTimer repeat;
     repeat.setInterval(15);
@@ -378,6 +381,7 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
         << frameAt(s.mPlayheadPositionInSeconds);
     repeat.stop();
     holding = false;
+    const quint64 seeksHeld = pipeline->seeksSent() - seeksBefore;
     postKey(w, QEvent::KeyRelease, Qt::Key_Right);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last; }, 10000))
@@ -385,6 +389,14 @@ TEST_F(RealPlayerPausedMoves, HoldingRightFarAheadGoesToTheNewestPlaceAndEndsOnT
         << last;
     // Pictures came while the key was held, not only at the end.
     EXPECT_GE(onTheWay, 3) << "new frames shown while the key was held: " << onTheWay;
+    // A seek that goes out to the newest place when one lands is let land
+    // in its turn: but for those superseded as the first presses came, the
+    // seeks sent while the key was held are the frames shown (with some
+    // room for a landing the view passed before it took its picture). A
+    // player whose every such seek the next press superseded sent about
+    // three for each frame shown.
+    EXPECT_LE(seeksHeld, onTheWay + onTheWay / 2 + 8)
+        << "seeks sent while the key was held: " << seeksHeld << ", new frames shown: " << onTheWay;
     afterTheLast.removeAll(last);
     EXPECT_LE(afterTheLast.size(), 1)
         << "frames shown on the way after the last press: " << afterTheLast.size();
