@@ -160,11 +160,14 @@ void PictureView::Feed::holdPlace(double place, bool moving) const {
     } else if (!moving || !mState->holding || mState->held) {
         mState->passed.clear();
     }
-    // The picture of the place stood at, handed over but not yet taken by
-    // the view, is of a place the player came to: a move on passes it and
-    // it is still shown (with a key held down, each press can come between
-    // a picture and the view, which would then show none while held).
-    const bool landedOnTheWay = moving && mState->holding && mState->held && mState->latest &&
+    // The picture of the place a move asked, handed over but not yet taken
+    // by the view, is of a place the player came to: a move on passes it
+    // and it is still shown (with a key held down, each press can come
+    // between a picture and the view, which would then show none while
+    // held). A place a pause stood at is no such place: the window puts
+    // the clock on its frame format's frame next, and the frame the pause
+    // found may lie past that.
+    const bool landedOnTheWay = moving && mState->holding && mState->moved && mState->held && mState->latest &&
                                 !mState->latest->image.isNull() && mState->holds(*mState->latest);
     mState->holding = true;
     mState->moved = moving;

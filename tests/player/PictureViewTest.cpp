@@ -64,9 +64,9 @@ TEST(PictureView, AViewTooSmallToFitToShowsThePicturesItIsGiven) {
 // and passes the places asked before it; the frame of a place passed that
 // comes without the player landing there (its seek superseded), a frame of
 // no place asked, one of a place already passed, and the film's start the
-// view stood at for the load are not shown. A frame the player came to and
-// handed over is shown although newer places were asked before the view
-// took it.
+// view stood at for the load are not shown. A frame the player came to by a
+// move and handed over is shown although newer places were asked before
+// the view took it.
 TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesThePlayerCameToOnItsWayAndNoOther) {
     PictureView view;
     view.resize(160, 90);
@@ -167,4 +167,17 @@ TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesThePlayerCameToOnItsWayAndNoOt
     feed.present(frame(52));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 52 * 40000; }));
     EXPECT_EQ(shown, (std::vector<qint64>{50 * 40000, 52 * 40000}));
+
+    // A pause stands where the film played to, and the window then puts the
+    // clock back on a frame of its frame format: the frame the pause found,
+    // not yet taken, lies past that place and is never shown.
+    shown.clear();
+    feed.followAll();
+    feed.holdPlace(at(61));
+    feed.present(frame(61));
+    feed.holdPlace(at(60), true);
+    QCoreApplication::processEvents();
+    feed.present(frame(60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 60 * 40000; }));
+    EXPECT_EQ(shown, (std::vector<qint64>{60 * 40000}));
 }
