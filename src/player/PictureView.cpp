@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,6 +50,7 @@ struct PictureView::Feed::State {
     // that the player came to.
     bool latestOnTheWay = false;
     quint64 presented = 0;
+    std::atomic<qint64> presenter{0};
 
     bool sized() const { return size.width() > 0 && size.height() > 0; }
     // A picture made for a larger view than this one is now: one still on
@@ -99,6 +102,8 @@ PictureView::~PictureView() {
 }
 
 void PictureView::Feed::present(Picture picture) const {
+    thread_local const qint64 self = gettid();
+    mState->presenter.store(self, std::memory_order_relaxed);
     std::lock_guard lock(mState->mutex);
     if (mState->madeForLarger(picture))
         return;
@@ -122,6 +127,10 @@ quint64 PictureView::Feed::presented() const {
         return 0;
     std::lock_guard lock(mState->mutex);
     return mState->presented;
+}
+
+qint64 PictureView::Feed::presenter() const {
+    return mState ? mState->presenter.load(std::memory_order_relaxed) : 0;
 }
 
 void PictureView::Feed::blank() const {

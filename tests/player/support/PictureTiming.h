@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 
 // A picture a player shows covers its own time span, in the film's time:
 // [start, start + duration). A picture is never to be shown before its
@@ -33,8 +35,11 @@
 // the kernel kept waiting for a processor (a machine with more work than
 // processors) takes a picture late by no fault of the player's: the film's
 // time that passed while the thread waited to run, as the kernel counts it
-// (schedstat), is allowed on top. A GUI thread held by the program's own
-// work, or waiting on a lock, is not excused.
+// (schedstat), is allowed on top; so is the time the kernel kept the
+// pipeline's thread that hands the pictures over waiting for a processor
+// since the picture's frame ended. A GUI thread held by the program's own
+// work, or waiting on a lock, is not excused, nor a pipeline whose pictures
+// come late while its threads could have run.
 //
 // Watches the view from its construction (made on the GUI thread): at
 // each new picture it takes (told by the view, or seen within a
@@ -108,8 +113,9 @@ public:
     // Of the pictures, the greatest time (s) by which one was taken after
     // its own frame had ended.
     double latestOverSpan() const { return mLatestOver; }
-    // Pictures taken more than kDisplaySec (and what the GUI thread waited
-    // for a processor) after their frame had ended.
+    // Pictures taken more than kDisplaySec (and what the GUI thread and the
+    // thread that handed them over waited for a processor) after their
+    // frame had ended.
     int latePictures() const { return mLatePictures; }
     // Pictures that showed another frame than their time names.
     int wrongFrames() const { return mWrongFrames; }
@@ -147,7 +153,8 @@ public:
             *why = std::to_string(mLatePictures) + " of " + std::to_string(mPictures) +
                    " pictures were shown after their frame had ended: the latest, the picture of " +
                    seconds(mLatestOverAt / 1e6) + " s, " + ms(mLatestOver) + " ms after its end (the GUI thread had " +
-                   ms(mLatestOverQueued) + " ms waited for a processor just before)";
+                   ms(mLatestOverQueued) + " ms waited for a processor just before, the thread that handed it over " +
+                   ms(mLatestOverHanded) + " ms since its frame ended)";
             return false;
         }
         if (mWrongFrames > 0) {
@@ -166,8 +173,10 @@ public:
 private:
     // How long (ns) the calling thread has waited for a processor while it
     // could run, as the kernel counts it; -1 where it does not tell.
-    static qint64 runQueueWaitNs() {
-        FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    static qint64 runQueueWaitNs(qint64 thread = 0) {
+        const std::string path =
+            thread > 0 ? "/proc/self/task/" + std::to_string(thread) + "/schedstat" : "/proc/thread-self/schedstat";
+        FILE* file = std::fopen(path.c_str(), "r");
         if (!file)
             return -1;
         unsigned long long onCpu = 0;
@@ -182,6 +191,13 @@ private:
         // processor since.
         const qint64 nowNs = mSince.nsecsElapsed();
         const qint64 waitNs = runQueueWaitNs();
+        const qint64 presenter = mView->feed().presenter();
+        const qint64 handerWaitNs = presenter > 0 ? runQueueWaitNs(presenter) : -1;
+        if (handerWaitNs >= 0) {
+            mHanderLooks.push_back({nowNs, presenter, handerWaitNs});
+            while (mHanderLooks.size() > 2 && mHanderLooks[1].atNs < nowNs - kHanderLooksNs)
+                mHanderLooks.pop_front();
+        }
         const double place = mPlace();
         const qint64 lookedNs = mLookedNs;
         const qint64 lookedWaitNs = mLookedWaitNs;
@@ -217,11 +233,25 @@ private:
             mRunNs >= 0 && runNs > 100'000'000 && moved > 0.0 ? std::clamp(moved / (runNs * 1e-9), 1.0, 2.0) : 1.0;
         const qint64 queuedNs =
             waitNs >= 0 && lookedWaitNs >= 0 ? std::clamp<qint64>(waitNs - lookedWaitNs, 0, gapNs) : 0;
-        const double allowed = (kDisplaySec + queuedNs * 1e-9) * rate;
+        // What the thread that handed the picture over waited for a
+        // processor since the picture's frame ended (in the wall's time, at
+        // the run's rate), as its last look before then and now tell.
+        qint64 handedNs = 0;
+        if (over > 0.0 && handerWaitNs >= 0) {
+            const qint64 endedNs = nowNs - static_cast<qint64>(over / rate * 1e9);
+            for (auto it = mHanderLooks.rbegin(); it != mHanderLooks.rend(); ++it) {
+                if (it->thread == presenter && it->atNs <= endedNs) {
+                    handedNs = std::clamp<qint64>(handerWaitNs - it->waitNs, 0, nowNs - it->atNs);
+                    break;
+                }
+            }
+        }
+        const double allowed = (kDisplaySec + (queuedNs + handedNs) * 1e-9) * rate;
         if (over > mLatestOver) {
             mLatestOver = over;
             mLatestOverAt = startUs;
             mLatestOverQueued = queuedNs * 1e-9;
+            mLatestOverHanded = handedNs * 1e-9;
         }
         if (over > allowed)
             ++mLatePictures;
@@ -263,6 +293,16 @@ private:
     double mRunPlace = 0.0;
     qint64 mLookedWaitNs = -1;
     double mLatestOverQueued = 0.0;
+    double mLatestOverHanded = 0.0;
+    // What the thread that handed the pictures over had waited for a
+    // processor at each look, over the last half second.
+    struct HanderLook {
+        qint64 atNs;
+        qint64 thread;
+        qint64 waitNs;
+    };
+    static constexpr qint64 kHanderLooksNs = 500'000'000;
+    std::deque<HanderLook> mHanderLooks;
 };
 
 // The picture the view shows holds the place (seconds of the film's time):
