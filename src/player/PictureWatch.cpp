@@ -5,10 +5,14 @@
 
 namespace {
 // A lag shorter than this is left to the pipeline whatever a bring-back
-// is thought to cost: the cost is known only from seeks made before (a
-// machine that became slow since makes them far dearer), and a seek on a
-// starved machine took seconds.
-constexpr qint64 kLeastLagNs = 1'000'000'000;
+// is thought to cost, and so is one shorter than kCostMargin times that
+// cost: the cost is known only from seeks made before (a machine that
+// became slow since makes them far dearer), and a seek on a starved
+// machine took seconds (3.5 s for a lag of 1.1 s, a process held to a
+// tenth of a core beside busy loops, where the lag the dropping left
+// stayed within 1.3 s nine looks in ten).
+constexpr qint64 kLeastLagNs = 2'000'000'000;
+constexpr qint64 kCostMargin = 2;
 } // namespace
 
 void PictureWatch::reset() {
@@ -52,7 +56,7 @@ bool PictureWatch::bringsBack(qint64 nowNs, qint64 costNs) const {
     if (mBroughtBackNs >= 0 && nowNs - mBroughtBackNs < (kApartNs << mFailed))
         return false;
     const Sample& last = mSamples.back();
-    if (last.lagNs < std::max(costNs, kLeastLagNs) || mSamples.front().atNs > nowNs - kWindowNs)
+    if (last.lagNs < std::max(costNs * kCostMargin, kLeastLagNs) || mSamples.front().atNs > nowNs - kWindowNs)
         return false;
     // Over the window: the lowest lag of its first third and of its last,
     // and whether frames were dropped as late in the last.

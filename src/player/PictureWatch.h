@@ -17,8 +17,8 @@
 // itself once past it, sooner than a seek lands. So a player is brought
 // back only when its pipeline cannot catch up: it drops late frames and its
 // picture is still behind, the lag not closing over the look window (its
-// lowest point rises), the lag larger than what a bring-back costs (and
-// than a second). A bring-back that took longer than the lag it removed
+// lowest point rises), the lag well larger than what a bring-back costs
+// (and than two seconds). A bring-back that took longer than the lag it removed
 // (or never brought the picture in step) makes the next wait longer, and
 // after two the player is left to its pipeline for the rest of the run.
 //

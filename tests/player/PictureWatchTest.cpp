@@ -18,11 +18,11 @@ void lookOver(PictureWatch& watch, qint64 fromNs, qint64 toNs, const std::functi
 } // namespace
 
 // Only a lag that keeps growing while the pipeline drops late frames, and
-// is larger than a bring-back costs, is brought back: a lag the dropping
-// keeps in bounds, one closing by itself (a decoder past damage it
+// is well larger than a bring-back costs, is brought back: a lag the
+// dropping keeps in bounds, one closing by itself (a decoder past damage it
 // concealed), a picture that stands while nothing is dropped (a decoder
-// stalled on damage) and a lag smaller than a seek's cost are left to the
-// pipeline.
+// stalled on damage), a lag under two seconds and one under twice a seek's
+// cost are left to the pipeline.
 TEST(PictureWatch, BringsBackOnlyALagTheDroppingCannotClose) {
     const auto dropping = [](qint64 t) { return static_cast<quint64>(t / (100 * kMs)); };
     const auto noDrops = [](qint64) { return quint64{0}; };
@@ -33,14 +33,18 @@ TEST(PictureWatch, BringsBackOnlyALagTheDroppingCannotClose) {
         qint64 cost;
         bool bringsBack;
     } cases[] = {
-        {"growing half as fast as the clock, dropping", [](qint64 t) { return 100 * kMs + t / 2; }, dropping,
+        {"growing half as fast as the clock, dropping", [](qint64 t) { return 1000 * kMs + t / 2; }, dropping,
          300 * kMs, true},
-        {"growing, nothing dropped", [](qint64 t) { return 100 * kMs + t / 2; }, noDrops, 300 * kMs, false},
+        {"growing, nothing dropped", [](qint64 t) { return 1000 * kMs + t / 2; }, noDrops, 300 * kMs, false},
+        {"growing, dropping, under two seconds", [](qint64 t) { return 100 * kMs + t / 2; }, dropping, 300 * kMs,
+         false},
         {"kept between 0.5 and 1.5 s by the dropping", [](qint64 t) { return 500 * kMs + (t % (1000 * kMs)); },
          dropping, 300 * kMs, false},
         {"closing by itself", [](qint64 t) { return 3000 * kMs - t * 3 / 4; }, dropping, 300 * kMs, false},
-        {"growing, but less than a bring-back costs", [](qint64 t) { return 100 * kMs + t / 8; }, dropping,
-         1500 * kMs, false},
+        {"growing, but less than twice what a bring-back costs", [](qint64 t) { return 1000 * kMs + t / 2; },
+         dropping, 1500 * kMs, false},
+        {"growing, more than twice what a bring-back costs", [](qint64 t) { return 1000 * kMs + t / 2; }, dropping,
+         1200 * kMs, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
