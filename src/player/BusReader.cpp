@@ -78,7 +78,7 @@ bool BusReader::read(GstMessage* message) {
         gint64 jitter = 0;
         gst_message_parse_qos_values(message, &jitter, nullptr, nullptr);
         if (jitter > 0 && mCalls.droppedLate)
-            mCalls.droppedLate();
+            mCalls.droppedLate(g_strcmp0(GST_MESSAGE_SRC_NAME(message), "pictures") == 0);
         break;
     }
     case GST_MESSAGE_WARNING:

@@ -31,7 +31,8 @@ public:
         // An element dropped a frame that came too late (the picture sink
         // one it would have played late, a decoder one it skipped to catch
         // up: GStreamer's QoS).
-        std::function<void()> droppedLate;
+        // (`bySink`: the picture sink dropped a frame the decoder made.)
+        std::function<void(bool bySink)> droppedLate;
         // The pipeline read is gone: the reading stops.
         std::function<bool()> gone;
     };

@@ -13,13 +13,14 @@ namespace {
 // stayed within 1.3 s nine looks in ten).
 constexpr qint64 kLeastLagNs = 2'000'000'000;
 constexpr qint64 kCostMargin = 2;
+constexpr double kMostSlower = 20.0;
 } // namespace
 
 void PictureWatch::reset() {
     *this = PictureWatch{};
 }
 
-void PictureWatch::look(qint64 nowNs, qint64 lagNs, quint64 lateDrops) {
+void PictureWatch::look(qint64 nowNs, qint64 lagNs, quint64 lateDrops, quint64 framesMade) {
     if (mJudging)
         judge(nowNs, lagNs <= 0);
     // Only a picture that stands behind all along is watched for a trend:
@@ -28,7 +29,7 @@ void PictureWatch::look(qint64 nowNs, qint64 lagNs, quint64 lateDrops) {
         mSamples.clear();
         return;
     }
-    mSamples.push_back({nowNs, lagNs, lateDrops});
+    mSamples.push_back({nowNs, lagNs, lateDrops, framesMade});
     // The oldest look kept is the last one at or before the window's start.
     while (mSamples.size() >= 2 && mSamples[1].atNs <= nowNs - kWindowNs)
         mSamples.pop_front();
@@ -50,12 +51,22 @@ void PictureWatch::judge(qint64 nowNs, bool inStep) {
         ++mFailed;
 }
 
-bool PictureWatch::bringsBack(qint64 nowNs, qint64 costNs) const {
+bool PictureWatch::bringsBack(qint64 nowNs, qint64 costNs, qint64 frameNs) const {
     if (mJudging || mFailed >= kMostFailed || mSamples.empty())
         return false;
     if (mBroughtBackNs >= 0 && nowNs - mBroughtBackNs < (kApartNs << mFailed))
         return false;
     const Sample& last = mSamples.back();
+    // A seek decodes from a keyframe at the speed the decoder has now: one
+    // that makes a tenth of the film's frames costs ten times what seeks
+    // made before taught (at most kMostSlower times).
+    const qint64 spanNs = last.atNs - mSamples.front().atNs;
+    if (frameNs > 0 && spanNs > 0) {
+        const double made = static_cast<double>(last.framesMade - mSamples.front().framesMade);
+        const double ofFilm = static_cast<double>(spanNs) / static_cast<double>(frameNs);
+        const double slower = made > 0.0 ? std::clamp(ofFilm / made, 1.0, kMostSlower) : kMostSlower;
+        costNs = static_cast<qint64>(static_cast<double>(costNs) * slower);
+    }
     if (last.lagNs < std::max(costNs * kCostMargin, kLeastLagNs) || mSamples.front().atNs > nowNs - kWindowNs)
         return false;
     // Over the window: the lowest lag of its first third and of its last,

@@ -18,9 +18,12 @@
 // back only when its pipeline cannot catch up: it drops late frames and its
 // picture is still behind, the lag not closing over the look window (its
 // lowest point rises), the lag well larger than what a bring-back costs
-// (and than two seconds). A bring-back that took longer than the lag it removed
-// (or never brought the picture in step) makes the next wait longer, and
-// after two the player is left to its pipeline for the rest of the run.
+// (and than two seconds). What a bring-back costs is learnt from seeks
+// made before, at the decoder's speed then: a decoder that now makes only
+// part of the film's frames seeks that much slower. A bring-back that took
+// longer than the lag it removed (or never brought the picture in step)
+// makes the next wait longer, and after two the player is left to its
+// pipeline for the rest of the run.
 //
 // Times are given to it (ns of the player's clock), so that it decides the
 // same on any clock. On the player's thread only.
@@ -49,12 +52,16 @@ public:
 
     // A look at `nowNs`: the picture stands `lagNs` behind its place (0:
     // it holds it), the pipeline having dropped `lateDrops` frames as late
-    // so far (a count that only grows).
-    void look(qint64 nowNs, qint64 lagNs, quint64 lateDrops);
+    // so far and made `framesMade` (pictures played and frames the sink
+    // dropped late; counts that only grow).
+    void look(qint64 nowNs, qint64 lagNs, quint64 lateDrops, quint64 framesMade);
 
     // Whether the player is brought back now, a bring-back costing about
-    // `costNs` (a seek's preroll, the picture standing meanwhile).
-    bool bringsBack(qint64 nowNs, qint64 costNs) const;
+    // `costNs` (a seek's preroll, the picture standing meanwhile) at the
+    // speed the seeks it was learnt from had; the film's frames last
+    // `frameNs` (-1: not known). A decoder that makes fewer frames than the
+    // film has over the window is that much slower now.
+    bool bringsBack(qint64 nowNs, qint64 costNs, qint64 frameNs) const;
     // It is brought back at `nowNs`.
     void broughtBack(qint64 nowNs);
 
@@ -74,6 +81,7 @@ private:
         qint64 atNs;
         qint64 lagNs;
         quint64 drops;
+        quint64 framesMade;
     };
     void judge(qint64 nowNs, bool inStep);
 

@@ -70,7 +70,12 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
             .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
-            .droppedLate = [this] { ++mLateDrops; },
+            .droppedLate =
+                [this](bool bySink) {
+                    ++mLateDrops;
+                    if (bySink)
+                        ++mSinkDrops;
+                },
             .gone = [this] { return !mPipeline; }},
            this) {}
 
@@ -271,7 +276,7 @@ void PlayerCore::build() {
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
-    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64) { shared->played(startNs); });
+    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)
@@ -610,9 +615,13 @@ void PlayerCore::watchPicture() {
         bool judged = false;
         qint64 lag = 0;
         double lead = 0.0;
+        quint64 framesMade = 0;
+        qint64 frameNs = -1;
         {
             std::lock_guard lock(mShared->mutex);
             lead = mShared->leadSec;
+            framesMade = mShared->picturesPlayed + mSinkDrops;
+            frameNs = mShared->playedFrameNs;
             if (!mShared->hasPicture) {
                 mShared->pictureInStep = true;
             } else if (mShared->running && now >= mShared->anchorNs) {
@@ -638,7 +647,7 @@ void PlayerCore::watchPicture() {
         }
         if (judged) {
             const int failedBefore = mWatch.failed();
-            mWatch.look(now, lag, mLateDrops);
+            mWatch.look(now, lag, mLateDrops, framesMade);
             if (mWatch.failed() > failedBefore)
                 qWarning("Bringing the player's picture of \"%s\" back did not gain: the picture was in step %s %lld ms "
                          "later, for a lag of %lld ms; %s",
@@ -649,7 +658,8 @@ void PlayerCore::watchPicture() {
                              ? "it is left to its pipeline for the rest of the run"
                              : "the next bring-back waits longer");
         }
-        if (!judged || !gBringsPicturesBack.load() || !mWatch.bringsBack(now, toNs(lead))) {
+        if (!judged || !gBringsPicturesBack.load() ||
+            !mWatch.bringsBack(now, toNs(lead), frameNs)) {
             watchPicture();
             return;
         }

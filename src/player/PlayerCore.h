@@ -164,6 +164,8 @@ private:
     Deadline mPictureWatch;
     PictureWatch mWatch;
     quint64 mLateDrops = 0;
+    // Of those, the frames the picture sink dropped (which were decoded).
+    quint64 mSinkDrops = 0;
     // A load that neither ends nor fails by then has failed.
     Deadline mLoadDeadline;
 };

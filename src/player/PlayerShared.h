@@ -62,6 +62,10 @@ struct PlayerShared {
     quint64 seeks = 0;
     // How many times the picture, fallen behind, was brought back.
     int broughtBack = 0;
+    // Pictures the sink has played, all told, and the length of the last
+    // one's frame (ns; -1 before any).
+    quint64 picturesPlayed = 0;
+    qint64 playedFrameNs = -1;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -183,8 +187,11 @@ struct PlayerShared {
         pictureOffSinceNs = -1;
     }
     // A picture starting at startNs of the film is played now.
-    void played(qint64 startNs) {
+    void played(qint64 startNs, qint64 endNs) {
         std::lock_guard lock(mutex);
+        ++picturesPlayed;
+        if (endNs > startNs)
+            playedFrameNs = endNs - startNs;
         if (running)
             playedStartNs = startNs;
     }

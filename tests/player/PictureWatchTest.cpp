@@ -8,12 +8,21 @@
 namespace {
 constexpr qint64 kMs = 1'000'000; // ns
 constexpr qint64 kLookNs = 40 * kMs;
+// The film's frames: 25 a second.
+constexpr qint64 kFrameNs = 40 * kMs;
 
-// Looks from fromNs up to toNs: the lag and the late drops so far at each.
+// The frames a decoder that keeps up with the film has made by t.
+quint64 allFrames(qint64 t) {
+    return static_cast<quint64>(t / kFrameNs);
+}
+
+// Looks from fromNs up to toNs: the lag, the late drops and the frames made
+// so far at each.
 void lookOver(PictureWatch& watch, qint64 fromNs, qint64 toNs, const std::function<qint64(qint64)>& lag,
-              const std::function<quint64(qint64)>& drops) {
+              const std::function<quint64(qint64)>& drops,
+              const std::function<quint64(qint64)>& made = allFrames) {
     for (qint64 t = fromNs; t <= toNs; t += kLookNs)
-        watch.look(t, lag(t), drops(t));
+        watch.look(t, lag(t), drops(t), made(t));
 }
 } // namespace
 
@@ -26,12 +35,14 @@ void lookOver(PictureWatch& watch, qint64 fromNs, qint64 toNs, const std::functi
 TEST(PictureWatch, BringsBackOnlyALagTheDroppingCannotClose) {
     const auto dropping = [](qint64 t) { return static_cast<quint64>(t / (100 * kMs)); };
     const auto noDrops = [](qint64) { return quint64{0}; };
+    const auto aTenth = [](qint64 t) { return allFrames(t) / 10; };
     const struct {
         const char* name;
         std::function<qint64(qint64)> lag;
         std::function<quint64(qint64)> drops;
         qint64 cost;
         bool bringsBack;
+        std::function<quint64(qint64)> made = allFrames;
     } cases[] = {
         {"growing half as fast as the clock, dropping", [](qint64 t) { return 1000 * kMs + t / 2; }, dropping,
          300 * kMs, true},
@@ -45,12 +56,14 @@ TEST(PictureWatch, BringsBackOnlyALagTheDroppingCannotClose) {
          dropping, 1500 * kMs, false},
         {"growing, more than twice what a bring-back costs", [](qint64 t) { return 1000 * kMs + t / 2; }, dropping,
          1200 * kMs, true},
+        {"growing, dropping, the decoder making a tenth of the frames: ten times the cost",
+         [](qint64 t) { return 1000 * kMs + t / 2; }, dropping, 300 * kMs, false, aTenth},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PictureWatch watch;
-        lookOver(watch, 0, PictureWatch::kWindowNs, c.lag, c.drops);
-        EXPECT_EQ(watch.bringsBack(PictureWatch::kWindowNs, c.cost), c.bringsBack) << "lag " << watch.lag() / kMs
+        lookOver(watch, 0, PictureWatch::kWindowNs, c.lag, c.drops, c.made);
+        EXPECT_EQ(watch.bringsBack(PictureWatch::kWindowNs, c.cost, kFrameNs), c.bringsBack) << "lag " << watch.lag() / kMs
                                                                                     << " ms";
     }
 }
@@ -61,11 +74,11 @@ TEST(PictureWatch, APictureBackInStepIsWatchedAnew) {
     PictureWatch watch;
     const auto drops = [](qint64 t) { return static_cast<quint64>(t / (100 * kMs)); };
     lookOver(watch, 0, 2000 * kMs, [](qint64 t) { return 100 * kMs + t / 2; }, drops);
-    watch.look(2040 * kMs, 0, drops(2040 * kMs));
+    watch.look(2040 * kMs, 0, drops(2040 * kMs), allFrames(2040 * kMs));
     lookOver(watch, 2080 * kMs, 4000 * kMs, [](qint64 t) { return t / 2; }, drops);
-    EXPECT_FALSE(watch.bringsBack(4000 * kMs, 0));
+    EXPECT_FALSE(watch.bringsBack(4000 * kMs, 0, kFrameNs));
     lookOver(watch, 4040 * kMs, 5200 * kMs, [](qint64 t) { return t / 2; }, drops);
-    EXPECT_TRUE(watch.bringsBack(5200 * kMs, 0));
+    EXPECT_TRUE(watch.bringsBack(5200 * kMs, 0, kFrameNs));
 }
 
 // A bring-back that put the picture in step sooner than the lag it removed
@@ -81,8 +94,8 @@ TEST(PictureWatch, ABringBackThatDidNotGainHoldsTheNextBack) {
     // when that look brings it back.
     const auto lookBehind = [&] {
         now += kLookNs;
-        watch.look(now, 500 * kMs + (now - behindFrom) / 4, drops(now));
-        return watch.bringsBack(now, 0);
+        watch.look(now, 500 * kMs + (now - behindFrom) / 4, drops(now), allFrames(now));
+        return watch.bringsBack(now, 0, kFrameNs);
     };
     const auto firstBringBack = [&](qint64 within) {
         const qint64 from = now;
@@ -97,7 +110,7 @@ TEST(PictureWatch, ABringBackThatDidNotGainHoldsTheNextBack) {
     watch.broughtBack(at);
     // In step well within the lag it removed: it gained.
     now += firstRemoved / 4;
-    watch.look(now, 0, drops(now));
+    watch.look(now, 0, drops(now), allFrames(now));
     EXPECT_EQ(watch.lastJudged(), 1);
     EXPECT_EQ(watch.failed(), 0);
     behindFrom = now;
