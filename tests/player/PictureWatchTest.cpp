@@ -63,8 +63,8 @@ TEST(PictureWatch, BringsBackOnlyALagTheDroppingCannotClose) {
         SCOPED_TRACE(c.name);
         PictureWatch watch;
         lookOver(watch, 0, PictureWatch::kWindowNs, c.lag, c.drops, c.made);
-        EXPECT_EQ(watch.bringsBack(PictureWatch::kWindowNs, c.cost, kFrameNs), c.bringsBack) << "lag " << watch.lag() / kMs
-                                                                                    << " ms";
+        EXPECT_EQ(watch.bringsBack(PictureWatch::kWindowNs, c.cost, kFrameNs), c.bringsBack)
+            << "lag " << watch.lag() / kMs << " ms";
     }
 }
 
