@@ -14,8 +14,10 @@
 // picture programs: tests use the makers of support/FixtureTools.h, which
 // tell the running test.
 
-// How long a fixture tool may run, with room for a busy machine.
-constexpr int kFixtureToolWaitMs = 120000;
+// How long a fixture tool may run: a bound only to catch a tool that hangs.
+// A film that ffmpeg makes in seconds on a quiet machine takes minutes beside
+// a loaded one (a 30 s WebM took over two), which is no fault of the test.
+constexpr int kFixtureToolWaitMs = 600000;
 
 // What a run came to; why holds, for one that made nothing, what to tell.
 struct FixtureToolRun {
