@@ -13,12 +13,18 @@ constexpr qint64 kLateSeekBackNs = 1'500'000'000;
 // How much further back than its demuxer's own 2.5 s a transport stream is
 // sought.
 constexpr qint64 kTransportSeekBackNs = 1'000'000'000;
-// A landing too late for its place goes back this much further each time,
-// up to the most: beyond a group of pictures of any camera.
+// How far before the place asked the transport stream's demuxer lands by
+// itself.
+constexpr qint64 kTransportLandsBeforeNs = 2'500'000'000;
+// A landing too late for its place goes back twice as far as the time
+// before (this much the first time), for as long as it takes: a film's
+// keyframes may lie any distance apart (a screen recorder's, an encoder
+// told so), and the film's start always has one.
 constexpr qint64 kLateLandingStepNs = 2'000'000'000;
-constexpr qint64 kMostLateBackNs = 12'000'000'000;
 // A keyframe counts as at the place this near after it (times rounded).
 constexpr qint64 kKeyAtPlaceNs = 1'000'000;
+// Whether loose seeks aim at the keyframes known (see aimAtKnownKeyframes).
+std::atomic<bool> gAimsAtKnownKeyframes{true};
 } // namespace
 
 void FilmTime::watch(GstElement* pipeline) {
@@ -34,10 +40,14 @@ void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, voi
     if (!std::strstr(klass, "Demux")) {
         // A video parser plugged straight after the file's type was found:
         // the file is a video elementary stream, which its parser seeks.
-        // (Behind a demuxer, the demuxer seeks.)
-        if (!self->mSawDemuxer.load() && std::strstr(klass, "Parser") && std::strstr(klass, "Video")) {
+        // (Behind a demuxer, the demuxer seeks; a transport stream's
+        // keyframes are learnt as they pass its parser.)
+        if (std::strstr(klass, "Parser") && std::strstr(klass, "Video")) {
             if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
-                self->skipToKeyframes(pad);
+                if (!self->mSawDemuxer.load())
+                    self->skipToKeyframes(pad);
+                else if (self->mSeeksLoosely.load())
+                    self->learnKeyframes(pad);
                 gst_object_unref(pad);
             }
         }
@@ -161,6 +171,31 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
 }
 
+void FilmTime::learnKeyframes(GstPad* pad) {
+    const auto learn = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* self = static_cast<FilmTime*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime at =
+            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        if (GST_CLOCK_TIME_IS_VALID(at) && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
+            std::lock_guard lock(self->mKeysMutex);
+            self->mKeyframes.insert(static_cast<qint64>(at));
+        }
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, learn, this, nullptr);
+}
+
+qint64 FilmTime::keyframeBefore(qint64 streamNs) {
+    std::lock_guard lock(mKeysMutex);
+    const auto after = mKeyframes.upper_bound(streamNs + kKeyAtPlaceNs);
+    return after == mKeyframes.begin() ? -1 : *std::prev(after);
+}
+
+void FilmTime::aimAtKnownKeyframes(bool aim) {
+    gAimsAtKnownKeyframes = aim;
+}
+
 void FilmTime::knowKeyframes(const std::vector<qint64>& timesNs) {
     std::lock_guard lock(mKeysMutex);
     mKeyframes.insert(timesNs.begin(), timesNs.end());
@@ -178,12 +213,27 @@ qint64 FilmTime::seekTarget(qint64 filmNs) {
     if (!mSeeksLate.load())
         return mLastTargetNs = stream;
     mSegmentStartNs = stream;
-    return mLastTargetNs = std::max<qint64>(0, stream - mSeekBackNs.load() - mLateBackNs);
+    // A transport stream whose keyframe before the place is known is
+    // sought so that its demuxer lands before that keyframe, however far
+    // before the place it lies; otherwise near the place, as far back as
+    // landings taught.
+    const qint64 key = mSeeksLoosely.load() && gAimsAtKnownKeyframes.load() ? keyframeBefore(stream) : -1;
+    mAimedAtKeyframe = key >= 0;
+    const qint64 target =
+        key >= 0 ? std::min(stream, key + kTransportLandsBeforeNs) - mSeekBackNs.load() - mKeyframeMissNs
+                 : stream - mSeekBackNs.load() - mLateBackNs;
+    return mLastTargetNs = std::max<qint64>(0, target);
 }
 
 bool FilmTime::goFurtherBack() {
-    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs() || mLateBackNs >= kMostLateBackNs)
+    // A seek that went to the film's start (or before it) has nowhere
+    // further back to go.
+    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs())
         return false;
-    mLateBackNs = std::min(kMostLateBackNs, mLateBackNs + kLateLandingStepNs);
+    // Aimed at a keyframe, the demuxer's guess of where a time lies in the
+    // file was off by more than the margin: the margin grows. Otherwise the
+    // keyframe lies further back than the seeks went.
+    qint64& back = mAimedAtKeyframe ? mKeyframeMissNs : mLateBackNs;
+    back = std::max(kLateLandingStepNs, 2 * back);
     return true;
 }

@@ -43,14 +43,21 @@ typedef struct _GstPad GstPad;
 // machine, while the view kept the picture of the move before).
 // A transport stream is sought loosely instead: its demuxer lands near the
 // place (2.5 s before it, by itself) and the segment is made to start at
-// the place, as for a program stream. Should the landing come after the
+// the place, as for a program stream. Where the keyframe before the place
+// is known (the scan of its length reads them all, and those that pass its
+// parser are learnt), the seek goes far enough back for the demuxer to land
+// a second before that keyframe, however far before the place it lies (10
+// or 30 s in a screen recorder's film). Should the landing come after the
 // keyframe the place's frame is decoded from (the place's byte offset is
 // estimated from the clock references), the seek is made again from
-// further back (see goFurtherBack). An elementary stream has no times of its
-// own: its parser counts them from the start, so it still reads from
-// there, but the frames before the last keyframe at or before the place
-// never reach the decoder. Its keyframes are known as they pass, and from
-// the scan of its length (see knowKeyframes).
+// further back, twice as far each time, for as long as it takes (see
+// goFurtherBack): the frame shown is always the place's own. (An accurate
+// seek is no way out: it decodes the film from its start, see above.)
+// An elementary stream has no times of its own: its parser counts them
+// from the start, so it still reads from there, but the frames before the
+// last keyframe at or before the place never reach the decoder. Its
+// keyframes are known as they pass, and from the scan of its length (see
+// knowKeyframes).
 //
 // Watches the demuxers the pipeline plugs, on the streaming threads; read
 // on the player's thread and the picture sink's.
@@ -88,9 +95,8 @@ public:
     // accurate seek), or lets it land near the place (see above).
     bool seeksAccurately() const { return !mSeeksLoosely.load(); }
     // A loose seek landed too late for its place to be decoded: seeks go
-    // further back from now on. False when they cannot (an accurate seek,
-    // one that went to the film's start, or one gone back as far as any
-    // group of pictures reaches).
+    // further back from now on, twice as far as before. False when they
+    // cannot (an accurate seek, or one that went to the film's start).
     bool goFurtherBack();
     // How much further back than the demuxer needs seeks go (ns), as
     // landings taught it.
@@ -102,6 +108,12 @@ public:
     // An elementary stream's keyframes (its own times, ns), as a scan of the
     // whole file found them.
     void knowKeyframes(const std::vector<qint64>& timesNs);
+
+    // Whether a loose seek aims at the keyframes known before the place; on
+    // unless turned off (by tests and benches, to compare with seeks that
+    // know none, as the first moves in a long film before its keyframes
+    // have been read).
+    static void aimAtKnownKeyframes(bool aim);
 
     // The pipeline's length is a guess from the bit rate and clock
     // references (a transport or program stream has no index): the film's
@@ -116,6 +128,11 @@ private:
     // Keeps the frames that pass the pad before the last keyframe at or
     // before the place sought from going on, and learns the keyframes.
     void skipToKeyframes(GstPad* pad);
+    // Learns the keyframes that pass the pad.
+    void learnKeyframes(GstPad* pad);
+    // The last keyframe known at (or a rounding after) or before the
+    // stream time; -1 for none.
+    qint64 keyframeBefore(qint64 streamNs);
 
     static constexpr qint64 kNotLearnt = std::numeric_limits<qint64>::max();
     // The earliest stream time of a packet met while the file loads.
@@ -129,9 +146,16 @@ private:
     // further still after a landing came too late.
     std::atomic<qint64> mSeekBackNs{0};
     qint64 mLateBackNs = 0;
+    // How much further back than a second before the keyframe aimed at
+    // seeks go, as landings taught (the demuxer guesses where a time lies
+    // in the file from its bit rate).
+    qint64 mKeyframeMissNs = 0;
+    // The last seek aimed at a keyframe known.
+    bool mAimedAtKeyframe = false;
     // The stream time the last seek went to.
     qint64 mLastTargetNs = 0;
-    // An elementary stream's: the place sought, and the keyframes known.
+    // The place sought, and the keyframes known: an elementary stream's
+    // and a transport stream's.
     std::atomic<qint64> mSoughtNs{-1};
     std::mutex mKeysMutex;
     std::set<qint64> mKeyframes;
