@@ -40,14 +40,10 @@ void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, voi
     if (!std::strstr(klass, "Demux")) {
         // A video parser plugged straight after the file's type was found:
         // the file is a video elementary stream, which its parser seeks.
-        // (Behind a demuxer, the demuxer seeks; a transport stream's
-        // keyframes are learnt as they pass its parser.)
-        if (std::strstr(klass, "Parser") && std::strstr(klass, "Video")) {
+        // (Behind a demuxer, the demuxer seeks.)
+        if (!self->mSawDemuxer.load() && std::strstr(klass, "Parser") && std::strstr(klass, "Video")) {
             if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
-                if (!self->mSawDemuxer.load())
-                    self->skipToKeyframes(pad);
-                else if (self->mSeeksLoosely.load())
-                    self->learnKeyframes(pad);
+                self->skipToKeyframes(pad);
                 gst_object_unref(pad);
             }
         }
@@ -169,21 +165,6 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
                                                                               : GST_PAD_PROBE_OK;
     };
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
-}
-
-void FilmTime::learnKeyframes(GstPad* pad) {
-    const auto learn = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-        auto* self = static_cast<FilmTime*>(data);
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const GstClockTime at =
-            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
-        if (GST_CLOCK_TIME_IS_VALID(at) && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)) {
-            std::lock_guard lock(self->mKeysMutex);
-            self->mKeyframes.insert(static_cast<qint64>(at));
-        }
-        return GST_PAD_PROBE_OK;
-    };
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, learn, this, nullptr);
 }
 
 qint64 FilmTime::keyframeBefore(qint64 streamNs) {

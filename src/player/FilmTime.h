@@ -43,15 +43,17 @@ typedef struct _GstPad GstPad;
 // machine, while the view kept the picture of the move before).
 // A transport stream is sought loosely instead: its demuxer lands near the
 // place (2.5 s before it, by itself) and the segment is made to start at
-// the place, as for a program stream. Where the keyframe before the place
-// is known (the scan of its length reads them all, and those that pass its
-// parser are learnt), the seek goes far enough back for the demuxer to land
-// a second before that keyframe, however far before the place it lies (10
-// or 30 s in a screen recorder's film). Should the landing come after the
-// keyframe the place's frame is decoded from (the place's byte offset is
-// estimated from the clock references), the seek is made again from
-// further back, twice as far each time, for as long as it takes (see
-// goFurtherBack): the frame shown is always the place's own. (An accurate
+// the place, as for a program stream. Once the keyframe before the place
+// is known (the scan of its length reads them all), the seek goes far
+// enough back for the demuxer to land a second before that keyframe,
+// however far before the place it lies (10 or 30 s in a screen recorder's
+// film). (Keyframes are not learnt as they pass its parser: the first
+// frame after a landing passes as one, whatever it is.) Should the landing
+// come after the keyframe the place's frame is decoded from (the place's
+// byte offset is estimated from the clock references), or no keyframe be
+// known yet, the seek is made again from further back, twice as far each
+// time, for as long as it takes (see goFurtherBack): the frame shown is
+// always the place's own. (An accurate
 // seek is no way out: it decodes the film from its start, see above.)
 // An elementary stream has no times of its own: its parser counts them
 // from the start, so it still reads from there, but the frames before the
@@ -128,8 +130,6 @@ private:
     // Keeps the frames that pass the pad before the last keyframe at or
     // before the place sought from going on, and learns the keyframes.
     void skipToKeyframes(GstPad* pad);
-    // Learns the keyframes that pass the pad.
-    void learnKeyframes(GstPad* pad);
     // The last keyframe known at (or a rounding after) or before the
     // stream time; -1 for none.
     qint64 keyframeBefore(qint64 streamNs);
