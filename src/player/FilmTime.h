@@ -11,6 +11,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GstBuffer GstBuffer;
 
 // The film's own time on its pipeline. A film's time 0 is its start as
 // ffprobe and ffmpeg give it: the earliest time of any of its streams, the
@@ -130,6 +131,10 @@ private:
     // Keeps the frames that pass the pad before the last keyframe at or
     // before the place sought from going on, and learns the keyframes.
     void skipToKeyframes(GstPad* pad);
+    // The own time (ns) of an MPEG video frame whose parser gave it its
+    // decoding time alone, from its place in its group of pictures, whose
+    // keyframe was decoded at groupStartNs; -1 when not known.
+    static qint64 showingTime(GstBuffer* buffer, qint64 groupStartNs);
     // The last keyframe known at (or a rounding after) or before the
     // stream time; -1 for none.
     qint64 keyframeBefore(qint64 streamNs);
@@ -160,6 +165,9 @@ private:
     std::mutex mKeysMutex;
     std::set<qint64> mKeyframes;
     std::atomic<bool> mSkipsToKeyframes{false};
+    // An elementary stream's: the decoding time of the keyframe of the
+    // group of pictures passing (-1 before any).
+    qint64 mGroupStartNs = -1;
     // For a demuxer that lands late: the stream time its segments start at
     // since the last seek (the place sought); -1 before any.
     std::atomic<qint64> mSegmentStartNs{-1};

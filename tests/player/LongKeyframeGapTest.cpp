@@ -4,10 +4,12 @@
 // landing after the keyframe the place's frame is decoded from has to be
 // made again from further back, however far back that keyframe lies. Each
 // paused move of a run (far on, far back, a step, just after a keyframe
-// and just before it, Skip to End, Skip to Start, a jump) shows its own frame
-// once the player has settled, with the film's keyframes known to the
-// player (read from the file) and with them unknown (the first moves after
-// a long film opens, before they are read).
+// and just before one, Skip to End, Skip to Start, a jump) shows its own
+// frame once the player has settled, with the film's keyframes known to
+// the player (read from the file) and with them unknown (the first moves
+// after a long film opens, before they are read). The same run on an
+// MPEG-1 elementary stream with B-frames, whose frames carry their
+// decoding times alone.
 #include "player/FilmTime.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
@@ -125,16 +127,12 @@ struct GapFilm {
     double seconds;
 };
 
-// Plays the run of paused moves on one film, the keyframes known to the
-// player or not, and prints what each move cost.
-void runMoves(const TempDir& dir, const GapFilm& film, const QString& soundCodec, bool keyframesKnown) {
-    SCOPED_TRACE(film.name);
-    SCOPED_TRACE(keyframesKnown ? "keyframes known" : "keyframes unknown");
-    const QString file = makeFilm(dir, film.file, film.seconds, film.gopFrames, soundCodec);
-    ASSERT_MADE(file);
-    const std::vector<double> frames = frameTimes(file);
-    ASSERT_GT(frames.size(), std::size_t(film.seconds * 25 - 10));
-    FilmTime::aimAtKnownKeyframes(keyframesKnown);
+// Plays the run of paused moves on a film of those frames (their times in
+// the film, in the order shown) with a keyframe every gop frames, around
+// the keyframe at frame anchor and the one after it, and prints what each
+// move cost under the label.
+void runMoves(const QString& file, const std::vector<double>& frames, int gop, int anchor,
+              const std::string& label) {
     PipelinePlayer player(true);
     player.pictureView()->resize(320, 240);
     ASSERT_TRUE(player.open(file));
@@ -144,20 +142,20 @@ void runMoves(const TempDir& dir, const GapFilm& film, const QString& soundCodec
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - length) < 0.041; }, kNeverMs))
         << player.duration() << " s long, not " << length;
 
-    const int gop = film.gopFrames;
     const auto at = [&](int n) { return frames[std::min<std::size_t>(n, frames.size() - 1)] + 1e-5; };
     const struct {
         const char* name;
         double place;
     } moves[] = {
-        {"far on", at(gop + gop * 4 / 5)},
+        {"far on", at(anchor + gop * 4 / 5)},
+        {"two frames before the first keyframe after the start", at(gop - 2)},
         {"far back", at(gop * 4 / 5)},
         {"step", at(gop * 4 / 5 + 1)},
-        {"just after a keyframe", at(2 * gop + 1)},
-        {"just before it", at(2 * gop - 1)},
+        {"just after a keyframe", at(2 * anchor + 1)},
+        {"two frames before it", at(2 * anchor - 2)},
         {"Skip to End", player.duration()},
         {"Skip to Start", 0.0},
-        {"jump", at(gop + gop / 2 + 13)},
+        {"jump", at(anchor + gop / 2 + 13)},
     };
     std::vector<qint64> costs;
     std::string figures;
@@ -179,17 +177,28 @@ void runMoves(const TempDir& dir, const GapFilm& film, const QString& soundCodec
                    std::to_string(player.seeksSent() - seeksBefore) + " seeks;";
     }
     std::sort(costs.begin(), costs.end());
-    std::printf("[ figures  ] %s, keyframes %s: median %lld ms, worst %lld ms;%s\n", film.name,
-                keyframesKnown ? "known" : "unknown", static_cast<long long>(costs[costs.size() / 2]),
-                static_cast<long long>(costs.back()), figures.c_str());
+    std::printf("[ figures  ] %s: median %lld ms, worst %lld ms;%s\n", label.c_str(),
+                static_cast<long long>(costs[costs.size() / 2]), static_cast<long long>(costs.back()),
+                figures.c_str());
     std::fflush(stdout);
 }
 
+// The run on each film, the keyframes known to the player and unknown.
 void runFilms(const std::vector<GapFilm>& films, const QString& soundCodec) {
     TempDir dir;
-    for (const GapFilm& film : films)
-        for (const bool known : {true, false})
-            runMoves(dir, film, soundCodec, known);
+    for (const GapFilm& film : films) {
+        SCOPED_TRACE(film.name);
+        const QString file = makeFilm(dir, film.file, film.seconds, film.gopFrames, soundCodec);
+        ASSERT_MADE(file);
+        const std::vector<double> frames = frameTimes(file);
+        ASSERT_GT(frames.size(), std::size_t(film.seconds * 25 - 10));
+        for (const bool known : {true, false}) {
+            SCOPED_TRACE(known ? "keyframes known" : "keyframes unknown");
+            FilmTime::aimAtKnownKeyframes(known);
+            runMoves(file, frames, film.gopFrames, film.gopFrames,
+                     std::string(film.name) + (known ? ", keyframes known" : ", keyframes unknown"));
+        }
+    }
     FilmTime::aimAtKnownKeyframes(true);
 }
 } // namespace
@@ -206,4 +215,24 @@ TEST(PipelinePlayerLongKeyframeGaps, CameraTransportStreamShowsEachPausedMovesOw
               {"camera transport stream (.mts), keyframes 20 s apart", "b.mts", 500, 50.0},
               {"camera transport stream (.mts), keyframes 30 s apart", "c.mts", 750, 65.0}},
              QStringLiteral("ac3"));
+}
+
+// An MPEG-1 elementary stream (.m1v) with B-frames, a keyframe every 12
+// frames: its parser gives its frames their decoding times alone, and the
+// frames before the keyframe of the place are never decoded. Each paused
+// move shows its own frame, never the one two frames on; Skip to End its
+// last frame, and the moves after it are followed.
+TEST(PipelinePlayerLongKeyframeGaps, MpegElementaryStreamWithBFramesShowsEachPausedMovesOwnFrame) {
+    TempDir dir;
+    constexpr double kSeconds = 50.0;
+    const QString file = makeWithFfmpeg(dir, "a.m1v",
+                                        {"-f", "lavfi", "-i", longNumberedPictures(kSeconds), "-c:v",
+                                         "mpeg1video", "-b:v", "2M", "-g", "12", "-bf", "2"});
+    ASSERT_MADE(file);
+    // An elementary stream's frames follow each other from its start, one
+    // every 40 ms (ffprobe guesses their decoded times a frame off).
+    std::vector<double> frames;
+    for (int n = 0; n < kSeconds * 25; ++n)
+        frames.push_back(n * 0.04);
+    runMoves(file, frames, 12, 600, "MPEG-1 elementary stream (.m1v) with B-frames");
 }
