@@ -13,12 +13,21 @@ constexpr qint64 kLateSeekBackNs = 1'500'000'000;
 // How much further back than its demuxer's own 2.5 s a transport stream is
 // sought.
 constexpr qint64 kTransportSeekBackNs = 1'000'000'000;
-// A landing too late for its place goes back this much further each time,
-// up to the most: beyond a group of pictures of any camera.
+// How far before the place asked the transport stream's demuxer lands by
+// itself.
+constexpr qint64 kTransportLandsBeforeNs = 2'500'000'000;
+// A landing too late for its place goes back twice as far as the time
+// before (this much the first time), for as long as it takes: a film's
+// keyframes may lie any distance apart (a screen recorder's, an encoder
+// told so), and the film's start always has one.
 constexpr qint64 kLateLandingStepNs = 2'000'000'000;
-constexpr qint64 kMostLateBackNs = 12'000'000'000;
+// The most B-frames shown before a keyframe and decoded after it (MPEG
+// video has two).
+constexpr qint64 kMostLeadingFrames = 3;
 // A keyframe counts as at the place this near after it (times rounded).
 constexpr qint64 kKeyAtPlaceNs = 1'000'000;
+// Whether loose seeks aim at the keyframes known (see aimAtKnownKeyframes).
+std::atomic<bool> gAimsAtKnownKeyframes{true};
 } // namespace
 
 void FilmTime::watch(GstElement* pipeline) {
@@ -142,23 +151,78 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
         if (!GST_CLOCK_TIME_IS_VALID(at))
             return GST_PAD_PROBE_OK;
         const auto time = static_cast<qint64>(at);
+        const bool keyframe = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
         std::lock_guard lock(self->mKeysMutex);
-        if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
+        if (keyframe)
             self->mKeyframes.insert(time);
+        // The parser counts its times in the order the frames are decoded:
+        // with B-frames, a frame's own time is put back on it from its
+        // place in its group of pictures (see showingTime). The frames
+        // dropped would otherwise leave the decoder to count its pictures'
+        // times on from a keyframe's decoding time, each picture shown for
+        // the place two frames before it.
+        if (!GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
+            if (keyframe)
+                self->mGroupStartNs = time;
+            const qint64 shown = showingTime(buffer, self->mGroupStartNs);
+            if (shown >= 0) {
+                buffer = gst_buffer_make_writable(buffer);
+                GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(shown);
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            }
+        }
         const qint64 place = self->mSoughtNs.load();
         if (place < 0 || time >= place)
             return GST_PAD_PROBE_OK;
         // In the last group of pictures (or past the film's end) the
         // decoder, given no frame before the place, makes no picture of
         // the segment and stops the stream with an error: there it is
-        // given the group before too.
-        auto after = self->mKeyframes.upper_bound(place + kKeyAtPlaceNs);
+        // given the group before too. A keyframe is shown after the
+        // B-frames decoded after it, which need the group before: a place
+        // that near after a keyframe's decoding time is decoded from the
+        // keyframe before.
+        const qint64 leading = GST_BUFFER_DURATION_IS_VALID(buffer)
+                                   ? kMostLeadingFrames * static_cast<qint64>(GST_BUFFER_DURATION(buffer))
+                                   : 0;
+        auto after = self->mKeyframes.upper_bound(place - leading + kKeyAtPlaceNs);
         if (after == self->mKeyframes.end() && after != self->mKeyframes.begin())
             --after;
         return after != self->mKeyframes.begin() && time < *std::prev(after) ? GST_PAD_PROBE_DROP
                                                                               : GST_PAD_PROBE_OK;
     };
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
+}
+
+qint64 FilmTime::showingTime(GstBuffer* buffer, qint64 groupStartNs) {
+    if (groupStartNs < 0)
+        return -1;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return -1;
+    // An MPEG-1 or MPEG-2 picture header: its start code (00 00 01 00),
+    // then the picture's place in its group in 10 bits. A group's first
+    // frame shown comes as many frames after the film's start as frames
+    // were decoded before its keyframe, the keyframe's decoding time.
+    qint64 shown = -1;
+    for (gsize i = 0; i + 5 < map.size; ++i) {
+        if (map.data[i] == 0 && map.data[i + 1] == 0 && map.data[i + 2] == 1 && map.data[i + 3] == 0) {
+            const int place = (map.data[i + 4] << 2) | (map.data[i + 5] >> 6);
+            shown = groupStartNs + place * static_cast<qint64>(GST_BUFFER_DURATION(buffer));
+            break;
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+    return shown;
+}
+
+qint64 FilmTime::keyframeBefore(qint64 streamNs) {
+    std::lock_guard lock(mKeysMutex);
+    const auto after = mKeyframes.upper_bound(streamNs + kKeyAtPlaceNs);
+    return after == mKeyframes.begin() ? -1 : *std::prev(after);
+}
+
+void FilmTime::aimAtKnownKeyframes(bool aim) {
+    gAimsAtKnownKeyframes = aim;
 }
 
 void FilmTime::knowKeyframes(const std::vector<qint64>& timesNs) {
@@ -178,12 +242,27 @@ qint64 FilmTime::seekTarget(qint64 filmNs) {
     if (!mSeeksLate.load())
         return mLastTargetNs = stream;
     mSegmentStartNs = stream;
-    return mLastTargetNs = std::max<qint64>(0, stream - mSeekBackNs.load() - mLateBackNs);
+    // A transport stream whose keyframe before the place is known is
+    // sought so that its demuxer lands before that keyframe, however far
+    // before the place it lies; otherwise near the place, as far back as
+    // landings taught.
+    const qint64 key = mSeeksLoosely.load() && gAimsAtKnownKeyframes.load() ? keyframeBefore(stream) : -1;
+    mAimedAtKeyframe = key >= 0;
+    const qint64 target =
+        key >= 0 ? std::min(stream, key + kTransportLandsBeforeNs) - mSeekBackNs.load() - mKeyframeMissNs
+                 : stream - mSeekBackNs.load() - mLateBackNs;
+    return mLastTargetNs = std::max<qint64>(0, target);
 }
 
 bool FilmTime::goFurtherBack() {
-    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs() || mLateBackNs >= kMostLateBackNs)
+    // A seek that went to the film's start (or before it) has nowhere
+    // further back to go.
+    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs())
         return false;
-    mLateBackNs = std::min(kMostLateBackNs, mLateBackNs + kLateLandingStepNs);
+    // Aimed at a keyframe, the demuxer's guess of where a time lies in the
+    // file was off by more than the margin: the margin grows. Otherwise the
+    // keyframe lies further back than the seeks went.
+    qint64& back = mAimedAtKeyframe ? mKeyframeMissNs : mLateBackNs;
+    back = std::max(kLateLandingStepNs, 2 * back);
     return true;
 }

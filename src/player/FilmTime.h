@@ -11,6 +11,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
+typedef struct _GstBuffer GstBuffer;
 
 // The film's own time on its pipeline. A film's time 0 is its start as
 // ffprobe and ffmpeg give it: the earliest time of any of its streams, the
@@ -43,14 +44,23 @@ typedef struct _GstPad GstPad;
 // machine, while the view kept the picture of the move before).
 // A transport stream is sought loosely instead: its demuxer lands near the
 // place (2.5 s before it, by itself) and the segment is made to start at
-// the place, as for a program stream. Should the landing come after the
-// keyframe the place's frame is decoded from (the place's byte offset is
-// estimated from the clock references), the seek is made again from
-// further back (see goFurtherBack). An elementary stream has no times of its
-// own: its parser counts them from the start, so it still reads from
-// there, but the frames before the last keyframe at or before the place
-// never reach the decoder. Its keyframes are known as they pass, and from
-// the scan of its length (see knowKeyframes).
+// the place, as for a program stream. Once the keyframe before the place
+// is known (the scan of its length reads them all), the seek goes far
+// enough back for the demuxer to land a second before that keyframe,
+// however far before the place it lies (10 or 30 s in a screen recorder's
+// film). (Keyframes are not learnt as they pass its parser: the first
+// frame after a landing passes as one, whatever it is.) Should the landing
+// come after the keyframe the place's frame is decoded from (the place's
+// byte offset is estimated from the clock references), or no keyframe be
+// known yet, the seek is made again from further back, twice as far each
+// time, for as long as it takes (see goFurtherBack): the frame shown is
+// always the place's own. (An accurate
+// seek is no way out: it decodes the film from its start, see above.)
+// An elementary stream has no times of its own: its parser counts them
+// from the start, so it still reads from there, but the frames before the
+// last keyframe at or before the place never reach the decoder. Its
+// keyframes are known as they pass, and from the scan of its length (see
+// knowKeyframes).
 //
 // Watches the demuxers the pipeline plugs, on the streaming threads; read
 // on the player's thread and the picture sink's.
@@ -88,9 +98,8 @@ public:
     // accurate seek), or lets it land near the place (see above).
     bool seeksAccurately() const { return !mSeeksLoosely.load(); }
     // A loose seek landed too late for its place to be decoded: seeks go
-    // further back from now on. False when they cannot (an accurate seek,
-    // one that went to the film's start, or one gone back as far as any
-    // group of pictures reaches).
+    // further back from now on, twice as far as before. False when they
+    // cannot (an accurate seek, or one that went to the film's start).
     bool goFurtherBack();
     // How much further back than the demuxer needs seeks go (ns), as
     // landings taught it.
@@ -102,6 +111,12 @@ public:
     // An elementary stream's keyframes (its own times, ns), as a scan of the
     // whole file found them.
     void knowKeyframes(const std::vector<qint64>& timesNs);
+
+    // Whether a loose seek aims at the keyframes known before the place; on
+    // unless turned off (by tests and benches, to compare with seeks that
+    // know none, as the first moves in a long film before its keyframes
+    // have been read).
+    static void aimAtKnownKeyframes(bool aim);
 
     // The pipeline's length is a guess from the bit rate and clock
     // references (a transport or program stream has no index): the film's
@@ -116,6 +131,13 @@ private:
     // Keeps the frames that pass the pad before the last keyframe at or
     // before the place sought from going on, and learns the keyframes.
     void skipToKeyframes(GstPad* pad);
+    // The own time (ns) of an MPEG video frame whose parser gave it its
+    // decoding time alone, from its place in its group of pictures, whose
+    // keyframe was decoded at groupStartNs; -1 when not known.
+    static qint64 showingTime(GstBuffer* buffer, qint64 groupStartNs);
+    // The last keyframe known at (or a rounding after) or before the
+    // stream time; -1 for none.
+    qint64 keyframeBefore(qint64 streamNs);
 
     static constexpr qint64 kNotLearnt = std::numeric_limits<qint64>::max();
     // The earliest stream time of a packet met while the file loads.
@@ -129,13 +151,23 @@ private:
     // further still after a landing came too late.
     std::atomic<qint64> mSeekBackNs{0};
     qint64 mLateBackNs = 0;
+    // How much further back than a second before the keyframe aimed at
+    // seeks go, as landings taught (the demuxer guesses where a time lies
+    // in the file from its bit rate).
+    qint64 mKeyframeMissNs = 0;
+    // The last seek aimed at a keyframe known.
+    bool mAimedAtKeyframe = false;
     // The stream time the last seek went to.
     qint64 mLastTargetNs = 0;
-    // An elementary stream's: the place sought, and the keyframes known.
+    // The place sought, and the keyframes known: an elementary stream's
+    // and a transport stream's.
     std::atomic<qint64> mSoughtNs{-1};
     std::mutex mKeysMutex;
     std::set<qint64> mKeyframes;
     std::atomic<bool> mSkipsToKeyframes{false};
+    // An elementary stream's: the decoding time of the keyframe of the
+    // group of pictures passing (-1 before any).
+    qint64 mGroupStartNs = -1;
     // For a demuxer that lands late: the stream time its segments start at
     // since the last seek (the place sought); -1 before any.
     std::atomic<qint64> mSegmentStartNs{-1};

@@ -1,0 +1,238 @@
+// Transport streams (.ts, .mts) whose keyframes come 10, 20 or 30 s apart,
+// as some encoders and screen recorders write them: a transport stream is
+// sought loosely (its demuxer lands a little before the place), and a
+// landing after the keyframe the place's frame is decoded from has to be
+// made again from further back, however far back that keyframe lies. Each
+// paused move of a run (far on, far back, a step, just after a keyframe
+// and just before one, Skip to End, Skip to Start, a jump) shows its own
+// frame once the player has settled, with the film's keyframes known to
+// the player (read from the file) and with them unknown (the first moves
+// after a long film opens, before they are read). The same run on an
+// MPEG-1 elementary stream with B-frames, whose frames carry their
+// decoding times alone.
+#include "player/FilmTime.h"
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/support/PlayerWaits.h"
+#include "support/FixtureTools.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+// The films run past a thousand frames: their pictures tell their frame in
+// twelve columns (up to frame 4095), white where the number has a 1 in
+// binary, the lowest bit on the left.
+constexpr int kBits = 12;
+
+QString longNumberedPictures(double seconds) {
+    QString picture = QStringLiteral("color=c=black:size=320x240:rate=25:duration=%1").arg(seconds);
+    for (int bit = 0; bit < kBits; ++bit)
+        picture += QStringLiteral(",drawbox=x=iw/%1*%2:y=0:w=iw/%1:h=ih:color=white:t=fill:"
+                                  "enable='eq(mod(floor(n/%3),2),1)'")
+                       .arg(kBits)
+                       .arg(bit)
+                       .arg(1 << bit);
+    return picture;
+}
+
+// The frame the picture drawn tells; -1 for none.
+qint64 numberOf(const QImage& picture) {
+    if (picture.isNull())
+        return -1;
+    qint64 number = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int x = static_cast<int>((bit + 0.5) * picture.width() / kBits);
+        if (picture.pixelColor(x, picture.height() / 2).green() > 128)
+            number |= qint64(1) << bit;
+    }
+    return number;
+}
+
+// A 25 fps H.264 film of numbered pictures with a tone beside it, a
+// keyframe every gop frames and nowhere else.
+QString makeFilm(const TempDir& dir, const QString& name, double seconds, int gop,
+                 const QString& soundCodec) {
+    const QString keyframes = QString::number(gop);
+    return makeWithFfmpeg(dir.file(name),
+                          {"-f",
+                           "lavfi",
+                           "-i",
+                           longNumberedPictures(seconds),
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+                           "-c:v",
+                           "libx264",
+                           "-g",
+                           keyframes,
+                           "-keyint_min",
+                           keyframes,
+                           "-sc_threshold",
+                           "0",
+                           "-pix_fmt",
+                           "yuv420p",
+                           "-c:a",
+                           soundCodec});
+}
+
+// The pictures' times from the film's start as ffmpeg decodes them, in the
+// order shown; empty when ffprobe cannot read the film.
+std::vector<double> frameTimes(const QString& file) {
+    std::vector<double> frames;
+    QProcess probe;
+    probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                 "frame=best_effort_timestamp_time:format=start_time", "-of", "json", file});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return frames;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const double start = root.value("format").toObject().value("start_time").toString("0").toDouble();
+    for (const QJsonValue& value : root.value("frames").toArray()) {
+        const QJsonObject o = value.toObject();
+        if (o.contains("best_effort_timestamp_time"))
+            frames.push_back(o.value("best_effort_timestamp_time").toString().toDouble() - start);
+    }
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// The number of the picture whose span holds the place.
+qint64 numberAt(const std::vector<double>& frames, double place) {
+    const auto after = std::upper_bound(frames.begin(), frames.end(), place + 1e-6);
+    return std::max<qint64>(0, (after - frames.begin()) - 1);
+}
+
+// Waits that catch only what never comes: a move that has not settled on
+// its frame within this long (whatever the machine's speed) never will.
+constexpr int kNeverMs = 60000;
+
+struct GapFilm {
+    const char* name;
+    const char* file;
+    int gopFrames;
+    double seconds;
+};
+
+// Plays the run of paused moves on a film of those frames (their times in
+// the film, in the order shown) with a keyframe every gop frames, around
+// the keyframe at frame anchor and the one after it, and prints what each
+// move cost under the label.
+void runMoves(const QString& file, const std::vector<double>& frames, int gop, int anchor,
+              const std::string& label) {
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 240);
+    ASSERT_TRUE(player.open(file));
+    ASSERT_TRUE(waitPausedSettled(player, kNeverMs));
+    // Read from the file: its length is known once it is.
+    const double length = 2 * frames.back() - frames[frames.size() - 2];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - length) < 0.041; }, kNeverMs))
+        << player.duration() << " s long, not " << length;
+
+    const auto at = [&](int n) { return frames[std::min<std::size_t>(n, frames.size() - 1)] + 1e-5; };
+    const struct {
+        const char* name;
+        double place;
+    } moves[] = {
+        {"far on", at(anchor + gop * 4 / 5)},
+        {"two frames before the first keyframe after the start", at(gop - 2)},
+        {"far back", at(gop * 4 / 5)},
+        {"step", at(gop * 4 / 5 + 1)},
+        {"just after a keyframe", at(2 * anchor + 1)},
+        {"two frames before it", at(2 * anchor - 2)},
+        {"Skip to End", player.duration()},
+        {"Skip to Start", 0.0},
+        {"jump", at(anchor + gop / 2 + 13)},
+    };
+    std::vector<qint64> costs;
+    std::string figures;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        const qint64 expected = numberAt(frames, std::min(move.place, frames.back() + 1e-5));
+        const quint64 seeksBefore = player.seeksSent();
+        QElapsedTimer timer;
+        timer.start();
+        player.setPosition(move.place);
+        ASSERT_TRUE(waitPausedSettled(player, kNeverMs)) << "the move never settled";
+        const qint64 settledMs = timer.elapsed();
+        // Settled with nothing on its way, the picture is the move's own.
+        EXPECT_EQ(numberOf(player.pictureView()->picture()), expected)
+            << "settled " << settledMs << " ms after the move to " << move.place << " s";
+        ASSERT_NE(player.state(), PipelinePlayer::State::Failed);
+        costs.push_back(settledMs);
+        figures += std::string(" ") + move.name + " " + std::to_string(settledMs) + " ms/" +
+                   std::to_string(player.seeksSent() - seeksBefore) + " seeks;";
+    }
+    std::sort(costs.begin(), costs.end());
+    std::printf("[ figures  ] %s: median %lld ms, worst %lld ms;%s\n", label.c_str(),
+                static_cast<long long>(costs[costs.size() / 2]), static_cast<long long>(costs.back()),
+                figures.c_str());
+    std::fflush(stdout);
+}
+
+// The run on each film, the keyframes known to the player and unknown.
+void runFilms(const std::vector<GapFilm>& films, const QString& soundCodec) {
+    TempDir dir;
+    for (const GapFilm& film : films) {
+        SCOPED_TRACE(film.name);
+        const QString file = makeFilm(dir, film.file, film.seconds, film.gopFrames, soundCodec);
+        ASSERT_MADE(file);
+        const std::vector<double> frames = frameTimes(file);
+        ASSERT_GT(frames.size(), std::size_t(film.seconds * 25 - 10));
+        for (const bool known : {true, false}) {
+            SCOPED_TRACE(known ? "keyframes known" : "keyframes unknown");
+            FilmTime::aimAtKnownKeyframes(known);
+            runMoves(file, frames, film.gopFrames, film.gopFrames,
+                     std::string(film.name) + (known ? ", keyframes known" : ", keyframes unknown"));
+        }
+    }
+    FilmTime::aimAtKnownKeyframes(true);
+}
+} // namespace
+
+TEST(PipelinePlayerLongKeyframeGaps, TransportStreamShowsEachPausedMovesOwnFrame) {
+    runFilms({{"transport stream (.ts), keyframes 10 s apart", "a.ts", 250, 40.0},
+              {"transport stream (.ts), keyframes 20 s apart", "b.ts", 500, 50.0},
+              {"transport stream (.ts), keyframes 30 s apart", "c.ts", 750, 65.0}},
+             QStringLiteral("mp2"));
+}
+
+TEST(PipelinePlayerLongKeyframeGaps, CameraTransportStreamShowsEachPausedMovesOwnFrame) {
+    runFilms({{"camera transport stream (.mts), keyframes 10 s apart", "a.mts", 250, 40.0},
+              {"camera transport stream (.mts), keyframes 20 s apart", "b.mts", 500, 50.0},
+              {"camera transport stream (.mts), keyframes 30 s apart", "c.mts", 750, 65.0}},
+             QStringLiteral("ac3"));
+}
+
+// An MPEG-1 elementary stream (.m1v) with B-frames, a keyframe every 12
+// frames: its parser gives its frames their decoding times alone, and the
+// frames before the keyframe of the place are never decoded. Each paused
+// move shows its own frame, never the one two frames on; Skip to End its
+// last frame, and the moves after it are followed.
+TEST(PipelinePlayerLongKeyframeGaps, MpegElementaryStreamWithBFramesShowsEachPausedMovesOwnFrame) {
+    TempDir dir;
+    constexpr double kSeconds = 50.0;
+    const QString file = makeWithFfmpeg(dir, "a.m1v",
+                                        {"-f", "lavfi", "-i", longNumberedPictures(kSeconds), "-c:v",
+                                         "mpeg1video", "-b:v", "2M", "-g", "12", "-bf", "2"});
+    ASSERT_MADE(file);
+    // An elementary stream's frames follow each other from its start, one
+    // every 40 ms (ffprobe guesses their decoded times a frame off).
+    std::vector<double> frames;
+    for (int n = 0; n < kSeconds * 25; ++n)
+        frames.push_back(n * 0.04);
+    runMoves(file, frames, 12, 600, "MPEG-1 elementary stream (.m1v) with B-frames");
+}
