@@ -18,7 +18,8 @@
 //                once (the players still loading) or 1 s later, in turn
 //                (20 rounds unless told). From Space until the primary's
 //                view shows a picture of the new film past the frame it
-//                started from (median, p90, worst).
+//                started from (median, p90, worst; and median, worst for
+//                Space at once and 1 s later).
 // lag [plays]    The lag of the pictures while playing, through the main
 //                window on the 1080p25 film: plays of 3 s from random
 //                places (10 unless told), the view read every 10 ms from
@@ -340,7 +341,7 @@ int starts(const QString& folder, int rounds) {
         windowFilm(folder, QStringLiteral("tertiary.mp4"), QStringLiteral("640x360"), seconds, 0);
     for (const WindowFilm* f : {&single, &primary, &secondary, &tertiary})
         if (f->times.frames.size() < 300) {
-            tableLine("start", QStringLiteral("error: ffmpeg could not make the films"), {});
+            tableLine("start-at-once", QStringLiteral("error: ffmpeg could not make the films"), {});
             return 1;
         }
     qint64 one = 0;
@@ -350,7 +351,8 @@ int starts(const QString& folder, int rounds) {
         three = addFilmsTrack(2, 25, seconds, primary.file, secondary.file, 3.0, tertiary.file, -1.0);
     });
     if (!w || !QTest::qWaitFor([&] { return trackLoaded(w, one); }, 60000) || filmPlayers(w).empty()) {
-        tableLine("start", QStringLiteral("error: the first track did not load on the pipeline player"), {});
+        tableLine("start-at-once",
+                  QStringLiteral("error: the first track did not load on the pipeline player"), {});
         return 1;
     }
     ModuleGlobal::LoadKSC_Dictionaries();
@@ -382,7 +384,7 @@ int starts(const QString& folder, int rounds) {
                 [&] { return s.LoadedTrack && s.LoadedTrack->dbIndexID == (toThree ? three : one); },
                 30000)) {
             std::printf("round %d: the track did not change\n", round + 1);
-            tableLine("start", QStringLiteral("error: the track did not change within 30 s"), {});
+            tableLine("start-at-once", QStringLiteral("error: the track did not change within 30 s"), {});
             return 1;
         }
         const bool later = (round / 2) % 2 == 1;
@@ -420,11 +422,13 @@ int starts(const QString& folder, int rounds) {
         qPrintable(ms(figureWorst(all))), qPrintable(ms(figureQuantile(took[0], 0.5))),
         qPrintable(ms(figureWorst(took[0]))), qPrintable(ms(figureQuantile(took[1], 0.5))),
         qPrintable(ms(figureWorst(took[1]))), never);
-    tableLine("start",
-              QStringLiteral("%1 / %2 / %3 ms%4")
-                  .arg(ms(figureQuantile(all, 0.5)), ms(figureQuantile(all, 0.9)), ms(figureWorst(all)),
-                       never ? QStringLiteral(", %1 never").arg(never) : QString()),
-              never ? QStringLiteral("late") : ms(figureWorst(all)));
+    const char* keys[] = {"start-at-once", "start-later"};
+    for (int k = 0; k < 2; ++k)
+        tableLine(keys[k],
+                  QStringLiteral("%1 / %2 ms%3")
+                      .arg(ms(figureQuantile(took[k], 0.5)), ms(figureWorst(took[k])),
+                           never ? QStringLiteral(", %1 never").arg(never) : QString()),
+                  never ? QStringLiteral("late") : ms(figureWorst(took[k])));
     delete w;
     return 0;
 }

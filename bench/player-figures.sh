@@ -15,9 +15,10 @@
 # benchmark that failed puts its error in its rows.
 #
 # Usage: bench/player-figures.sh [percent]   (also: scripts/bench --players [percent])
-#   percent: the share of the full repetitions to run (100 unless told: 3 runs
-#   of moves per container, 4 holds, 40 drags, 20 starts, 10 plays and 1,000
-#   play/pause cycles; 25 runs a quarter of them, in about a quarter the time).
+#   percent: the share of the full repetitions to run (100 unless told: 2 runs
+#   of moves per container, 3 holds, 30 drags, 12 starts, 6 plays and 1,000
+#   play/pause cycles; 25 runs a quarter of them, in less than half the time:
+#   the films are made either way).
 # It sets up and builds like scripts/setup, into build-bench/ (override with
 # VARDELOS_BENCH_BUILD_DIR) so that the tests' build is left alone;
 # VARDELOS_JOBS caps the compile jobs. Each run's whole output is kept in the
@@ -82,11 +83,11 @@ scaled() {
   ((n < $2)) && n=$2
   echo "$n"
 }
-runs=$(scaled 3 1)
-holds=$(scaled 4 2)
-drags=$(scaled 40 5)
-rounds=$(scaled 20 4)
-plays=$(scaled 10 2)
+runs=$(scaled 2 1)
+holds=$(scaled 3 2)
+drags=$(scaled 30 5)
+rounds=$(scaled 12 4)
+plays=$(scaled 6 2)
 cycles=$(scaled 1000 20)
 limit=$((1800 * (share > 100 ? share : 100) / 100))
 loadNow() { cut -d' ' -f1 /proc/loadavg; }
@@ -130,6 +131,13 @@ figure() {
   line="$(grep -m1 -F "@figure $3|" "$log.out" 2> /dev/null || true)"
   if [ -n "$line" ]; then
     echo "${line#"@figure $3|"}"
+    return
+  fi
+  # A run that stopped at an error it told for one of its figures.
+  line="$(grep -m1 '^@figure [^|]*|error' "$log.out" 2> /dev/null || true)"
+  if [ -n "$line" ]; then
+    line="${line#@figure *|}"
+    echo "${line%|*}|"
     return
   fi
   status="$(cat "$log.status" 2> /dev/null || echo '?')"
@@ -178,15 +186,16 @@ rows=(
   "keys|hold-pictures|Right held 3 s: pictures per hold, med (fewest)|"
   "keys|hold-gap|Right held: longest gap between pictures, med / worst|<=250"
   "keys|hold-release|Right held: release -> the clock's frame, med / worst|<=200"
-  "starts|start|Space after a track change -> picture moving, med / p90 / worst|"
-  "lag|lag|picture lag playing (clock - frame start), med / p90 / worst|"
+  "starts|start-at-once|Space at once on a track change -> picture moves, med / worst|"
+  "starts|start-later|Space 1 s after a track change -> picture moves, med / worst|"
+  "lag|lag|lag playing (clock - shown frame's start), med / p90 / worst|"
   "gui|gui-hold|GUI thread's longest hold, $cycles play/pause cycles|<50"
 )
 echo
 echo "Player figures ($share% of the full repetitions), $(date -u '+%F %H:%M UTC'), $(nproc) cores; took $((($(date +%s) - started) / 60)) min"
-echo "load before:${loadBefore#*load average}  after:${loadAfter#*load average}"
+echo "load average before${loadBefore#*load average}; after${loadAfter#*load average}"
 echo "aims: a paused move <= 500 ms also busy; a picture on time lags 0-40 ms (25 fps)"
-format='%-64s %-8s %-32s %s\n'
+format='%-61s %-8s %-42s %s\n'
 # shellcheck disable=SC2059
 printf "$format" "figure (ms)" "aim" "quiet" "beside $busyLoops busy loops"
 for row in "${rows[@]}"; do
