@@ -140,7 +140,11 @@ figure() {
     echo "${line%|*}|"
     return
   fi
-  status="$(cat "$log.status" 2> /dev/null || echo '?')"
+  if [ ! -f "$log.status" ]; then
+    echo "error: did not run|"
+    return
+  fi
+  status="$(cat "$log.status")"
   case "$status" in
     124 | 137) why="ran past $limit s" ;;
     0) why="no figure" ;;
