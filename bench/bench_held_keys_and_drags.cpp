@@ -21,6 +21,7 @@
 // beside it: 0 unless told; the parts: ab unless told):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_held_keys_and_drags [holds] [drags] [busy-loops] [parts]
 // With BENCH_HOLD_TRACE set, each hold's pictures are listed with their times.
+// Lines starting "@figure" carry the figures to bench/player-figures.sh.
 #include "PlayerFigures.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/XmlWritePrefs.h"
@@ -202,6 +203,18 @@ int main(int argc, char** argv) {
                     "release to the clock's frame median %.0f ms, worst %.0f ms; never %d\n",
                     figureQuantile(pictures, 0.5), *std::min_element(pictures.begin(), pictures.end()), figureQuantile(gaps, 0.5),
                     figureWorst(gaps), figureQuantile(releases, 0.5), figureWorst(releases), never);
+        // The lines of bench/player-figures.sh's table: the figures, and the
+        // one held against its aim (a release that never came is late).
+        std::printf("@figure hold-pictures|%.0f (fewest %.0f)|\n", figureQuantile(pictures, 0.5),
+                    *std::min_element(pictures.begin(), pictures.end()));
+        std::printf("@figure hold-gap|%.0f / %.0f ms|%.0f\n", figureQuantile(gaps, 0.5), figureWorst(gaps),
+                    figureWorst(gaps));
+        if (never)
+            std::printf("@figure hold-release|%.0f / %.0f ms, %d never|late\n", figureQuantile(releases, 0.5),
+                        figureWorst(releases), never);
+        else
+            std::printf("@figure hold-release|%.0f / %.0f ms|%.0f\n", figureQuantile(releases, 0.5),
+                        figureWorst(releases), figureWorst(releases));
         std::fflush(stdout);
     }
 
@@ -257,6 +270,10 @@ int main(int argc, char** argv) {
                     passedShown);
         for (const QString& note : std::as_const(notes))
             std::printf("     %s\n", qPrintable(note));
+        std::printf("@figure drag|%.0f / %.0f ms%s|%s\n", figureQuantile(tookMs, 0.5),
+                    figureQuantile(tookMs, 0.9),
+                    never ? qPrintable(QStringLiteral(", %1 never").arg(never)) : "",
+                    never ? "late" : qPrintable(QString::number(figureQuantile(tookMs, 0.9), 'f', 0)));
     }
     std::printf("%s after\n", qPrintable(machineLoad()));
     delete w;

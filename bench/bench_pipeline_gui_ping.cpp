@@ -189,6 +189,18 @@ int main(int argc, char** argv) {
                 cycles, took, stillClock);
     printAnswers("at rest", atRest);
     printAnswers("cycles", inCycles);
+    {
+        // The line of bench/player-figures.sh's table: the longest hold in
+        // the cycles, beside the longest at rest (the machine's own share).
+        std::vector<double> cyclesMs;
+        std::vector<double> restMs;
+        for (const auto& a : inCycles)
+            cyclesMs.push_back(a.ms);
+        for (const auto& a : atRest)
+            restMs.push_back(a.ms);
+        std::printf("@figure gui-hold|%.0f ms (p99 %.0f ms; at rest %.0f ms)|%.0f\n", figureWorst(cyclesMs),
+                    figureQuantile(cyclesMs, 0.99), figureWorst(restMs), figureWorst(cyclesMs));
+    }
     for (const auto& a : inCycles) {
         if (a.ms < kHeldMs)
             continue;
