@@ -118,7 +118,9 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         {"DVD program stream with LPCM sound (.vob)", withSound("i.vob", mpeg2, {"-c:a", "pcm_s16be"}, {"-f", "vob"})},
         {"AVI", withSound("j.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", keyframes}, {"-c:a", "libmp3lame"})},
         {"WebM", withSound("k.webm",
-                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime", "-cpu-used", "8"},
+                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime", "-cpu-used", "8",
+                            // One thread of libvpx makes a 30 s film in minutes on a loaded machine.
+                            "-threads", "4"},
                            {"-c:a", "libvorbis"})},
         {"MPEG-1 elementary stream (.m1v)",
          [=](const TempDir& d) {
@@ -436,6 +438,7 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsEachPausedMovesOwnFrame) {
                      (ownShownMs < 0 ? std::string("not shown") : std::to_string(ownShownMs) + " ms") + ";";
             earlier.insert(expected);
         }
+        QObject::disconnect(watch);
         // Play from the jump: the player is ready to start from its place,
         // and the picture moves on the clock.
         const double place = moves[std::size(moves) - 1].place;
@@ -454,7 +457,6 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsEachPausedMovesOwnFrame) {
                  (moved ? std::to_string(timer.elapsed()) + " ms" : "never");
         clock.stop();
         player.Stop();
-        QObject::disconnect(watch);
         ASSERT_TRUE(waitPausedSettled(player));
         for (const QString& fault : std::as_const(faults))
             ADD_FAILURE() << fault.toStdString();
