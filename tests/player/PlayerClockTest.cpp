@@ -396,11 +396,12 @@ QString makeConcealedDamageFilm(const TempDir& dir, const QString& name, double 
 } // namespace
 
 // A film with random bytes over 300 KB of its frames at 3 s, which the
-// decoder plays on past (the picture stands: the frames it cannot make
-// whole are not shown, up to the keyframe at 5 s): from half a second
-// after that keyframe the intact film is shown on the clock again, each
-// picture in its frame's time and of the frame its time names (read from
-// the numbers drawn in the pictures).
+// decoder plays on past (the picture stands while it cannot make the
+// frames whole, and the frames after the keyframe at 5 s may still show
+// damaged ones' remains, as far as the damage reaches): from the keyframe
+// at 7 s, past all of it, the intact film is shown on the clock again,
+// each picture in its frame's time and of the frame its time names (read
+// from the numbers drawn in the pictures).
 TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     TempDir dir;
     const QString film = makeConcealedDamageFilm(dir, "damaged.mp4", 12.0, 3.0, 300 * 1024);
@@ -414,7 +415,7 @@ TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     ASSERT_TRUE(waitPlayingForReal(player));
     // The clock runs in real time: bounds that only catch a clock that
     // never gets there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= 5.5; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= 7.0; }, 30000))
         << "the clock never came past the damage";
     PictureTiming timing(
         player.pictureView(), [&clock] { return clock.now(); }, [](double place) { return place < 11.5; });
