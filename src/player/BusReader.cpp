@@ -72,15 +72,6 @@ bool BusReader::read(GstMessage* message) {
             }
         }
         break;
-    case GST_MESSAGE_QOS: {
-        // Sinks and decoders post one for each frame they drop; a late one
-        // is behind its time (jitter > 0).
-        gint64 jitter = 0;
-        gst_message_parse_qos_values(message, &jitter, nullptr, nullptr);
-        if (jitter > 0 && mCalls.droppedLate)
-            mCalls.droppedLate(g_strcmp0(GST_MESSAGE_SRC_NAME(message), "pictures") == 0);
-        break;
-    }
     case GST_MESSAGE_WARNING:
         PlayerPipeline::reportWarning(message, mFile);
         break;

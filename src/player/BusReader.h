@@ -28,11 +28,6 @@ public:
         // A stream of the file has no decoder here: whether it is a video
         // stream, and its format in words.
         std::function<void(bool video, const QString& format)> undecodable;
-        // An element dropped a frame that came too late (the picture sink
-        // one it would have played late, a decoder one it skipped to catch
-        // up: GStreamer's QoS).
-        // (`bySink`: the picture sink dropped a frame the decoder made.)
-        std::function<void(bool bySink)> droppedLate;
         // The pipeline read is gone: the reading stops.
         std::function<bool()> gone;
     };

@@ -101,9 +101,6 @@ public:
     // Whether the player waits to hear where its file ends.
     bool isCheckingEnd() const { return mCheckingEnd; }
 
-    // Plays on the time line it follows, joined anew; its own as it ran
-    // when it followed none.
-    void keepLine();
     // Opens the file anew where the player stands, as it is (for another
     // sound stream, or after a seek that never landed), with no error.
     void reopen();
@@ -115,6 +112,9 @@ public:
     void giveUp(const QString& message);
 
 private:
+    // Plays on the time line it follows, joined anew; its own as it ran
+    // when it followed none.
+    void keepLine();
     void playOnPastDamage(bool broken);
     void checkEnd(double at, double told);
     void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);

@@ -325,15 +325,6 @@ bool PipelinePlayer::isRecovering() const {
     return static_cast<qint64>(gst_clock_get_time(mShared->clock)) - mShared->recoveredAtNs < 2'000'000'000;
 }
 
-int PipelinePlayer::picturesBroughtBack() const {
-    std::lock_guard lock(mShared->mutex);
-    return mShared->broughtBack;
-}
-
-void PipelinePlayer::bringPicturesBack(bool bring) {
-    PlayerCore::bringPicturesBack(bring);
-}
-
 bool PipelinePlayer::endPlayerThreads(int milliseconds) {
     CoreLink::closeReports();
     const bool joined = PlayerThread::waitForRetired(milliseconds);

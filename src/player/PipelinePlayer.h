@@ -89,12 +89,6 @@ public:
     // after the clock's place waits for it on the same clock. The clock
     // need not outlive the player: the player keeps its time line.
     void playOnClock(PlayerClock& clock, double offset = 0.0) override;
-    // How many times its picture, fallen behind and not catching up, was
-    // brought back onto its time line (for tests and benches).
-    int picturesBroughtBack() const;
-    // Whether players whose picture cannot catch up are brought back at
-    // all; on unless turned off (by tests and benches, to compare).
-    static void bringPicturesBack(bool bring);
     // At the program's end, once every player has gone and before the
     // application goes: no player thread reports to it any more, and the
     // threads are joined, their pipelines down, waiting up to that long.

@@ -10,7 +10,6 @@
 #include <QtDebug>
 #include <gst/gst.h>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -21,12 +20,8 @@ constexpr int kLandsWithinMs = 5000;
 // How often a seek the bus has told done is looked at again until the
 // pipeline has settled.
 constexpr int kSettleCheckMs = 20;
-// While playing: how often the pictures played are looked at (PictureWatch
-// decides from what they show whether the player is brought back).
+// While playing: how often the pictures played are looked at.
 constexpr int kPictureLookMs = 40;
-// Whether a player whose picture cannot catch up is brought back at all:
-// tests and benches turn it off to compare.
-std::atomic<bool> gBringsPicturesBack{true};
 // A paused place asked while a seek is under way supersedes that seek (a
 // new flushing seek goes out at once: a drag shows only its last place)
 // within this long of the first seek of the chain the superseding seeks
@@ -70,12 +65,6 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
             .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
-            .droppedLate =
-                [this](bool bySink) {
-                    ++mLateDrops;
-                    if (bySink)
-                        ++mSinkDrops;
-                },
             .gone = [this] { return !mPipeline; }},
            this) {}
 
@@ -111,7 +100,7 @@ void PlayerCore::setState(State state) {
         mSettleCheck.disarm();
     }
     if (mState == State::Playing)
-        mPictureWatch.disarm();
+        mPictureLook.disarm();
     mState = state;
     mLink.setState(state);
 }
@@ -144,7 +133,6 @@ void PlayerCore::close() {
 
 void PlayerCore::seek(double place, bool toStart) {
     TRACE << "asked to stand at " << place << (toStart ? " to start there" : "");
-    mWatch.reset();
     mWant.askPlace(place, toStart);
     // Made ready to start: a file changed since it was opened is opened
     // anew first, so that the start shows the file as it is now.
@@ -154,7 +142,6 @@ void PlayerCore::seek(double place, bool toStart) {
 
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
-    mWatch.reset();
     if (mWant.askPlay(play))
         mRecovery.reopenIfChanged();
 }
@@ -185,7 +172,6 @@ void PlayerCore::setAudioStream(int audioTrack) {
 void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset) {
     TRACE << "asked to play on a clock at offset " << offset;
     const bool startsToPlay = mWant.askLine(std::move(line), offset);
-    mWatch.reset();
     mStarts.reset();
     if (mLink.useClock(clock) && mPipeline)
         mPipeline->useClock(mLink.clock());
@@ -276,7 +262,7 @@ void PlayerCore::build() {
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
-    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
+    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64) { shared->played(startNs); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)
@@ -480,7 +466,7 @@ bool PlayerCore::startPlaying() {
     TRACE << "starts at " << mPlace << ", its time " << (at - now) * 1e-6 << " ms from now";
     mShared->run(mPlace, at, mRate);
     mShared->pictureRuns();
-    mWatch.runStarts();
+    mPictureBehind = false;
     ++mRuns;
     // Playing, no place is held: the picture a later pause prerolls is the
     // one the pipeline stands on, which steps count from; until it comes
@@ -496,7 +482,7 @@ bool PlayerCore::startPlaying() {
         onError(QStringLiteral("the pipeline could not play"));
         return true;
     }
-    watchPicture();
+    lookAtPicture();
     return true;
 }
 
@@ -602,26 +588,19 @@ void PlayerCore::watchLanding() {
 // start the machine held back, a decoder fallen behind) shows an older
 // frame while later ones, given to the decoder, have passed. That is told
 // as soon as it is seen (a player not yet in step does not count as
-// playing for real). The pipeline catches up by itself as far as it can,
-// dropping late frames; the player is brought back onto its time line only
-// when it cannot (see PictureWatch).
-void PlayerCore::watchPicture() {
-    mPictureWatch.arm(*mOwnThread, kPictureLookMs, [this] {
+// playing for real). The pipeline catches up by itself, dropping late
+// frames (GStreamer's QoS): a seek back onto the time line would cost its
+// preroll on top, the picture standing meanwhile.
+void PlayerCore::lookAtPicture() {
+    mPictureLook.arm(*mOwnThread, kPictureLookMs, [this] {
         // (A stream that has ended while the player looks at where its file
         // ends plays no pictures: the look decides what comes next.)
         if (mState != State::Playing || !mPipeline || mRecovery.isCheckingEnd())
             return;
         const qint64 now = mLink.clockNow();
-        bool judged = false;
-        qint64 lag = 0;
-        double lead = 0.0;
-        quint64 framesMade = 0;
-        qint64 frameNs = -1;
+        bool behind = false;
         {
             std::lock_guard lock(mShared->mutex);
-            lead = mShared->leadSec;
-            framesMade = mShared->picturesPlayed + mSinkDrops;
-            frameNs = mShared->playedFrameNs;
             if (!mShared->hasPicture) {
                 mShared->pictureInStep = true;
             } else if (mShared->running && now >= mShared->anchorNs) {
@@ -631,53 +610,19 @@ void PlayerCore::watchPicture() {
                 // to the decoder and their time has passed, is behind too.
                 const DecodedFrames& frames = mPipeline->frames();
                 const qint64 place = toNs(mShared->positionAt(now));
-                const bool behind = StartTiming::standsBehind(
+                behind = StartTiming::standsBehind(
                     mShared->playedStartNs, toNs(mShared->anchorPlace),
                     [&frames](qint64 ns) { return frames.after(ns); }, place);
                 mShared->pictureInStep = !behind;
-                if (!behind)
-                    mShared->pictureOffSinceNs = -1;
-                else if (mShared->pictureOffSinceNs < 0)
-                    mShared->pictureOffSinceNs = now;
-                judged = true;
-                if (behind)
-                    lag = std::max<qint64>(1, place - (mShared->playedStartNs >= 0 ? mShared->playedStartNs
-                                                                                   : toNs(mShared->anchorPlace)));
             }
         }
-        if (judged) {
-            const int failedBefore = mWatch.failed();
-            mWatch.look(now, lag, mLateDrops, framesMade);
-            if (mWatch.failed() > failedBefore)
-                qWarning("Bringing the player's picture of \"%s\" back did not gain: the picture was in step %s %lld ms "
-                         "later, for a lag of %lld ms; %s",
-                         qUtf8Printable(mFile), lag > 0 ? "not even" : "only",
-                         static_cast<long long>(mWatch.lastCostNs() / 1'000'000),
-                         static_cast<long long>(mWatch.lastRemovedNs() / 1'000'000),
-                         mWatch.failed() >= PictureWatch::kMostFailed
-                             ? "it is left to its pipeline for the rest of the run"
-                             : "the next bring-back waits longer");
+        if (behind != mPictureBehind) {
+            mPictureBehind = behind;
+            TRACE << (behind ? "its picture has fallen behind its place"
+                             : "its picture holds its place again");
         }
-        if (!judged || !gBringsPicturesBack.load() ||
-            !mWatch.bringsBack(now, toNs(lead), frameNs)) {
-            watchPicture();
-            return;
-        }
-        qWarning("The player's picture of \"%s\" stood %lld ms behind its place, not catching up though dropping "
-                 "late frames: it is brought back to %.3f s",
-                 qUtf8Printable(mFile), static_cast<long long>(lag / 1'000'000), mLink.positionNow());
-        mWatch.broughtBack(now);
-        {
-            std::lock_guard lock(mShared->mutex);
-            ++mShared->broughtBack;
-        }
-        mRecovery.keepLine();
-        advance();
+        lookAtPicture();
     });
-}
-
-void PlayerCore::bringPicturesBack(bool bring) {
-    gBringsPicturesBack.store(bring);
 }
 
 void PlayerCore::onLoaded() {

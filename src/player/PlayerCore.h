@@ -7,7 +7,6 @@
 #include "player/Deadline.h"
 #include "player/FileLength.h"
 #include "player/PictureView.h"
-#include "player/PictureWatch.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerShared.h"
@@ -56,10 +55,6 @@ public:
     void join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset);
     void fitTo(QSize size);
 
-    // Whether players whose picture cannot catch up are brought back (for
-    // tests and benches, which compare; on unless told).
-    static void bringPicturesBack(bool bring);
-
 private:
     using State = PipelinePlayer::State;
 
@@ -96,7 +91,7 @@ private:
     void onPrerolled();
     void landed();
     void watchLanding();
-    void watchPicture();
+    void lookAtPicture();
     void onLoaded();
     void onEnd(quint32 seeksBefore);
     void onError(const QString& message);
@@ -158,14 +153,10 @@ private:
     int mLandingTries = 0;
     // Looks again whether a seek whose bus told it done has settled.
     Deadline mSettleCheck;
-    // Looks at the pictures played while playing, and decides from them
-    // and the frames the pipeline dropped as late whether the player is
-    // brought back to its place.
-    Deadline mPictureWatch;
-    PictureWatch mWatch;
-    quint64 mLateDrops = 0;
-    // Of those, the frames the picture sink dropped (which were decoded).
-    quint64 mSinkDrops = 0;
+    // Looks at the pictures played while playing: whether they hold the
+    // player's place (the last look found them behind).
+    Deadline mPictureLook;
+    bool mPictureBehind = false;
     // A load that neither ends nor fails by then has failed.
     Deadline mLoadDeadline;
 };

@@ -50,22 +50,15 @@ struct PlayerShared {
     // What the picture shows while the player runs, for a file with
     // pictures: the start (ns of the film) of the last picture played, and
     // whether it still holds the player's place (the core looks every so
-    // often); since when (clock ns) it has not (-1: it holds it).
+    // often).
     bool hasPicture = false;
     // Paused on a place a seek found (not stepped to, nor stopped at
     // after playing): it can start from there without seeking again.
     bool readyToStart = false;
     qint64 playedStartNs = -1;
     bool pictureInStep = false;
-    qint64 pictureOffSinceNs = -1;
     // The seeks the pipeline has been sent: what the moves have cost.
     quint64 seeks = 0;
-    // How many times the picture, fallen behind, was brought back.
-    int broughtBack = 0;
-    // Pictures the sink has played, all told, and the length of the last
-    // one's frame (ns; -1 before any).
-    quint64 picturesPlayed = 0;
-    qint64 playedFrameNs = -1;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -184,14 +177,10 @@ struct PlayerShared {
         std::lock_guard lock(mutex);
         playedStartNs = -1;
         pictureInStep = false;
-        pictureOffSinceNs = -1;
     }
     // A picture starting at startNs of the film is played now.
-    void played(qint64 startNs, qint64 endNs) {
+    void played(qint64 startNs) {
         std::lock_guard lock(mutex);
-        ++picturesPlayed;
-        if (endNs > startNs)
-            playedFrameNs = endNs - startNs;
         if (running)
             playedStartNs = startNs;
     }

@@ -3,26 +3,28 @@
 // on the clock after a start, and the frame of the clock's place after a
 // stop and a jump, read from the pictures themselves (their own times and
 // the frame numbers drawn in them); a film that begins after the
-// clock's place waits for it on the same clock. A player starved of the
-// processor, or playing through damage its decoder conceals, lags its
-// clock no more for being brought back when its picture falls behind.
+// clock's place waits for it on the same clock. A film whose damage its
+// decoder conceals is back on the clock past the damage.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/PlayerFilms.h"
 #include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
-#include "player/support/PictureLag.h"
 #include "player/support/PictureTiming.h"
+#include "support/FixtureTools.h"
+#include "support/NumberedPictures.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -356,61 +358,50 @@ TEST(PlayerClock, APictureHeldBackCatchesUpWithTheClockOnceTheMachineLetsIt) {
 }
 
 namespace {
-// The watch's outcome against none, as a failure's text and the figures.
-std::string lagFigures(const char* name, const PictureLagRun& run) {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: lag median %.1f, 90th percentile %.1f frames, %zu samples, %d brought back",
-                  name, lagQuantile(run.lagFrames, 0.5), lagQuantile(run.lagFrames, 0.9), run.lagFrames.size(),
-                  run.broughtBack);
-    return text;
+// A numbered 640x360 MP4 at 25 fps, a keyframe a second, its pictures
+// grained (so that a second of film takes about 200 KB), with
+// `damagedBytes` of random bytes written over its frames from
+// `damagedAtSeconds` on (as a disk or a copy damages a file; 300 KB cover
+// a second and a half): the file's index is whole, so every frame is read,
+// and the decoder is given garbage for the frames there, which it conceals
+// (smeared pictures, or none for a while) until the next keyframe. Empty,
+// as makeWithFfmpeg, when it could not be made.
+QString makeConcealedDamageFilm(const TempDir& dir, const QString& name, double seconds,
+                                double damagedAtSeconds, qsizetype damagedBytes) {
+    const QString picture = numberedPictures(QStringLiteral("320x180"), QStringLiteral("25"), seconds);
+    const QString film = makeWithFfmpeg(dir, name,
+                                        {"-f", "lavfi", "-i", picture, "-vf",
+                                         "scale=640:360:flags=neighbor,noise=alls=8:allf=t", "-c:v",
+                                         "libx264", "-preset", "veryfast", "-g", "25", "-keyint_min", "25",
+                                         "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    if (film.isEmpty())
+        return {};
+    QFile file(film);
+    if (!file.open(QIODevice::ReadWrite))
+        return fixtureNotMade(name, file.errorString());
+    // ffmpeg writes the frames first, in order, and its index after them:
+    // the place's share of the frames' bytes is about where its frame is.
+    const qint64 frames = file.size() - 64 * 1024;
+    const qint64 at = static_cast<qint64>(frames * damagedAtSeconds / seconds);
+    if (frames <= 0 || at + damagedBytes > frames)
+        return fixtureNotMade(name, QStringLiteral("ffmpeg's film is too small for its damage"));
+    std::mt19937 random(11);
+    QByteArray garbage(damagedBytes, '\0');
+    for (char& c : garbage)
+        c = static_cast<char>(random() & 0xff);
+    if (!file.seek(at) || file.write(garbage) != garbage.size())
+        return fixtureNotMade(name, file.errorString());
+    return film;
 }
 } // namespace
 
-// A machine that cannot decode a 1080p30 film in real time (this process
-// held to a tenth of one core while the film plays on a clock): the
-// pipeline drops late frames and keeps the picture's lag in bounds by
-// itself, and the player's picture watch never makes it worse (a
-// bring-back whose seek and preroll cost more than the lag it removed
-// would). The lag is read from the frame numbers the view shows, the watch
-// off and on in turn, twice each, in the same conditions.
-TEST(PlayerClock, AStarvedPlayerLagsNoMoreForItsPictureWatch) {
-    TempDir dir;
-    const QString film = makeLargeNumberedFilm(dir, "large.mp4", 16.0);
-    ASSERT_FALSE(film.isEmpty());
-    PipelinePlayer player(true);
-    player.pictureView()->resize(480, 270);
-    ASSERT_TRUE(openPaused(player, film));
-    const auto starve = [] { return std::make_shared<StarvedProcess>(10, 100); };
-    // Without, with, with, without: a machine whose load drifts over the
-    // runs weighs on both alike.
-    PictureLagRun without;
-    PictureLagRun with;
-    for (const bool watch : {false, true, true, false}) {
-        PictureLagRun run;
-        ASSERT_TRUE(playAndSampleLag(player, 30.0, 1.0, 9.0, watch, starve, run))
-            << "the player did not play its run, the watch " << (watch ? "on" : "off");
-        PictureLagRun& pooled = watch ? with : without;
-        pooled.lagFrames.insert(pooled.lagFrames.end(), run.lagFrames.begin(), run.lagFrames.end());
-        pooled.broughtBack += run.broughtBack;
-    }
-    std::printf("[ figures  ] %s; %s\n", lagFigures("without the watch", without).c_str(),
-                lagFigures("with it", with).c_str());
-    ASSERT_GE(without.lagFrames.size(), 20u) << "too few looks at the picture to judge";
-    ASSERT_GE(with.lagFrames.size(), 20u) << "too few looks at the picture to judge";
-    EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 3.0)
-        << "the starved process kept up with the film: the run shows nothing; " << lagFigures("without", without);
-    // Generous margins: a starved process on a busy machine is uneven.
-    EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) * 1.5 + 6.0)
-        << lagFigures("with", with) << "; " << lagFigures("without", without);
-    EXPECT_LE(lagQuantile(with.lagFrames, 0.9), lagQuantile(without.lagFrames, 0.9) * 1.5 + 9.0)
-        << lagFigures("with", with) << "; " << lagFigures("without", without);
-}
-
 // A film with random bytes over 300 KB of its frames at 3 s, which the
-// decoder conceals (smeared pictures until the next keyframe) and plays on
-// past: the player is not brought back, the intact film after the damage
-// is shown frame after frame in step, and its picture lags no more with the
-// watch than without.
+// decoder plays on past (the picture stands while it cannot make the
+// frames whole, and the frames after the keyframe at 5 s may still show
+// damaged ones' remains, as far as the damage reaches): from the keyframe
+// at 7 s, past all of it, the intact film is shown on the clock again,
+// each picture in its frame's time and of the frame its time names (read
+// from the numbers drawn in the pictures).
 TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     TempDir dir;
     const QString film = makeConcealedDamageFilm(dir, "damaged.mp4", 12.0, 3.0, 300 * 1024);
@@ -418,25 +409,25 @@ TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     PipelinePlayer player(true);
     player.pictureView()->resize(480, 270);
     ASSERT_TRUE(openPaused(player, film));
-    PictureLagRun without;
-    PictureLagRun with;
-    ASSERT_TRUE(playAndSampleLag(player, 25.0, 1.0, 10.0, false, {}, without))
-        << "the player did not play its run, without the watch";
-    ASSERT_TRUE(playAndSampleLag(player, 25.0, 1.0, 10.0, true, {}, with))
-        << "the player did not play its run, with the watch";
-    std::printf("[ figures  ] %s; %s\n", lagFigures("without the watch", without).c_str(),
-                lagFigures("with it", with).c_str());
-    EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 5.0)
-        << "the damage never held the picture back: the run shows nothing; " << lagFigures("without", without);
-    EXPECT_EQ(with.broughtBack, 0) << "a bring-back's seek for damage the decoder conceals";
-    // The intact film from 2 s after the damage: most of its frames shown.
-    const auto shownIn = [](const PictureLagRun& run, qint64 first, qint64 last) {
-        return std::count_if(run.framesShown.begin(), run.framesShown.end(),
-                             [&](qint64 f) { return f >= first && f <= last; });
-    };
-    EXPECT_GE(shownIn(with, 5 * 25, 9 * 25), 2 * 25) << "the intact film after the damage was not shown";
-    EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) + 3.0)
-        << lagFigures("with", with) << "; " << lagFigures("without", without);
-    EXPECT_LE(lagQuantile(with.lagFrames, 0.9), lagQuantile(without.lagFrames, 0.9) * 1.25 + 5.0)
-        << lagFigures("with", with) << "; " << lagFigures("without", without);
+    PlayerClock clock;
+    clock.start(1.0);
+    player.playOnClock(clock, 0.0);
+    ASSERT_TRUE(waitPlayingForReal(player));
+    // The clock runs in real time: bounds that only catch a clock that
+    // never gets there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= 7.0; }, 30000))
+        << "the clock never came past the damage";
+    PictureTiming timing(
+        player.pictureView(), [&clock] { return clock.now(); }, [](double place) { return place < 11.5; });
+    timing.checkFrames(25.0, numberOfPicture);
+    timing.reset();
+    // Three seconds of the intact film.
+    EXPECT_TRUE(timing.waitForPictures(3 * 25, 30000))
+        << "only " << timing.pictures() << " pictures of the intact film were shown";
+    std::string why;
+    EXPECT_TRUE(timing.onTheClock(&why)) << why;
+    std::printf("[ figures  ] past the damage: %s\n", timing.figures().c_str());
+    clock.stop();
+    player.Stop();
+    EXPECT_TRUE(waitPausedSettled(player));
 }
