@@ -139,9 +139,9 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
 // A run whose first pictures keep time and whose later ones come late is
 // late: here the clock is moved 0.3 s on while the player plays, without
 // telling it, so that its pictures from then on come that much behind the
-// clock (until the player finds itself off and comes back). The run
-// playing in step passes; the one that fell behind fails, although its
-// soonest picture was within its frame.
+// clock (too little for the player to bring itself back). The run playing
+// in step passes; the one that fell behind fails for its row of late
+// pictures, although its first pictures kept time.
 TEST(PlayerClock, APlayerThatFallsBehindItsClockWithinARunIsLate) {
     TempDir dir;
     const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "480x270");
@@ -175,9 +175,11 @@ TEST(PlayerClock, APlayerThatFallsBehindItsClockWithinARunIsLate) {
         std::string why;
         EXPECT_EQ(timing.onTheClock(&why), r.onTheClock) << why << "; " << timing.figures();
         if (!r.onTheClock) {
-            EXPECT_NE(why.find("after their frame had ended"), std::string::npos) << why;
-            EXPECT_LE(timing.soonestOverSpan(), PictureTiming::kDisplaySec)
-                << "no picture of the run kept time: the run does not show a drift within it";
+            EXPECT_NE(why.find("pictures in a row were shown more than a frame after their frame had ended"),
+                      std::string::npos)
+                << why;
+            EXPECT_LT(lagAtStart(timing.run()), 0.04)
+                << "the run's first pictures were late: the run does not show a drift within it";
         }
         std::printf("[ figures  ] %s: %s%s\n", r.name, timing.figures().c_str(),
                     why.empty() ? "" : ("; " + why).c_str());
