@@ -39,23 +39,23 @@ struct PictureTaken {
 // Late is judged over the run, never by one picture: a machine with more
 // work than processors keeps any thread waiting now and then, and the
 // picture on its way then comes a little late. The pipeline's sink drops a
-// frame it would hand over more than 20 ms after its time, and the view
-// keeps only the latest picture handed over, so such a wait costs one late
-// picture, however long it lasts, and the next is on time again. What a
-// user sees as wrong is a player behind its clock, and that is late in
+// frame it would hand over more than 20 ms after its frame ended, and the
+// view keeps only the latest picture handed over, so such a wait costs one
+// late picture, however long it lasts, and the next is on time again. What
+// a user sees as wrong is a player behind its clock, and that is late in
 // every picture until it is brought back:
-// - a row of kLatePictureRow pictures or more, each taken more than a frame after
-//   its frame ended (more than two frames behind its start): that many in
-//   a row needs the pipeline handing over stale pictures frame after
-//   frame, a quarter of a second at 25 frames a second, which a wait of a
-//   few frames never makes (it makes one, see above); a player really
+// - a row of kLatePictureRow pictures or more, each taken more than a frame
+//   after its frame ended (more than two frames behind its start): that
+//   many in a row needs the pipeline handing over stale pictures frame
+//   after frame, a quarter of a second at 25 frames a second, which a wait
+//   of a few frames never makes (it makes one, see above); a player really
 //   behind makes every picture of a run late, and a run here is a dozen
 //   pictures or more, so it reaches the row;
-// - a lag that grows over the run: the lowest lag of its last kLatePictureRow
-//   pictures above the lowest of its first kLatePictureRow by more than a frame.
-//   The lowest, for a wait can only raise a lag: every one of the last
-//   pictures must stand behind, which a player drifting away from its
-//   clock does and jitter does not.
+// - a lag that grows over the run: the lowest lag of its last
+//   kLatePictureRow pictures above the lowest of its first kLatePictureRow
+//   by more than a frame. The lowest, for a wait can only raise a lag:
+//   every one of the last pictures must stand behind, which a player
+//   drifting away from its clock does and jitter does not.
 inline constexpr int kLatePictureRow = 6;
 // A picture taken before its start by more than this (the sink's clock and
 // the program's are read at different moments; times are kept to the
