@@ -6,14 +6,14 @@
 // clock's place waits for it on the same clock. A player starved of the
 // processor, or playing through damage its decoder conceals, lags its
 // clock no more for being brought back when its picture falls behind.
-#include "player/PlayerClock.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
-#include "player/support/PictureLag.h"
-#include "player/support/PictureTiming.h"
+#include "player/PlayerClock.h"
 #include "player/support/PlayerFilms.h"
 #include "player/support/PlayerSoak.h"
 #include "player/support/PlayerWaits.h"
+#include "player/support/PictureLag.h"
+#include "player/support/PictureTiming.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -81,8 +81,8 @@ TEST(PlayerClock, PlayersOnOneClockStandInStep) {
     ASSERT_FALSE(hd.isEmpty());
     ASSERT_FALSE(sd.isEmpty());
     std::vector<OnClock> players;
-    for (const auto& [file, offset, fps] :
-         {std::tuple{hd, 0.0, 30.0}, std::tuple{sd, 0.0, 25.0}, std::tuple{hd, -1.0, 30.0}}) {
+    for (const auto& [file, offset, fps] : {std::tuple{hd, 0.0, 30.0}, std::tuple{sd, 0.0, 25.0},
+                                           std::tuple{hd, -1.0, 30.0}}) {
         OnClock p{std::make_unique<PipelinePlayer>(true), offset, fps};
         // Shown, so that it shows each picture as it comes.
         p.player->pictureView()->resize(480, 270);
@@ -141,8 +141,8 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
     // pictures run on the clock, each the frame its time names.
     EXPECT_TRUE(pictureHolds(player.pictureView(), 0.0)) << shownSpan(player.pictureView());
     EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 0);
-    PictureTiming timing(
-        player.pictureView(), [&] { return clock.now() - 1.8; }, [](double place) { return place >= 0.0; });
+    PictureTiming timing(player.pictureView(), [&] { return clock.now() - 1.8; },
+                         [](double place) { return place >= 0.0; });
     timing.checkFrames(25.0, numberOfPicture);
     timing.reset();
     EXPECT_TRUE(timing.waitForPictures(20, 10000)) << "only " << timing.pictures() << " pictures were shown";
@@ -238,8 +238,8 @@ TEST(PlayerClock, AStopBeforeAPlayerIsInStepStandsOnTheClocksPlace) {
         const double stopped = clock.now();
         ASSERT_TRUE(waitPausedSettled(player));
         const qint64 expected = static_cast<qint64>(std::floor(stopped * 25.0 + 1e-6));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, 5000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, 5000))
             << "the picture shows frame " << numberOfPicture(player.pictureView()->picture())
             << ", the clock stopped at frame " << expected;
         EXPECT_NEAR(player.position(), stopped, 0.001);
@@ -288,8 +288,8 @@ TEST(PlayerClock, APlayerJoiningARunningClockShowsNoPictureBeforeItsTime) {
         }
         ASSERT_TRUE(inStep);
         // A picture is taken a moment after its time comes: it is never ahead.
-        EXPECT_LT(mostEarly, 0.02) << "a picture stood " << mostEarly * 1e3 << " ms ahead of the clock at "
-                                   << earlyAt << " s";
+        EXPECT_LT(mostEarly, 0.02) << "a picture stood " << mostEarly * 1e3 << " ms ahead of the clock at " << earlyAt
+                                   << " s";
         clock.stop();
         player.Stop();
         ASSERT_TRUE(waitPausedSettled(player));
@@ -460,9 +460,8 @@ namespace {
 // The watch's outcome against none, as a failure's text and the figures.
 std::string lagFigures(const char* name, const PictureLagRun& run) {
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "%s: lag median %.1f, 90th percentile %.1f frames, %zu samples, %d brought back", name,
-                  lagQuantile(run.lagFrames, 0.5), lagQuantile(run.lagFrames, 0.9), run.lagFrames.size(),
+    std::snprintf(text, sizeof text, "%s: lag median %.1f, 90th percentile %.1f frames, %zu samples, %d brought back",
+                  name, lagQuantile(run.lagFrames, 0.5), lagQuantile(run.lagFrames, 0.9), run.lagFrames.size(),
                   run.broughtBack);
     return text;
 }
@@ -500,8 +499,7 @@ TEST(PlayerClock, AStarvedPlayerLagsNoMoreForItsPictureWatch) {
     ASSERT_GE(without.lagFrames.size(), 20u) << "too few looks at the picture to judge";
     ASSERT_GE(with.lagFrames.size(), 20u) << "too few looks at the picture to judge";
     EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 3.0)
-        << "the starved process kept up with the film: the run shows nothing; "
-        << lagFigures("without", without);
+        << "the starved process kept up with the film: the run shows nothing; " << lagFigures("without", without);
     // Generous margins: a starved process on a busy machine is uneven.
     EXPECT_LE(lagQuantile(with.lagFrames, 0.5), lagQuantile(without.lagFrames, 0.5) * 1.5 + 6.0)
         << lagFigures("with", with) << "; " << lagFigures("without", without);
@@ -530,8 +528,7 @@ TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     std::printf("[ figures  ] %s; %s\n", lagFigures("without the watch", without).c_str(),
                 lagFigures("with it", with).c_str());
     EXPECT_GE(lagQuantile(without.lagFrames, 0.9), 5.0)
-        << "the damage never held the picture back: the run shows nothing; "
-        << lagFigures("without", without);
+        << "the damage never held the picture back: the run shows nothing; " << lagFigures("without", without);
     EXPECT_EQ(with.broughtBack, 0) << "a bring-back's seek for damage the decoder conceals";
     // The intact film from 2 s after the damage: most of its frames shown.
     const auto shownIn = [](const PictureLagRun& run, qint64 first, qint64 last) {

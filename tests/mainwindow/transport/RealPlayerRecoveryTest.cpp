@@ -6,8 +6,8 @@
 // once; a film whose picture cannot be decoded here is told as it loads.
 #include "controls/IconTransportPlayPause.h"
 #include "core/database/ModuleDatabase.h"
-#include "core/global/ModuleGlobal.h"
 #include "core/global/SystemLog.h"
+#include "core/global/ModuleGlobal.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -17,11 +17,11 @@
 #include "model/Track.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
+#include <QFile>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -82,8 +82,8 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     // A film of one-second fragments, each from a keyframe (a fragment not
     // begun by one could not be sought into), so that one can be broken
     // while it plays.
-    const QStringList layout{
-        "-g", "25", "-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "1000000"};
+    const QStringList layout{"-g", "25", "-movflags", "+frag_keyframe+empty_moov+default_base_moof",
+                             "-frag_duration", "1000000"};
     const QString redThenBlue =
         makeWithFfmpeg(media, QStringLiteral("redblue.mp4"),
                        QStringList{"-f", "lavfi", "-i", "color=c=red:s=320x240:r=25:d=1", "-f", "lavfi", "-i",
@@ -137,9 +137,9 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     // (see PictureTiming): about half a second of each.
     for (const auto& [player, offset] : {std::pair{primary, 0.0}, std::pair{second, 0.5}}) {
         SCOPED_TRACE(offset == 0.0 ? "primary" : "secondary at +0.5 s");
-        const std::unique_ptr<PictureTiming> timing = watchPictureTiming(
-            player, [w, offset = offset] { return w->transport().clockPosition() + offset; },
-            [player = player](double place) { return place < player->duration() - 0.2; });
+        const std::unique_ptr<PictureTiming> timing =
+            watchPictureTiming(player, [w, offset = offset] { return w->transport().clockPosition() + offset; },
+                               [player = player](double place) { return place < player->duration() - 0.2; });
         ASSERT_TRUE(timing);
         timing->reset();
         EXPECT_TRUE(timing->waitForPictures(12, 30000)) << "only " << timing->pictures() << " pictures";
@@ -206,8 +206,7 @@ TEST_F(RealPlayerRecovery, AFilmGoneWhileItPlaysStopsTheTransportWithOneMessageN
         << "the track did not load";
     w->transport().UpdateMoviePosition(1.0);
     w->transport().TransportController(TransportControlPlay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && runsSettled(primary); }, 30000))
-        << "nothing plays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && runsSettled(primary); }, 30000)) << "nothing plays";
     ASSERT_TRUE(QFile::rename(film, aside));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 30000)) << "the user was not told";
     EXPECT_TRUE(messages.pro.first().contains(QStringLiteral("\"gone.mp4\" cannot be played")))
@@ -221,8 +220,7 @@ TEST_F(RealPlayerRecovery, AFilmGoneWhileItPlaysStopsTheTransportWithOneMessageN
     const double from = s.mPlayheadPositionInSeconds;
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return s.mIsPlaying && runsSettled(primary) && s.mPlayheadPositionInSeconds > from + 0.5; },
-        30000))
+        [&] { return s.mIsPlaying && runsSettled(primary) && s.mPlayheadPositionInSeconds > from + 0.5; }, 30000))
         << "the film did not play again (clock " << s.mPlayheadPositionInSeconds << ")";
     EXPECT_FALSE(shownPicture(primary).isNull()) << "the film plays without a picture";
     w->transport().TransportController(TransportControlPause);
@@ -236,19 +234,19 @@ TEST_F(RealPlayerRecovery, AFilmGoneWhileItPlaysStopsTheTransportWithOneMessageN
 // has no picture, and the track plays on its sound with the clock.
 TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPlays) {
     constexpr double kSeconds = 4.0;
-    const QString film =
-        makeWithFfmpeg(media, QStringLiteral("dnxhr.mov"),
-                       {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=4", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=4", "-c:v", "dnxhd", "-profile:v", "dnxhr_lb",
-                        "-pix_fmt", "yuv422p", "-c:a", "pcm_s16le"});
+    const QString film = makeWithFfmpeg(
+        media, QStringLiteral("dnxhr.mov"),
+        {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=4", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=4", "-c:v", "dnxhd", "-profile:v", "dnxhr_lb", "-pix_fmt", "yuv422p", "-c:a",
+         "pcm_s16le"});
     ASSERT_MADE(film);
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
     Window1* w = openWindow();
     Window1State& s = w->state();
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return trackShown() && primary->isSettled() && !messages.pro.isEmpty(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled() && !messages.pro.isEmpty(); },
+                                30000))
         << "the track did not load, or the user was not told";
     const QString told = messages.pro.first();
     for (const char* part : {"\"dnxhr.mov\"", "video stream", "fourcc AVdh", "without its picture"})
@@ -313,8 +311,7 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         realPlayer(GetParam().secondary ? w->form().MoviePlayerSecondary : w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary && damaged);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return trackShown() && primary->isSettled() && isLoaded(damaged) && damaged->isSettled(); },
-        30000))
+        [&] { return trackShown() && primary->isSettled() && isLoaded(damaged) && damaged->isSettled(); }, 30000))
         << "the track did not load";
 
     // Every look: the picture against the clock, the clock against the
@@ -430,8 +427,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         << "the seek did not settle";
     QCoreApplication::processEvents();
     EXPECT_NEAR(damaged->position(), inDamage, 0.001);
-    EXPECT_TRUE(shownPicture(damaged).isNull())
-        << "a picture stands in the damage: frame " << numberOfPicture(shownPicture(damaged));
+    EXPECT_TRUE(shownPicture(damaged).isNull()) << "a picture stands in the damage: frame "
+                                                << numberOfPicture(shownPicture(damaged));
     lastClock = -1.0;
     furthestPicture = -1;
     looks.start();

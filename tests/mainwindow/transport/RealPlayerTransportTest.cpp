@@ -8,7 +8,6 @@
 #include "controls/IconTransportFrameFwd.h"
 #include "core/global/ModuleGlobal.h"
 #include "core/preferences/KeyDictionaries.h"
-#include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
@@ -16,6 +15,7 @@
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
+#include "core/preferences/XmlWritePrefs.h"
 
 #include <QApplication>
 #include <QSlider>
@@ -42,8 +42,7 @@ protected:
         Window1* w = openWindow();
         MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
         EXPECT_TRUE(primary);
-        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return isLoaded(primary); }, 20000))
-            << "the clip did not load";
+        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return isLoaded(primary); }, 20000)) << "the clip did not load";
         // The track load's own timers end by showing the timeline.
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->form().canvasTimeline1->isVisible(); }, 20000))
             << "the track load did not finish";
@@ -61,8 +60,7 @@ protected:
     static constexpr double kThreeFilmSeconds = 16.0;
     void openOnThreeFilms(const QString& primarySize, ThreeFilms& films) {
         const double seconds = kThreeFilmSeconds;
-        const QString primaryClip =
-            makeNumberedH264Clip(media, QStringLiteral("primary.mp4"), seconds, primarySize);
+        const QString primaryClip = makeNumberedH264Clip(media, QStringLiteral("primary.mp4"), seconds, primarySize);
         const QString secondClip =
             makeNumberedH264Clip(media, QStringLiteral("second.mp4"), seconds, QStringLiteral("1280x720"));
         const QString thirdClip = makeNumberedH264Clip(media, QStringLiteral("third.mp4"), seconds);
@@ -108,8 +106,7 @@ protected:
                 << "only " << watches[i]->pictures() << " pictures were shown, clock at "
                 << w->transport().clockPosition();
             std::string why;
-            EXPECT_TRUE(watches[i]->onTheClock(&why))
-                << why << ", clock at " << w->transport().clockPosition();
+            EXPECT_TRUE(watches[i]->onTheClock(&why)) << why << ", clock at " << w->transport().clockPosition();
         }
     }
     TempDir media;
@@ -151,7 +148,8 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     w->transport().UpdateMoviePosition(from);
     w->transport().TransportController(TransportControlPlay);
     EXPECT_NEAR(w->transport().clockPosition(), from, 0.2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pipelinePlays(primary); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pipelinePlays(primary); }, 20000))
         << "the player's pipeline never started to play";
     EXPECT_GE(primary->position(), from);
     EXPECT_LT(primary->position(), end - 0.2);
@@ -205,8 +203,7 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
             },
             30000))
             << "the players did not play on from " << from;
-        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"},
-                                     {second, 3.0, "secondary at +3 s"},
+        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"}, {second, 3.0, "secondary at +3 s"},
                                      {third, -2.0, "tertiary at -2 s"}});
     }
     w->transport().TransportController(TransportControlPause);
@@ -216,9 +213,10 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
 // of the primary one: played past their own ends they stop there by
 // themselves while the primary plays on. A seek back while playing, one
 // jump or a drag of several seeks in a row, starts them again in step with
-// the clock, by the pictures they show (read with their own times). The secondary is a larger picture, so
-// that starting it takes long enough to show. The clock does not wait for it: on a busy machine its seeks
-// take a second or more, and it joins the clock seconds after the jump, so the media run long past the place
+// the clock, by the pictures they show (read with their own times). The secondary is a larger picture, so that
+// starting it takes long enough to show. The clock does not wait for it:
+// on a busy machine its seeks take a second or more, and it joins the
+// clock seconds after the jump, so the media run long past the place
 // jumped to.
 TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPastTheirEnds) {
     // Long past the offset media's ends: on a busy machine the secondary
@@ -238,7 +236,7 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
     Window1State& s = w->state();
     MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
     const QList<MoviePlayer*> offsetPlayers{realPlayer(f.MoviePlayerSecondary),
-                                            realPlayer(f.MoviePlayerTertiary)};
+                                              realPlayer(f.MoviePlayerTertiary)};
     ASSERT_TRUE(primary && offsetPlayers[0] && offsetPlayers[1]);
     s.LoadedTrack->trackFileSecondaryOffset = offsetMedia[0].offset;
     s.LoadedTrack->trackFileTertiaryOffset = offsetMedia[1].offset;
@@ -298,7 +296,9 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
 
             c.seek();
             const double from = s.mPlayheadPositionInSeconds;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > from + 0.3; }, 30000))
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return allRun() && primary->position() > from + 0.3; },
+                30000))
                 << "the players did not play on from " << from;
             // About half a second of pictures of each, all on the clock,
             // before the offset films' ends.
@@ -332,8 +332,7 @@ TEST_F(RealPlayerTransport, StandingStillThePictureIsTheFrameTheClockShows) {
     const auto standsOn = [&](const char* what) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return standsSettled(primary) && s.mPlayheadPositionInSeconds == primary->position(); },
-            20000))
+            [&] { return standsSettled(primary) && s.mPlayheadPositionInSeconds == primary->position(); }, 20000))
             << "the player did not come to stand";
         const qint64 clockFrame = std::llround(s.mPlayheadPositionInSeconds * 25.0);
         const qint64 shownUs = shownStart->load();
@@ -416,8 +415,7 @@ TEST_P(RealPlayerPausePicture, APauseShowsTheFrameOfTheClockAndNoOther) {
         const qint64 clockFrame = std::llround(s.mPlayheadPositionInSeconds * 25.0);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return standsSettled(primary) &&
-                       frameOfPicture(shownPicture(primary), clockFrame) == clockFrame;
+                return standsSettled(primary) && frameOfPicture(shownPicture(primary), clockFrame) == clockFrame;
             },
             20000))
             << "the picture did not come to the clock's frame " << clockFrame << ": it shows "
@@ -457,16 +455,14 @@ void PrintTo(const NumberedClip& clip, std::ostream* out) {
     *out << clip.fps << " fps" << (clip.bFrames ? " with B-frames" : " without B-frames");
 }
 
-class RealPlayerFramePicture : public RealPlayerTransport,
-                               public ::testing::WithParamInterface<NumberedClip> {};
+class RealPlayerFramePicture : public RealPlayerTransport, public ::testing::WithParamInterface<NumberedClip> {};
 
 TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     constexpr double kSeconds = 8.0;
     constexpr double kOffset = 1.0;
     const NumberedClip film = GetParam();
     const QStringList options = film.bFrames ? QStringList{} : QStringList{"-bf", "0"};
-    const QString clip =
-        makeNumberedFramesClip(media, QStringLiteral("frames.mp4"), kSeconds, film.fps, options);
+    const QString clip = makeNumberedFramesClip(media, QStringLiteral("frames.mp4"), kSeconds, film.fps, options);
     const QString secondClip =
         makeNumberedFramesClip(media, QStringLiteral("second.mp4"), kSeconds, film.fps, options);
     ASSERT_MADE(clip, secondClip);
@@ -521,15 +517,16 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (const auto& p : players)
-                    if (!standsSettled(p.player) ||
-                        numberOfPicture(shownPicture(p.player)) != frameAt(clock + p.offset))
+                    if (!standsSettled(p.player) || numberOfPicture(shownPicture(p.player)) != frameAt(clock + p.offset))
                         return false;
                 return true;
             },
             20000))
             << "clock at " << clock << " s: the primary shows frame "
-            << numberOfPicture(shownPicture(primary)) << " for " << frameAt(clock) << ", the secondary "
-            << numberOfPicture(shownPicture(second)) << " for " << frameAt(clock + kOffset);
+            << numberOfPicture(shownPicture(primary)) << " for "
+            << frameAt(clock) << ", the secondary "
+            << numberOfPicture(shownPicture(second)) << " for "
+            << frameAt(clock + kOffset);
         recording = false;
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < shown[i].size(); ++k)
@@ -577,9 +574,9 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Films, RealPlayerFramePicture,
-                         ::testing::Values(NumberedClip{24, false}, NumberedClip{24, true},
-                                           NumberedClip{25, false}, NumberedClip{25, true},
-                                           NumberedClip{30, false}, NumberedClip{30, true}),
+                         ::testing::Values(NumberedClip{24, false}, NumberedClip{24, true}, NumberedClip{25, false},
+                                           NumberedClip{25, true}, NumberedClip{30, false},
+                                           NumberedClip{30, true}),
                          [](const auto& info) {
                              return "At" + std::to_string(info.param.fps) + "Fps" +
                                     (info.param.bFrames ? "WithBFrames" : "WithoutBFrames");
@@ -662,10 +659,10 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
                     (firstMoved - from) * 1e3, looks);
         EXPECT_TRUE(wrong.empty()) << "the clock ran from " << from << " while the primary showed " << wrong;
         // The players on their way catch up in step.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return allRun() && primary->position() > from + 1.2; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return allRun() && primary->position() > from + 1.2; }, 30000))
             << "the players did not play on from " << from;
-        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"},
-                                     {second, 3.0, "secondary at +3 s"},
+        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"}, {second, 3.0, "secondary at +3 s"},
                                      {third, -2.0, "tertiary at -2 s"}});
     }
     w->transport().TransportController(TransportControlPause);
@@ -703,9 +700,7 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
     f.IconTransportFrameBwd1->mValue = TransportControlSkipBackwards1;
     ModuleGlobal::LoadKSC_Dictionaries();
 
-    const auto command = [&](TransportControls c) {
-        return [&, c] { w->transport().TransportController(c); };
-    };
+    const auto command = [&](TransportControls c) { return [&, c] { w->transport().TransportController(c); }; };
     const struct {
         const char* what;
         bool playingBefore;
@@ -721,8 +716,7 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
         {"Skip to Start", false, command(TransportControlSkipToStart), false, 0.0},
         {"Skip to Start while playing", true, command(TransportControlSkipToStart), false, 0.0},
         {"Skip to Start and Play", false, command(TransportControlSkipToStartAndPlay), true, 0.0},
-        {"Skip to Start and Play while playing", true, command(TransportControlSkipToStartAndPlay), true,
-         0.0},
+        {"Skip to Start and Play while playing", true, command(TransportControlSkipToStartAndPlay), true, 0.0},
         {"Skip to End", false, command(TransportControlSkipToEnd), false, lastFrame},
         {"Skip to End while playing", true, command(TransportControlSkipToEnd), false, lastFrame},
         {"10 frames forward", false, command(TransportControlSkipForwards1), false, kFrom + 10 * kFrame},
@@ -737,10 +731,9 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
          kFrom - 10 * kFrame},
         {"a second forward while playing", true, command(TransportControlSkipForwards2), true, -2.0},
         {"a frame back while playing", true, command(TransportControlSkipBackwards3), true, -2.0},
-        {"a jump with the progress bar", false, [&] { w->transport().UpdateMoviePosition(9.31); }, false,
+        {"a jump with the progress bar", false, [&] { w->transport().UpdateMoviePosition(9.31); }, false, 9.32},
+        {"a jump with the progress bar while playing", true, [&] { w->transport().UpdateMoviePosition(9.31); }, true,
          9.32},
-        {"a jump with the progress bar while playing", true,
-         [&] { w->transport().UpdateMoviePosition(9.31); }, true, 9.32},
         {"twice the rate while playing", true, [&] { f.RateCtrlSlider->setValue(200); }, true, -3.0},
     };
     // The secondary's own place; past its end (Skip to End) it stands on
@@ -757,8 +750,7 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
             w->transport().TransportController(TransportControlPause);
         w->transport().UpdateMoviePosition(kFrom);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return standsSettled(primary) && standsSettled(second) && showsPlace(primary, kFrom); },
-            30000))
+            [&] { return standsSettled(primary) && standsSettled(second) && showsPlace(primary, kFrom); }, 30000))
             << "the players did not stand at " << kFrom << " s";
         double before = kFrom;
         if (row.playingBefore) {
@@ -778,14 +770,13 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
             }
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    return standsSettled(primary) && standsSettled(second) &&
-                           showsFrameOf(primary, place, 25.0) && secondShows(place);
+                    return standsSettled(primary) && standsSettled(second) && showsFrameOf(primary, place, 25.0) &&
+                           secondShows(place);
                 },
                 30000))
-                << "for " << place << " s the primary shows " << shownSpan(pictureViewOf(primary))
-                << " (frame " << numberOfPicture(shownPicture(primary)) << "), the secondary "
-                << shownSpan(pictureViewOf(second)) << " (frame " << numberOfPicture(shownPicture(second))
-                << ") for " << secondPlace(place) << " s";
+                << "for " << place << " s the primary shows " << shownSpan(pictureViewOf(primary)) << " (frame "
+                << numberOfPicture(shownPicture(primary)) << "), the secondary " << shownSpan(pictureViewOf(second))
+                << " (frame " << numberOfPicture(shownPicture(second)) << ") for " << secondPlace(place) << " s";
             EXPECT_NEAR(s.mPlayheadPositionInSeconds, place, 1e-6);
             EXPECT_FALSE(w->transport().clock().isRunning());
             continue;
@@ -802,17 +793,13 @@ TEST_F(RealPlayerTransport, EveryCommandPlaysOrStandsWhereItSaysByThePictures) {
         }
         EXPECT_NEAR(clockAtAct, from, kFrame) << "the clock did not start from " << from;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return w->transport().clockPosition() > from + 0.3 && runsSettled(primary) &&
-                       runsSettled(second);
-            },
+            [&] { return w->transport().clockPosition() > from + 0.3 && runsSettled(primary) && runsSettled(second); },
             30000))
             << "the players did not play on from " << from;
         if (row.place == -3.0) {
             EXPECT_DOUBLE_EQ(w->transport().clock().line().rate, 2.0);
         }
-        expectPicturesOnTheClock(w,
-                                 {{primary, 0.0, "primary"}, {second, kSecondOffset, "secondary at +3 s"}});
+        expectPicturesOnTheClock(w, {{primary, 0.0, "primary"}, {second, kSecondOffset, "secondary at +3 s"}});
     }
     if (s.mIsPlaying)
         w->transport().TransportController(TransportControlPause);
