@@ -44,6 +44,9 @@
 namespace {
 
 constexpr double kSeconds = 30.0;
+// A picture taken this long (s) after its frame ended still counts as
+// taken within it: the GUI thread's few ms to take a picture handed over.
+constexpr double kTakingSec = 0.005;
 
 // |place - offset - clock| of a reading, in ms: the reading repeated while
 // the clock moved more than 0.2 ms across it (the thread was kept from
@@ -294,7 +297,7 @@ int main(int argc, char** argv) {
             runEventLoopFor(30);
         }
         for (const auto& watch : pictures)
-            if (watch->pictures() > 0 && watch->soonestOverSpan() > PictureTiming::kDisplaySec)
+            if (watch->pictures() > 0 && watch->soonestOverSpan() > kTakingSec)
                 ++actionsWithoutAPictureInItsFrame;
     }
     transport.TransportController(ModuleGlobal::TransportControlPause);

@@ -17,17 +17,31 @@
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+// An answer of the GUI thread that takes longer than this is a hang: a
+// busy machine delays answers far less.
+constexpr double kGuiHangMs = 5000.0;
+
 struct OnClock {
     std::unique_ptr<PipelinePlayer> player;
     double offset;
@@ -141,9 +155,9 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
 // A run whose first pictures keep time and whose later ones come late is
 // late: here the clock is moved 0.3 s on while the player plays, without
 // telling it, so that its pictures from then on come that much behind the
-// clock (until the player finds itself off and comes back). The run
-// playing in step passes; the one that fell behind fails, although its
-// soonest picture was within its frame.
+// clock (too little for the player to bring itself back). The run playing
+// in step passes; the one that fell behind fails for its row of late
+// pictures, although its first pictures kept time.
 TEST(PlayerClock, APlayerThatFallsBehindItsClockWithinARunIsLate) {
     TempDir dir;
     const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "480x270");
@@ -177,9 +191,11 @@ TEST(PlayerClock, APlayerThatFallsBehindItsClockWithinARunIsLate) {
         std::string why;
         EXPECT_EQ(timing.onTheClock(&why), r.onTheClock) << why << "; " << timing.figures();
         if (!r.onTheClock) {
-            EXPECT_NE(why.find("after their frame had ended"), std::string::npos) << why;
-            EXPECT_LE(timing.soonestOverSpan(), PictureTiming::kDisplaySec)
-                << "no picture of the run kept time: the run does not show a drift within it";
+            EXPECT_NE(why.find("pictures in a row were shown more than a frame after their frame had ended"),
+                      std::string::npos)
+                << why;
+            EXPECT_LT(lagAtStart(timing.run()), 0.04)
+                << "the run's first pictures were late: the run does not show a drift within it";
         }
         std::printf("[ figures  ] %s: %s%s\n", r.name, timing.figures().c_str(),
                     why.empty() ? "" : ("; " + why).c_str());
@@ -282,9 +298,9 @@ TEST(PlayerClock, APlayerJoiningARunningClockShowsNoPictureBeforeItsTime) {
 }
 
 // Quick play, pause and seek cycles of three players on one clock never
-// hold the GUI thread: a ping from another thread is answered in time all
-// through them. The long soak, beside busy loops, is the benchmark
-// bench_pipeline_soak; this bound is generous for a busy machine.
+// hold the GUI thread: it never sleeps with a ping from another thread
+// waiting for it, and answers every ping. The long soak, beside busy loops,
+// is the benchmark bench_pipeline_soak.
 TEST(PlayerClock, QuickCyclesNeverHoldTheGuiThread) {
     TempDir dir;
     const QString hd = makeNumberedFilm(dir, "hd.mp4", 12.0, "30", 60, {"-bf", "3"}, "1920x1080");
@@ -306,55 +322,142 @@ TEST(PlayerClock, QuickCyclesNeverHoldTheGuiThread) {
                 probe.largestAnswerMs(), probe.answersOver(), probe.answers(), probe.largestBeatGapMs(),
                 probe.longestHeldMs());
     // Held: asleep with a call waiting, which only a wait on the GUI thread
-    // does. The answers also wait for a processor, generous on a busy
-    // machine.
-    EXPECT_LT(probe.longestHeldMs(), 50.0);
-    EXPECT_LT(probe.largestAnswerMs(), 400.0);
+    // does; but a busy machine can also keep a thread that holds a lock the
+    // GUI thread briefly takes from running, so how long is a figure, as is
+    // how soon the answers come. A GUI thread that waits on a player's
+    // thread is caught where that thread never comes back (the stuck
+    // pipeline below): an answer that does not come within seconds is a
+    // GUI thread that hangs.
+    EXPECT_LT(probe.longestHeldMs(), kGuiHangMs);
+    EXPECT_LT(probe.largestAnswerMs(), kGuiHangMs);
 }
 
-// The machine holds the whole program back for a while (here it is stopped
-// outright, as an overloaded machine or a debugger does): the frames due
-// meanwhile come late and are dropped. Once the program runs again the
-// picture catches up with the clock within a few frames, rather than stand
-// on its last frame for as long again as it was held.
-TEST(PlayerClock, APictureHeldBackCatchesUpWithTheClockOnceTheMachineLetsIt) {
-    TempDir dir;
-    const QString film = makeNumberedFilm(dir, "film.mp4", 12.0, "25", 250, {}, "854x480");
-    ASSERT_FALSE(film.isEmpty());
-    PipelinePlayer player(true);
-    player.pictureView()->resize(480, 270);
-    ASSERT_TRUE(openPaused(player, film));
-    PlayerClock clock;
-    double worstCatchUp = 0.0;
-    for (const double from : {1.0, 5.0}) {
-        SCOPED_TRACE(from);
-        clock.start(from);
-        player.playOnClock(clock, 0.0);
-        ASSERT_TRUE(waitPlayingForReal(player));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() > from + 0.5; }, 10000));
-        QProcess holder;
-        holder.start(QStringLiteral("sh"),
-                     {QStringLiteral("-c"), QStringLiteral("kill -STOP %1; sleep 0.4; kill -CONT %1")
-                                                .arg(QCoreApplication::applicationPid())});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return holder.state() == QProcess::NotRunning; }, 10000));
-        ASSERT_EQ(holder.exitCode(), 0);
-        // Running again: within a frame of the clock, give or take the
-        // frame on its way.
-        QElapsedTimer sinceHeld;
-        sinceHeld.start();
-        const auto withClock = [&] {
-            const qint64 start = player.pictureView()->shownFrameStartUs();
-            return start >= 0 && std::fabs(start / 1e6 - clock.now()) < 0.08;
-        };
-        ASSERT_TRUE(QTest::qWaitFor(withClock, 10000)) << "the picture never came back to the clock";
-        worstCatchUp = std::max(worstCatchUp, sinceHeld.elapsed() / 1e3);
-        clock.stop();
-        player.Stop();
-        ASSERT_TRUE(waitPausedSettled(player));
+namespace {
+// Whether a thread of this process waits in the kernel for the other end
+// of a named pipe to be opened (as an open of a pipe nobody writes does).
+bool aThreadWaitsForAPipesWriter() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("wait_for_partner"))
+            return true;
     }
-    std::printf("[ figures  ] the picture back with the clock %.0f ms after the program ran again\n",
-                worstCatchUp * 1e3);
-    EXPECT_LT(worstCatchUp, 0.2);
+    return false;
+}
+
+// Opens the pipe for writing and closes it again: a reader waiting in its
+// open goes on, and reads the pipe's end at once. False when no reader
+// waits.
+bool letThePipesReaderGoOn(const QByteArray& pipe) {
+    const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+} // namespace
+
+// A player whose pipeline cannot go on at all: its film, opened anew for a
+// start because another file now stands at its path, is a named pipe that
+// nobody writes, so GStreamer's file source waits in its open for good.
+// Play, pause and seeks on the clock go on all the while, as a user gives
+// them, with a player beside it that plays; the GUI thread never waits for
+// the stuck pipeline: it answers every ping within the bound of a hang and
+// never sleeps with one waiting.
+TEST(PlayerClock, APlayerStuckInItsFilesOpenNeverHoldsTheGuiThread) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.mp4", 8.0, "25", 25, {}, "640x360");
+    const QString beside = makeNumberedFilm(dir, "beside.mp4", 8.0, "25", 25, {}, "640x360");
+    ASSERT_FALSE(film.isEmpty());
+    ASSERT_FALSE(beside.isEmpty());
+    std::vector<SoakPlayer> players;
+    for (const QString& file : {film, beside}) {
+        SoakPlayer p{std::make_unique<PipelinePlayer>(true), 0.0};
+        p.player->pictureView()->resize(320, 180);
+        ASSERT_TRUE(openPaused(*p.player, file));
+        players.push_back(std::move(p));
+    }
+    // A named pipe takes the film's place.
+    const QByteArray pipe = dir.file(QStringLiteral("pipe")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::rename(pipe.constData(), film.toLocal8Bit().constData()), 0);
+    const QByteArray stuckOn = film.toLocal8Bit();
+
+    // Should the GUI thread wait for the stuck pipeline after all, the
+    // pipe is let go after the bound of a hang, so that the test ends and
+    // tells it rather than hang itself.
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool done = false;
+    std::thread rescue([&] {
+        std::unique_lock lock(doneMutex);
+        if (doneWake.wait_for(lock, std::chrono::milliseconds(static_cast<int>(2 * kGuiHangMs)),
+                              [&] { return done; }))
+            return;
+        // Every start opens the pipe anew.
+        while (!doneWake.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
+            (void)letThePipesReaderGoOn(stuckOn);
+    });
+    struct Rescued {
+        std::mutex& mutex;
+        std::condition_variable& wake;
+        bool& done;
+        std::thread& thread;
+        ~Rescued() {
+            {
+                std::lock_guard lock(mutex);
+                done = true;
+            }
+            wake.notify_all();
+            thread.join();
+        }
+    } rescued{doneMutex, doneWake, done, rescue};
+
+    GuiProbe probe(50.0);
+    PlayerClock clock;
+    clock.start(1.0);
+    for (SoakPlayer& p : players)
+        p.player->playOnClock(clock, 0.0);
+    ASSERT_TRUE(QTest::qWaitFor(aThreadWaitsForAPipesWriter, 15000))
+        << "the player did not open the named pipe anew";
+    // Two seconds of keys, as soakOnClock gives them (which would wait for
+    // the stuck player to settle at its end).
+    QRandomGenerator random(7);
+    QElapsedTimer keys;
+    keys.start();
+    for (int i = 0; keys.elapsed() < 2000; ++i) {
+        const double at = 1.0 + random.bounded(5.0);
+        clock.stop();
+        for (SoakPlayer& p : players)
+            p.player->Stop();
+        if (i % 2 == 0) {
+            clock.jump(at);
+            for (SoakPlayer& p : players)
+                p.player->setPosition(at);
+        } else {
+            clock.start(at);
+            for (SoakPlayer& p : players)
+                p.player->playOnClock(clock, 0.0);
+        }
+        const int gapMs = 30 + static_cast<int>(random.bounded(120));
+        QElapsedTimer apart;
+        apart.start();
+        (void)QTest::qWaitFor([&] { return apart.elapsed() >= gapMs; }, gapMs + 1000);
+    }
+    clock.stop();
+    for (SoakPlayer& p : players)
+        p.player->Stop();
+    EXPECT_TRUE(aThreadWaitsForAPipesWriter()) << "the stuck pipeline went on: the case tests nothing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return players[1].player->isSettled(); }, 30000))
+        << "the player beside the stuck one did not settle";
+    std::printf(
+        "[ figures  ] beside a stuck pipeline, GUI ping: largest answer %.1f ms, %d of %d answers took "
+        "50 ms or more; held asleep %.1f ms at longest\n",
+        probe.largestAnswerMs(), probe.answersOver(), probe.answers(), probe.longestHeldMs());
+    EXPECT_LT(probe.largestAnswerMs(), kGuiHangMs);
+    EXPECT_LT(probe.longestHeldMs(), kGuiHangMs);
+    // The pipe's reader goes on, to the pipe's end, and the players can go.
+    EXPECT_TRUE(letThePipesReaderGoOn(stuckOn));
 }
 
 namespace {

@@ -4,8 +4,8 @@
 // again at -1 s, so that it begins after the playhead at the start), after
 // Space, steps and jumps while playing and changes of track, every player
 // that plays shows its pictures on the clock (each picture, read with its
-// own time in the film, shown no earlier than its start and, at the
-// soonest, within its frame), the
+// own time in the film, shown no earlier than its start, and the run never
+// falling behind the clock), the
 // clock runs after Space once the primary film shows the playhead, and a
 // marker set by key lands within a frame of the clock shown.
 // The primary player plays the film's chosen audio stream itself.
@@ -114,7 +114,7 @@ protected:
     }
     // Waits until every player has joined the clock, then reads `pictures`
     // pictures of each that shows them against the clock: shown on it
-    // (none early, none a frame or more late at its soonest).
+    // (none early, and the run never behind the clock: see PictureTiming).
     void expectInStep(const char* what, int pictures = 25) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(QTest::qWaitFor([&] { return allJoined(); }, 30000)) << "the players did not join the clock";

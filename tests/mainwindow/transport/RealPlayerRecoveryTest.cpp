@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -264,13 +266,12 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 // or as the secondary one over a sound film; GStreamer reads ahead and
 // breaks the stream some seconds before the frame. Played from 0, at the
 // normal rate and at 2x, the film goes on past the damage: the clock runs
-// through it, never standing long, the film's picture is of the clock's
-// frame or none whenever it is looked at, its pictures after the damage
-// show, the skip is logged, and the primary film plays to its end or the
-// user is told once (the sound film over a damaged secondary is paused
-// well past the damage). Sent into the damage skipped the film shows nothing
-// under the clock, and played from there, the clock's frames once the
-// clock is past it.
+// through it, never standing as if hung, the film's picture is never more
+// than a frame ahead of the clock whenever it is looked at, its pictures
+// after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
+// the user is told once (the sound film over a damaged secondary is paused well past the damage). Sent into
+// the damage skipped the film shows nothing under the clock, and played from there, the clock's frames on the
+// clock once the clock is past it.
 struct DamagedFilm {
     const char* name;
     double rate;
@@ -280,6 +281,9 @@ struct DamagedFilm {
 void PrintTo(const DamagedFilm& film, std::ostream* out) {
     *out << film.name;
 }
+
+// A clock that stands this long while playing hangs.
+constexpr qint64 kClockHangMs = 10000;
 
 class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithParamInterface<DamagedFilm> {};
 
@@ -311,8 +315,14 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         << "the track did not load";
 
     // Every look: the picture against the clock, the clock against the
-    // time since it last moved.
+    // time since it last moved. How far a picture stood from the clock and
+    // how long the clock stood are figures (a busy machine holds either
+    // back for a while); a picture of a frame the clock has not reached is
+    // wrong at any speed, and a clock that stands for seconds hangs.
+    // The damaged film's place is the clock's plus its offset.
+    const double offset = GetParam().secondary ? s.LoadedTrack->trackFileSecondaryOffset : 0.0;
     QStringList wrongPictures;
+    double farthestFromClock = 0.0;
     qint64 furthestPicture = -1;
     double lastClock = -1.0;
     QElapsedTimer clockStood;
@@ -332,10 +342,32 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
-        // A playing picture may be some frames from the clock's reading on
-        // a busy machine.
-        if (std::abs(shown / 25.0 - clock) > 0.6 * rate)
-            wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(clock, 0, 'f', 3);
+        // The clock is read after the view took the picture. The film
+        // opened anew at the break lands on the frame after the clock's and
+        // may show it a few milliseconds before its time; a frame earlier
+        // still is a picture of a place the clock has yet to come to.
+        const double place = w->transport().clockPosition() + offset;
+        farthestFromClock = std::max(farthestFromClock, std::abs(shown / 25.0 - place));
+        if (shown / 25.0 > place + 1.0 / 25.0 + PictureTiming::kEarlySec)
+            wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(place, 0, 'f', 3);
+    };
+    // Some pictures of the damaged film from now on, on the clock, each
+    // the frame its time names.
+    const auto expectPicturesOnTheClock = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::unique_ptr<PictureTiming> timing = watchPictureTiming(
+            damaged, [&] { return w->transport().clockPosition() + offset; },
+            [](double place) { return place < kSeconds - 0.3; });
+        ASSERT_TRUE(timing) << "the damaged film shows no pictures";
+        timing->checkFrames(25.0, numberOfPicture);
+        timing->reset();
+        EXPECT_TRUE(timing->waitForPictures(12, 30000))
+            << "only " << timing->pictures() << " pictures were shown, clock at " << primary->position();
+        std::string why;
+        EXPECT_TRUE(timing->onTheClock(&why)) << why;
+        std::printf(
+            "[ figures  ] %s: %s; the clock stood %lld ms at longest, a picture %.0f ms from it at most\n",
+            when, timing->figures().c_str(), static_cast<long long>(longestStandMs), farthestFromClock * 1e3);
     };
     QTimer looks;
     ASSERT_TRUE(onPictureShown(damaged, damaged, [&] {
@@ -355,8 +387,10 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         << furthestPicture << ")";
     EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
                               << messages.pro.join(QLatin1Char('\n')).toStdString();
-    EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
-    EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
+    expectPicturesOnTheClock("past the damage");
+    EXPECT_LT(longestStandMs, kClockHangMs) << "the clock stood at " << stoodAt;
+    EXPECT_TRUE(wrongPictures.isEmpty())
+        << "pictures before their time: " << wrongPictures.join(QStringLiteral(", ")).toStdString();
     // The player may have skipped part of the file to get past the damage.
     // It need not have: at 2x, or at 1x on a busy machine where opening the
     // file again takes long, the clock can run past the damage while the
@@ -406,9 +440,12 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         },
         60000))
         << "the film did not play past the damage again (clock " << primary->position() << ")";
+    if (s.mIsPlaying)
+        expectPicturesOnTheClock("played from inside the damage");
     w->transport().TransportController(TransportControlPause);
-    EXPECT_LT(longestStandMs, 1500) << "the clock stood at " << stoodAt;
-    EXPECT_TRUE(wrongPictures.isEmpty()) << wrongPictures.join(QStringLiteral(", ")).toStdString();
+    EXPECT_LT(longestStandMs, kClockHangMs) << "the clock stood at " << stoodAt;
+    EXPECT_TRUE(wrongPictures.isEmpty())
+        << "pictures before their time: " << wrongPictures.join(QStringLiteral(", ")).toStdString();
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 

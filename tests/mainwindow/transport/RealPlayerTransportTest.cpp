@@ -22,9 +22,11 @@
 #include <QTest>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 using namespace ModuleGlobal;
 
@@ -598,8 +600,6 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
     MoviePlayer* third = films.third;
     const auto allRun = [&] { return runsSettled(primary) && runsSettled(second) && runsSettled(third); };
 
-    // The start of the primary's picture shown last (film time, us).
-    const auto primaryShows = watchPictureStarts(primary);
     const struct {
         const char* what;
         std::function<void()> act;
@@ -624,22 +624,40 @@ TEST_F(RealPlayerTransport, TheClockWaitsForThePrimaryPictureAndTheOthersCatchUp
         c.act();
         ASSERT_TRUE(s.mIsPlaying);
         const double from = s.mPlayheadPositionInSeconds;
-        // Once the clock has run several frames from the new place, the
-        // primary's picture has moved with it: read at the first turn of
-        // the window's thread that sees the clock there (the view has then
-        // taken the pictures handed to it), so that a window's thread held
-        // back by a busy machine makes no difference.
-        double lag = 0.0;
+        // The clock runs only once the primary shows the new place: from
+        // the first look that finds the clock moved on, the primary's
+        // picture holds the place it started from or a later one, never a
+        // picture from before the start (which a clock run ahead of its
+        // picture shows standing), nor one of a place the clock has not
+        // reached. Every turn of the window's thread looks until the
+        // clock is some frames on; a busy machine that holds the thread
+        // back makes it look less often, never wrongly.
+        const PictureView* view = pictureViewOf(primary);
+        ASSERT_TRUE(view);
+        std::string wrong;
+        double firstMoved = -1.0;
+        int looks = 0;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const double clock = w->transport().clockPosition();
-                lag = clock - primaryShows->load() / 1e6;
+                if (clock <= from)
+                    return false;
+                if (firstMoved < 0.0)
+                    firstMoved = clock;
+                ++looks;
+                const double start = view->shownFrameStartUs() / 1e6;
+                const double end = start + view->shownFrameDurationUs() / 1e6;
+                if (wrong.empty() &&
+                    (view->picture().isNull() || view->shownFrameStartUs() < 0 || end <= from + 1e-6 ||
+                     start > clock + PictureTiming::kEarlySec + PictureView::kRoundedTimeNs / 1e9))
+                    wrong = shownSpan(view) + " with the clock at " + std::to_string(clock);
                 return clock > from + 0.3;
             },
             30000))
             << "the clock did not run";
-        EXPECT_LT(std::fabs(lag), 0.1) << "the primary's picture stood " << lag
-                                       << " s from the clock after the start at " << from;
+        std::printf("[ figures  ] %s: the clock first seen moved at +%.1f ms, %d looks\n", c.what,
+                    (firstMoved - from) * 1e3, looks);
+        EXPECT_TRUE(wrong.empty()) << "the clock ran from " << from << " while the primary showed " << wrong;
         // The players on their way catch up in step.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return allRun() && primary->position() > from + 1.2; }, 30000))

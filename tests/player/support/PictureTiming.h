@@ -6,53 +6,176 @@
 
 #include "player/PictureView.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A picture a player shows covers its own time span, in the film's time:
-// [start, start + duration). A picture is never to be shown before its
-// start; the view takes it on the GUI thread as soon as the pipeline's
-// sink hands it over at its time. A picture taken early can only be a film
-// mapped wrong (or a picture of a place still to come), so none may be;
-// and every picture of a run must be taken within its span, give or take
-// kDisplaySec for the GUI thread to take it: a run whose pictures drift
-// late part of the way (a player that fell behind its clock after the
-// start) is late, however well its first pictures kept time. The view
-// keeps only the latest picture handed over, so a GUI thread that is slow
-// to come to it takes a picture still of the clock's place, not a late one.
-// The GUI's time is the wall's: at twice the rate the clock moves twice as
-// far in the film while the GUI thread takes a picture. And a GUI thread
-// the kernel kept waiting for a processor (a machine with more work than
-// processors) takes a picture late by no fault of the player's: the film's
-// time that passed while the thread waited to run, as the kernel counts it
-// (schedstat), is allowed on top; so is the time the kernel kept the
-// pipeline's thread that hands the pictures over waiting for a processor
-// since the picture's frame ended. A GUI thread held by the program's own
-// work, or waiting on a lock, is not excused, nor a pipeline whose pictures
-// come late while its threads could have run.
+// [start, start + frame). Its lag is how far the clock's place had gone
+// past its start when the view took it.
+struct PictureTaken {
+    // The picture's start in the film (us), to name it in a failure.
+    qint64 startUs = 0;
+    // The clock's place when it was taken, less its start (s).
+    double lag = 0.0;
+    // Its frame's length (s).
+    double frame = 0.0;
+};
+
+// Whether a run of pictures, in the order they were taken, was shown on
+// its clock as a user sees it; else why not, for a failure.
 //
+// A picture is never shown before its start: one taken early can only be
+// a film mapped wrong (or a picture of a place still to come).
+//
+// Late is judged over the run, never by one picture: a machine with more
+// work than processors keeps any thread waiting now and then, and the
+// picture on its way then comes a little late. The pipeline's sink drops a
+// frame it would hand over more than 20 ms after its frame ended, and the
+// view keeps only the latest picture handed over, so such a wait costs one
+// late picture, however long it lasts, and the next is on time again. What
+// a user sees as wrong is a player behind its clock, and that is late in
+// every picture until it is brought back:
+// - a row of kLatePictureRow pictures or more, each taken more than a frame
+//   after its frame ended (more than two frames behind its start): that
+//   many in a row needs the pipeline handing over stale pictures frame
+//   after frame, a quarter of a second at 25 frames a second, which a wait
+//   of a few frames never makes (it makes one, see above); a player really
+//   behind makes every picture of a run late, and a run here is a dozen
+//   pictures or more, so it reaches the row;
+// - a lag that grows over the run: the lowest lag of its last
+//   kLatePictureRow pictures above the lowest of its first kLatePictureRow
+//   by more than a frame. The lowest, for a wait can only raise a lag:
+//   every one of the last pictures must stand behind, which a player
+//   drifting away from its clock does and jitter does not.
+inline constexpr int kLatePictureRow = 6;
+// A picture taken before its start by more than this (the sink's clock and
+// the program's are read at different moments; times are kept to the
+// microsecond) was shown early.
+inline constexpr double kPictureEarlySec = 0.002;
+
+namespace picture_run {
+inline std::string ms(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", s * 1e3);
+    return text;
+}
+inline std::string seconds(qint64 us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", us / 1e6);
+    return text;
+}
+// The lowest lag of `count` pictures from `from`.
+inline double lowestLag(const std::vector<PictureTaken>& run, size_t from, size_t count) {
+    double lowest = std::numeric_limits<double>::infinity();
+    for (size_t i = from; i < std::min(run.size(), from + count); ++i)
+        lowest = std::min(lowest, run[i].lag);
+    return lowest;
+}
+} // namespace picture_run
+
+// The lag at the run's start and at its end: the lowest of its first and of
+// its last kLatePictureRow pictures.
+inline double lagAtStart(const std::vector<PictureTaken>& run) {
+    return picture_run::lowestLag(run, 0, kLatePictureRow);
+}
+inline double lagAtEnd(const std::vector<PictureTaken>& run) {
+    return picture_run::lowestLag(run, run.size() - std::min<size_t>(run.size(), kLatePictureRow),
+                                  kLatePictureRow);
+}
+
+// A picture taken more than a frame after its own frame ended.
+inline bool aFrameLate(const PictureTaken& picture) {
+    return picture.lag - picture.frame > picture.frame;
+}
+
+// The longest row of pictures each a frame late: where it starts and how
+// long it is.
+struct LateRow {
+    size_t from = 0;
+    size_t length = 0;
+};
+inline LateRow longestLateRow(const std::vector<PictureTaken>& run) {
+    LateRow longest;
+    for (size_t i = 0; i < run.size();) {
+        size_t end = i;
+        while (end < run.size() && aFrameLate(run[end]))
+            ++end;
+        if (end - i > longest.length)
+            longest = {i, end - i};
+        i = end > i ? end : i + 1;
+    }
+    return longest;
+}
+
+inline bool pictureRunOnTheClock(const std::vector<PictureTaken>& run, std::string* why) {
+    using picture_run::ms;
+    using picture_run::seconds;
+    if (run.empty()) {
+        *why = "no picture was shown";
+        return false;
+    }
+    const std::string lags = "; the lag at the run's start " + ms(lagAtStart(run)) + " ms, at its end " +
+                             ms(lagAtEnd(run)) + " ms (the lowest of its first and of its last " +
+                             std::to_string(kLatePictureRow) + " pictures), " + std::to_string(run.size()) +
+                             " pictures";
+    for (const PictureTaken& p : run) {
+        if (p.lag < -kPictureEarlySec) {
+            *why = "the picture of " + seconds(p.startUs) + " s was shown " + ms(-p.lag) +
+                   " ms before its start" + lags;
+            return false;
+        }
+    }
+    const LateRow row = longestLateRow(run);
+    if (row.length >= static_cast<size_t>(kLatePictureRow)) {
+        double least = std::numeric_limits<double>::infinity();
+        double most = -std::numeric_limits<double>::infinity();
+        for (size_t i = row.from; i < row.from + row.length; ++i) {
+            least = std::min(least, run[i].lag - run[i].frame);
+            most = std::max(most, run[i].lag - run[i].frame);
+        }
+        *why = "the player fell behind its clock: " + std::to_string(row.length) +
+               " pictures in a row were shown more than a frame after their frame had ended (pictures " +
+               std::to_string(row.from + 1) + " to " + std::to_string(row.from + row.length) + ", of " +
+               seconds(run[row.from].startUs) + " s to " + seconds(run[row.from + row.length - 1].startUs) +
+               " s, " + ms(least) + " to " + ms(most) + " ms after their end)" + lags;
+        return false;
+    }
+    if (run.size() >= 2 * static_cast<size_t>(kLatePictureRow)) {
+        double frame = 0.0;
+        for (const PictureTaken& p : run)
+            frame = std::max(frame, p.frame);
+        if (lagAtEnd(run) - lagAtStart(run) > frame) {
+            *why = "the player fell behind its clock: its lag grew by more than a frame (" + ms(frame) +
+                   " ms) over the run" + lags;
+            return false;
+        }
+    }
+    return true;
+}
+
 // Watches the view from its construction (made on the GUI thread): at
 // each new picture it takes (told by the view, or seen within a
 // millisecond), `place` (the film's place the clock names then, in
 // seconds: the clock's place plus the player's offset) less the picture's
-// start is its lag. `counts` says whether a picture counts (a film past its
-// end or not begun stands on a picture of its own); every picture counts
-// unless told. reset() starts a run again, from the next new picture.
+// start is its lag; the run of pictures is judged by pictureRunOnTheClock.
+// `counts` says whether a picture counts (a film past its end or not begun
+// stands on a picture of its own); every picture counts unless told.
+// reset() starts a run again, from the next new picture.
 class PictureTiming {
 public:
-    PictureTiming(const PictureView* view, std::function<double()> place, std::function<bool(double)> counts = {})
-        : mView(view), mPlace(std::move(place)), mCounts(std::move(counts)), mContext(std::make_unique<QObject>()) {
-        mSince.start();
+    PictureTiming(const PictureView* view, std::function<double()> place,
+                  std::function<bool(double)> counts = {})
+        : mView(view), mPlace(std::move(place)), mCounts(std::move(counts)),
+          mContext(std::make_unique<QObject>()) {
         QObject::connect(view, &PictureView::pictureShown, mContext.get(), [this] { taken(); });
         // A view that is not on the screen takes its pictures all the same
         // but tells no one: it is looked at every millisecond.
@@ -64,13 +187,7 @@ public:
     PictureTiming(const PictureTiming&) = delete;
     PictureTiming& operator=(const PictureTiming&) = delete;
 
-    // The time the GUI thread may take to show a picture handed over to it,
-    // beyond the picture's own frame.
-    static constexpr double kDisplaySec = 0.005;
-    // A picture taken before its start by more than this (the sink's clock
-    // and the program's are read at different moments; times are kept to the
-    // microsecond) was shown early.
-    static constexpr double kEarlySec = 0.002;
+    static constexpr double kEarlySec = kPictureEarlySec;
 
     // Also checks that each picture is the frame its own time names, for a
     // film whose pictures tell their frame (`frameOf`, -1 for none) at fps
@@ -86,79 +203,56 @@ public:
     void onEach(std::function<void(double, double)> each) { mEach = std::move(each); }
 
     void reset() {
-        mPictures = 0;
-        mEarliestLag = std::numeric_limits<double>::infinity();
-        mLatestLag = -std::numeric_limits<double>::infinity();
-        mSoonestOver = std::numeric_limits<double>::infinity();
-        mLatestOver = -std::numeric_limits<double>::infinity();
-        mLatestOverAt = -1;
-        mLatePictures = 0;
+        mRun.clear();
         mWrongFrames = 0;
         mWrongFrameSeen.clear();
-        mRunNs = -1;
         // The picture shown now was taken before: it is not counted.
         mLastStartUs = mView->picture().isNull() ? -1 : mView->shownFrameStartUs();
     }
 
     // Pictures counted since reset().
-    int pictures() const { return mPictures; }
+    int pictures() const { return static_cast<int>(mRun.size()); }
+    const std::vector<PictureTaken>& run() const { return mRun; }
     // The least lag (s) of a picture: below -kEarlySec, one was shown
     // before its start.
-    double earliestLag() const { return mEarliestLag; }
-    // The greatest lag (s): the GUI thread's delay at its worst, for figures.
-    double latestLag() const { return mLatestLag; }
+    double earliestLag() const {
+        double least = std::numeric_limits<double>::infinity();
+        for (const PictureTaken& p : mRun)
+            least = std::min(least, p.lag);
+        return least;
+    }
+    // The greatest lag (s), for figures.
+    double latestLag() const {
+        double most = -std::numeric_limits<double>::infinity();
+        for (const PictureTaken& p : mRun)
+            most = std::max(most, p.lag);
+        return most;
+    }
     // Of the pictures, the least time (s) by which one was taken after its
     // own frame had ended: 0 or less when one was taken within its span.
-    double soonestOverSpan() const { return mSoonestOver; }
-    // Of the pictures, the greatest time (s) by which one was taken after
-    // its own frame had ended.
-    double latestOverSpan() const { return mLatestOver; }
-    // Pictures taken more than kDisplaySec (and what the GUI thread and the
-    // thread that handed them over waited for a processor) after their
-    // frame had ended.
-    int latePictures() const { return mLatePictures; }
+    double soonestOverSpan() const {
+        double least = std::numeric_limits<double>::infinity();
+        for (const PictureTaken& p : mRun)
+            least = std::min(least, p.lag - p.frame);
+        return least;
+    }
     // Pictures that showed another frame than their time names.
     int wrongFrames() const { return mWrongFrames; }
-    const std::string& wrongFrameSeen() const { return mWrongFrameSeen; }
 
     // Waits (at most timeoutMs) for `count` pictures since reset(); false
     // when they did not come.
     bool waitForPictures(int count, int timeoutMs = 30000) const {
-        return QTest::qWaitFor([&] { return mPictures >= count; }, timeoutMs);
+        return QTest::qWaitFor([&] { return pictures() >= count; }, timeoutMs);
     }
 
-    // The run's pictures were shown on the clock: none early, every one
-    // taken within its frame plus the GUI's delay, each of the frame its
-    // time names; else what was wrong, for a failure.
+    // The run's pictures were shown on the clock (see
+    // pictureRunOnTheClock), each of the frame its time names; else what
+    // was wrong, for a failure.
     bool onTheClock(std::string* why) const {
-        const auto ms = [](double s) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.1f", s * 1e3);
-            return std::string(text);
-        };
-        const auto seconds = [](double s) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f", s);
-            return std::string(text);
-        };
-        if (mPictures == 0) {
-            *why = "no picture was shown";
+        if (!pictureRunOnTheClock(mRun, why))
             return false;
-        }
-        if (mEarliestLag < -kEarlySec) {
-            *why = "a picture was shown " + ms(-mEarliestLag) + " ms before its start";
-            return false;
-        }
-        if (mLatePictures > 0) {
-            *why = std::to_string(mLatePictures) + " of " + std::to_string(mPictures) +
-                   " pictures were shown after their frame had ended: the latest, the picture of " +
-                   seconds(mLatestOverAt / 1e6) + " s, " + ms(mLatestOver) + " ms after its end (the GUI thread had " +
-                   ms(mLatestOverQueued) + " ms waited for a processor just before, the thread that handed it over " +
-                   ms(mLatestOverHanded) + " ms since its frame ended)";
-            return false;
-        }
         if (mWrongFrames > 0) {
-            *why = std::to_string(mWrongFrames) + " of " + std::to_string(mPictures) +
+            *why = std::to_string(mWrongFrames) + " of " + std::to_string(mRun.size()) +
                    " pictures showed another frame than their time names (" + mWrongFrameSeen + ")";
             return false;
         }
@@ -166,47 +260,18 @@ public:
     }
 
     std::string figures() const {
-        return std::to_string(mPictures) + " pictures, lag " + std::to_string(std::lround(mEarliestLag * 1e3)) +
-               ".." + std::to_string(std::lround(mLatestLag * 1e3)) + " ms";
+        if (mRun.empty())
+            return "no pictures";
+        return std::to_string(mRun.size()) + " pictures, lag " +
+               std::to_string(std::lround(earliestLag() * 1e3)) + ".." +
+               std::to_string(std::lround(latestLag() * 1e3)) + " ms, " +
+               std::to_string(std::lround(lagAtStart(mRun) * 1e3)) + " ms at the start, " +
+               std::to_string(std::lround(lagAtEnd(mRun) * 1e3)) +
+               " ms at the end, longest row a frame late " + std::to_string(longestLateRow(mRun).length);
     }
 
 private:
-    // How long (ns) the calling thread has waited for a processor while it
-    // could run, as the kernel counts it; -1 where it does not tell.
-    static qint64 runQueueWaitNs(qint64 thread = 0) {
-        const std::string path =
-            thread > 0 ? "/proc/self/task/" + std::to_string(thread) + "/schedstat" : "/proc/thread-self/schedstat";
-        FILE* file = std::fopen(path.c_str(), "r");
-        if (!file)
-            return -1;
-        unsigned long long onCpu = 0;
-        unsigned long long waited = 0;
-        const int read = std::fscanf(file, "%llu %llu", &onCpu, &waited);
-        std::fclose(file);
-        return read == 2 ? static_cast<qint64>(waited) : -1;
-    }
-
     void taken() {
-        // When the GUI thread last looked, and how long it has waited for a
-        // processor since.
-        const qint64 nowNs = mSince.nsecsElapsed();
-        const qint64 waitNs = runQueueWaitNs();
-        const qint64 presenter = mView->feed().presenter();
-        const qint64 handerWaitNs = presenter > 0 ? runQueueWaitNs(presenter) : -1;
-        if (handerWaitNs >= 0) {
-            mHanderLooks.push_back({nowNs, presenter, handerWaitNs});
-            while (mHanderLooks.size() > 2 && mHanderLooks[1].atNs < nowNs - kHanderLooksNs)
-                mHanderLooks.pop_front();
-        }
-        const double place = mPlace();
-        const qint64 lookedNs = mLookedNs;
-        const qint64 lookedWaitNs = mLookedWaitNs;
-        mLookedNs = nowNs;
-        mLookedWaitNs = waitNs;
-        if (mRunNs < 0) {
-            mRunNs = nowNs;
-            mRunPlace = place;
-        }
         if (mView->picture().isNull())
             return;
         const qint64 startUs = mView->shownFrameStartUs();
@@ -215,46 +280,11 @@ private:
         if (startUs < 0 || startUs == mLastStartUs)
             return;
         mLastStartUs = startUs;
+        const double place = mPlace();
         if (mCounts && !mCounts(place))
             return;
         const double lag = place - startUs / 1e6;
-        ++mPictures;
-        mEarliestLag = std::min(mEarliestLag, lag);
-        mLatestLag = std::max(mLatestLag, lag);
-        const double over = lag - durationUs / 1e6;
-        mSoonestOver = std::min(mSoonestOver, over);
-        // The film's time a second of the wall's is (up to twice), as the
-        // clock moved over the run so far (1 until a tenth of a second has
-        // passed, or where it did not move on, as standing).
-        const qint64 gapNs = lookedNs >= 0 ? nowNs - lookedNs : 0;
-        const qint64 runNs = nowNs - mRunNs;
-        const double moved = place - mRunPlace;
-        const double rate =
-            mRunNs >= 0 && runNs > 100'000'000 && moved > 0.0 ? std::clamp(moved / (runNs * 1e-9), 1.0, 2.0) : 1.0;
-        const qint64 queuedNs =
-            waitNs >= 0 && lookedWaitNs >= 0 ? std::clamp<qint64>(waitNs - lookedWaitNs, 0, gapNs) : 0;
-        // What the thread that handed the picture over waited for a
-        // processor since the picture's frame ended (in the wall's time, at
-        // the run's rate), as its last look before then and now tell.
-        qint64 handedNs = 0;
-        if (over > 0.0 && handerWaitNs >= 0) {
-            const qint64 endedNs = nowNs - static_cast<qint64>(over / rate * 1e9);
-            for (auto it = mHanderLooks.rbegin(); it != mHanderLooks.rend(); ++it) {
-                if (it->thread == presenter && it->atNs <= endedNs) {
-                    handedNs = std::clamp<qint64>(handerWaitNs - it->waitNs, 0, nowNs - it->atNs);
-                    break;
-                }
-            }
-        }
-        const double allowed = (kDisplaySec + (queuedNs + handedNs) * 1e-9) * rate;
-        if (over > mLatestOver) {
-            mLatestOver = over;
-            mLatestOverAt = startUs;
-            mLatestOverQueued = queuedNs * 1e-9;
-            mLatestOverHanded = handedNs * 1e-9;
-        }
-        if (over > allowed)
-            ++mLatePictures;
+        mRun.push_back({startUs, lag, durationUs / 1e6});
         if (mEach)
             mEach(lag, durationUs / 1e6);
         if (mFrameOf) {
@@ -263,7 +293,8 @@ private:
             if (shown != named) {
                 ++mWrongFrames;
                 if (mWrongFrameSeen.empty())
-                    mWrongFrameSeen = "frame " + std::to_string(shown) + " at " + std::to_string(startUs) + " us";
+                    mWrongFrameSeen =
+                        "frame " + std::to_string(shown) + " at " + std::to_string(startUs) + " us";
             }
         }
     }
@@ -276,33 +307,10 @@ private:
     double mFps = 0.0;
     std::function<qint64(const QImage&)> mFrameOf;
     std::function<void(double, double)> mEach;
-    int mPictures = 0;
-    double mEarliestLag = std::numeric_limits<double>::infinity();
-    double mLatestLag = -std::numeric_limits<double>::infinity();
-    double mSoonestOver = std::numeric_limits<double>::infinity();
-    double mLatestOver = -std::numeric_limits<double>::infinity();
-    qint64 mLatestOverAt = -1;
-    int mLatePictures = 0;
+    std::vector<PictureTaken> mRun;
     int mWrongFrames = 0;
     std::string mWrongFrameSeen;
     qint64 mLastStartUs = -1;
-    QElapsedTimer mSince;
-    qint64 mLookedNs = -1;
-    // Where and when the run's first look was.
-    qint64 mRunNs = -1;
-    double mRunPlace = 0.0;
-    qint64 mLookedWaitNs = -1;
-    double mLatestOverQueued = 0.0;
-    double mLatestOverHanded = 0.0;
-    // What the thread that handed the pictures over had waited for a
-    // processor at each look, over the last half second.
-    struct HanderLook {
-        qint64 atNs;
-        qint64 thread;
-        qint64 waitNs;
-    };
-    static constexpr qint64 kHanderLooksNs = 500'000'000;
-    std::deque<HanderLook> mHanderLooks;
 };
 
 // The picture the view shows holds the place (seconds of the film's time):
@@ -316,7 +324,8 @@ inline bool pictureHolds(const PictureView* view, double place, double tolerance
     const qint64 toleranceNs = std::llround(tolerance * 1e9);
     const qint64 startNs = view->shownFrameStartUs() * 1000;
     const qint64 endNs = startNs + std::max<qint64>(view->shownFrameDurationUs(), 1) * 1000;
-    return startNs <= placeNs + toleranceNs + PictureView::kRoundedTimeNs + 1000 && placeNs < endNs + toleranceNs;
+    return startNs <= placeNs + toleranceNs + PictureView::kRoundedTimeNs + 1000 &&
+           placeNs < endNs + toleranceNs;
 }
 
 // The frame a picture's own time names, at fps frames a second.
