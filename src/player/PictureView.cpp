@@ -3,11 +3,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,7 +48,6 @@ struct PictureView::Feed::State {
     // that the player came to.
     bool latestOnTheWay = false;
     quint64 presented = 0;
-    std::atomic<qint64> presenter{0};
 
     bool sized() const { return size.width() > 0 && size.height() > 0; }
     // A picture made for a larger view than this one is now: one still on
@@ -102,8 +99,6 @@ PictureView::~PictureView() {
 }
 
 void PictureView::Feed::present(Picture picture) const {
-    thread_local const qint64 self = gettid();
-    mState->presenter.store(self, std::memory_order_relaxed);
     std::lock_guard lock(mState->mutex);
     if (mState->madeForLarger(picture))
         return;
@@ -127,10 +122,6 @@ quint64 PictureView::Feed::presented() const {
         return 0;
     std::lock_guard lock(mState->mutex);
     return mState->presented;
-}
-
-qint64 PictureView::Feed::presenter() const {
-    return mState ? mState->presenter.load(std::memory_order_relaxed) : 0;
 }
 
 void PictureView::Feed::blank() const {

@@ -72,10 +72,6 @@ public:
         bool pictureOnItsWay() const;
         // How many pictures have been handed over to be shown so far.
         quint64 presented() const;
-        // The thread (its system id) that handed over the latest picture, 0
-        // before any: how long the machine kept it from running tells a
-        // picture late by the machine's load from one late by the player's.
-        qint64 presenter() const;
         // No picture (black) from now on until the next one; blankUnless()
         // only while playing (not standing at a place) and when no picture
         // has been handed over since `presented` was read, as when the last
