@@ -132,17 +132,17 @@ bool DamageRecovery::onEnd(double at) {
 // the stream at either with no error; the file is looked at to tell them
 // apart.
 void DamageRecovery::checkEnd(double at, double told) {
-    qInfo(
-        "The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it looks whether the "
-        "file goes on past there",
-        qUtf8Printable(mFile), at, told);
+    qInfo("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it looks whether the "
+          "file goes on past there",
+          qUtf8Printable(mFile), at, told);
     // Its stream has ended: it plays again only after a seek.
     mPlayer.unplace();
     mCheckingEnd = true;
     const quint64 run = mPlayer.runs();
-    mEndCheck = std::make_unique<EndCheck>(
-        mFile, at, told, mThread.context(),
-        [this, at, told, run](const EndCheck::Answer& answer) { endChecked(at, told, run, answer); });
+    mEndCheck = std::make_unique<EndCheck>(mFile, at, told, mThread.context(),
+                                           [this, at, told, run](const EndCheck::Answer& answer) {
+                                               endChecked(at, told, run, answer);
+                                           });
     mEndCheckLimit.arm(mThread, kEndCheckMs, [this, at, told, run] {
         qWarning("The player could not tell within %d ms whether \"%s\" goes on past %.3f s: it is taken for "
                  "damaged there",
@@ -171,21 +171,19 @@ void DamageRecovery::endChecked(double at, double told, quint64 run, const EndCh
         mReadableAt = std::max(mReadableAt, answer.pastAt);
     if (!waits)
         return;
-    qWarning(
-        "The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
-        qUtf8Printable(mFile), at, told);
+    qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
+             qUtf8Printable(mFile), at, told);
     playOnPastDamage(false);
 }
 
 void DamageRecovery::tellEndsSooner(double end, double known) {
     if (std::exchange(mEndsSoonerTold, true))
         return;
-    const QString message =
-        QStringLiteral("The file \"%1\" ends at %2 s, sooner than the %3 s it was known to last "
-                       "(it was cut short, or replaced by a shorter file): it plays up to %2 s.")
-            .arg(QFileInfo(mFile).fileName())
-            .arg(end, 0, 'f', 1)
-            .arg(known, 0, 'f', 1);
+    const QString message = QStringLiteral("The file \"%1\" ends at %2 s, sooner than the %3 s it was known to last "
+                                           "(it was cut short, or replaced by a shorter file): it plays up to %2 s.")
+                                .arg(QFileInfo(mFile).fileName())
+                                .arg(end, 0, 'f', 1)
+                                .arg(known, 0, 'f', 1);
     qWarning("%s", qUtf8Printable(message));
     mPlayer.tellEndsSooner(message);
 }
