@@ -60,6 +60,8 @@ bool DamageRecovery::loaded() {
 }
 
 void DamageRecovery::onError(const QString& message) {
+    if (givesUpOnFileCutUnderIt())
+        return;
     // The file opened anew does not load again: it is gone, cannot be read,
     // or another that cannot be played stands in its place. After a few
     // tries the player says so as for a file that never loaded.
@@ -99,6 +101,8 @@ bool DamageRecovery::onEnd(double at) {
     // player waits for that, standing on its last picture, its time line
     // running on.
     const double fileEnd = told > 0.0 ? told : known;
+    if (DamageWatch::endsEarly(at, fileEnd) && givesUpOnFileCutUnderIt())
+        return true;
     if (DamageWatch::endsEarly(at, fileEnd)) {
         if (at < mReadableAt) {
             qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is "
@@ -263,6 +267,45 @@ void DamageRecovery::rebuild(double pausedFurther) {
         mPlayer.moveOn(pausedFurther);
     mPlayer.dropPipeline();
     mPlayer.build();
+}
+
+// The file the pipeline reads was emptied or cut shorter in its place
+// while it played (a render started over it, a copy over it that broke
+// off): its stream stopped where the bytes are missing. Nothing past there
+// can be read, and every try past it would meet the same end, the clock
+// running on over a picture that stands until the film's stored end. The
+// player says so at once, naming the file, and stands where its picture
+// stands (the pipeline had read ahead of it), that picture kept. Played
+// again, it opens the file as it stands then.
+bool DamageRecovery::givesUpOnFileCutUnderIt() {
+    const FileIdentity now = FileIdentity::of(mFile);
+    // Another file moved into the path leaves the one the pipeline reads as
+    // it was: that stream's end or error is its own.
+    if (!now.exists || now.device != mOpened.device || now.inode != mOpened.inode || !(now.size < mOpened.size))
+        return false;
+    double shown = mLink.positionNow();
+    {
+        std::lock_guard lock(mShared.mutex);
+        if (mShared.playedStartNs >= 0)
+            shown = std::min(shown, mShared.playedStartNs * 1e-9);
+    }
+    const QString name = QFileInfo(mFile).fileName();
+    const QString message =
+        now.size == 0
+            ? QStringLiteral("The file \"%1\" was emptied while it played (it is being written anew, or was "
+                             "cleared): it stops at %2 s.")
+                  .arg(name)
+                  .arg(shown, 0, 'f', 1)
+            : QStringLiteral("The file \"%1\" was cut short while it played (it is being written anew, or a copy "
+                             "over it broke off): it stops at %2 s.")
+                  .arg(name)
+                  .arg(shown, 0, 'f', 1);
+    cancel();
+    mShared.stand(shown);
+    mWant.stop();
+    mPlayer.fail(message);
+    mDamage.gaveUp();
+    return true;
 }
 
 void DamageRecovery::giveUp(const QString& message) {

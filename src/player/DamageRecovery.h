@@ -115,6 +115,7 @@ public:
     void giveUp(const QString& message);
 
 private:
+    bool givesUpOnFileCutUnderIt();
     void playOnPastDamage(bool broken);
     void checkEnd(double at, double told);
     void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);

@@ -1,0 +1,159 @@
+// Films whose file is emptied or cut short while the transport plays them,
+// on the real players (GStreamer) in the window, judged by the pictures of
+// films whose frames show their number: the user is told at once, naming
+// the file, and the transport stops where the film's picture stands.
+#include "controls/IconTransportPlayPause.h"
+#include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/support/RealPlayerMedia.h"
+#include "mainwindow/support/RealPlayerWindow.h"
+#include "mainwindow/support/RealPlayers.h"
+#include "mainwindow/timeline/Timeline.h"
+#include "mainwindow/transport/Window1Transport.h"
+#include "player/support/ChangedFiles.h"
+#include "player/support/PlayerFilms.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+constexpr qint64 kSpace = 32;
+
+// The processor time this process has used, in seconds.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The first bytes a new render of another film writes into the file it
+// renders over: the file is truncated, then written from its start.
+bool renderStartedOver(const QString& file, const QString& other) {
+    QFile in(other);
+    QFile out(file);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray start = in.read(32 * 1024);
+    return !start.isEmpty() && out.write(start) == start.size();
+}
+} // namespace
+
+// How the file is changed while it plays.
+enum class Change { Emptied, RenderStartedOver, CutShort };
+
+struct BrokenFile {
+    const char* name;
+    Change change;
+};
+
+void PrintTo(const BrokenFile& broken, std::ostream* out) {
+    *out << broken.name;
+}
+
+class RealPlayerBrokenFile : public RealPlayerWindow, public ::testing::WithParamInterface<BrokenFile> {
+protected:
+    TempDir media;
+};
+
+// A 20 s film played from 2 s, whose file is emptied, written over by a
+// render that has just begun, or cut to 30 % of its bytes while it plays.
+// The user is told once, as soon as the player meets the missing bytes (the
+// clock never runs on over a picture that stands), naming the file; the
+// transport stops, the playhead and the clock standing on the frame the
+// view shows; and then it rests: nothing plays, moves or is said, and the
+// player tries no more.
+TEST_P(RealPlayerBrokenFile, AFilmEmptiedOrCutWhileItPlaysStopsWhereItsPictureStandsWithOneMessage) {
+    const BrokenFile& c = GetParam();
+    const QString other = makeNumberedFilm(media, QStringLiteral("other.mp4"), 4.0, "25", 25);
+    const QString film = makeNumberedFilm(media, QStringLiteral("film.mp4"), 20.0, "25", 25);
+    ASSERT_MADE(other, film);
+    addTrack(QStringLiteral("Film"), 1, film, 20.0, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isLoaded(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+        << "the track did not load";
+    w->transport().UpdateMoviePosition(2.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standsSettled(primary); }, 30000))
+        << "the film did not stand at 2 s";
+    ASSERT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.mIsPlaying && runsSettled(primary) && numberOfPicture(shownPicture(primary)) > 60; },
+        30000))
+        << "the film did not play";
+    switch (c.change) {
+    case Change::Emptied:
+        ASSERT_TRUE(QFile(film).resize(0));
+        break;
+    case Change::RenderStartedOver:
+        ASSERT_TRUE(renderStartedOver(film, other));
+        break;
+    case Change::CutShort:
+        ASSERT_TRUE(cutShort(film, 0.3));
+        break;
+    }
+    // Until the user is told: how far the clock ran on past the picture
+    // shown.
+    double furthestAhead = 0.0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const qint64 shown = numberOfPicture(shownPicture(primary));
+            if (shown >= 0)
+                furthestAhead = std::max(furthestAhead, w->transport().clockPosition() - shown / 25.0);
+            return !messages.pro.isEmpty();
+        },
+        30000))
+        << "the user was not told; clock at " << w->transport().clockPosition();
+    const QString told = messages.pro.first();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"film.mp4\""))) << told.toStdString();
+    // A picture a moment behind a busy machine's clock is not the fault; a
+    // clock running on for seconds over one that stands is.
+    EXPECT_LT(furthestAhead, 2.0) << "the clock ran on over a picture that stood";
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.mIsPlaying && w->form().IconTransportPlayPause1->DrawPlaySymbol; }, 10000))
+        << "the transport still plays";
+    const qint64 shown = numberOfPicture(shownPicture(primary));
+    ASSERT_GE(shown, 0) << "the view shows no picture of the film";
+    EXPECT_NEAR(s.mPlayheadPositionInSeconds, shown / 25.0, 0.041)
+        << "the playhead does not stand on the frame shown, " << shown;
+    EXPECT_NEAR(w->transport().clockPosition(), s.mPlayheadPositionInSeconds, 1e-6);
+
+    const double playhead = s.mPlayheadPositionInSeconds;
+    const double cpuFrom = processorSeconds();
+    QElapsedTimer resting;
+    resting.start();
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] {
+            return s.mIsPlaying || messages.pro.size() > 1 || s.mPlayheadPositionInSeconds != playhead ||
+                   numberOfPicture(shownPicture(primary)) != shown;
+        },
+        1500))
+        << "it did not rest: " << (s.mIsPlaying ? "playing, " : "") << messages.pro.size() << " messages, "
+        << "frame " << numberOfPicture(shownPicture(primary)) << " at " << s.mPlayheadPositionInSeconds;
+    std::printf(
+        "[ figures  ] %s: told \"%s\"; the clock ran %.2f s past the picture at most; at rest the process "
+        "used %.0f %% of a core\n",
+        c.name, qUtf8Printable(told), furthestAhead,
+        100.0 * (processorSeconds() - cpuFrom) / (resting.elapsed() / 1000.0));
+    EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Films, RealPlayerBrokenFile,
+    ::testing::Values(BrokenFile{"Emptied", Change::Emptied},
+                      BrokenFile{"WrittenOverByARenderThatHasJustBegun", Change::RenderStartedOver},
+                      BrokenFile{"CutTo30PercentOfItsBytes", Change::CutShort}),
+    [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
