@@ -1,7 +1,8 @@
 // Films whose file is emptied or cut short while the transport plays them,
 // on the real players (GStreamer) in the window, judged by the pictures of
 // films whose frames show their number: the user is told at once, naming
-// the file, and the transport stops where the film's picture stands.
+// the file, and the transport stops where the film's picture stands. A
+// film that cannot be played at all is not played by Space.
 #include "controls/IconTransportPlayPause.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -157,3 +158,48 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenFile{"WrittenOverByARenderThatHasJustBegun", Change::RenderStartedOver},
                       BrokenFile{"CutTo30PercentOfItsBytes", Change::CutShort}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
+
+class RealPlayerUnplayableFile : public RealPlayerWindow {
+protected:
+    TempDir media;
+};
+
+// A track whose film cannot be played at all (its bytes are no film): the
+// user is told once as it loads. Space then does not play: the button keeps
+// showing play and the clock stays where it stood, for as long as one
+// waits, and the user is told once more, naming the file, why nothing
+// plays.
+TEST_F(RealPlayerUnplayableFile, SpaceDoesNotPlayAFilmToldUnplayable) {
+    const QString film = media.file(QStringLiteral("noise.mp4"));
+    {
+        QFile f(film);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray noise(64 * 1024, '\0');
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<char>((i * 7919 + i / 251) & 0xff);
+        ASSERT_EQ(f.write(noise), noise.size());
+    }
+    addTrack(QStringLiteral("Film"), 1, film, 10.0, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !messages.pro.isEmpty() && w->form().canvasTimeline1->isVisible(); }, 30000))
+        << "the user was not told";
+    EXPECT_TRUE(messages.pro.first().contains(QStringLiteral("\"noise.mp4\"")))
+        << messages.pro.first().toStdString();
+    const double clock = w->transport().clockPosition();
+
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] {
+            return s.mIsPlaying || !w->form().IconTransportPlayPause1->DrawPlaySymbol ||
+                   w->transport().clockPosition() != clock || messages.pro.size() > 2;
+        },
+        1500))
+        << (s.mIsPlaying ? "the transport plays" : "the transport stands") << ", the button showing "
+        << (w->form().IconTransportPlayPause1->DrawPlaySymbol ? "play" : "pause") << ", the clock at "
+        << w->transport().clockPosition() << "; " << messages.pro.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(messages.pro.size(), 2) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.pro.last().contains(QStringLiteral("\"noise.mp4\"")))
+        << messages.pro.last().toStdString();
+}
