@@ -124,10 +124,32 @@ bool DamageRecovery::onEnd(double at) {
         return true;
     }
     // The file's own end, sooner than it was known to last: another,
-    // shorter film stands in its place.
-    if (DamageWatch::endsEarly(at, known))
-        tellEndsSooner(fileEnd > 0.0 ? std::min(at, fileEnd) : at, known);
+    // shorter film stands in its place. Where its frames end is where the
+    // pictures of the run that ended got to; a run that played none near
+    // there (it started at or past the end the file tells, which a file cut
+    // short still tells as its whole length) has the file looked at first.
+    // (A run started past the end the file tells, as on a shorter film put
+    // in its place, ends there; past damage met, the runs that try past it
+    // play none either: the file's own end is where it is told.)
+    if (DamageWatch::endsEarly(at, known)) {
+        const double end = fileEnd > 0.0 ? std::min(at, fileEnd) : at;
+        if (at <= end + 0.1 && !mDamage.hasBroken() && !picturesReached(end)) {
+            checkEnd(at, known);
+            return true;
+        }
+        tellEndsSooner(end, known);
+    }
     return false;
+}
+
+// Whether the run that ended played pictures up to a frame of `end`
+// (a file without pictures has nothing else to tell it by).
+bool DamageRecovery::picturesReached(double end) const {
+    std::lock_guard lock(mShared.mutex);
+    if (!mShared.hasPicture)
+        return true;
+    const double frame = mShared.playedFrameNs > 0 ? mShared.playedFrameNs * 1e-9 : 0.0;
+    return mShared.playedStartNs >= 0 && mShared.playedStartNs * 1e-9 + frame >= end - 1.0;
 }
 
 // The stream ended long before the end the file tells: bytes are missing,

@@ -116,6 +116,7 @@ public:
 
 private:
     bool givesUpOnFileCutUnderIt();
+    bool picturesReached(double end) const;
     void playOnPastDamage(bool broken);
     void checkEnd(double at, double told);
     void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);

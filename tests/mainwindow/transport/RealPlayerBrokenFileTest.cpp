@@ -2,7 +2,8 @@
 // on the real players (GStreamer) in the window, judged by the pictures of
 // films whose frames show their number: the user is told at once, naming
 // the file, and the transport stops where the film's picture stands. A
-// film that cannot be played at all is not played by Space.
+// film that cannot be played at all is not played by Space, and a film cut
+// short whose header still tells its whole length ends where its frames do.
 #include "controls/IconTransportPlayPause.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -16,8 +17,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -202,4 +205,76 @@ TEST_F(RealPlayerUnplayableFile, SpaceDoesNotPlayAFilmToldUnplayable) {
     ASSERT_EQ(messages.pro.size(), 2) << messages.pro.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(messages.pro.last().contains(QStringLiteral("\"noise.mp4\"")))
         << messages.pro.last().toStdString();
+}
+
+namespace {
+// The number of the last frame that can be read of a film of numbered
+// pictures at 25 fps (one cut short ends before its header's length), as
+// ffprobe reads its packets; -1 when it cannot be read.
+qint64 lastReadableFrame(const QString& file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                            "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(60000))
+        return -1;
+    double last = -1.0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (ok)
+            last = std::max(last, t);
+    }
+    return last < 0.0 ? -1 : std::llround(last * 25);
+}
+} // namespace
+
+class RealPlayerCutFilm : public RealPlayerWindow {
+protected:
+    TempDir media;
+};
+
+// A 20 s film cut short to 40 % of its bytes by a copy that never finished
+// (its header still telling 20 s, its frames ending near 8 s), on a track
+// stored as lasting 30 s. The playhead put at the end the film tells, Space
+// plays up to where its frames end: the user is told once that it ends
+// there, and the playhead and the clock stand on its last frame, which the
+// view shows.
+TEST_F(RealPlayerCutFilm, SpaceAtTheEndItsHeaderTellsStopsWhereItsFramesEnd) {
+    const QString film = makeNumberedFilm(media, QStringLiteral("cut.mkv"), 20.0, "25", 25);
+    ASSERT_MADE(film);
+    ASSERT_TRUE(cutShort(film, 0.4));
+    const qint64 last = lastReadableFrame(film);
+    ASSERT_GT(last, 5 * 25) << "the cut film's frames end at frame " << last;
+    addTrack(QStringLiteral("Film"), 1, film, 30.0, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return isLoaded(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+        << "the track did not load";
+    w->transport().UpdateMoviePosition(20.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standsSettled(primary); }, 30000)) << "the film did not stand";
+    ASSERT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying && !messages.pro.isEmpty(); }, 30000))
+        << (s.mIsPlaying ? "the transport still plays" : "the user was not told") << ", clock at "
+        << w->transport().clockPosition();
+    const double end = (last + 1) / 25.0;
+    const QString told = messages.pro.first();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"cut.mkv\" ends at %1 s").arg(end, 0, 'f', 1)))
+        << told.toStdString();
+    const double lastPlace = last / 25.0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return standsSettled(primary) && numberOfPicture(shownPicture(primary)) == last &&
+                   std::fabs(s.mPlayheadPositionInSeconds - lastPlace) < 0.041 &&
+                   std::fabs(w->transport().clockPosition() - lastPlace) < 0.041;
+        },
+        10000))
+        << "it shows frame " << numberOfPicture(shownPicture(primary)) << " (the last is " << last << ") at "
+        << s.mPlayheadPositionInSeconds << ", clock at " << w->transport().clockPosition();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return s.mIsPlaying || messages.pro.size() > 1; }, 1500))
+        << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
