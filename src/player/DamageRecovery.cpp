@@ -60,6 +60,8 @@ bool DamageRecovery::loaded() {
 }
 
 void DamageRecovery::onError(const QString& message) {
+    if (givesUpOnFileCutUnderIt())
+        return;
     // The file opened anew does not load again: it is gone, cannot be read,
     // or another that cannot be played stands in its place. After a few
     // tries the player says so as for a file that never loaded.
@@ -99,6 +101,8 @@ bool DamageRecovery::onEnd(double at) {
     // player waits for that, standing on its last picture, its time line
     // running on.
     const double fileEnd = told > 0.0 ? told : known;
+    if (DamageWatch::endsEarly(at, fileEnd) && givesUpOnFileCutUnderIt())
+        return true;
     if (DamageWatch::endsEarly(at, fileEnd)) {
         if (at < mReadableAt) {
             qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is "
@@ -120,10 +124,32 @@ bool DamageRecovery::onEnd(double at) {
         return true;
     }
     // The file's own end, sooner than it was known to last: another,
-    // shorter film stands in its place.
-    if (DamageWatch::endsEarly(at, known))
-        tellEndsSooner(fileEnd > 0.0 ? std::min(at, fileEnd) : at, known);
+    // shorter film stands in its place. Where its frames end is where the
+    // pictures of the run that ended got to; a run that played none near
+    // there (it started at or past the end the file tells, which a file cut
+    // short still tells as its whole length) has the file looked at first.
+    // (A run started past the end the file tells, as on a shorter film put
+    // in its place, ends there; past damage met, the runs that try past it
+    // play none either: the file's own end is where it is told.)
+    if (DamageWatch::endsEarly(at, known)) {
+        const double end = fileEnd > 0.0 ? std::min(at, fileEnd) : at;
+        if (at <= end + 0.1 && !mDamage.hasBroken() && !picturesReached(end)) {
+            checkEnd(at, known);
+            return true;
+        }
+        tellEndsSooner(end, known);
+    }
     return false;
+}
+
+// Whether the run that ended played pictures up to a frame of `end`
+// (a file without pictures has nothing else to tell it by).
+bool DamageRecovery::picturesReached(double end) const {
+    std::lock_guard lock(mShared.mutex);
+    if (!mShared.hasPicture)
+        return true;
+    const double frame = mShared.playedFrameNs > 0 ? mShared.playedFrameNs * 1e-9 : 0.0;
+    return mShared.playedStartNs >= 0 && mShared.playedStartNs * 1e-9 + frame >= end - 1.0;
 }
 
 // The stream ended long before the end the file tells: bytes are missing,
@@ -147,16 +173,16 @@ void DamageRecovery::checkEnd(double at, double told) {
         qWarning("The player could not tell within %d ms whether \"%s\" goes on past %.3f s: it is taken for "
                  "damaged there",
                  kEndCheckMs, qUtf8Printable(mFile), at);
-        mEndCheck.reset();
         endChecked(at, told, run, {});
     });
 }
 
-// The answer of the look at where the file ends (kept until the next: it
-// calls this from its own watch). Acted on by a player still playing the
-// run that ended; one asked to do something else since only learns it.
+// The answer of the look at where the file ends, which lets its reading go.
+// Acted on by a player still playing the run that ended; one asked to do
+// something else since only learns it.
 void DamageRecovery::endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer) {
     mEndCheckLimit.disarm();
+    mEndCheck.reset();
     mCheckingEnd = false;
     const bool waits = mPlayer.state() == State::Playing && mPlayer.runs() == run && mWant.play;
     if (answer.reads == EndCheck::Reads::NotPast) {
@@ -263,6 +289,45 @@ void DamageRecovery::rebuild(double pausedFurther) {
         mPlayer.moveOn(pausedFurther);
     mPlayer.dropPipeline();
     mPlayer.build();
+}
+
+// The file the pipeline reads was emptied or cut shorter in its place
+// while it played (a render started over it, a copy over it that broke
+// off): its stream stopped where the bytes are missing. Nothing past there
+// can be read, and every try past it would meet the same end, the clock
+// running on over a picture that stands until the film's stored end. The
+// player says so at once, naming the file, and stands where its picture
+// stands (the pipeline had read ahead of it), that picture kept. Played
+// again, it opens the file as it stands then.
+bool DamageRecovery::givesUpOnFileCutUnderIt() {
+    const FileIdentity now = FileIdentity::of(mFile);
+    // Another file moved into the path leaves the one the pipeline reads as
+    // it was: that stream's end or error is its own.
+    if (!now.exists || now.device != mOpened.device || now.inode != mOpened.inode || !(now.size < mOpened.size))
+        return false;
+    double shown = mLink.positionNow();
+    {
+        std::lock_guard lock(mShared.mutex);
+        if (mShared.playedStartNs >= 0)
+            shown = std::min(shown, mShared.playedStartNs * 1e-9);
+    }
+    const QString name = QFileInfo(mFile).fileName();
+    const QString message =
+        now.size == 0
+            ? QStringLiteral("The file \"%1\" was emptied while it played (it is being written anew, or was "
+                             "cleared): it stops at %2 s.")
+                  .arg(name)
+                  .arg(shown, 0, 'f', 1)
+            : QStringLiteral("The file \"%1\" was cut short while it played (it is being written anew, or a copy "
+                             "over it broke off): it stops at %2 s.")
+                  .arg(name)
+                  .arg(shown, 0, 'f', 1);
+    cancel();
+    mShared.stand(shown);
+    mWant.stop();
+    mPlayer.fail(message);
+    mDamage.gaveUp();
+    return true;
 }
 
 void DamageRecovery::giveUp(const QString& message) {

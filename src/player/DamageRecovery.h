@@ -115,6 +115,8 @@ private:
     // Plays on the time line it follows, joined anew; its own as it ran
     // when it followed none.
     void keepLine();
+    bool givesUpOnFileCutUnderIt();
+    bool picturesReached(double end) const;
     void playOnPastDamage(bool broken);
     void checkEnd(double at, double told);
     void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);

@@ -28,6 +28,8 @@ public:
     // It broke at damage a moment before `nowUs` and has not played on past
     // it since.
     bool inDamage(qint64 nowUs) const;
+    // It has broken at damage since the file was opened afresh.
+    bool hasBroken() const { return mDamageSinceUs >= 0; }
     // Where the player was when it first broke at the damage last met.
     double damageFrom() const { return mDamageFrom; }
 

@@ -1,10 +1,14 @@
 #include "player/EndCheck.h"
 
+#include "player/ParsedFile.h"
+#include "player/PlayerThread.h"
+
+#include <QList>
 #include <QtDebug>
-#include <gst/gst.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <gst/gst.h>
 #include <utility>
 
 namespace {
@@ -15,10 +19,90 @@ constexpr double kPastSec = 0.5;
 // What the streaming threads tell the check's thread.
 constexpr const char* kStarted = "end-check-started";
 constexpr const char* kReadsPast = "end-check-reads-past";
+
+// Runs the task on the thread of a context, which may have ended by then
+// (the task is then dropped with the context).
+void postTo(GMainContext* context, std::function<void()> task) {
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer data) {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, context);
+    g_source_unref(source);
+}
 } // namespace
 
-EndCheck::EndCheck(const QString& file, double endedAt, double toldEnd, GMainContext* context,
+// The reading itself: made, watched and destroyed on the check's own
+// thread, whose context gets the pipeline's messages; a few reads of a
+// file's index and frames, as fast as they go.
+class EndCheck::Reading {
+public:
+    Reading(const QString& file, double endedAt, double toldEnd, GMainContext* context,
+            std::function<void(Answer)> done);
+
+private:
+    // On the streaming threads.
+    void note(GstBuffer* buffer);
+    void tell(const char* what);
+    bool read(GstMessage* message);
+    // Seeks to the next place to read from; false when none is left.
+    bool seekNext();
+    void answer(Reads reads);
+
+    // What the parsers give, written on the streaming threads (which end
+    // before these go): the earliest time of the first frames (the film's
+    // start; each stream's sink holds its first until the reads begin),
+    // then, once the check reads from its places, the furthest end of a
+    // frame and the first frame past the place the stream ended.
+    std::atomic<bool> mFirstCame{false};
+    std::atomic<bool> mReading{false};
+    std::atomic<qint64> mStart{-1};
+    std::atomic<qint64> mFurthest{-1};
+    std::atomic<qint64> mPast{-1};
+    qint64 mPastNs = 0;
+    std::function<void(Answer)> mDone;
+    // The places to read from (seconds of the film), the next one last.
+    QList<double> mPlaces;
+    bool mStarted = false;
+    ParsedFile mParsed;
+};
+
+EndCheck::EndCheck(const QString& file, double endedAt, double toldEnd, GMainContext* replyTo,
                    std::function<void(Answer)> done)
+    : mThread(new PlayerThread), mReading(std::make_shared<std::unique_ptr<Reading>>()) {
+    // The context answered lives as long as the reading may post to it,
+    // whether or not its thread still runs.
+    std::shared_ptr<GMainContext> reply(g_main_context_ref(replyTo), g_main_context_unref);
+    auto answered = [reply, alive = std::weak_ptr<bool>(mAlive),
+                     done = std::move(done)](const Answer& answer) {
+        // Runs on the thread that made the check, which destroys it: the
+        // check is either still there or gone for good.
+        postTo(reply.get(), [alive, done, answer] {
+            if (alive.lock())
+                done(answer);
+        });
+    };
+    mThread->post([reading = mReading, file, endedAt, toldEnd, context = mThread->context(),
+                   answered = std::move(answered)] {
+        *reading = std::make_unique<Reading>(file, endedAt, toldEnd, context, answered);
+    });
+}
+
+EndCheck::~EndCheck() {
+    mAlive.reset();
+    // Torn down on its own thread after the reads under way have returned;
+    // the thread then ends and is joined once it has.
+    mThread->post([reading = mReading] { reading->reset(); });
+    PlayerThread::retire(mThread);
+}
+
+EndCheck::Reading::Reading(const QString& file, double endedAt, double toldEnd, GMainContext* context,
+                           std::function<void(Answer)> done)
     : mPastNs(std::llround((endedAt + kPastSec) * 1e9)), mDone(std::move(done)),
       mParsed(
           file, context, [this](GstPad*, GstBuffer* buffer) { note(buffer); },
@@ -33,18 +117,19 @@ EndCheck::EndCheck(const QString& file, double endedAt, double toldEnd, GMainCon
     // Paused first: the first frames tell where the film starts, and the
     // reads from the places start once they have come.
     if (!mParsed.isValid())
-        qWarning("The player cannot check where \"%s\" ends: GStreamer's parsebin is missing", qUtf8Printable(file));
+        qWarning("The player cannot check where \"%s\" ends: GStreamer's parsebin is missing",
+                 qUtf8Printable(file));
     else if (!mParsed.go(true))
         qWarning("The player cannot check where \"%s\" ends", qUtf8Printable(file));
 }
 
-void EndCheck::tell(const char* what) {
+void EndCheck::Reading::tell(const char* what) {
     GstElement* pipeline = mParsed.pipeline();
-    gst_element_post_message(pipeline,
-                             gst_message_new_application(GST_OBJECT(pipeline), gst_structure_new_empty(what)));
+    gst_element_post_message(
+        pipeline, gst_message_new_application(GST_OBJECT(pipeline), gst_structure_new_empty(what)));
 }
 
-void EndCheck::note(GstBuffer* buffer) {
+void EndCheck::Reading::note(GstBuffer* buffer) {
     const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(at))
         return;
@@ -57,7 +142,8 @@ void EndCheck::note(GstBuffer* buffer) {
             tell(kStarted);
         return;
     }
-    const qint64 end = t + (GST_BUFFER_DURATION_IS_VALID(buffer) ? static_cast<qint64>(GST_BUFFER_DURATION(buffer)) : 0);
+    const qint64 end =
+        t + (GST_BUFFER_DURATION_IS_VALID(buffer) ? static_cast<qint64>(GST_BUFFER_DURATION(buffer)) : 0);
     qint64 seen = mFurthest.load();
     while (end > seen && !mFurthest.compare_exchange_weak(seen, end)) {
     }
@@ -66,7 +152,7 @@ void EndCheck::note(GstBuffer* buffer) {
         tell(kReadsPast);
 }
 
-bool EndCheck::read(GstMessage* message) {
+bool EndCheck::Reading::read(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_APPLICATION: {
         const GstStructure* told = gst_message_get_structure(message);
@@ -105,19 +191,19 @@ bool EndCheck::read(GstMessage* message) {
     }
 }
 
-bool EndCheck::seekNext() {
+bool EndCheck::Reading::seekNext() {
     while (!mPlaces.isEmpty()) {
         const qint64 at = mStart.load() + std::llround(mPlaces.takeLast() * 1e9);
-        GstEvent* seek = gst_event_new_seek(1.0, GST_FORMAT_TIME,
-                                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                                            GST_SEEK_TYPE_SET, at, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        GstEvent* seek = gst_event_new_seek(
+            1.0, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+            GST_SEEK_TYPE_SET, at, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
         if (gst_element_send_event(mParsed.pipeline(), seek))
             return true;
     }
     return false;
 }
 
-void EndCheck::answer(Reads reads) {
+void EndCheck::Reading::answer(Reads reads) {
     mParsed.stop();
     Answer answer;
     answer.reads = reads;

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "player/ParsedFile.h"
-
-#include <QList>
 #include <QString>
-#include <atomic>
 #include <functional>
+#include <memory>
 
 typedef struct _GMainContext GMainContext;
+class PlayerThread;
 
 // Tells whether a file whose stream ended long before the length the file
 // tells has anything to read past that place. A file with bytes missing in
@@ -19,9 +17,15 @@ typedef struct _GMainContext GMainContext;
 // alone (nothing is decoded) to a few places between the length told and
 // the place the stream ended, from the far end back, and reads on from each
 // until a frame past that place comes or the stream ends. The frames it
-// reads tell where the file's last frame ends. Made, watched and destroyed
-// on one thread (the player's), whose context gets the answer; a few reads
-// of a file's index and frames, as fast as they go.
+// reads tell where the file's last frame ends.
+//
+// The check reads the file on a thread of its own: opening a file, a state
+// change and a teardown wait for the reads under way, and a file read slowly
+// (a network share, a disk waking up, a path that is a pipe) would hold the
+// thread they run on for as long. The thread that makes the check (the
+// player's) never waits for it: the answer is posted to that thread's
+// context, and a check let go is torn down on its own thread, which then
+// ends, whenever its reads return.
 class EndCheck {
 public:
     enum class Reads {
@@ -43,35 +47,21 @@ public:
 
     // Checks whether the file can be read past `endedAt` s of the film,
     // whose file tells it lasts `toldEnd` s. Calls done once with the
-    // answer, never after the check has gone.
-    EndCheck(const QString& file, double endedAt, double toldEnd, GMainContext* context,
+    // answer, on the thread of `replyTo` (the one making the check, which
+    // destroys it), never after the check has gone.
+    EndCheck(const QString& file, double endedAt, double toldEnd, GMainContext* replyTo,
              std::function<void(Answer)> done);
+    // Lets the check go without waiting for it.
+    ~EndCheck();
     EndCheck(const EndCheck&) = delete;
     EndCheck& operator=(const EndCheck&) = delete;
 
-private:
-    // On the streaming threads.
-    void note(GstBuffer* buffer);
-    void tell(const char* what);
-    bool read(GstMessage* message);
-    // Seeks to the next place to read from; false when none is left.
-    bool seekNext();
-    void answer(Reads reads);
+    class Reading;
 
-    // What the parsers give, written on the streaming threads (which end
-    // before these go): the earliest time of the first frames (the film's
-    // start; each stream's sink holds its first until the reads begin),
-    // then, once the check reads from its places, the furthest end of a
-    // frame and the first frame past the place the stream ended.
-    std::atomic<bool> mFirstCame{false};
-    std::atomic<bool> mReading{false};
-    std::atomic<qint64> mStart{-1};
-    std::atomic<qint64> mFurthest{-1};
-    std::atomic<qint64> mPast{-1};
-    qint64 mPastNs = 0;
-    std::function<void(Answer)> mDone;
-    // The places to read from (seconds of the film), the next one last.
-    QList<double> mPlaces;
-    bool mStarted = false;
-    ParsedFile mParsed;
+private:
+    PlayerThread* mThread;
+    // The reading, made, run and destroyed on mThread.
+    std::shared_ptr<std::unique_ptr<Reading>> mReading;
+    // Gone with the check: an answer posted before is dropped.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };

@@ -292,6 +292,18 @@ void Window1Transport::TransportController(TransportControls command) {
 
     switch (command) {
     case TransportControlPlay: {
+        // A film that could not be opened at all (the user was told as the
+        // track loaded) gives the clock nothing to follow: the transport
+        // does not play, rather than show playing over a film that never
+        // moves, and says why.
+        const MoviePlayer* primary = f.MoviePlayerPrimary;
+        if (!primary->file().isEmpty() && primary->file() != SilenceFile::path() && !primary->hasMovie()) {
+            const QString message = QStringLiteral("The file \"%1\" could not be opened: the track does not play.")
+                                        .arg(QFileInfo(primary->file()).fileName());
+            SystemLog::warning(message);
+            MessageBoxPro(message);
+            break;
+        }
         s.mIsPlaying = true;
         startOnClock();
         playPause->DrawPlaySymbol = false;

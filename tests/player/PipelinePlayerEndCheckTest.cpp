@@ -1,0 +1,142 @@
+// The look at where a file ends, on a film cut short whose stream ends long
+// before the length its header tells, while the file at its path reads
+// slowly: the look never holds the player's thread, and its time limit is a
+// limit even on a file whose reads do not come back.
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/support/ChangedFiles.h"
+#include "player/support/PlayerFilms.h"
+#include "player/support/PlayerWaits.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The number of the last frame that can be read of a film of numbered
+// pictures at 25 fps (one cut short ends before its header's length), as
+// ffprobe reads its packets; -1 when it cannot be read.
+qint64 lastReadableFrame(const QString& file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                            "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(60000))
+        return -1;
+    double last = -1.0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (ok)
+            last = std::max(last, t);
+    }
+    return last < 0.0 ? -1 : std::llround(last * 25);
+}
+
+// A path that is a named pipe no one writes to: whoever opens it to read
+// waits until a writer comes, and then reads only what is written. Let go,
+// a writer comes and goes, so that every read under way returns (at its
+// end) and nothing stays waiting on it.
+class PipeNoOneWrites {
+public:
+    explicit PipeNoOneWrites(const QString& path) : mPath(QFile::encodeName(path)) {
+        mMade = ::mkfifo(mPath.constData(), 0600) == 0;
+    }
+    ~PipeNoOneWrites() {
+        if (!mMade)
+            return;
+        // Opened without waiting: there when a reader waits on the pipe.
+        const int fd = ::open(mPath.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(mPath.constData());
+    }
+    bool made() const { return mMade; }
+
+private:
+    QByteArray mPath;
+    bool mMade = false;
+};
+} // namespace
+
+// A film cut short (its header still telling 20 s) plays to where its frames
+// end; its file has meanwhile been moved aside, and a pipe that never gets
+// data stands at its path (as a share that stopped answering would). The
+// player looks at where the file ends, which never gets an answer: that
+// look waits on its own, while the player stops when asked and stands on
+// every place asked, its picture there each time, through and past the
+// look's time limit; and it can be let go without waiting for the look.
+TEST(PipelinePlayerEndCheck, NeverHoldsThePlayerWhileItsFileDoesNotAnswer) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "cut.mkv", 20.0, "25", 25);
+    ASSERT_MADE(file);
+    ASSERT_TRUE(cutShort(file, 0.4));
+    const qint64 last = lastReadableFrame(file);
+    ASSERT_GT(last, 5 * 25) << "the cut film's frames end at frame " << last;
+    auto player = std::make_unique<PipelinePlayer>(true);
+    QSignalSpy failed(player.get(), &MoviePlayer::failed);
+    // Opened as a track opens it: with the length it had when the track was
+    // made.
+    ASSERT_TRUE(player->open(file, 20.0));
+    ASSERT_TRUE(waitPausedSettled(*player));
+    const double from = last / 25.0 - 1.5;
+    player->setPosition(from);
+    ASSERT_TRUE(waitPausedSettled(*player));
+    player->Play();
+    ASSERT_TRUE(waitPlayingForReal(*player));
+    ASSERT_TRUE(QFile::rename(file, dir.file("aside.mkv")));
+    PipeNoOneWrites pipe(file);
+    ASSERT_TRUE(pipe.made());
+
+    // The stream has ended at the cut: the picture stands on the last frame
+    // while the player's time line runs on past it, and the player looks at
+    // the file at its path.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return numberOfPicture(player->pictureView()->picture()) == last &&
+                   player->position() > (last + 1) / 25.0 + 0.3;
+        },
+        15000))
+        << "frame " << numberOfPicture(player->pictureView()->picture()) << " at " << player->position();
+
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    player->Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->isPlaying() && player->isSettled(); }, 5000))
+        << "the player did not stop while it looked at where its file ends";
+    // Past the look's time limit (3 s), the player stands on every place
+    // asked: each seek lands and shows its frame.
+    qint64 longestMs = 0;
+    int answered = 0;
+    for (int i = 0; sinceEnd.elapsed() < 4500 || i < 3; ++i) {
+        const qint64 frame = 25 + (i * 37) % (last - 50);
+        QElapsedTimer seek;
+        seek.start();
+        player->setPosition(frame / 25.0 + 0.01);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return player->isSettled() && numberOfPicture(player->pictureView()->picture()) == frame; },
+            5000))
+            << "the player did not stand on frame " << frame << " " << sinceEnd.elapsed()
+            << " ms after its stream ended: it shows " << numberOfPicture(player->pictureView()->picture());
+        longestMs = std::max(longestMs, seek.elapsed());
+        ++answered;
+    }
+    std::printf("[ figures  ] %d seeks while the look at the file waited, the longest landed in %lld ms\n",
+                answered, static_cast<long long>(longestMs));
+    EXPECT_EQ(failed.count(), 0);
+    // Let go while the look still waits on the pipe: the GUI thread does not
+    // wait for it.
+    QElapsedTimer letGo;
+    letGo.start();
+    player.reset();
+    EXPECT_LT(letGo.elapsed(), 1000);
+}
