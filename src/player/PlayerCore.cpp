@@ -262,7 +262,7 @@ void PlayerCore::build() {
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
-    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64) { shared->played(startNs); });
+    mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)

@@ -56,6 +56,8 @@ struct PlayerShared {
     // after playing): it can start from there without seeking again.
     bool readyToStart = false;
     qint64 playedStartNs = -1;
+    // The length of the last picture's frame (ns; -1 before any).
+    qint64 playedFrameNs = -1;
     bool pictureInStep = false;
     // The seeks the pipeline has been sent: what the moves have cost.
     quint64 seeks = 0;
@@ -179,8 +181,10 @@ struct PlayerShared {
         pictureInStep = false;
     }
     // A picture starting at startNs of the film is played now.
-    void played(qint64 startNs) {
+    void played(qint64 startNs, qint64 endNs) {
         std::lock_guard lock(mutex);
+        if (endNs > startNs)
+            playedFrameNs = endNs - startNs;
         if (running)
             playedStartNs = startNs;
     }
