@@ -80,9 +80,9 @@ std::unique_ptr<PictureTiming> watchOnClock(PipelinePlayer& player, PlayerClock&
 // clock, with the figures.
 void expectOnTheClock(const PictureTiming& timing, int pictures, const char* what) {
     EXPECT_TRUE(timing.waitForPictures(pictures, 30000))
-        << "only " << timing.pictures() << " pictures were shown";
+        << what << ": only " << timing.pictures() << " pictures were shown";
     std::string why;
-    EXPECT_TRUE(timing.onTheClock(&why)) << why;
+    EXPECT_TRUE(timing.onTheClock(&why)) << what << ": " << why;
     std::printf("[ figures  ] %s: %s\n", what, timing.figures().c_str());
 }
 } // namespace
