@@ -226,6 +226,12 @@ void PlayerCore::advance() {
         } else if (mWant.placeGiven || rate != mRate) {
             const WantedState::PlaceTaken asked = mWant.takePlace();
             const double place = asked.given ? asked.place : mLink.positionNow();
+            // Playing on at another rate, the run goes on from the frame
+            // playing: the frame after it, which the pause on the way
+            // prerolls, is past that place and never seen (the picture
+            // would step on a frame and back).
+            if (!asked.given && mState == State::Playing && mPipeline)
+                mPipeline->frames().holdPlace(toNs(place));
             if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
