@@ -311,11 +311,6 @@ bool PipelinePlayer::isPlayingForReal() const {
            (!mShared->hasPicture || mShared->pictureInStep);
 }
 
-quint64 PipelinePlayer::seeksSent() const {
-    std::lock_guard lock(mShared->mutex);
-    return mShared->seeks;
-}
-
 bool PipelinePlayer::isRecovering() const {
     std::lock_guard lock(mShared->mutex);
     if (!mShared->recovering)

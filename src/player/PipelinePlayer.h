@@ -71,9 +71,6 @@ public:
     // waits for its place first), and the last picture it played held its
     // place.
     bool isPlayingForReal() const;
-    // How many seeks its pipelines have been sent so far (a move's cost, for
-    // tests and benchmarks).
-    quint64 seeksSent() const;
 
     // The audio stream heard, by its place among the file's audio streams
     // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.

@@ -346,7 +346,6 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate
           << (made == SeekMade::Superseding ? ", superseding the seek under way" : "");
-    mShared->sought();
     if (!mPipeline->seek(toNs(from), rate, toNs(place), made == SeekMade::Superseding)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);

@@ -59,8 +59,6 @@ struct PlayerShared {
     // The length of the last picture's frame (ns; -1 before any).
     qint64 playedFrameNs = -1;
     bool pictureInStep = false;
-    // The seeks the pipeline has been sent: what the moves have cost.
-    quint64 seeks = 0;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -156,10 +154,6 @@ struct PlayerShared {
     double lockedDuration() {
         std::lock_guard lock(mutex);
         return duration();
-    }
-    void sought() {
-        std::lock_guard lock(mutex);
-        ++seeks;
     }
     // A preroll took that long: the lead follows it.
     void learnLead(double tookSec) {

@@ -162,7 +162,6 @@ void runMoves(const QString& file, const std::vector<double>& frames, int gop, i
     for (const auto& move : moves) {
         SCOPED_TRACE(move.name);
         const qint64 expected = numberAt(frames, std::min(move.place, frames.back() + 1e-5));
-        const quint64 seeksBefore = player.seeksSent();
         QElapsedTimer timer;
         timer.start();
         player.setPosition(move.place);
@@ -173,8 +172,7 @@ void runMoves(const QString& file, const std::vector<double>& frames, int gop, i
             << "settled " << settledMs << " ms after the move to " << move.place << " s";
         ASSERT_NE(player.state(), PipelinePlayer::State::Failed);
         costs.push_back(settledMs);
-        figures += std::string(" ") + move.name + " " + std::to_string(settledMs) + " ms/" +
-                   std::to_string(player.seeksSent() - seeksBefore) + " seeks;";
+        figures += std::string(" ") + move.name + " " + std::to_string(settledMs) + " ms;";
     }
     std::sort(costs.begin(), costs.end());
     std::printf("[ figures  ] %s: median %lld ms, worst %lld ms;%s\n", label.c_str(),
