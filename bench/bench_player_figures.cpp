@@ -42,6 +42,7 @@
 #include "core/preferences/KeyDictionaries.h"
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/support/RealPlayerMedia.h"
+#include "player/support/FilmProbe.h"
 
 #include <QApplication>
 #include <QDir>
@@ -153,51 +154,6 @@ std::vector<Container> containers() {
     };
 }
 
-// A film as ffprobe reads it: each picture's time from the film's start, in
-// the order shown, and its length (as the film-time tests read it: an
-// elementary stream's decoded times come one frame off after its first
-// frames, so its packets' are taken).
-struct FilmTimes {
-    std::vector<double> frames;
-    double length = 0.0;
-    double stored = 0.0;
-};
-
-FilmTimes probeFilm(const QString& file, bool fromPackets) {
-    FilmTimes film;
-    QProcess probe;
-    const QString entry = fromPackets ? "packet=pts_time,dts_time" : "frame=best_effort_timestamp_time";
-    probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
-                {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                 entry + ":format=start_time,duration", "-of", "json", file});
-    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
-        return film;
-    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
-    const QJsonObject format = root.value("format").toObject();
-    const double start = format.value("start_time").toString("0").toDouble();
-    for (const QJsonValue& value : root.value(fromPackets ? "packets" : "frames").toArray()) {
-        const QJsonObject o = value.toObject();
-        const QString key = fromPackets ? (o.contains("pts_time") ? "pts_time" : "dts_time")
-                                        : QStringLiteral("best_effort_timestamp_time");
-        const double at = o.value(key).toString().toDouble() - start;
-        if (o.contains(key) && at > -1e-6)
-            film.frames.push_back(at);
-    }
-    std::sort(film.frames.begin(), film.frames.end());
-    if (film.frames.size() < 2)
-        return film;
-    const double lastEnd = 2 * film.frames.back() - film.frames[film.frames.size() - 2];
-    film.stored = format.value("duration").toString("0").toDouble();
-    film.length = std::max(film.stored, lastEnd);
-    return film;
-}
-
-// The number of the picture whose span holds the place.
-qint64 numberAt(const FilmTimes& film, double place) {
-    const auto after = std::upper_bound(film.frames.begin(), film.frames.end(), place + 1e-6);
-    return std::max<qint64>(0, (after - film.frames.begin()) - 1);
-}
-
 // ---- the table's lines ----
 
 QString ms(double v) {
@@ -265,7 +221,7 @@ int moves(const QString& folder, int runs) {
         int never = 0;
         for (int r = 0; r < runs; ++r) {
             for (const auto& move : run) {
-                const qint64 expected = numberAt(film, std::min(move.place, film.frames.back() + 1e-5));
+                const qint64 expected = numberAt(film, 0, std::min(move.place, film.frames.back() + 1e-5));
                 QElapsedTimer timer;
                 timer.start();
                 player.setPosition(move.place);
@@ -392,7 +348,7 @@ int starts(const QString& folder, int rounds) {
             runEventLoopFor(1000);
         firstOfFilm = toThree ? 500 : 0;
         lastOfFilm = firstOfFilm + static_cast<qint64>(now.times.frames.size()) - 1;
-        startFrame = firstOfFilm + numberAt(now.times, s.mPlayheadPositionInSeconds);
+        startFrame = firstOfFilm + numberAt(now.times, 0, s.mPlayheadPositionInSeconds);
         movedMs = -1.0;
         watching = true;
         sinceSpace.start();

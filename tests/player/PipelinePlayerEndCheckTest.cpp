@@ -23,25 +23,6 @@
 #include <unistd.h>
 
 namespace {
-// The number of the last frame that can be read of a film of numbered
-// pictures at 25 fps (one cut short ends before its header's length), as
-// ffprobe reads its packets; -1 when it cannot be read.
-qint64 lastReadableFrame(const QString& file) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
-                            "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(60000))
-        return -1;
-    double last = -1.0;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        bool ok = false;
-        const double t = line.trimmed().toDouble(&ok);
-        if (ok)
-            last = std::max(last, t);
-    }
-    return last < 0.0 ? -1 : std::llround(last * 25);
-}
-
 // A path that is a named pipe no one writes to: whoever opens it to read
 // waits until a writer comes, and then reads only what is written. Let go,
 // a writer comes and goes, so that every read under way returns (at its

@@ -207,26 +207,6 @@ TEST_F(RealPlayerUnplayableFile, SpaceDoesNotPlayAFilmToldUnplayable) {
         << messages.pro.last().toStdString();
 }
 
-namespace {
-// The number of the last frame that can be read of a film of numbered
-// pictures at 25 fps (one cut short ends before its header's length), as
-// ffprobe reads its packets; -1 when it cannot be read.
-qint64 lastReadableFrame(const QString& file) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
-                            "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(60000))
-        return -1;
-    double last = -1.0;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        bool ok = false;
-        const double t = line.trimmed().toDouble(&ok);
-        if (ok)
-            last = std::max(last, t);
-    }
-    return last < 0.0 ? -1 : std::llround(last * 25);
-}
-} // namespace
 
 class RealPlayerCutFilm : public RealPlayerWindow {
 protected:

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 // Changes made to a film's file on disk, as they are made to a film in
@@ -30,4 +33,23 @@ inline bool moveInto(const QString& from, const QString& to) {
 // finished leaves it.
 inline bool cutShort(const QString& file, double share) {
     return QFile(file).resize(static_cast<qint64>(QFileInfo(file).size() * share));
+}
+
+// The number of the last frame that can be read of a film of numbered
+// pictures at 25 fps (one cut short ends before its header's length), as
+// ffprobe reads its packets; -1 when it cannot be read.
+inline qint64 lastReadableFrame(const QString& file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                            "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(600000))
+        return -1;
+    double last = -1.0;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (ok)
+            last = std::max(last, t);
+    }
+    return last < 0.0 ? -1 : std::llround(last * 25);
 }

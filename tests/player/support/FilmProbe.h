@@ -1,0 +1,67 @@
+#pragma once
+
+// A film's pictures as ffprobe and ffmpeg give them, to tell which frame a
+// place of the film shows. Plain Qt, so that the benchmarks read films as
+// the tests do.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <algorithm>
+#include <vector>
+
+// A film as ffprobe and ffmpeg see it: each picture's time from the film's
+// start, in the order shown, and its length.
+struct FilmTimes {
+    std::vector<double> frames;
+    double length = 0.0;
+    // The length ffprobe stores with the track (a guess for an elementary
+    // stream), which the window hands its player.
+    double stored = 0.0;
+};
+
+// The pictures' times as ffmpeg decodes them, or, for an elementary stream
+// (whose decoded times ffprobe guesses one frame off after its first
+// frames) as its packets are stored; those an edit list cuts off come
+// before the start.
+inline FilmTimes probeFilm(const QString& file, bool fromPackets) {
+    FilmTimes film;
+    QProcess probe;
+    const QString entry = fromPackets ? "packet=pts_time,dts_time" : "frame=best_effort_timestamp_time";
+    probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", entry + ":format=start_time,duration", "-of",
+                 "json", file});
+    if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+        return film;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonObject format = root.value("format").toObject();
+    // An elementary stream has no start: it starts at 0.
+    const double start = format.value("start_time").toString("0").toDouble();
+    for (const QJsonValue& value : root.value(fromPackets ? "packets" : "frames").toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString key = fromPackets ? (o.contains("pts_time") ? "pts_time" : "dts_time")
+                                        : QStringLiteral("best_effort_timestamp_time");
+        const double at = o.value(key).toString().toDouble() - start;
+        if (o.contains(key) && at > -1e-6)
+            film.frames.push_back(at);
+    }
+    std::sort(film.frames.begin(), film.frames.end());
+    if (film.frames.size() < 2)
+        return film;
+    // Its length as stored, unless that is a guess shorter than its
+    // pictures (an elementary stream's, from its bit rate).
+    const double lastEnd = 2 * film.frames.back() - film.frames[film.frames.size() - 2];
+    film.stored = format.value("duration").toString("0").toDouble();
+    film.length = std::max(film.stored, lastEnd);
+    return film;
+}
+
+// The number of the picture whose span holds the place (the first before
+// the film's first picture), its first picture carrying firstNumber.
+inline qint64 numberAt(const FilmTimes& film, qint64 firstNumber, double place) {
+    const auto after = std::upper_bound(film.frames.begin(), film.frames.end(), place + 1e-6);
+    return firstNumber + std::max<qint64>(0, (after - film.frames.begin()) - 1);
+}
