@@ -202,20 +202,7 @@ int moves(const QString& folder, int runs) {
             ++failed;
             continue;
         }
-        const double frame = film.frames[1] - film.frames[0];
-        const auto at = [&](std::size_t n) { return film.frames[n] + 1e-5; };
-        const struct {
-            const char* name;
-            double place;
-        } run[] = {
-            {"drag far on", film.frames[650] + frame / 2},
-            {"drag far back", at(300)},
-            {"step", at(301)},
-            {"step back", at(300)},
-            {"Skip to End", player.duration()},
-            {"Skip to Start", 0.0},
-            {"jump", at(500)},
-        };
+        const std::vector<PausedMove> run = pausedMoves(film, player.duration());
         std::vector<double> took;
         std::map<std::string, double> worstOf;
         int never = 0;

@@ -331,20 +331,7 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsEachPausedMovesOwnFrame) {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
             << player.duration() << " s long, not " << film.length;
-        const double frame = film.frames[1] - film.frames[0];
-        const auto at = [&](std::size_t n) { return film.frames[n] + 1e-5; };
-        const struct {
-            const char* name;
-            double place;
-        } moves[] = {
-            {"drag far on", film.frames[650] + frame / 2},
-            {"drag far back", at(300)},
-            {"step", at(301)},
-            {"step back", at(300)},
-            {"Skip to End", player.duration()},
-            {"Skip to Start", 0.0},
-            {"jump", at(500)},
-        };
+        const std::vector<PausedMove> moves = pausedMoves(film, player.duration());
         // The frames of the moves made before the one under way, and
         // whether the view has shown the move's own frame yet.
         std::set<qint64> earlier{numberOfPicture(view->picture())};
@@ -390,7 +377,7 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsEachPausedMovesOwnFrame) {
         QObject::disconnect(watch);
         // Play from the jump: the player is ready to start from its place,
         // and the picture moves on the clock.
-        const double place = moves[std::size(moves) - 1].place;
+        const double place = moves.back().place;
         const qint64 shown = numberAt(film, container.firstNumber, place);
         QElapsedTimer timer;
         timer.start();

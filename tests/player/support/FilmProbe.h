@@ -65,3 +65,24 @@ inline qint64 numberAt(const FilmTimes& film, qint64 firstNumber, double place) 
     const auto after = std::upper_bound(film.frames.begin(), film.frames.end(), place + 1e-6);
     return firstNumber + std::max<qint64>(0, (after - film.frames.begin()) - 1);
 }
+
+// A show programmer's run of paused moves on a film of some 30 s (its
+// frames as probed, its length as the player tells it): a drag far on, a
+// drag far back, a step, a step back, Skip to End, Skip to Start, a jump.
+struct PausedMove {
+    const char* name;
+    double place;
+};
+inline std::vector<PausedMove> pausedMoves(const FilmTimes& film, double duration) {
+    const double frame = film.frames[1] - film.frames[0];
+    const auto at = [&](std::size_t n) { return film.frames[n] + 1e-5; };
+    return {
+        {"drag far on", film.frames[650] + frame / 2},
+        {"drag far back", at(300)},
+        {"step", at(301)},
+        {"step back", at(300)},
+        {"Skip to End", duration},
+        {"Skip to Start", 0.0},
+        {"jump", at(500)},
+    };
+}
