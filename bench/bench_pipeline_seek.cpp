@@ -13,6 +13,7 @@
 //
 // Run by hand (seeks, then busy loops; 40 and 0 unless given):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pipeline_seek 40 8
+#include "BusyThreads.h"
 #include "PipelineBench.h"
 #include "player/support/PlayerSoak.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the player did not load the film\n");
         return 1;
     }
-    BusyLoops busy(busyLoops);
+    BusyThreads busy(busyLoops);
     std::printf("%d busy loops\n", busyLoops);
     QRandomGenerator random(7);
     std::vector<double> took;

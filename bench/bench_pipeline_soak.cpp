@@ -14,6 +14,7 @@
 //
 // Run by hand (cycles, then busy loops; 1000 and 8 unless given):
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pipeline_soak 1000 8
+#include "BusyThreads.h"
 #include "PipelineBench.h"
 #include "player/PlayerClock.h"
 #include "player/support/PlayerSoak.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     }
     PlayerClock clock;
     GuiProbe probe(50.0);
-    BusyLoops busy(busyLoops);
+    BusyThreads busy(busyLoops);
     std::printf("%d busy loops; %d cycles of three players on one clock\n", busyLoops, cycles);
     QElapsedTimer timer;
     timer.start();

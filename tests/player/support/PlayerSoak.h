@@ -22,32 +22,9 @@
 #include <vector>
 
 // What the pipeline player's soak needs, for its test and its benchmark:
-// busy loops beside it, a probe of the GUI thread, and the quick play,
-// pause and seek cycles of players on one clock.
-
-// Threads that spin, as a busy machine's other work does, until this goes.
-class BusyLoops {
-public:
-    explicit BusyLoops(int count) {
-        for (int i = 0; i < count; ++i)
-            mThreads.emplace_back([this] {
-                volatile unsigned long spin = 0;
-                while (!mStop.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-    }
-    ~BusyLoops() {
-        mStop = true;
-        for (std::thread& t : mThreads)
-            t.join();
-    }
-    BusyLoops(const BusyLoops&) = delete;
-    BusyLoops& operator=(const BusyLoops&) = delete;
-
-private:
-    std::atomic<bool> mStop{false};
-    std::vector<std::thread> mThreads;
-};
+// a probe of the GUI thread, and the quick play, pause and seek cycles of
+// players on one clock. (Load beside it is the benchmarks' own: tests make
+// none.)
 
 // How long the GUI thread keeps others waiting. A thread of its own asks
 // the GUI thread every 5 ms with a queued call, as a window manager's ping
