@@ -101,9 +101,9 @@ bool DamageRecovery::onEnd(double at) {
     // player waits for that, standing on its last picture, its time line
     // running on.
     const double fileEnd = told > 0.0 ? told : known;
-    if (DamageWatch::endsEarly(at, fileEnd) && givesUpOnFileCutUnderIt())
-        return true;
     if (DamageWatch::endsEarly(at, fileEnd)) {
+        if (givesUpOnFileCutUnderIt())
+            return true;
         if (at < mReadableAt) {
             qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is "
                      "damaged there",
