@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         }
         const auto playing = [&] {
             for (const auto& p : filmPlayers(w))
-                if (placeInFilm(p, clock.now()) && !p.player->isPlayingForReal())
+                if (placeInFilm(p, clock.now()) && !picturePlaysAtItsPlace(*p.player))
                     return false;
             return true;
         };
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
             ++samples;
             const auto players = filmPlayers(w);
             for (const auto& p : players) {
-                if (!placeInFilm(p, clock.now()) || !p.player->isPlayingForReal())
+                if (!placeInFilm(p, clock.now()) || !picturePlaysAtItsPlace(*p.player))
                     continue;
                 bool ok = false;
                 for (GstElement* pipeline : PlaybinRegistry::instance().playing(p.player->file())) {
