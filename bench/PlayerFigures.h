@@ -16,6 +16,7 @@
 #include "model/Track.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
+#include "player/support/PlayerWaits.h"
 #include "support/NumberedPictures.h"
 
 #include <QFile>
@@ -148,7 +149,7 @@ inline bool trackLoaded(Window1* w, qint64 trackId) {
     if (players.empty())
         return false;
     for (const auto& p : players)
-        if (!p.player->isLoaded())
+        if (!showsItsFile(*p.player))
             return false;
     return true;
 }

@@ -24,6 +24,7 @@
 #include "model/Track.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/transport/Window1Transport.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     if (!window)
         return 1;
     auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
-    if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 30000)) {
+    if (!primary || !QTest::qWaitFor([&] { return showsItsFile(*primary); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
     }

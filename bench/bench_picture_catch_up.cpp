@@ -12,6 +12,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_picture_catch_up 6 400
 #include "PipelineBench.h"
 #include "player/PlayerClock.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
         const double from = round % 2 == 0 ? 1.0 : 5.0;
         clock.start(from);
         player.playOnClock(clock, 0.0);
-        if (!QTest::qWaitFor([&] { return player.isPlayingForReal(); }, 15000) ||
+        if (!waitPlaysInStep(player, 15000) ||
             !QTest::qWaitFor([&] { return clock.now() > from + 0.5; }, 10000)) {
             std::fprintf(stderr, "the film did not play from %.1f s\n", from);
             return 1;

@@ -4,7 +4,8 @@
 // begins after the playhead whenever the clock is before 6 s), random
 // actions as a programmer makes them: a start from a paused jump, a step
 // while playing, a jump while playing. After each, once every player whose
-// place lies in its film plays for real, ten samples 30 ms apart.
+// place lies in its film plays with its picture at its place, ten samples
+// 30 ms apart.
 //
 // Two readings of each player, neither of them the place the player works
 // out from the clock (which agrees with the clock by its making):
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
         }
         const auto playing = [&] {
             for (const auto& p : filmPlayers(w))
-                if (placeInFilm(p, clock.now()) && !p.player->isPlayingForReal())
+                if (placeInFilm(p, clock.now()) && !picturePlaysAtItsPlace(*p.player))
                     return false;
             return true;
         };
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
             ++samples;
             const auto players = filmPlayers(w);
             for (const auto& p : players) {
-                if (!placeInFilm(p, clock.now()) || !p.player->isPlayingForReal())
+                if (!placeInFilm(p, clock.now()) || !picturePlaysAtItsPlace(*p.player))
                     continue;
                 bool ok = false;
                 for (GstElement* pipeline : PlaybinRegistry::instance().playing(p.player->file())) {

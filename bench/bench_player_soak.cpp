@@ -32,6 +32,7 @@
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     auto* primary = qobject_cast<PipelinePlayer*>(f.MoviePlayerPrimary);
     auto* secondary = qobject_cast<PipelinePlayer*>(f.MoviePlayerSecondary);
     auto* tertiary = qobject_cast<PipelinePlayer*>(f.MoviePlayerTertiary);
-    if (!primary || !secondary || !tertiary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 60000) ||
+    if (!primary || !secondary || !tertiary ||
+        !QTest::qWaitFor([&] { return showsItsFile(*primary); }, 60000) ||
         !QTest::qWaitFor([&] { return f.canvasTimeline1->isVisible(); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
     s.LoadedTrack->trackFileTertiaryOffset = -2.0;
     secondary->open(second, kSeconds);
     tertiary->open(third, kSeconds);
-    if (!QTest::qWaitFor([&] { return secondary->isLoaded() && tertiary->isLoaded(); }, 60000)) {
+    if (!QTest::qWaitFor([&] { return showsItsFile(*secondary) && showsItsFile(*tertiary); }, 60000)) {
         std::fprintf(stderr, "the offset players did not load their clips\n");
         return 1;
     }

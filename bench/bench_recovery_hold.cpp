@@ -15,6 +15,7 @@
 #include "MainWindowBench.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "player/PipelinePlayer.h"
+#include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     player.view()->resize(320, 240);
     player.view()->show();
     player.open(clip, 12.0);
-    if (!QTest::qWaitFor([&] { return player.isLoaded() && player.isSettled(); }, 60000)) {
+    if (!QTest::qWaitFor([&] { return showsItsFile(player) && player.isSettled(); }, 60000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
     }
@@ -52,11 +53,18 @@ int main(int argc, char** argv) {
         player.open(clip, 12.0);
         player.setPosition(kDamageAt - 4.0);
         player.Play();
-        if (!QTest::qWaitFor([&] { return player.isPlayingForReal(); }, 30000))
+        if (!waitPlaysInStep(player, 30000))
             continue;
         const int recoveriesBefore = recoveries;
-        // The reader reaches the damage a few seconds before it is shown.
-        if (!QTest::qWaitFor([&] { return player.isRecovering(); }, 10000)) {
+        // The reader reaches the damage a few seconds before it is shown:
+        // the player sets out to open its file anew.
+        bool broke = false;
+        const QMetaObject::Connection breaks = QObject::connect(&player, &MoviePlayer::changed, [&] {
+            broke = broke || player.state() == PipelinePlayer::State::Loading;
+        });
+        const bool brokeInTime = QTest::qWaitFor([&] { return broke; }, 10000);
+        QObject::disconnect(breaks);
+        if (!brokeInTime) {
             std::printf("break %d: the stream did not break\n", b);
             player.Stop();
             continue;

@@ -21,6 +21,7 @@
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "MainWindowBench.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
     Window1* window = Window1::instance();
     window->show();
     auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
-    if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 30000)) {
+    if (!primary || !QTest::qWaitFor([&] { return showsItsFile(*primary); }, 30000)) {
         std::fprintf(stderr, "the player did not load the clip\n");
         return 1;
     }

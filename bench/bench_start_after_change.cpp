@@ -42,6 +42,7 @@
 #include "model/Track.h"
 #include "MainWindowBench.h"
 
+#include "player/support/PlayerWaits.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -100,12 +101,11 @@ QString whyUnsettled(const MoviePlayer* player) {
     const auto* real = qobject_cast<const PipelinePlayer*>(player);
     if (!real || real->isSettled())
         return {};
-    if (!real->isLoaded())
-        return QStringLiteral("loading");
+    // (A file opened anew still shows a picture of its own.)
+    if (real->state() == PipelinePlayer::State::Loading)
+        return showsItsFile(*real) ? QStringLiteral("opening its file again") : QStringLiteral("loading");
     if (real->state() == PipelinePlayer::State::Seeking)
         return QStringLiteral("seek under way");
-    if (real->isRecovering())
-        return QStringLiteral("opening its file again");
     return QStringLiteral("picture on its way");
 }
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     Window1Form& f = w->form();
     const auto trackShown = [&](qint64 id) {
         const auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
-        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && primary->isLoaded() &&
+        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && showsItsFile(*primary) &&
                f.canvasTimeline1->isVisible();
     };
     // How far the clock is behind the time since `since`, from `from` (less
@@ -203,7 +203,11 @@ int main(int argc, char** argv) {
         space.start();
         w->Event_KeyDown(kSpace);
         const auto* second = qobject_cast<const PipelinePlayer*>(f.MoviePlayerSecondary);
-        const auto secondPlays = [&] { return second->isPlayingForReal(); };
+        // It plays once a picture after the one it stood on holds its place.
+        const qint64 stoodOn = second->pictureView()->shownFrameStartUs();
+        const auto secondPlays = [&] {
+            return picturePlaysAtItsPlace(*second) && second->pictureView()->shownFrameStartUs() != stoodOn;
+        };
         QElapsedTimer guard;
         guard.start();
         while (!secondPlays() && guard.elapsed() < 10000)

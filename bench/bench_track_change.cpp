@@ -13,6 +13,7 @@
 #include "MainWindowBench.h"
 #include "core/database/ModuleDatabase.h"
 #include "core/global/ModuleGlobal.h"
+#include "mainwindow/frame/PlayerFileProbe.h"
 #include "player/PipelinePlayer.h"
 #include "mainwindow/frame/Window1.h"
 #include "mainwindow/frame/Window1Form.h"
@@ -131,8 +132,12 @@ int main(int argc, char** argv) {
     window->show();
     Window1Form& f = window->form();
     const auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
+    // The film loaded, the window's probe of it has answered with its
+    // chosen stream, and every player has taken all it was given (the
+    // chosen stream too).
     const auto filmHeard = [&] {
-        return primary && primary->file() == film && primary->playingAudioStream() == 1 && allLoaded(f);
+        const PlayerFileProbe* chooser = primary ? PlayerFileProbe::of(primary) : nullptr;
+        return chooser && primary->file() == film && !chooser->isWorking() && allLoaded(f);
     };
     if (!QTest::qWaitFor(filmHeard, 120000)) {
         std::fprintf(stderr, "the film's chosen stream was never heard\n");

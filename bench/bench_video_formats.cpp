@@ -15,6 +15,7 @@
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/tracks/Window1Tracks.h"
 #include "MainWindowBench.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < tracks.size(); ++i) {
         window->tracks().LoadTrackIntoWindow1(tracks[i], 0.0);
         const QString file = folder.filePath(QString::fromLatin1(clips[i].file));
-        if (!QTest::qWaitFor([&] { return primary->isLoaded() && primary->file() == file; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return showsItsFile(*primary) && primary->file() == file; }, 30000)) {
             std::fprintf(stderr, "the player did not load %s\n", clips[i].file);
             return 1;
         }

@@ -13,6 +13,7 @@
 #include "mainwindow/frame/ModeTimer.h"
 #include "mainwindow/frame/Window1.h"
 #include "MainWindowBench.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
         Window1* window = Window1::instance();
         window->show();
         auto* primary = qobject_cast<PipelinePlayer*>(window->form().MoviePlayerPrimary);
-        if (!primary || !QTest::qWaitFor([&] { return primary->isLoaded(); }, 20000)) {
+        if (!primary || !QTest::qWaitFor([&] { return showsItsFile(*primary); }, 20000)) {
             std::fprintf(stderr, "the player did not load %s\n", qPrintable(track.file));
             return 1;
         }

@@ -61,11 +61,6 @@ void CoreLink::setState(PipelinePlayer::State state) {
     notify(&PipelinePlayer::coreChanged);
 }
 
-void CoreLink::setPlayingAudio(int stream) {
-    std::lock_guard lock(mShared->mutex);
-    mShared->playingAudio = stream;
-}
-
 void CoreLink::notify(void (PipelinePlayer::*signal)()) {
     tell([signal](PipelinePlayer& player) { (player.*signal)(); });
 }

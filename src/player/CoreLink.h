@@ -30,7 +30,6 @@ public:
     double positionNow() const;
 
     void setState(PipelinePlayer::State state);
-    void setPlayingAudio(int stream);
     void notify(void (PipelinePlayer::*signal)());
     void tell(std::function<void(PipelinePlayer&)> report);
     // From now on no core reports to the application: it is about to go.

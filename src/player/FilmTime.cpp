@@ -26,8 +26,6 @@ constexpr qint64 kLateLandingStepNs = 2'000'000'000;
 constexpr qint64 kMostLeadingFrames = 3;
 // A keyframe counts as at the place this near after it (times rounded).
 constexpr qint64 kKeyAtPlaceNs = 1'000'000;
-// Whether loose seeks aim at the keyframes known (see aimAtKnownKeyframes).
-std::atomic<bool> gAimsAtKnownKeyframes{true};
 } // namespace
 
 void FilmTime::watch(GstElement* pipeline) {
@@ -221,10 +219,6 @@ qint64 FilmTime::keyframeBefore(qint64 streamNs) {
     return after == mKeyframes.begin() ? -1 : *std::prev(after);
 }
 
-void FilmTime::aimAtKnownKeyframes(bool aim) {
-    gAimsAtKnownKeyframes = aim;
-}
-
 void FilmTime::knowKeyframes(const std::vector<qint64>& timesNs) {
     std::lock_guard lock(mKeysMutex);
     mKeyframes.insert(timesNs.begin(), timesNs.end());
@@ -246,7 +240,7 @@ qint64 FilmTime::seekTarget(qint64 filmNs) {
     // sought so that its demuxer lands before that keyframe, however far
     // before the place it lies; otherwise near the place, as far back as
     // landings taught.
-    const qint64 key = mSeeksLoosely.load() && gAimsAtKnownKeyframes.load() ? keyframeBefore(stream) : -1;
+    const qint64 key = mSeeksLoosely.load() ? keyframeBefore(stream) : -1;
     mAimedAtKeyframe = key >= 0;
     const qint64 target =
         key >= 0 ? std::min(stream, key + kTransportLandsBeforeNs) - mSeekBackNs.load() - mKeyframeMissNs

@@ -112,12 +112,6 @@ public:
     // whole file found them.
     void knowKeyframes(const std::vector<qint64>& timesNs);
 
-    // Whether a loose seek aims at the keyframes known before the place; on
-    // unless turned off (by tests and benches, to compare with seeks that
-    // know none, as the first moves in a long film before its keyframes
-    // have been read).
-    static void aimAtKnownKeyframes(bool aim);
-
     // The pipeline's length is a guess from the bit rate and clock
     // references (a transport or program stream has no index): the film's
     // length is read otherwise.

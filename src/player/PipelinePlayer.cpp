@@ -251,14 +251,9 @@ void PipelinePlayer::setAudioStream(int audioTrack) {
     post([audioTrack](PlayerCore& core) { core.setAudioStream(audioTrack); });
 }
 
-int PipelinePlayer::playingAudioStream() const {
+void PipelinePlayer::useScannedKeyframes(bool use) {
     std::lock_guard lock(mShared->mutex);
-    return mShared->playingAudio;
-}
-
-bool PipelinePlayer::isLoaded() const {
-    std::lock_guard lock(mShared->mutex);
-    return mShared->loaded;
+    mShared->scannedKeyframesUsed = use;
 }
 
 bool PipelinePlayer::isSettled() const {
@@ -299,25 +294,6 @@ bool PipelinePlayer::isReadyAt(double place) const {
     // written over, cut short): its picture is of the old one, and the
     // start opens the file anew first. (One look at the file's status.)
     return isSettled() && FileIdentity::of(mFile) == opened;
-}
-
-bool PipelinePlayer::isPlayingForReal() const {
-    if (!isSettled() || state() != State::Playing)
-        return false;
-    std::lock_guard lock(mShared->mutex);
-    // Its pictures hold their places, for a file with pictures.
-    return mShared->running && mShared->clock &&
-           static_cast<qint64>(gst_clock_get_time(mShared->clock)) >= mShared->anchorNs &&
-           (!mShared->hasPicture || mShared->pictureInStep);
-}
-
-bool PipelinePlayer::isRecovering() const {
-    std::lock_guard lock(mShared->mutex);
-    if (!mShared->recovering)
-        return false;
-    if (mShared->recoveredAtNs < 0 || !mShared->clock)
-        return true;
-    return static_cast<qint64>(gst_clock_get_time(mShared->clock)) - mShared->recoveredAtNs < 2'000'000'000;
 }
 
 bool PipelinePlayer::endPlayerThreads(int milliseconds) {

@@ -60,24 +60,16 @@ public:
     bool isSettled() const override;
     bool isReadyAt(double place) const override;
     void prepareToPlayAt(double seconds) override;
-    // The player is opening its file again after an error in its stream,
-    // or has lately done so.
-    bool isRecovering() const;
-
-    // The file has loaded (prerolled once).
-    bool isLoaded() const;
-    // The pipeline plays, with nothing asked of it under way, the time of
-    // the place it started from has come (a player that joined a clock
-    // waits for its place first), and the last picture it played held its
-    // place.
-    bool isPlayingForReal() const;
-
     // The audio stream heard, by its place among the file's audio streams
     // (MediaTools::MediaProbe::audioTrack); -1 leaves the file's default.
     // Kept for the files opened after.
     void setAudioStream(int audioTrack) override;
-    // The stream the pipeline plays now (for tests); -1 before it loads.
-    int playingAudioStream() const;
+    // Whether the keyframes that a read through the file finds are given to
+    // its seeks (on unless told; for the files opened after). Off, the
+    // player seeks as it does on a long film until that read has answered,
+    // knowing only the keyframes its own pipeline has passed: tests make
+    // their moves both ways.
+    void useScannedKeyframes(bool use);
 
     // Plays in step with the clock, its own place being the clock's place
     // plus offset: it prerolls a little ahead of the clock (by the lead it

@@ -292,7 +292,6 @@ void PlayerCore::teardown() {
     mLoadDeadline.disarm();
     mLength.forget();
     mPipeline.reset();
-    mLink.setPlayingAudio(-1);
     setState(State::Idle);
 }
 
@@ -549,7 +548,6 @@ void PlayerCore::landed() {
     mAskedOnTheWay = mWant.placeGiven || mShared->requestsWaiting();
     setState(State::Paused);
     mShared->markReady(!mStepped && !mUnplaced);
-    mShared->markRecovered(mLink.clockNow());
     mFeed.seekLanded(mPlace);
     if (mTellRecovered) {
         mTellRecovered = false;
@@ -592,8 +590,7 @@ void PlayerCore::watchLanding() {
 // plays no frame that comes too late, so a player behind its place (a
 // start the machine held back, a decoder fallen behind) shows an older
 // frame while later ones, given to the decoder, have passed. That is told
-// as soon as it is seen (a player not yet in step does not count as
-// playing for real). The pipeline catches up by itself, dropping late
+// in the trace as soon as it is seen. The pipeline catches up by itself, dropping late
 // frames (GStreamer's QoS): a seek back onto the time line would cost its
 // preroll on top, the picture standing meanwhile.
 void PlayerCore::lookAtPicture() {
@@ -606,9 +603,7 @@ void PlayerCore::lookAtPicture() {
         bool behind = false;
         {
             std::lock_guard lock(mShared->mutex);
-            if (!mShared->hasPicture) {
-                mShared->pictureInStep = true;
-            } else if (mShared->running && now >= mShared->anchorNs) {
+            if (mShared->hasPicture && mShared->running && now >= mShared->anchorNs) {
                 // Until a picture of the run has played, the one shown
                 // holds the run's first place: a run whose sink never plays
                 // a picture, while the frames after that place have come
@@ -618,7 +613,6 @@ void PlayerCore::lookAtPicture() {
                 behind = StartTiming::standsBehind(
                     mShared->playedStartNs, toNs(mShared->anchorPlace),
                     [&frames](qint64 ns) { return frames.after(ns); }, place);
-                mShared->pictureInStep = !behind;
             }
         }
         if (behind != mPictureBehind) {
@@ -646,19 +640,18 @@ void PlayerCore::onLoaded() {
         std::lock_guard lock(mShared->mutex);
         mShared->hasPicture = mPipeline->hasVideo();
     }
-    mLink.setPlayingAudio(mPipeline->currentAudioStream());
     const bool recovering = mLoadedOnce;
     // Read once for a file (the file opened anew keeps what was read, unless
     // it changed).
     mLength.scanIfUnknown(
         mFile, mOwnThread->context(),
         [this] {
-            if (mPipeline)
+            if (mPipeline && mShared->lockedScannedKeyframesUsed())
                 mPipeline->knowKeyframes(mLength.keyframes());
             mLink.notify(&PipelinePlayer::coreChanged);
         },
         mPipeline->wantsKeyframes());
-    if (recovering)
+    if (recovering && mShared->lockedScannedKeyframesUsed())
         mPipeline->knowKeyframes(mLength.keyframes());
     mLoadedOnce = true;
     const bool reopened = mRecovery.loaded();

@@ -39,18 +39,16 @@ struct PlayerShared {
     double rate = 1.0;
     GstClock* clock = nullptr;
     bool recovering = false;
-    qint64 recoveredAtNs = -1;
     double leadSec = 0.25;
+    // The keyframes a read through the file finds are given to its seeks.
+    bool scannedKeyframesUsed = true;
     // The player, for the reports the core sends to the GUI thread; read
     // and cleared there only (its destructor clears it), so a report that
     // comes after the player has gone goes nowhere.
     PipelinePlayer* player = nullptr;
-    // The audio stream the pipeline plays; -1 before it loads.
-    int playingAudio = -1;
     // What the picture shows while the player runs, for a file with
-    // pictures: the start (ns of the film) of the last picture played, and
-    // whether it still holds the player's place (the core looks every so
-    // often).
+    // pictures: the start (ns of the film) of the last picture played (the
+    // core looks every so often whether it still holds the player's place).
     bool hasPicture = false;
     // Paused on a place a seek found (not stepped to, nor stopped at
     // after playing): it can start from there without seeking again.
@@ -58,7 +56,6 @@ struct PlayerShared {
     qint64 playedStartNs = -1;
     // The length of the last picture's frame (ns; -1 before any).
     qint64 playedFrameNs = -1;
-    bool pictureInStep = false;
 
     // Locked setters for the core.
     // Another file opens: nothing of it is known yet.
@@ -67,7 +64,6 @@ struct PlayerShared {
         loaded = false;
         pipelineDuration = -1.0;
         recovering = false;
-        recoveredAtNs = -1;
         hasPicture = false;
     }
     // No file: it stands at the start, of no length.
@@ -147,6 +143,10 @@ struct PlayerShared {
         std::lock_guard lock(mutex);
         return leadSec;
     }
+    bool lockedScannedKeyframesUsed() {
+        std::lock_guard lock(mutex);
+        return scannedKeyframesUsed;
+    }
     bool lockedRecovering() {
         std::lock_guard lock(mutex);
         return recovering;
@@ -168,11 +168,10 @@ struct PlayerShared {
         std::lock_guard lock(mutex);
         leadSec = std::clamp(std::max(leadSec, tookSec * 1.5 + 0.03), 0.05, 2.0);
     }
-    // A run starts: its pictures have yet to show they hold their places.
+    // A run starts: none of its pictures has played yet.
     void pictureRuns() {
         std::lock_guard lock(mutex);
         playedStartNs = -1;
-        pictureInStep = false;
     }
     // A picture starting at startNs of the film is played now.
     void played(qint64 startNs, qint64 endNs) {
@@ -190,13 +189,6 @@ struct PlayerShared {
     void markRecovering() {
         std::lock_guard lock(mutex);
         recovering = true;
-        recoveredAtNs = -1;
-    }
-    // Stands past its damage, from that clock time on.
-    void markRecovered(qint64 clockNs) {
-        std::lock_guard lock(mutex);
-        if (recovering && recoveredAtNs < 0)
-            recoveredAtNs = clockNs;
     }
 
     // Unlocked: the caller holds the mutex.

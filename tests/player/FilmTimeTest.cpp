@@ -107,7 +107,7 @@ std::vector<qint64> framesOffTheClock(PipelinePlayer& player, const FilmTimes& f
     PlayerClock clock;
     clock.start(clockFrom);
     player.playOnClock(clock, offset);
-    if (!waitPlayingForReal(player))
+    if (!waitPlaysInStep(player))
         return off;
     QElapsedTimer timer;
     timer.start();

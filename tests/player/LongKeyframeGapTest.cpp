@@ -10,7 +10,6 @@
 // after a long film opens, before they are read). The same run on an
 // MPEG-1 elementary stream with B-frames, whose frames carry their
 // decoding times alone.
-#include "player/FilmTime.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/support/PlayerWaits.h"
@@ -132,8 +131,9 @@ struct GapFilm {
 // the keyframe at frame anchor and the one after it, and prints what each
 // move cost under the label.
 void runMoves(const QString& file, const std::vector<double>& frames, int gop, int anchor,
-              const std::string& label) {
+              bool keyframesKnown, const std::string& label) {
     PipelinePlayer player(true);
+    player.useScannedKeyframes(keyframesKnown);
     player.pictureView()->resize(320, 240);
     ASSERT_TRUE(player.open(file));
     ASSERT_TRUE(waitPausedSettled(player, kNeverMs));
@@ -181,7 +181,8 @@ void runMoves(const QString& file, const std::vector<double>& frames, int gop, i
     std::fflush(stdout);
 }
 
-// The run on each film, the keyframes known to the player and unknown.
+// The run on each film, the keyframes known to the player and unknown (the
+// read through the film not given to its seeks, as before it answers).
 void runFilms(const std::vector<GapFilm>& films, const QString& soundCodec) {
     TempDir dir;
     for (const GapFilm& film : films) {
@@ -192,12 +193,10 @@ void runFilms(const std::vector<GapFilm>& films, const QString& soundCodec) {
         ASSERT_GT(frames.size(), std::size_t(film.seconds * 25 - 10));
         for (const bool known : {true, false}) {
             SCOPED_TRACE(known ? "keyframes known" : "keyframes unknown");
-            FilmTime::aimAtKnownKeyframes(known);
-            runMoves(file, frames, film.gopFrames, film.gopFrames,
+            runMoves(file, frames, film.gopFrames, film.gopFrames, known,
                      std::string(film.name) + (known ? ", keyframes known" : ", keyframes unknown"));
         }
     }
-    FilmTime::aimAtKnownKeyframes(true);
 }
 } // namespace
 
@@ -232,5 +231,5 @@ TEST(PipelinePlayerLongKeyframeGaps, MpegElementaryStreamWithBFramesShowsEachPau
     std::vector<double> frames;
     for (int n = 0; n < kSeconds * 25; ++n)
         frames.push_back(n * 0.04);
-    runMoves(file, frames, 12, 600, "MPEG-1 elementary stream (.m1v) with B-frames");
+    runMoves(file, frames, 12, 600, true, "MPEG-1 elementary stream (.m1v) with B-frames");
 }

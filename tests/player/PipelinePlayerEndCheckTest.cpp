@@ -73,7 +73,7 @@ TEST(PipelinePlayerEndCheck, NeverHoldsThePlayerWhileItsFileDoesNotAnswer) {
     player->setPosition(from);
     ASSERT_TRUE(waitPausedSettled(*player));
     player->Play();
-    ASSERT_TRUE(waitPlayingForReal(*player));
+    ASSERT_TRUE(waitPlaysInStep(*player));
     ASSERT_TRUE(QFile::rename(file, dir.file("aside.mkv")));
     PipeNoOneWrites pipe(file);
     ASSERT_TRUE(pipe.made());

@@ -178,7 +178,7 @@ TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
         player.setPosition(0.8);
         ASSERT_TRUE(waitPausedSettled(player));
         player.Play();
-        ASSERT_TRUE(waitPlayingForReal(player));
+        ASSERT_TRUE(waitPlaysInStep(player));
         EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 3);
         // The next picture comes at its own time, not before (a busy
         // machine may drop a frame that comes too late).
@@ -227,7 +227,7 @@ TEST(PipelinePlayerPausedPlaces, StepOnFrameByFrame) {
         earliest = std::min(earliest, numberOfPicture(player.pictureView()->picture()));
     });
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > 38 + 15; }, 15000))
         << "the picture stands on " << numberOfPicture(player.pictureView()->picture());
@@ -271,7 +271,7 @@ TEST(PipelinePlayerPausedPlaces, ShowTheirFrameByTheTimeTheyReportSettled) {
         SCOPED_TRACE(pause);
         player.setPosition(from);
         player.Play();
-        ASSERT_TRUE(waitPlayingForReal(player));
+        ASSERT_TRUE(waitPlaysInStep(player));
         const double until = from + 0.2 + 0.011 * pause;
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > until; }, 10000));
         player.Stop();
@@ -338,7 +338,7 @@ TEST(PipelinePlayer, StopsWhereItIsAndTellsTheEndOnce) {
     EXPECT_NEAR(player.duration(), 2.0, 0.05);
     player.setPosition(0.8);
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.position() > 1.1; }, 10000));
     player.Stop();
     const double stoppedAt = player.position();
@@ -411,7 +411,7 @@ TEST(PipelinePlayer, PlaysAtTheRateAsked) {
             player.setRate(2.0);
             player.Play();
         }
-        ASSERT_TRUE(waitPlayingForReal(player));
+        ASSERT_TRUE(waitPlaysInStep(player));
         // The clock the player follows runs at twice the wall's rate by
         // itself; played freely, one is started where the player stands.
         PlayerClock own;
@@ -433,7 +433,7 @@ TEST(PipelinePlayer, ChangesItsRateWhilePlayingWithoutGoingBack) {
     PipelinePlayer player(true);
     ASSERT_TRUE(openPaused(player, file));
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     // Every picture the view takes, looked at as it is told and every
     // millisecond besides.
     qint64 farthest = -1;
@@ -455,7 +455,7 @@ TEST(PipelinePlayer, ChangesItsRateWhilePlayingWithoutGoingBack) {
     for (const double rate : {2.0, 1.0, 2.0, 0.5, 1.0, 2.0}) {
         SCOPED_TRACE(rate);
         player.setRate(rate);
-        ASSERT_TRUE(waitPlayingForReal(player)) << "it did not play on at the new rate";
+        ASSERT_TRUE(waitPlaysInStep(player)) << "it did not play on at the new rate";
         PlayerClock clock;
         const auto timing = watchOnClock(player, clock, rate);
         expectOnTheClock(*timing, 8, "a run after a rate change");
@@ -547,12 +547,10 @@ TEST(PipelinePlayer, PlaysTheChosenAudioStream) {
             if (choice.whileLoading >= 0)
                 player.setAudioStream(choice.whileLoading);
             ASSERT_TRUE(waitPausedSettled(player));
-            EXPECT_EQ(player.playingAudioStream(), choice.whileLoading >= 0 ? choice.whileLoading : choice.before);
             if (choice.after >= 0) {
                 player.setPosition(0.0);
                 player.setAudioStream(choice.after);
                 ASSERT_TRUE(waitPausedSettled(player));
-                EXPECT_EQ(player.playingAudioStream(), choice.after);
             }
             QSignalSpy ended(&player, &MoviePlayer::Stopped);
             player.Play();
@@ -675,7 +673,7 @@ TEST(PipelinePlayer, PlaysOnPastDamage) {
     ASSERT_TRUE(openPaused(player, file));
     player.setPosition(1.5);
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     PlayerClock clock;
     const auto timing = watchOnClock(player, clock, 1.0);
     ASSERT_TRUE(
@@ -711,7 +709,7 @@ TEST(PipelinePlayer, PlaysOnWithTheClockPastAStreamThatEndsEarly) {
     player.setPosition(6.5);
     ASSERT_TRUE(waitPausedSettled(player));
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     PlayerClock clock;
     const auto timing = watchOnClock(player, clock, 1.0);
     // Every new picture drawn on the way is of the clock's place: none from
@@ -766,7 +764,7 @@ TEST(PipelinePlayer, GivesUpOnAFileGoneWhileItPlaysAndTriesAfreshOnPlay) {
     ASSERT_TRUE(openPaused(player, file));
     player.setPosition(1.0);
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     ASSERT_TRUE(QFile::rename(file, aside));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 30000)) << "state " << int(player.state());
     const QString message = failed.at(0).at(0).toString();
@@ -824,8 +822,8 @@ TEST(PipelinePlayer, OpensAFileChangedWhileItStoodAnewOrSaysSo) {
         ASSERT_TRUE(c.change(file));
         player.Play();
         if (c.plays) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return showsRed(player.pictureView()) && player.isPlayingForReal(); },
-                                        15000));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return showsRed(player.pictureView()) && picturePlaysAtItsPlace(player); }, 15000));
             EXPECT_GT(player.position(), 1.9);
             EXPECT_EQ(failed.count(), 0);
         } else {
@@ -1029,7 +1027,7 @@ TEST(PipelinePlayer, TellsAPictureItCannotDecodeAndPlaysWithoutIt) {
     // It plays, on its sound, and says nothing more.
     player.setPosition(1.0);
     player.Play();
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.position() > 1.5; }, 10000));
     player.Stop();
     ASSERT_TRUE(waitPausedSettled(player));

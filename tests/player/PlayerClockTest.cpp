@@ -53,7 +53,7 @@ struct OnClock {
 // that they are shown on it, each the frame its own time names.
 void expectInStep(const PlayerClock& clock, std::vector<OnClock>& players, std::string& figures) {
     for (auto& p : players)
-        ASSERT_TRUE(waitPlayingForReal(*p.player)) << p.offset;
+        ASSERT_TRUE(waitPlaysInStep(*p.player)) << p.offset;
     std::vector<std::unique_ptr<PictureTiming>> watches;
     for (auto& p : players) {
         const double offset = p.offset;
@@ -136,7 +136,6 @@ TEST(PlayerClock, AFilmThatBeginsLaterWaitsOnTheClock) {
     player.playOnClock(clock, -1.8);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return player.isSettled() && player.state() == PipelinePlayer::State::Playing; }, 5000));
-    EXPECT_FALSE(player.isPlayingForReal());
     EXPECT_LT(clock.now(), 1.8) << "it played at once rather than wait";
     // Until its time 0 comes it shows its first frame; from then on its
     // pictures run on the clock, each the frame its time names.
@@ -178,7 +177,7 @@ TEST(PlayerClock, APlayerThatFallsBehindItsClockWithinARunIsLate) {
         SCOPED_TRACE(r.name);
         clock.start(r.from);
         player.playOnClock(clock, 0.0);
-        ASSERT_TRUE(waitPlayingForReal(player));
+        ASSERT_TRUE(waitPlaysInStep(player));
         PictureTiming timing(player.pictureView(), [&] { return clock.now(); });
         timing.checkFrames(25.0, numberOfPicture);
         timing.reset();
@@ -279,7 +278,7 @@ TEST(PlayerClock, APlayerJoiningARunningClockShowsNoPictureBeforeItsTime) {
                 mostEarly = start / 1e6 - now;
                 earlyAt = now;
             }
-            if (!inStep && player.isPlayingForReal()) {
+            if (!inStep && start != stoodOn && picturePlaysAtItsPlace(player)) {
                 inStep = true;
                 timer.restart();
             }
@@ -515,7 +514,7 @@ TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     PlayerClock clock;
     clock.start(1.0);
     player.playOnClock(clock, 0.0);
-    ASSERT_TRUE(waitPlayingForReal(player));
+    ASSERT_TRUE(waitPlaysInStep(player));
     // The clock runs in real time: bounds that only catch a clock that
     // never gets there.
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= 7.0; }, 30000))

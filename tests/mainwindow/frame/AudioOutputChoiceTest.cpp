@@ -4,6 +4,7 @@
 // another process died holding it.
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "player/PipelinePlayer.h"
+#include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -31,8 +32,10 @@ TEST(AudioOutputChoice, PlayingAToneLoadsNoJackClient) {
     player.setVolume(0);
     ASSERT_TRUE(player.open(tone, 2.0));
     player.Play();
-    // The output is opened by the time the player plays for real.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlayingForReal() && player.position() > 0; }, 30000))
+    // The output is opened by the time the player plays, settled, and its
+    // place has moved on.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return picturePlaysAtItsPlace(player) && player.position() > 0; }, 30000))
         << "the tone never started playing";
     EXPECT_FALSE(jackLibraryIsLoaded());
     player.Stop();

@@ -23,7 +23,7 @@ QString makeColourClip(const TempDir& dir, const QString& name, const QStringLis
 // null when it has not.
 QWidget* loadedView(MoviePlayer& player, const QString& clip) {
     QWidget* view = player.view();
-    if (!view || !player.open(clip, 2.0) || !QTest::qWaitFor([&] { return isLoaded(&player); }, 30000))
+    if (!view || !player.open(clip, 2.0) || !QTest::qWaitFor([&] { return showsItsFile(&player); }, 30000))
         return nullptr;
     return view;
 }
@@ -36,7 +36,7 @@ QWidget* standingView(MoviePlayer& player, const QString& clip, double seconds, 
         return nullptr;
     view->resize(size);
     view->show();
-    if (!player.open(clip, seconds) || !QTest::qWaitFor([&] { return isLoaded(&player); }, 30000))
+    if (!player.open(clip, seconds) || !QTest::qWaitFor([&] { return showsItsFile(&player); }, 30000))
         return nullptr;
     player.Stop();
     return view;

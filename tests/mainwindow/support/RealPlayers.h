@@ -8,6 +8,7 @@
 #include "player/PipelinePlayer.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "player/support/PictureTiming.h"
+#include "player/support/PlayerWaits.h"
 
 #include <QImage>
 #include <atomic>
@@ -28,11 +29,10 @@ inline std::unique_ptr<MoviePlayer> makeRealPlayer(bool showsVideo) {
     return std::make_unique<PipelinePlayer>(showsVideo);
 }
 
-// The file has loaded.
-inline bool isLoaded(const MoviePlayer* player) {
-    if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
-        return pipeline->isLoaded();
-    return false;
+// The player shows the file it opened (see showsItsFile in PlayerWaits.h).
+inline bool showsItsFile(const MoviePlayer* player) {
+    auto* pipeline = qobject_cast<const PipelinePlayer*>(player);
+    return pipeline && showsItsFile(*pipeline);
 }
 
 // The file the player holds now, as its pipeline was given it; empty for
@@ -64,25 +64,11 @@ inline QMetaObject::Connection onFileGiven(MoviePlayer* player, const QObject* c
     return {};
 }
 
-// The audio stream the player plays, by its place among the file's audio
-// streams; -1 while it does not know.
-inline int heardAudioStream(const MoviePlayer* player) {
-    if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
-        return pipeline->playingAudioStream();
-    return -1;
-}
-
-// The pipeline plays (it may still have something asked of it under way).
-inline bool pipelinePlays(const MoviePlayer* player) {
-    if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
-        return pipeline->isPlayingForReal();
-    return false;
-}
-
-// Playing at the place asked for, nothing under way.
+// Playing at the place asked for, nothing under way, its picture holding
+// its place (see picturePlaysAtItsPlace).
 inline bool runsSettled(const MoviePlayer* player) {
     if (auto* pipeline = qobject_cast<const PipelinePlayer*>(player))
-        return pipeline->isPlayingForReal();
+        return picturePlaysAtItsPlace(*pipeline);
     return false;
 }
 
@@ -224,9 +210,11 @@ inline std::vector<double> readAtOneMoment(const MoviePlayer* clockPlayer,
     return readAtOneMoment([clockPlayer] { return clockPlayer->position(); }, reads, clockAt);
 }
 
-// Becomes true once the player's stream breaks (an error in its pipeline):
-// the player is recovering from then on.
+// Becomes true once the player's stream breaks (an error in its pipeline)
+// and the player sets out to open its file anew.
 inline std::function<bool()> watchStreamBreaks(MoviePlayer* player) {
-    auto* pipeline = qobject_cast<PipelinePlayer*>(player);
-    return [pipeline] { return pipeline && pipeline->isRecovering(); };
+    auto broke = std::make_shared<bool>(false);
+    auto context = std::make_shared<QObject>();
+    onFileGiven(player, context.get(), [broke](const QString&) { *broke = true; });
+    return [broke, context] { return *broke; };
 }

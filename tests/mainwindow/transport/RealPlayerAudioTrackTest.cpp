@@ -56,17 +56,18 @@ bool allSettled(Window1Form& f) {
 // The two-track project in the window, its film's chosen stream heard.
 class RealPlayerAudioTrackWindow : public TwoStreamFilmProject {
 protected:
-    // The film's chosen stream is heard from the film's own player, which
-    // plays that stream, the routed-audio player silent, and everything has
-    // reached its player.
+    // The film's chosen stream is to be heard from the film's own player:
+    // the window's probe of the film has found that stream, the film's
+    // player is heard and the routed-audio player silent, and everything
+    // has reached its player (the stream chosen too). Which stream it plays
+    // is told by the tone heard (expectChosenStreamHeard).
     bool filmHeardFromItsChosenStream() const {
         Window1Form& f = window->form();
         const PlayerFileProbe* chooser = PlayerFileProbe::of(f.MoviePlayerPrimary);
         const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-        auto* primary = qobject_cast<const PipelinePlayer*>(f.MoviePlayerPrimary);
+        const MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
         return chooser && primary && primary->file() == film && !chooser->isWorking() &&
-               primary->playingAudioStream() == kChosenStream && primary->volume() == master &&
-               f.MoviePlayerPrimaryLeft->volume() == 0 && allSettled(f);
+               primary->volume() == master && f.MoviePlayerPrimaryLeft->volume() == 0 && allSettled(f);
     }
 
     // The player the film's chosen stream is heard from.
@@ -80,12 +81,9 @@ protected:
             told += chooser->isWorking() ? "the file's probe works; " : "the file's probe has answered; ";
         for (const MoviePlayer* p : realPlayers(f)) {
             told += p->file().toStdString() + " at volume " + std::to_string(p->volume()) +
-                    (p->isSettled() ? " settled" : " not settled");
-            if (auto* pipeline = qobject_cast<const PipelinePlayer*>(p))
-                told += ", playing audio stream " + std::to_string(pipeline->playingAudioStream());
-            told += "; ";
+                    (p->isSettled() ? " settled" : " not settled") + "; ";
         }
-        return told;
+        return told + "heard: " + heard.told();
     }
 
     // What was heard while the film played is its chosen stream, the
@@ -97,8 +95,6 @@ protected:
             EXPECT_NEAR(it.value(), 1000.0, 20.0) << it.key().toStdString() << " of " << heard.told();
     }
 
-    // The film's stereo stream, the second.
-    static constexpr int kChosenStream = 1;
     HeardSound heard;
 };
 
@@ -163,10 +159,17 @@ TEST_F(RealPlayerAudioTrackWindow, AFilmWithTwoStreamsIsPlayedPausedSteppedAndCh
         ASSERT_TRUE(QTest::qWaitFor([&] { return filmHeardFromItsChosenStream(); }, kProbeWaitMs))
             << "the chosen stream is not heard";
         const double from = f.MoviePlayerPrimary->position();
+        // Each round's play is heard (a sound of its own, long enough to
+        // tell its tone): every round's stream is judged at the end.
+        const qsizetype loudBefore = heard.loud().size();
         t.TransportController(ModuleGlobal::TransportControlPlay);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return allSettled(f) && heardPlayer()->position() > from + 0.1; }, 30000))
-            << "it does not play";
+            [&] {
+                return allSettled(f) && heardPlayer()->position() > from + 0.1 &&
+                       heard.loud().size() > loudBefore;
+            },
+            30000))
+            << "it does not play, or is not heard: " << heard.told();
         t.TransportController(ModuleGlobal::TransportControlPause);
         ASSERT_TRUE(QTest::qWaitFor([&] { return allSettled(f); }, 30000)) << "the pause hung";
         const double paused = f.MoviePlayerPrimary->position();

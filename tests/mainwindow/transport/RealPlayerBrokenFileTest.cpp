@@ -84,8 +84,8 @@ TEST_P(RealPlayerBrokenFile, AFilmEmptiedOrCutWhileItPlaysStopsWhereItsPictureSt
     Window1State& s = w->state();
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return isLoaded(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return showsItsFile(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
         << "the track did not load";
     w->transport().UpdateMoviePosition(2.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return standsSettled(primary); }, 30000))
@@ -230,8 +230,8 @@ TEST_F(RealPlayerCutFilm, SpaceAtTheEndItsHeaderTellsStopsWhereItsFramesEnd) {
     Window1State& s = w->state();
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return isLoaded(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return showsItsFile(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
         << "the track did not load";
     w->transport().UpdateMoviePosition(20.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return standsSettled(primary); }, 30000)) << "the film did not stand";

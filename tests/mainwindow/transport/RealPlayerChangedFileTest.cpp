@@ -47,8 +47,10 @@ protected:
         ModuleGlobal::LoadKSC_Dictionaries();
         MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
         EXPECT_TRUE(primary);
-        EXPECT_TRUE(primary && QTest::qWaitFor(
-                                   [&] { return isLoaded(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+        EXPECT_TRUE(
+            primary &&
+            QTest::qWaitFor([&] { return showsItsFile(primary) && w->form().canvasTimeline1->isVisible(); },
+                            30000))
             << "the track did not load";
         w->transport().UpdateMoviePosition(place);
         EXPECT_TRUE(primary && QTest::qWaitFor([&] { return standsSettled(primary); }, 30000))

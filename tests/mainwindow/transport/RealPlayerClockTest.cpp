@@ -15,6 +15,7 @@
 #include "core/preferences/XmlWritePrefs.h"
 #include "mainwindow/frame/PlayerFileProbe.h"
 #include "mainwindow/frame/Window1Form.h"
+#include "mainwindow/support/HeardSound.h"
 #include "mainwindow/support/RealPlayerMedia.h"
 #include "mainwindow/support/RealPlayers.h"
 #include "mainwindow/support/Window1Fixture.h"
@@ -71,7 +72,7 @@ protected:
         if (!s.LoadedTrack || s.LoadedTrack->dbIndexID != id || !window->form().canvasTimeline1->isVisible())
             return false;
         for (const Member& m : members())
-            if (!m.player || (m.player->hasMovie() && !m.player->isLoaded()))
+            if (!m.player || (m.player->hasMovie() && !showsItsFile(m.player)))
                 return false;
         return true;
     }
@@ -83,13 +84,14 @@ protected:
                 found << m;
         return found;
     }
-    // Every player with a file of the track plays for real, except one
-    // whose film has not begun yet, which waits on the clock.
+    // Every player with a file of the track plays with its picture at its
+    // place, except one whose film has not begun yet, which waits on the
+    // clock.
     bool allJoined() const {
         const double clock = window->transport().clockPosition();
         for (const Member& m : playing())
             if (clock + m.offset >= 0.05 && clock + m.offset < m.player->duration() - 0.2 &&
-                !m.player->isPlayingForReal())
+                !runsSettled(m.player))
                 return false;
         return true;
     }
@@ -204,7 +206,16 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
     // machine, not a check.
     const qint64 firstMs = spaceAndClockMoves();
     EXPECT_GE(firstMs, 0) << "the clock did not run after Space";
-    EXPECT_FALSE(pipeline(w->form().MoviePlayerTertiary)->isPlayingForReal());
+    // Until its film begins, the tertiary player stands on its first frame
+    // (the picture read before the clock, so a film begun in between shows
+    // no later frame than the clock allows).
+    {
+        const PipelinePlayer* tertiary = pipeline(w->form().MoviePlayerTertiary);
+        const double offset = w->state().LoadedTrack->trackFileTertiaryOffset;
+        const qint64 shown = numberOfPicture(shownPicture(tertiary));
+        if (w->transport().clockPosition() + offset < 0.0)
+            EXPECT_EQ(shown, 0) << "the tertiary film plays before it begins";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > 1.3; }, 30000));
     expectInStep("after Space");
     expectMarkerOnTheClock(films);
@@ -274,8 +285,9 @@ TEST_F(RealPlayerClock, ThreeFilmsStayOnTheClockThroughStartsStepsJumpsAndChange
 // The stream is chosen when the window's probe of the file answers, while
 // the file still loads or after it has loaded, whichever comes first.
 TEST_F(RealPlayerClock, ThePrimaryPlayerPlaysTheChosenAudioStreamWithoutAFileMadeOfIt) {
-    // Two audio streams, the second (stereo) the default: the waveform is
-    // made of it, and so it is heard.
+    // Two audio streams, the second (stereo, 1000 Hz) the default: the
+    // waveform is made of it, and so it is heard; the first is 440 Hz.
+    const HeardSound heard;
     const QString film = makeTwoStreamFile(media, QStringLiteral("two.mp4"), true, true, 4.0);
     ASSERT_MADE(film);
     const qint64 track = addTrack(QStringLiteral("Two streams"), 1, film, 4.0, 25);
@@ -285,16 +297,20 @@ TEST_F(RealPlayerClock, ThePrimaryPlayerPlaysTheChosenAudioStreamWithoutAFileMad
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 60000)) << "the track did not load";
     const PlayerFileProbe* probe = PlayerFileProbe::of(primary);
     ASSERT_TRUE(probe) << "the primary player has nothing to tell it the chosen stream";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !probe->isWorking() && primary->playingAudioStream() == 1; }, 30000))
-        << "the pipeline plays audio stream " << primary->playingAudioStream();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !probe->isWorking() && primary->isSettled(); }, 30000))
+        << "the file's probe did not answer";
     EXPECT_TRUE(w->transport().primaryIsHeard());
     EXPECT_EQ(w->form().MoviePlayerPrimaryLeft->file(), SilenceFile::path());
     EXPECT_EQ(primary->volume(), static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume)));
     EXPECT_EQ(w->form().MoviePlayerPrimaryLeft->volume(), 0);
 
-    // Played, it stays on the clock with that stream.
+    // Played, it stays on the clock with that stream: what is heard, once
+    // there is enough to tell its tone, is the stereo stream's.
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlayingForReal(); }, 30000));
-    EXPECT_EQ(primary->playingAudioStream(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runsSettled(primary) && !heard.loud().isEmpty(); }, 30000))
+        << "the film does not play, or is not heard: " << heard.told();
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
+    const QMap<QString, double> loud = heard.loud();
+    for (auto it = loud.cbegin(); it != loud.cend(); ++it)
+        EXPECT_NEAR(it.value(), 1000.0, 20.0) << it.key().toStdString() << " of " << heard.told();
 }

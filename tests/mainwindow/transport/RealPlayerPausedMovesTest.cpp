@@ -102,7 +102,7 @@ protected:
     bool trackShown(qint64 id) const {
         const Window1State& s = window->state();
         const MoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
-        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && isLoaded(primary) &&
+        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && showsItsFile(primary) &&
                window->form().canvasTimeline1->isVisible();
     }
     // A 40 s 640x360 numbered film at 25 fps with a keyframe every 2 s,

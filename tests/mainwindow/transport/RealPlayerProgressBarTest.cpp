@@ -72,7 +72,7 @@ TEST_P(RealPlayerProgressBar, AJumpWithTheBarShowsTheFrameTheClockNames) {
     Window1Form& f = w->form();
     MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(primary); }, 20000)) << "the clip did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsItsFile(primary); }, 20000)) << "the clip did not load";
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.canvasTimeline1->isVisible(); }, 20000))
         << "the track load did not finish";
     UITrackProgressBar* bar = f.UITrackProgressBar1;

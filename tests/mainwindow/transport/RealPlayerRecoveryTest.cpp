@@ -66,7 +66,7 @@ protected:
     }
     bool trackShown() const {
         const MoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
-        return primary && isLoaded(primary) && window->form().canvasTimeline1->isVisible();
+        return primary && showsItsFile(primary) && window->form().canvasTimeline1->isVisible();
     }
     TempDir media;
 };
@@ -102,7 +102,7 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     MoviePlayer* primary = realPlayer(f.MoviePlayerPrimary);
     MoviePlayer* second = realPlayer(f.MoviePlayerSecondary);
     ASSERT_TRUE(primary && second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && isLoaded(second); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && showsItsFile(second); }, 30000))
         << "the track did not load";
     bool redShown = false;
     bool blueShown = false;
@@ -126,7 +126,7 @@ TEST_F(RealPlayerRecovery, APlayerOpenedAgainWhilePlayingGoesOnInStepWithTheCloc
     const double brokenAt = primary->position();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return isLoaded(second) && runsSettled(primary) && runsSettled(second) &&
+            return showsItsFile(second) && runsSettled(primary) && runsSettled(second) &&
                    primary->position() > brokenAt + 0.6 &&
                    primary->position() > s.mPlayheadPositionInSeconds - 0.1;
         },
@@ -311,7 +311,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         realPlayer(GetParam().secondary ? w->form().MoviePlayerSecondary : w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary && damaged);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return trackShown() && primary->isSettled() && isLoaded(damaged) && damaged->isSettled(); }, 30000))
+        [&] { return trackShown() && primary->isSettled() && showsItsFile(damaged) && damaged->isSettled(); },
+        30000))
         << "the track did not load";
 
     // Every look: the picture against the clock, the clock against the

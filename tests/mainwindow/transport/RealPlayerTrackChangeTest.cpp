@@ -38,7 +38,7 @@ protected:
     bool trackShown(qint64 id) const {
         const Window1State& s = window->state();
         const MoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
-        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && isLoaded(primary) &&
+        return s.LoadedTrack && s.LoadedTrack->dbIndexID == id && primary && showsItsFile(primary) &&
                window->form().canvasTimeline1->isVisible();
     }
     // Waits for the clock to run on past `from` and returns how long it took.

@@ -42,7 +42,8 @@ protected:
         Window1* w = openWindow();
         MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
         EXPECT_TRUE(primary);
-        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return isLoaded(primary); }, 20000)) << "the clip did not load";
+        EXPECT_TRUE(primary && QTest::qWaitFor([&] { return showsItsFile(primary); }, 20000))
+            << "the clip did not load";
         // The track load's own timers end by showing the timeline.
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->form().canvasTimeline1->isVisible(); }, 20000))
             << "the track load did not finish";
@@ -75,7 +76,8 @@ protected:
         films.w->state().LoadedTrack->trackFileTertiaryOffset = -2.0;
         ASSERT_TRUE(films.second->open(secondClip, seconds));
         ASSERT_TRUE(films.third->open(thirdClip, seconds));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(films.second) && isLoaded(films.third); }, 20000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return showsItsFile(films.second) && showsItsFile(films.third); }, 20000))
             << "the offset media did not load";
     }
     // Reads about `pictures` pictures of each player (with the offset of its
@@ -123,7 +125,7 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     Window1* w = openWindow();
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(primary); }, 10000)) << "the clip did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsItsFile(primary); }, 10000)) << "the clip did not load";
     // The track load's own timers (10 ms, then 50 ms) end by showing the timeline.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->form().canvasTimeline1->isVisible(); }, 10000))
         << "the track load did not finish";
@@ -148,8 +150,7 @@ TEST_F(RealPlayerTransport, PlayAfterTheEndOfTheMediaStartsFromThePlayhead) {
     w->transport().UpdateMoviePosition(from);
     w->transport().TransportController(TransportControlPlay);
     EXPECT_NEAR(w->transport().clockPosition(), from, 0.2);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pipelinePlays(primary); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runsSettled(primary); }, 20000))
         << "the player's pipeline never started to play";
     EXPECT_GE(primary->position(), from);
     EXPECT_LT(primary->position(), end - 0.2);
@@ -247,8 +248,8 @@ TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPa
         ASSERT_FALSE(clip.isEmpty());
         ASSERT_TRUE(offsetPlayers[i]->open(clip, seconds));
     }
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return isLoaded(offsetPlayers[0]) && isLoaded(offsetPlayers[1]); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return showsItsFile(offsetPlayers[0]) && showsItsFile(offsetPlayers[1]); }, 20000))
         << "the offset media did not load";
 
     const auto allRun = [&] {
@@ -480,7 +481,8 @@ TEST_P(RealPlayerFramePicture, ThePictureIsTheFrameThatHoldsTheClocksPlace) {
     // A jump while the offset film loads: its place (a whole second) is
     // sought before its frames' own times are known.
     w->transport().UpdateMoviePosition(2.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isLoaded(second); }, 20000)) << "the offset film did not load";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsItsFile(second); }, 20000))
+        << "the offset film did not load";
     // The arrow keys step one frame.
     ASSERT_TRUE(mPreferences);
     mPreferences->pSkipSeconds1 = 0;

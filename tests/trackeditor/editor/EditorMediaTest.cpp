@@ -716,16 +716,18 @@ TEST_F(EditorMedia, TheChosenStreamOfAFilmWithTwoIsHeardOnTheRealPlayers) {
     auto* film1 = qobject_cast<PipelinePlayer*>(editor->MoviePlayer1);
     ASSERT_TRUE(film1);
     const int master = static_cast<int>(std::trunc(ModuleGlobal::gMasterVolume));
-    // The film's own player plays its chosen stream, the stereo one (the
-    // second); the routed-audio player is silent.
+    // The film's own player is given its chosen stream, the stereo one
+    // (the second), once the window's probe of the file has found it, and
+    // is heard; the routed-audio player is silent. Which stream it plays is
+    // told by the tone heard below.
     const PlayerFileProbe* chooser = PlayerFileProbe::of(editor->MoviePlayer1);
     ASSERT_TRUE(chooser);
     const auto chosenHeard = [&] {
-        return !chooser->isWorking() && film1->playingAudioStream() == 1 && film1->volume() == master &&
-               editor->MoviePlayer1Left->volume() == 0;
+        return !chooser->isWorking() && film1->volume() == master && editor->MoviePlayer1Left->volume() == 0;
     };
     // A wait that takes in the ffprobe run that finds the chosen stream.
-    ASSERT_TRUE(QTest::qWaitFor(chosenHeard, 90000)) << "the chosen stream is not heard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosenHeard() && film1->isSettled(); }, 90000))
+        << "the chosen stream is not heard";
 
     // A routed setting plays its own file, and native stereo the chosen
     // stream again.
@@ -828,12 +830,11 @@ TEST_F(EditorMedia, ThePreviewRunsOnItsOwnClockOnTheRealPlayers) {
     ASSERT_TRUE(primary && secondary) << "the editor did not make pipeline players";
     ASSERT_TRUE(secondary->open(second, 10.0));
     editor->CurrentTrack.trackFileSecondaryOffset = 1.5;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isLoaded() && secondary->isLoaded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsItsFile(primary) && showsItsFile(secondary); }, 30000));
 
     const auto inStep = [&](const char* what) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isPlayingForReal() && secondary->isPlayingForReal(); },
-                                    30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runsSettled(primary) && runsSettled(secondary); }, 30000))
             << "the players did not join the clock";
         // Their pictures, read with their own times, are shown on the
         // clock: about a second of each.

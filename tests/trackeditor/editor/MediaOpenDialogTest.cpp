@@ -123,7 +123,8 @@ TEST_F(MediaFormats, EveryFormatTheDialogListsBecomesATrackAndPlays) {
         MoviePlayer* player = realPlayer(editor->MoviePlayer1);
         ASSERT_NE(player, nullptr);
         ASSERT_TRUE(player->hasMovie());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return isLoaded(player); }, 60000)) << "the player never loaded the file";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return showsItsFile(player); }, 60000))
+            << "the player never loaded the file";
         player->setVolume(0);
         player->Play();
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 0.2; }, 60000))
