@@ -25,8 +25,10 @@ public:
     // The pipeline may tell a new length.
     void learnFrom(PlayerPipeline& pipeline);
     // A file loaded without a length told by the pipeline (whatever length
-    // whoever opened it knew) has it read by a scan on the context's
-    // thread, once; read is called once the length is written.
+    // whoever opened it knew) has it read by a scan, once, on a thread of
+    // the scan's own; read is called on the context's thread (the
+    // player's) once the length is written. Another file, or none, before
+    // then (forget()) stops the scan and drops its answer.
     // (`keyframesWanted`: read through all the same, for the keyframes.)
     void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
                        bool keyframesWanted = false);
