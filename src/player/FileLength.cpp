@@ -52,6 +52,18 @@ void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::
         });
 }
 
+void FileLength::grew(PlayerPipeline& pipeline, const QString& file, GMainContext* context,
+                      std::function<void()> read) {
+    if (mScan || mScanned) {
+        mScan.reset();
+        mScanned = false;
+        scanIfUnknown(file, context, std::move(read), true);
+        return;
+    }
+    learnFrom(pipeline);
+    read();
+}
+
 void FileLength::forget() {
     mScan.reset();
     mScanned = false;

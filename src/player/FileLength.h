@@ -32,6 +32,12 @@ public:
     // (`keyframesWanted`: read through all the same, for the keyframes.)
     void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
                        bool keyframesWanted = false);
+    // The file has grown since it was opened (it is still being written):
+    // its length is what is written now, told by the pipeline, which reads
+    // on into it, or read through anew by a scan where a scan read it;
+    // read is called once it is written.
+    void grew(PlayerPipeline& pipeline, const QString& file, GMainContext* context,
+              std::function<void()> read);
     // The times (ns) of the keyframes of the picture stream that the scan
     // found; empty before it has read the file through.
     const std::vector<qint64>& keyframes() const { return mKeyframes; }

@@ -128,15 +128,15 @@ double shownPlace(const PipelinePlayer& player) {
 } // namespace
 
 // A 90 s film of numbered pictures, as a transport stream, is written into
-// its file while the test runs: 6 s of it when the player opens it, the
-// rest at four seconds of film a second. Made ready to start at 2 s, as
-// the transport makes its primary player ready, it says it is ready there
-// (the transport would otherwise wait out its whole bound at every start,
-// the file having changed since it was opened): it starts from where it
-// stands, without opening its file anew, its pictures on the clock, each
-// the frame its time names, and on past the 6 s its file held when it was
-// opened. Paused, made ready again and played again while the file still
-// grows, it starts as at first.
+// its file while the test runs: 6 s of it when the player opens it, the rest
+// at four seconds of film a second. Made ready to start at 2 s, as the
+// transport makes its primary player ready, it says it is ready there (the
+// transport would otherwise wait out its whole bound at every start, the
+// file having changed since it was opened): it starts from where it stands,
+// without opening its file anew, its pictures on the clock, each the frame
+// its time names, and on past the end its file had when it was opened, its
+// length now what is written at its start. Paused, made ready again and played again
+// while the file still grows, it starts as at first.
 TEST(PipelinePlayerGrowingFile, PlaysWhatIsWrittenAndIsReadyToStartAtOnce) {
     TempDir dir;
     constexpr double kSeconds = 90.0;
@@ -175,10 +175,15 @@ TEST(PipelinePlayerGrowingFile, PlaysWhatIsWrittenAndIsReadyToStartAtOnce) {
         PictureTiming timing(player.pictureView(), [&] { return clock.now(); });
         timing.checkFrames(25.0, numberOfPicture);
         timing.reset();
+        const double lengthBefore = player.duration();
         clock.start(from);
         player.playOnClock(clock);
-        // Past the film's end when it was opened (about 6 s).
-        const double until = kWrittenAtOpen + 2.0;
+        // Started, its length is what is written by then, where the
+        // window's playhead and its end of the film now lie.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.duration() > lengthBefore; }, 10000))
+            << "its length stayed " << lengthBefore << " s, what its file held when it was last started";
+        // Past the film's end when it was opened, and on.
+        const double until = std::max(openedLength, kWrittenAtOpen) + 1.0;
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownPlace(player) >= until; }, 20000))
             << "the player did not play on to " << until << " s: it shows frame "
             << numberOfPicture(player.pictureView()->picture()) << " while the clock is at " << clock.now()

@@ -1,0 +1,254 @@
+// The read of a film's length through its file (an elementary stream tells
+// none standing), while the file at its path reads slowly: the read never
+// holds the player's thread, and it stops as soon as the player leaves the
+// file.
+#include "player/PictureView.h"
+#include "player/PipelinePlayer.h"
+#include "player/support/PlayerFilms.h"
+#include "player/support/PlayerWaits.h"
+#include "support/FixtureTools.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+// Whether this program reads the file as a stream does: held open, read
+// from its start on. (The pipeline opens and closes it a few times as it
+// sets up, before it reads; a look at a few of its bytes opens it without
+// waiting and reads at places, moving no position.)
+bool readAsAStream(dev_t device, ino_t inode) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == device &&
+            status.st_ino == inode && !(::fcntl(fd, F_GETFL) & O_NONBLOCK) && ::lseek(fd, 0, SEEK_CUR) > 0)
+            return true;
+    }
+    return false;
+}
+
+// Once the player's pipeline reads its file, the file is moved aside and a
+// named pipe stands at its path: the pipeline reads on in the file it
+// opened, and whatever opens the path after it opens the pipe, which no
+// one writes to yet (its open waits for a writer) and which then gets the
+// file's bytes slowly, as from a share that has become slow. Watched on a
+// thread of its own, woken by the file's opens and reads.
+class PipeAfterFirstReads {
+public:
+    PipeAfterFirstReads(const QString& path, const QString& aside)
+        : mPath(QFile::encodeName(path)), mAside(QFile::encodeName(aside)) {
+        struct stat status {};
+        mNotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (mNotify < 0 || ::stat(mPath.constData(), &status) != 0 ||
+            ::inotify_add_watch(mNotify, mPath.constData(), IN_OPEN | IN_ACCESS) < 0)
+            return;
+        mDevice = status.st_dev;
+        mInode = status.st_ino;
+        mWatcher = std::thread([this] { watch(); });
+    }
+    ~PipeAfterFirstReads() {
+        mStop = true;
+        if (mWatcher.joinable())
+            mWatcher.join();
+        if (mWriter.joinable())
+            mWriter.join();
+        if (mNotify >= 0)
+            ::close(mNotify);
+        if (mWriteEnd >= 0)
+            ::close(mWriteEnd);
+        if (!mSwapped)
+            return;
+        // A reader still waiting on the pipe's open gets a writer, which
+        // goes at once: its read ends.
+        const int fd = ::open(mPath.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(mPath.constData());
+    }
+    bool swapped() const { return mSwapped; }
+
+    // Someone has opened the pipe to read it (or waits in its open): the
+    // pipe's writing end opens, and the reader's open returns.
+    bool readerCame() {
+        if (mWriteEnd < 0)
+            mWriteEnd = ::open(mPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return mWriteEnd >= 0;
+    }
+
+    // The file's bytes are written into the pipe, half a KiB every 20 ms
+    // (20 s for half a MiB), until they are written or the reader has let
+    // go of the pipe.
+    void feedSlowly() {
+        if (mWriteEnd < 0)
+            return;
+        mWriter = std::thread([this] {
+            // A reader gone is told by the write, not by a signal.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            QFile in(QString::fromUtf8(mAside));
+            if (!in.open(QIODevice::ReadOnly))
+                return;
+            const QByteArray bytes = in.readAll();
+            qsizetype written = 0;
+            while (!mStop && written < bytes.size()) {
+                const qsizetype count = std::min<qsizetype>(512, bytes.size() - written);
+                const ssize_t n = ::write(mWriteEnd, bytes.constData() + written, static_cast<size_t>(count));
+                if (n < 0 && errno == EPIPE) {
+                    mReaderGone = true;
+                    break;
+                }
+                if (n > 0)
+                    written += n;
+                struct pollfd none {
+                    - 1, 0, 0
+                };
+                ::poll(&none, 0, 20);
+            }
+            mAllWritten = written >= bytes.size();
+        });
+    }
+    // The reader let go of the pipe while it was being written.
+    bool readerGone() const { return mReaderGone; }
+    bool allWritten() const { return mAllWritten; }
+
+private:
+    void watch() {
+        while (!mStop) {
+            struct pollfd events {
+                mNotify, POLLIN, 0
+            };
+            if (::poll(&events, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            while (::read(mNotify, buffer, sizeof buffer) > 0) {
+            }
+            if (readAsAStream(mDevice, mInode)) {
+                mSwapped = ::rename(mPath.constData(), mAside.constData()) == 0 &&
+                           ::mkfifo(mPath.constData(), 0600) == 0;
+                return;
+            }
+        }
+    }
+
+    QByteArray mPath;
+    QByteArray mAside;
+    int mNotify = -1;
+    int mWriteEnd = -1;
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mSwapped{false};
+    std::atomic<bool> mReaderGone{false};
+    std::atomic<bool> mAllWritten{false};
+    std::thread mWatcher;
+    std::thread mWriter;
+};
+
+// Stands the player on each frame, paused, and waits for its picture.
+void standsOnEach(PipelinePlayer& player, std::initializer_list<qint64> frames, const char* when) {
+    qint64 longestMs = 0;
+    for (const qint64 frame : frames) {
+        QElapsedTimer move;
+        move.start();
+        player.setPosition(frame / 25.0 + 0.01);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return player.isSettled() && numberOfPicture(player.pictureView()->picture()) == frame; },
+            10000))
+            << "the player did not stand on frame " << frame << " " << when << ": it shows "
+            << numberOfPicture(player.pictureView()->picture());
+        longestMs = std::max(longestMs, move.elapsed());
+    }
+    std::printf("[ figures  ] %s: the longest of %d moves landed in %lld ms\n", when,
+                static_cast<int>(frames.size()), static_cast<long long>(longestMs));
+}
+} // namespace
+
+// A 20 s MPEG video elementary stream, whose length only reading it through
+// tells, is opened as a track opens it; as soon as its pipeline has opened
+// it, its path becomes a pipe that no writer has opened yet, then one that
+// gets the film's bytes slowly. The read of its length waits on the pipe
+// meanwhile: the player loads all the same and stands on every place
+// asked, its picture there each time. Left (another file opened, the file
+// closed, the player let go), the player lets go of the read at once: the
+// pipe's writer finds its reader gone, long before it has written the
+// film; and the film opened next keeps its own length.
+TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.m2v", 20.0, "25", 25, {"-c:v", "mpeg2video"});
+    const QString other = makeNumberedFilm(dir, "other.mp4", 8.0, "25", 25);
+    ASSERT_MADE(film, other);
+    const QByteArray bytes = [&] {
+        QFile in(film);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(bytes.isEmpty());
+    enum class Leaves { ForAnotherFile, Closed, Deleted };
+    const struct {
+        const char* name;
+        Leaves leaves;
+    } cases[] = {{"another file opened", Leaves::ForAnotherFile},
+                 {"the file closed", Leaves::Closed},
+                 {"the player let go", Leaves::Deleted}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("slow-%1.m2v").arg(static_cast<int>(c.leaves)));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        }
+        auto player = std::make_unique<PipelinePlayer>(true);
+        PipeAfterFirstReads pipe(path, path + ".aside");
+        ASSERT_TRUE(player->open(path, 20.0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.swapped(); }, 15000))
+            << "the file was not put aside once the player read it";
+        // The read of the length comes to the pipe after the pipeline has
+        // loaded; it waits there, in its open, until a writer comes.
+        ASSERT_TRUE(waitPausedSettled(*player))
+            << "the player did not load while the read of its length waited on its file";
+        standsOnEach(*player, {100, 37, 410, 250},
+                     "while the read of its length waited for its file to open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.readerCame(); }, 10000))
+            << "the read of the film's length never came to its path (it read the film before it was put "
+               "aside, or never read it)";
+        pipe.feedSlowly();
+        standsOnEach(*player, {5, 333, 120}, "while the read of its length read its file slowly");
+        ASSERT_FALSE(pipe.allWritten()) << "the film was written through before the player left it";
+
+        switch (c.leaves) {
+        case Leaves::ForAnotherFile:
+            ASSERT_TRUE(player->open(other));
+            break;
+        case Leaves::Closed:
+            player->close();
+            break;
+        case Leaves::Deleted:
+            player.reset();
+            break;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pipe.readerGone(); }, 10000))
+            << "the read of the length of the file the player left still reads it"
+            << (pipe.allWritten() ? " (to its end)" : "");
+        if (c.leaves == Leaves::ForAnotherFile) {
+            ASSERT_TRUE(waitPausedSettled(*player));
+            standsOnEach(*player, {60}, "in the film opened next");
+            EXPECT_NEAR(player->duration(), 8.0, 0.05) << "the film opened next took another film's length";
+        }
+    }
+}
