@@ -6,94 +6,23 @@
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
-#include "player/support/ChangedFiles.h"
+#include "player/support/GrowingFile.h"
 #include "player/support/PictureTiming.h"
 #include "player/support/PlayerFilms.h"
 #include "player/support/PlayerWaits.h"
 #include "support/FixtureTools.h"
 #include "support/TempDir.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTest>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
-// A transport stream's packets: the file grows by whole ones.
-constexpr qsizetype kPacket = 188;
-
-// Writes a film's bytes into a file as a render does: the first part at
-// once, then the rest in small steps, four seconds of film a second, on a
-// thread of its own (a writer is another program), until it
-// is all written or let go.
-class GrowingFile {
-public:
-    GrowingFile(const QString& whole, const QString& path, double seconds, double firstSeconds)
-        : mPath(path) {
-        QFile in(whole);
-        if (!in.open(QIODevice::ReadOnly))
-            return;
-        mBytes = in.readAll();
-        const double perSecond = mBytes.size() / seconds;
-        mWritten = static_cast<qsizetype>(perSecond * firstSeconds) / kPacket * kPacket;
-        mStep = std::max<qsizetype>(kPacket, static_cast<qsizetype>(perSecond / 6) / kPacket * kPacket);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(mBytes.left(mWritten)) != mWritten)
-            return;
-        mMade = true;
-        mWriter = std::thread([this] { write(); });
-    }
-    ~GrowingFile() {
-        {
-            std::lock_guard lock(mMutex);
-            mStop = true;
-        }
-        mWake.notify_all();
-        if (mWriter.joinable())
-            mWriter.join();
-    }
-    bool made() const { return mMade; }
-    // Its whole film is written: it grows no more.
-    bool done() {
-        std::lock_guard lock(mMutex);
-        return mWritten >= mBytes.size();
-    }
-
-private:
-    void write() {
-        QFile out(mPath);
-        if (!out.open(QIODevice::Append))
-            return;
-        std::unique_lock lock(mMutex);
-        while (mWritten < mBytes.size()) {
-            if (mWake.wait_for(lock, std::chrono::milliseconds(40), [this] { return mStop; }))
-                return;
-            const QByteArray next = mBytes.mid(mWritten, mStep);
-            if (out.write(next) != next.size() || !out.flush())
-                return;
-            mWritten += next.size();
-        }
-    }
-
-    QString mPath;
-    QByteArray mBytes;
-    qsizetype mStep = 0;
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    qsizetype mWritten = 0;
-    bool mStop = false;
-    bool mMade = false;
-    std::thread mWriter;
-};
-
 // What the player says, warnings first: a file opened anew is told so.
 QStringList gWarnings;
 std::mutex gWarningsMutex;
