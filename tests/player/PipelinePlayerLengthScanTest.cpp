@@ -1,7 +1,7 @@
 // The read of a film's length through its file (an elementary stream tells
-// none standing), while the file at its path reads slowly: the read never
-// holds the player's thread, and it stops as soon as the player leaves the
-// file.
+// none standing), while the file at its path reads slowly or not at all:
+// the read never holds the player's thread, and it stops as soon as the
+// player leaves the file and its read under way returns.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/support/PlayerFilms.h"
@@ -90,10 +90,11 @@ public:
         return mWriteEnd >= 0;
     }
 
-    // The file's bytes are written into the pipe, half a KiB every 20 ms
-    // (20 s for half a MiB), until they are written or the reader has let
-    // go of the pipe.
-    void feedSlowly() {
+    // The file's bytes are written into the pipe slowly, half a KiB every
+    // 20 ms: its first 32 KiB, then none, the pipe held open (a share that
+    // has stopped answering: its reader waits in its read) until it is told
+    // to go on, then the rest, until the reader has let go of the pipe.
+    void feedSlowlyThenStall() {
         if (mWriteEnd < 0)
             return;
         mWriter = std::thread([this] {
@@ -106,27 +107,33 @@ public:
             if (!in.open(QIODevice::ReadOnly))
                 return;
             const QByteArray bytes = in.readAll();
+            const qsizetype stallAt = std::min<qsizetype>(32 * 1024, bytes.size() / 4);
             qsizetype written = 0;
-            while (!mStop && written < bytes.size()) {
-                const qsizetype count = std::min<qsizetype>(512, bytes.size() - written);
-                const ssize_t n = ::write(mWriteEnd, bytes.constData() + written, static_cast<size_t>(count));
-                if (n < 0 && errno == EPIPE) {
-                    mReaderGone = true;
-                    break;
+            while (!mStop && !mReaderGone && written < bytes.size()) {
+                mStalled = written >= stallAt && !mGoesOn;
+                if (!mStalled) {
+                    const qsizetype count = std::min<qsizetype>(512, bytes.size() - written);
+                    const ssize_t n =
+                        ::write(mWriteEnd, bytes.constData() + written, static_cast<size_t>(count));
+                    if (n > 0)
+                        written += n;
+                    mReaderGone = n < 0 && errno == EPIPE;
                 }
-                if (n > 0)
-                    written += n;
-                struct pollfd none {
-                    - 1, 0, 0
+                // The write end tells an error once no one reads the pipe.
+                struct pollfd writeEnd {
+                    mWriteEnd, 0, 0
                 };
-                ::poll(&none, 0, 20);
+                if (::poll(&writeEnd, 1, 20) > 0 && (writeEnd.revents & POLLERR))
+                    mReaderGone = true;
             }
-            mAllWritten = written >= bytes.size();
         });
     }
-    // The reader let go of the pipe while it was being written.
+    // Its first bytes are written: nothing more comes.
+    bool stalled() const { return mStalled; }
+    // The rest of the bytes come (slowly).
+    void goOn() { mGoesOn = true; }
+    // The reader let go of the pipe.
     bool readerGone() const { return mReaderGone; }
-    bool allWritten() const { return mAllWritten; }
 
 private:
     void watch() {
@@ -156,7 +163,8 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<bool> mSwapped{false};
     std::atomic<bool> mReaderGone{false};
-    std::atomic<bool> mAllWritten{false};
+    std::atomic<bool> mStalled{false};
+    std::atomic<bool> mGoesOn{false};
     std::thread mWatcher;
     std::thread mWriter;
 };
@@ -181,14 +189,15 @@ void standsOnEach(PipelinePlayer& player, std::initializer_list<qint64> frames, 
 } // namespace
 
 // A 20 s MPEG video elementary stream, whose length only reading it through
-// tells, is opened as a track opens it; as soon as its pipeline has opened
-// it, its path becomes a pipe that no writer has opened yet, then one that
-// gets the film's bytes slowly. The read of its length waits on the pipe
-// meanwhile: the player loads all the same and stands on every place
-// asked, its picture there each time. Left (another file opened, the file
-// closed, the player let go), the player lets go of the read at once: the
-// pipe's writer finds its reader gone, long before it has written the
-// film; and the film opened next keeps its own length.
+// tells, is opened as a track opens it; as soon as its pipeline reads it,
+// its path becomes a pipe that no writer has opened yet, then one that gets
+// the film's first bytes slowly, and then none for a while. The read of its
+// length waits on the pipe all along: the player loads all the same and
+// stands on every place asked, its picture there each time. Left (another
+// file opened, the file closed, the player let go) while that read waits
+// for bytes, the player does not wait for it (the film opened next loads
+// and keeps its own length), and the read lets go of the pipe as soon as
+// its read under way returns, long before the film's end.
 TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
     TempDir dir;
     const QString film = makeNumberedFilm(dir, "film.m2v", 20.0, "25", 25, {"-c:v", "mpeg2video"});
@@ -227,9 +236,12 @@ TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.readerCame(); }, 10000))
             << "the read of the film's length never came to its path (it read the film before it was put "
                "aside, or never read it)";
-        pipe.feedSlowly();
+        pipe.feedSlowlyThenStall();
         standsOnEach(*player, {5, 333, 120}, "while the read of its length read its file slowly");
-        ASSERT_FALSE(pipe.allWritten()) << "the film was written through before the player left it";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.stalled(); }, 10000));
+        standsOnEach(*player, {222}, "while the read of its length waited for its file's bytes");
+        ASSERT_FALSE(pipe.readerGone())
+            << "the read of the film's length let go of its file before it was left";
 
         switch (c.leaves) {
         case Leaves::ForAnotherFile:
@@ -242,13 +254,18 @@ TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
             player.reset();
             break;
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pipe.readerGone(); }, 10000))
-            << "the read of the length of the file the player left still reads it"
-            << (pipe.allWritten() ? " (to its end)" : "");
+        // The player never waits for the read it has left, whose read
+        // under way waits for bytes: the film opened next loads.
         if (c.leaves == Leaves::ForAnotherFile) {
-            ASSERT_TRUE(waitPausedSettled(*player));
+            ASSERT_TRUE(waitPausedSettled(*player))
+                << "the film opened next did not load while the read of the one left waited for its bytes";
             standsOnEach(*player, {60}, "in the film opened next");
             EXPECT_NEAR(player->duration(), 8.0, 0.05) << "the film opened next took another film's length";
         }
+        // Its read under way given its bytes, the read of the length lets go
+        // of the file left, long before its end.
+        pipe.goOn();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pipe.readerGone(); }, 10000))
+            << "the read of the length of the file the player left still reads it";
     }
 }
