@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -42,16 +43,16 @@ bool readAsAStream(dev_t device, ino_t inode) {
     return false;
 }
 
-// Once the player's pipeline reads its file, the file is moved aside and a
-// named pipe stands at its path: the pipeline reads on in the file it
+// Once the player's pipeline reads its file, a named pipe made beside it
+// is moved into its place at once: the pipeline reads on in the file it
 // opened, and whatever opens the path after it opens the pipe, which no
 // one writes to yet (its open waits for a writer) and which then gets the
 // file's bytes slowly, as from a share that has become slow. Watched on a
 // thread of its own, woken by the file's opens and reads.
 class PipeAfterFirstReads {
 public:
-    PipeAfterFirstReads(const QString& path, const QString& aside)
-        : mPath(QFile::encodeName(path)), mAside(QFile::encodeName(aside)) {
+    PipeAfterFirstReads(const QString& path, const QByteArray& bytes)
+        : mPath(QFile::encodeName(path)), mPipe(mPath + ".pipe"), mBytes(bytes) {
         struct stat status {};
         mNotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (mNotify < 0 || ::stat(mPath.constData(), &status) != 0 ||
@@ -103,13 +104,15 @@ public:
             sigemptyset(&pipeSignal);
             sigaddset(&pipeSignal, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            QFile in(QString::fromUtf8(mAside));
-            if (!in.open(QIODevice::ReadOnly))
-                return;
-            const QByteArray bytes = in.readAll();
+            const QByteArray& bytes = mBytes;
             const qsizetype stallAt = std::min<qsizetype>(32 * 1024, bytes.size() / 4);
             qsizetype written = 0;
+            // Whoever reads the pipe may open and close it a few times as it
+            // sets up: it has let go of it once it has read from it and no
+            // one reads it any more.
+            bool readFrom = false;
             while (!mStop && !mReaderGone && written < bytes.size()) {
+                bool noReader = false;
                 mStalled = written >= stallAt && !mGoesOn;
                 if (!mStalled) {
                     const qsizetype count = std::min<qsizetype>(512, bytes.size() - written);
@@ -117,17 +120,23 @@ public:
                         ::write(mWriteEnd, bytes.constData() + written, static_cast<size_t>(count));
                     if (n > 0)
                         written += n;
-                    mReaderGone = n < 0 && errno == EPIPE;
+                    noReader = n < 0 && errno == EPIPE;
+                    mWritten = written;
                 }
-                // The write end tells an error once no one reads the pipe.
+                int unread = 0;
+                if (::ioctl(mWriteEnd, FIONREAD, &unread) == 0 && unread < written)
+                    readFrom = true;
+                // The write end tells an error while no one reads the pipe.
                 struct pollfd writeEnd {
                     mWriteEnd, 0, 0
                 };
                 if (::poll(&writeEnd, 1, 20) > 0 && (writeEnd.revents & POLLERR))
-                    mReaderGone = true;
+                    noReader = true;
+                mReaderGone = readFrom && noReader;
             }
         });
     }
+    qsizetype written() const { return mWritten; }
     // Its first bytes are written: nothing more comes.
     bool stalled() const { return mStalled; }
     // The rest of the bytes come (slowly).
@@ -147,15 +156,16 @@ private:
             while (::read(mNotify, buffer, sizeof buffer) > 0) {
             }
             if (readAsAStream(mDevice, mInode)) {
-                mSwapped = ::rename(mPath.constData(), mAside.constData()) == 0 &&
-                           ::mkfifo(mPath.constData(), 0600) == 0;
+                mSwapped = ::mkfifo(mPipe.constData(), 0600) == 0 &&
+                           ::rename(mPipe.constData(), mPath.constData()) == 0;
                 return;
             }
         }
     }
 
     QByteArray mPath;
-    QByteArray mAside;
+    QByteArray mPipe;
+    const QByteArray mBytes;
     int mNotify = -1;
     int mWriteEnd = -1;
     dev_t mDevice = 0;
@@ -165,6 +175,7 @@ private:
     std::atomic<bool> mReaderGone{false};
     std::atomic<bool> mStalled{false};
     std::atomic<bool> mGoesOn{false};
+    std::atomic<qsizetype> mWritten{0};
     std::thread mWatcher;
     std::thread mWriter;
 };
@@ -223,10 +234,11 @@ TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
             ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
         }
         auto player = std::make_unique<PipelinePlayer>(true);
-        PipeAfterFirstReads pipe(path, path + ".aside");
-        ASSERT_TRUE(player->open(path, 20.0));
+        PipeAfterFirstReads pipe(path, bytes);
+        // The track's length, which the read of the film's own replaces.
+        ASSERT_TRUE(player->open(path, 30.0));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.swapped(); }, 15000))
-            << "the file was not put aside once the player read it";
+            << "no pipe was put in the file's place once the player read it";
         // The read of the length comes to the pipe after the pipeline has
         // loaded; it waits there, in its open, until a writer comes.
         ASSERT_TRUE(waitPausedSettled(*player))
@@ -234,11 +246,14 @@ TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
         standsOnEach(*player, {100, 37, 410, 250},
                      "while the read of its length waited for its file to open");
         ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.readerCame(); }, 10000))
-            << "the read of the film's length never came to its path (it read the film before it was put "
-               "aside, or never read it)";
+            << "the read of the film's length never came to its path (it read the film before the pipe was "
+               "put in its place, or never read it): the player's length is "
+            << player->duration() << " s, the track's 30 s";
         pipe.feedSlowlyThenStall();
         standsOnEach(*player, {5, 333, 120}, "while the read of its length read its file slowly");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.stalled(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pipe.stalled(); }, 10000))
+            << "the pipe's first bytes were not written: " << pipe.written() << " bytes written, "
+            << (pipe.readerGone() ? "its reader gone" : "its reader there");
         standsOnEach(*player, {222}, "while the read of its length waited for its file's bytes");
         ASSERT_FALSE(pipe.readerGone())
             << "the read of the film's length let go of its file before it was left";
