@@ -113,7 +113,9 @@ TEST(PipelinePlayerGrowingFile, PlaysWhatIsWrittenAndIsReadyToStartAtOnce) {
             << "its length stayed " << lengthBefore << " s, what its file held when it was last started";
         // Past the film's end when it was opened, and on.
         const double until = std::max(openedLength, kWrittenAtOpen) + 1.0;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shownPlace(player) >= until; }, 20000))
+        // (Bound by the film's time to get there, and long after.)
+        const int playsForMs = static_cast<int>((until - from) * 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownPlace(player) >= until; }, playsForMs + 15000))
             << "the player did not play on to " << until << " s: it shows frame "
             << numberOfPicture(player.pictureView()->picture()) << " while the clock is at " << clock.now()
             << " s; its file held about " << kWrittenAtOpen << " s when it was opened";

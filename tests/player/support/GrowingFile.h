@@ -10,7 +10,7 @@
 #include <thread>
 
 // Writes a film's bytes (a transport stream's) into a file as a render
-// does: the first part at once, then the rest in small steps, about four
+// does: its first seconds at once, then the rest in small steps, about four
 // seconds of film a second, on a thread of its own (a writer is another
 // program), until it is all written or let go.
 class GrowingFile {
