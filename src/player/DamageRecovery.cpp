@@ -41,7 +41,7 @@ void DamageRecovery::cancel() {
 }
 
 bool DamageRecovery::opening() {
-    const FileIdentity now = FileIdentity::of(mFile);
+    const FileIdentity now = FileIdentity::withSample(mFile);
     const bool another = now != mOpened;
     mOpened = now;
     mShared.markOpened(now);
@@ -273,9 +273,12 @@ void DamageRecovery::reopen() {
 // A standing player whose file was replaced, written again or cut short
 // since its pipeline opened it would play on what it opened (or break on
 // what it reads now): before it plays, it opens the file anew where it
-// stands. Should that fail, the player says so.
+// stands. Should that fail, the player says so. A file still being written
+// is no other file: its pipeline reads on into what is written after it
+// opened it, and it starts at once.
 void DamageRecovery::reopenIfChanged() {
-    if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused && FileIdentity::of(mFile) != mOpened) {
+    if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused &&
+        !mOpened.standsIn(FileIdentity::of(mFile), mFile)) {
         qWarning("The file \"%s\" changed since the player opened it: it is opened anew",
                  qUtf8Printable(mFile));
         reopen();

@@ -19,22 +19,6 @@ constexpr double kPastSec = 0.5;
 // What the streaming threads tell the check's thread.
 constexpr const char* kStarted = "end-check-started";
 constexpr const char* kReadsPast = "end-check-reads-past";
-
-// Runs the task on the thread of a context, which may have ended by then
-// (the task is then dropped with the context).
-void postTo(GMainContext* context, std::function<void()> task) {
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(
-        source,
-        [](gpointer data) {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    g_source_attach(source, context);
-    g_source_unref(source);
-}
 } // namespace
 
 // The reading itself: made, watched and destroyed on the check's own
@@ -73,33 +57,14 @@ private:
 };
 
 EndCheck::EndCheck(const QString& file, double endedAt, double toldEnd, GMainContext* replyTo,
-                   std::function<void(Answer)> done)
-    : mThread(new PlayerThread), mReading(std::make_shared<std::unique_ptr<Reading>>()) {
-    // The context answered lives as long as the reading may post to it,
-    // whether or not its thread still runs.
-    std::shared_ptr<GMainContext> reply(g_main_context_ref(replyTo), g_main_context_unref);
-    auto answered = [reply, alive = std::weak_ptr<bool>(mAlive),
-                     done = std::move(done)](const Answer& answer) {
-        // Runs on the thread that made the check, which destroys it: the
-        // check is either still there or gone for good.
-        postTo(reply.get(), [alive, done, answer] {
-            if (alive.lock())
-                done(answer);
-        });
-    };
-    mThread->post([reading = mReading, file, endedAt, toldEnd, context = mThread->context(),
-                   answered = std::move(answered)] {
-        *reading = std::make_unique<Reading>(file, endedAt, toldEnd, context, answered);
+                   std::function<void(Answer)> done) {
+    mOwnThread.start([file, endedAt, toldEnd,
+                      answered = mOwnThread.answerOn(replyTo, std::move(done))](GMainContext* context) {
+        return std::make_unique<Reading>(file, endedAt, toldEnd, context, answered);
     });
 }
 
-EndCheck::~EndCheck() {
-    mAlive.reset();
-    // Torn down on its own thread after the reads under way have returned;
-    // the thread then ends and is joined once it has.
-    mThread->post([reading = mReading] { reading->reset(); });
-    PlayerThread::retire(mThread);
-}
+EndCheck::~EndCheck() = default;
 
 EndCheck::Reading::Reading(const QString& file, double endedAt, double toldEnd, GMainContext* context,
                            std::function<void(Answer)> done)

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "player/ReadingThread.h"
+
 #include <QString>
 #include <functional>
-#include <memory>
-
-typedef struct _GMainContext GMainContext;
-class PlayerThread;
 
 // Tells whether a file whose stream ended long before the length the file
 // tells has anything to read past that place. A file with bytes missing in
@@ -19,13 +17,8 @@ class PlayerThread;
 // until a frame past that place comes or the stream ends. The frames it
 // reads tell where the file's last frame ends.
 //
-// The check reads the file on a thread of its own: opening a file, a state
-// change and a teardown wait for the reads under way, and a file read slowly
-// (a network share, a disk waking up, a path that is a pipe) would hold the
-// thread they run on for as long. The thread that makes the check (the
-// player's) never waits for it: the answer is posted to that thread's
-// context, and a check let go is torn down on its own thread, which then
-// ends, whenever its reads return.
+// The check reads the file on a thread of its own (ReadingThread): the
+// thread that makes the check (the player's) never waits for it.
 class EndCheck {
 public:
     enum class Reads {
@@ -59,9 +52,5 @@ public:
     class Reading;
 
 private:
-    PlayerThread* mThread;
-    // The reading, made, run and destroyed on mThread.
-    std::shared_ptr<std::unique_ptr<Reading>> mReading;
-    // Gone with the check: an answer posted before is dropped.
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    ReadingThread<Reading> mOwnThread;
 };

@@ -5,6 +5,7 @@
 #include "player/PlayerShared.h"
 
 #include <algorithm>
+#include <utility>
 
 FileLength::FileLength(PlayerShared& shared) : mShared(shared) {}
 
@@ -37,16 +38,30 @@ void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::
         if (mShared.pipelineDuration > 0.0 && !keyframesWanted)
             return;
     }
-    mScan = std::make_unique<LengthScan>(file, context, [this, read = std::move(read)](
-                                                             double seconds, const std::vector<qint64>& keyframes) {
-        mScanned = true;
-        mKeyframes = keyframes;
-        {
-            std::lock_guard lock(mShared.mutex);
-            mShared.pipelineDuration = mEnd > 0.0 ? std::min(seconds, mEnd) : seconds;
-        }
-        read();
-    });
+    mScan = std::make_unique<LengthScan>(
+        file, context, [this, read = std::move(read)](double seconds, std::vector<qint64> keyframes) {
+            mScanned = true;
+            mKeyframes = std::move(keyframes);
+            // Its thread ends: it has read what it was for.
+            mScan.reset();
+            {
+                std::lock_guard lock(mShared.mutex);
+                mShared.pipelineDuration = mEnd > 0.0 ? std::min(seconds, mEnd) : seconds;
+            }
+            read();
+        });
+}
+
+void FileLength::grew(PlayerPipeline& pipeline, const QString& file, GMainContext* context,
+                      std::function<void()> read) {
+    if (mScan || mScanned) {
+        mScan.reset();
+        mScanned = false;
+        scanIfUnknown(file, context, std::move(read), true);
+        return;
+    }
+    learnFrom(pipeline);
+    read();
 }
 
 void FileLength::forget() {

@@ -25,11 +25,19 @@ public:
     // The pipeline may tell a new length.
     void learnFrom(PlayerPipeline& pipeline);
     // A file loaded without a length told by the pipeline (whatever length
-    // whoever opened it knew) has it read by a scan on the context's
-    // thread, once; read is called once the length is written.
+    // whoever opened it knew) has it read by a scan, once, on a thread of
+    // the scan's own; read is called on the context's thread (the
+    // player's) once the length is written. Another file, or none, before
+    // then (forget()) stops the scan and drops its answer.
     // (`keyframesWanted`: read through all the same, for the keyframes.)
     void scanIfUnknown(const QString& file, GMainContext* context, std::function<void()> read,
                        bool keyframesWanted = false);
+    // The file has grown since it was opened (it is still being written):
+    // its length is what is written now, told by the pipeline, which reads
+    // on into it, or read through anew by a scan where a scan read it;
+    // read is called once it is written.
+    void grew(PlayerPipeline& pipeline, const QString& file, GMainContext* context,
+              std::function<void()> read);
     // The times (ns) of the keyframes of the picture stream that the scan
     // found; empty before it has read the file through.
     const std::vector<qint64>& keyframes() const { return mKeyframes; }

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "player/ParsedFile.h"
+#include "player/ReadingThread.h"
 
 #include <QString>
-#include <atomic>
+#include <QtGlobal>
 #include <functional>
-#include <mutex>
 #include <vector>
-
-typedef struct _GMainContext GMainContext;
 
 // Reads the length of a file whose pipeline cannot tell it standing: an
 // elementary stream (MPEG video or audio, ADTS AAC) carries neither an
@@ -17,31 +14,25 @@ typedef struct _GMainContext GMainContext;
 // runs the file through its parsers alone (nothing is decoded), as fast as
 // they go, and takes the end of its last frame: the length exactly, where a
 // parser's estimate is a few tenths off. An hour of MPEG audio takes a
-// couple of seconds. Made, watched and destroyed on one thread (the
-// player's), whose context gets the answer; nothing that can wait for
-// long runs there but the teardown.
+// couple of seconds, a file on a slow share or disk far longer: the scan
+// reads on a thread of its own (ReadingThread), and the thread that makes
+// it (the player's) never waits for it, not even to let it go.
 class LengthScan {
 public:
-    // Calls done with the length in seconds and the times (ns) of the
-    // keyframes met (never for a file the scan cannot read to its end); not
-    // after the scan has gone.
-    LengthScan(const QString& file, GMainContext* context,
-               std::function<void(double, const std::vector<qint64>&)> done);
+    // Calls done, on the thread of `replyTo` (the one making the scan,
+    // which destroys it), with the length in seconds and the times (ns) of
+    // the keyframes met; never for a file the scan cannot read to its end,
+    // nor after the scan has gone.
+    LengthScan(const QString& file, GMainContext* replyTo,
+               std::function<void(double, std::vector<qint64>)> done);
+    // Stops the scan without waiting for it: its reads end with the one
+    // under way.
+    ~LengthScan();
     LengthScan(const LengthScan&) = delete;
     LengthScan& operator=(const LengthScan&) = delete;
 
-private:
-    // On the streaming threads.
-    void note(GstPad* pad, GstBuffer* buffer);
-    bool read(GstMessage* message);
+    class Reading;
 
-    // The first frame's start and the last one's end, in ns of the file's
-    // time, and the keyframes of the picture stream; written on the
-    // streaming threads, which end before these go.
-    std::atomic<qint64> mFirst{-1};
-    std::atomic<qint64> mLast{-1};
-    std::mutex mMutex;
-    std::vector<qint64> mKeyframes;
-    std::function<void(double, const std::vector<qint64>&)> mDone;
-    ParsedFile mParsed;
+private:
+    ReadingThread<Reading> mOwnThread;
 };

@@ -292,8 +292,10 @@ bool PipelinePlayer::isReadyAt(double place) const {
     }
     // Another file stands at the path than the pipeline opened (replaced,
     // written over, cut short): its picture is of the old one, and the
-    // start opens the file anew first. (One look at the file's status.)
-    return isSettled() && FileIdentity::of(mFile) == opened;
+    // start opens the file anew first. (One look at the file's status; a
+    // file that has grown since, as one still being written does, has the
+    // bytes read of it looked at again.)
+    return isSettled() && opened.standsIn(FileIdentity::of(mFile), mFile);
 }
 
 bool PipelinePlayer::endPlayerThreads(int milliseconds) {

@@ -30,7 +30,10 @@ class PlayerCore;
 // decoded here is told by cannotDecode(), and the view notes that it has no
 // picture; the file plays without it. A file changed since its pipeline
 // opened it is not ready to start anywhere: made ready, or played, it is
-// opened anew where it stands.
+// opened anew where it stands. A file still being written (the same file,
+// grown since, what was read of it unchanged) is no other file: it starts
+// at once and plays on into what is written, its length read anew at each
+// start.
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:

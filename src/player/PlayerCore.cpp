@@ -143,7 +143,7 @@ void PlayerCore::seek(double place, bool toStart) {
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
     if (mWant.askPlay(play))
-        mRecovery.reopenIfChanged();
+        lookAtFileBeforePlay();
 }
 
 void PlayerCore::setRate(double rate) {
@@ -176,7 +176,33 @@ void PlayerCore::join(std::function<PlayerClock::Line()> line, GstClock* clock, 
     if (mLink.useClock(clock) && mPipeline)
         mPipeline->useClock(mLink.clock());
     if (startsToPlay)
-        mRecovery.reopenIfChanged();
+        lookAtFileBeforePlay();
+}
+
+// About to play: a file changed since its pipeline opened it is opened anew
+// first (see DamageRecovery). One still being written, grown since, is the
+// file the pipeline reads on into: it plays as it is, its length now what
+// is written.
+void PlayerCore::lookAtFileBeforePlay() {
+    mRecovery.reopenIfChanged();
+    if (!mPipeline || mState != State::Paused)
+        return;
+    FileIdentity opened;
+    {
+        std::lock_guard lock(mShared->mutex);
+        opened = mShared->opened;
+    }
+    const FileIdentity now = FileIdentity::of(mFile);
+    if (now == opened || !opened.standsIn(now, mFile))
+        return;
+    TRACE << "its file has grown to " << now.size << " bytes since it was opened: its length is read anew";
+    mLength.grew(*mPipeline, mFile, mOwnThread->context(), [this] { lengthRead(); });
+}
+
+void PlayerCore::lengthRead() {
+    if (mPipeline && mShared->lockedScannedKeyframesUsed())
+        mPipeline->knowKeyframes(mLength.keyframes());
+    mLink.notify(&PipelinePlayer::coreChanged);
 }
 
 void PlayerCore::fitTo(QSize size) {
@@ -643,14 +669,7 @@ void PlayerCore::onLoaded() {
     const bool recovering = mLoadedOnce;
     // Read once for a file (the file opened anew keeps what was read, unless
     // it changed).
-    mLength.scanIfUnknown(
-        mFile, mOwnThread->context(),
-        [this] {
-            if (mPipeline && mShared->lockedScannedKeyframesUsed())
-                mPipeline->knowKeyframes(mLength.keyframes());
-            mLink.notify(&PipelinePlayer::coreChanged);
-        },
-        mPipeline->wantsKeyframes());
+    mLength.scanIfUnknown(mFile, mOwnThread->context(), [this] { lengthRead(); }, mPipeline->wantsKeyframes());
     if (recovering && mShared->lockedScannedKeyframesUsed())
         mPipeline->knowKeyframes(mLength.keyframes());
     mLoadedOnce = true;

@@ -75,6 +75,10 @@ private:
     void tellEndsSooner(const QString& message) override;
 
     void teardown();
+    void lookAtFileBeforePlay();
+    // The length of the file has been read (by a scan): told to the GUI
+    // side, its keyframes to the pipeline.
+    void lengthRead();
     // How a seek goes out: anew (the first of a chain of superseding
     // seeks), again for the place under way (a landing that found the
     // wrong frame), or superseding the seek under way.
