@@ -112,9 +112,9 @@ TEST(PictureView, StandingItDrawsThePictureOfTheNewestMoveThatLandedAndNoOther) 
          {"2@2"}},
         // Places 2, 4, 5 and 6 asked faster than the player landed: 4's
         // picture came, 5's seek superseded 4's and 6's superseded 5's, and
-        // the seek to 6 (the film's end) brought no picture.
+        // neither 5's nor 6's brought a picture (6 past the film's end).
         {"a superseded seek's picture is never drawn, even when the landing after it brings none",
-         {stand(), preroll(2, 1), landed(1), preroll(4, 2), preroll(5, 3), landed(4)},
+         {stand(), preroll(2, 1), landed(1), preroll(4, 2), landed(4)},
          {"2@2"}},
         {"a late word of an older move's landing changes nothing",
          {stand(), preroll(8, 2), landed(2), landed(1), follow(), played(7, 1), played(9, 2)},
