@@ -161,15 +161,18 @@ int DecodedFrames::framesTo(qint64 ns) const {
     return static_cast<int>(frames);
 }
 
-void DecodedFrames::holdPlace(qint64 ns) {
+void DecodedFrames::holdPlace(qint64 ns, quint64 move) {
     std::lock_guard lock(mMutex);
     mHoldNs = ns;
+    mHoldMove = move;
     mHeldNs = -1;
     mPrerolledSinceHold = false;
 }
 
-bool DecodedFrames::admits(qint64 startNs, qint64 endNs) {
+bool DecodedFrames::admits(qint64 startNs, qint64 endNs, quint64 move) {
     std::lock_guard lock(mMutex);
+    if (move < mHoldMove)
+        return false;
     if (mHoldNs < 0)
         return true;
     // A picture that ends at the place: the decoder keeps a frame whose

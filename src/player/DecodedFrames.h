@@ -47,11 +47,15 @@ public:
 
     // While a place is held (ns >= 0), a preroll picture that starts after
     // it, where an earlier frame was given to the decoder, is not the
-    // place's: held() then names that earlier frame. Set before a seek.
-    void holdPlace(qint64 ns);
-    // Whether a picture of [startNs, endNs) may be shown for the place held
-    // (endNs -1 when not known); when not, held() names the frame to seek to.
-    bool admits(qint64 startNs, qint64 endNs = -1);
+    // place's: held() then names that earlier frame. Set before a seek,
+    // with the seek's move (see PictureView::Picture; 0 for any).
+    void holdPlace(qint64 ns, quint64 move = 0);
+    // Whether a picture of [startNs, endNs) that came from that move may be
+    // shown for the place held (endNs -1 when not known); when not, held()
+    // names the frame to seek to. A picture of a move older than the hold's
+    // (one a superseded seek made, handed over as the next went out) is
+    // not, and tells nothing of the place.
+    bool admits(qint64 startNs, qint64 endNs = -1, quint64 move = 0);
     // The frame a preroll should have shown instead; -1 for none. Cleared
     // by holdPlace().
     qint64 held() const;
@@ -68,6 +72,7 @@ private:
     mutable std::mutex mMutex;
     std::set<qint64> mStarts;
     qint64 mHoldNs = -1;
+    quint64 mHoldMove = 0;
     qint64 mHeldNs = -1;
     bool mPrerolledSinceHold = false;
     qint64 mShownStartNs = -1;

@@ -3,50 +3,29 @@
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace {
-// A place at a frame's start belongs to that frame, although the frame's
-// time may have been rounded to a little after it.
-constexpr qint64 kRoundedNs = PictureView::kRoundedTimeNs;
-constexpr qint64 kSamePlaceNs = 1'000'000;
 // The smallest side the pipeline fits its pictures to.
 constexpr int kSmallestFitted = 16;
-// The places passed on the way that are kept: enough for any run of key
-// repeats a player falls behind by.
-constexpr std::size_t kMostPassed = 256;
-
-qint64 toNs(double seconds) {
-    return static_cast<qint64>(std::llround(seconds * 1e9));
-}
 } // namespace
 
 struct PictureView::Feed::State {
     std::mutex mutex;
+    // The picture to show next, once the view comes to it.
     std::optional<Picture> latest;
     // A picture handed over since the view last took one is on its way.
     bool posted = false;
     QSize size;
     QPointer<PictureView> view;
-    // The place stood at, while standing: pictures that do not hold it are
-    // kept aside, the last of them for a seek that finds no better.
-    bool holding = false;
-    qint64 holdNs = 0;
-    bool held = false;
-    // The place stood at was asked by a move (not a load's), and the view
-    // has been given a picture of a place so asked since it was cleared.
-    bool moved = false;
-    bool given = false;
-    // The places passed on the way since the view last showed the place it
-    // stood at, oldest first (ns).
-    std::vector<qint64> passed;
-    std::optional<Picture> aside;
-    // The latest picture handed over is that of a place passed on the way
-    // that the player came to.
-    bool latestOnTheWay = false;
+    bool standing = false;
+    // The preroll of the newest move handed over, waiting for that move to
+    // land.
+    std::optional<Picture> waiting;
+    // The newest move whose picture has been given to be shown, or that
+    // has landed: no picture of an older one is shown after it.
+    quint64 shownMove = 0;
     quint64 presented = 0;
 
     bool sized() const { return size.width() > 0 && size.height() > 0; }
@@ -58,27 +37,11 @@ struct PictureView::Feed::State {
         return size.width() >= kSmallestFitted && size.height() >= kSmallestFitted && !picture.image.isNull() &&
                (picture.image.width() > size.width() + 2 || picture.image.height() > size.height() + 2);
     }
-    static bool spans(const Picture& picture, qint64 placeNs) {
-        const qint64 at = placeNs + kRoundedNs;
-        return picture.startNs <= at && (picture.endNs < 0 || picture.endNs > at);
-    }
-    bool holds(const Picture& picture) const {
-        if (!holding || picture.startNs < 0)
-            return true;
-        return spans(picture, holdNs);
-    }
-    // The latest place passed on the way whose frame the picture is (of
-    // those at placeNs, or of any for -1); -1 for none.
-    std::ptrdiff_t passedBy(const Picture& picture, qint64 placeNs = -1) const {
-        if (!holding || picture.startNs < 0)
-            return -1;
-        for (std::size_t i = passed.size(); i-- > 0;)
-            if ((placeNs < 0 || std::abs(passed[i] - placeNs) <= kSamePlaceNs) && spans(picture, passed[i]))
-                return static_cast<std::ptrdiff_t>(i);
-        return -1;
-    }
     // Under the mutex.
-    void post() {
+    void show(Picture picture) {
+        shownMove = std::max(shownMove, picture.move);
+        latest = std::move(picture);
+        ++presented;
         if (posted || !view)
             return;
         posted = true;
@@ -100,21 +63,29 @@ PictureView::~PictureView() {
 
 void PictureView::Feed::present(Picture picture) const {
     std::lock_guard lock(mState->mutex);
-    if (mState->madeForLarger(picture))
+    if (mState->madeForLarger(picture) || picture.move < mState->shownMove)
         return;
-    // A picture of no place stood at (a frame a seek passed, or the frame of
-    // a place passed on the way, which waits for the player to come there).
-    if (!mState->holds(picture)) {
-        mState->aside = std::move(picture);
-        return;
+    if (picture.prerolled) {
+        if (!mState->waiting || mState->waiting->move <= picture.move)
+            mState->waiting = std::move(picture);
+    } else if (!mState->standing) {
+        mState->show(std::move(picture));
     }
-    mState->held = mState->holding;
-    mState->passed.clear();
-    mState->given = mState->given || (mState->holding && mState->moved && !picture.image.isNull());
-    mState->latest = std::move(picture);
-    mState->latestOnTheWay = false;
-    ++mState->presented;
-    mState->post();
+}
+
+void PictureView::Feed::landed(quint64 move) const {
+    if (!mState)
+        return;
+    std::lock_guard lock(mState->mutex);
+    if (move <= mState->shownMove)
+        return;
+    mState->shownMove = move;
+    std::optional<Picture> waiting;
+    waiting.swap(mState->waiting);
+    if (waiting && waiting->move == move)
+        mState->show(std::move(*waiting));
+    else if (waiting && waiting->move > move)
+        mState->waiting = std::move(waiting);
 }
 
 quint64 PictureView::Feed::presented() const {
@@ -128,116 +99,38 @@ void PictureView::Feed::blank() const {
     if (!mState)
         return;
     std::lock_guard lock(mState->mutex);
-    mState->aside.reset();
-    mState->latest = Picture{};
-    mState->latestOnTheWay = false;
-    ++mState->presented;
-    mState->post();
+    mState->waiting.reset();
+    mState->show(Picture{});
 }
 
 void PictureView::Feed::blankUnless(quint64 presented) const {
     if (!mState)
         return;
     std::lock_guard lock(mState->mutex);
-    if (mState->holding || mState->presented != presented)
+    if (mState->standing || mState->presented != presented)
         return;
-    mState->latest = Picture{};
-    mState->latestOnTheWay = false;
-    ++mState->presented;
-    mState->post();
+    mState->show(Picture{});
 }
 
-void PictureView::Feed::holdPlace(double place, bool moving) const {
+void PictureView::Feed::stand() const {
     std::lock_guard lock(mState->mutex);
-    const qint64 ns = toNs(place);
-    // (Until the view has had a picture of a place so asked, as while a
-    // film loads and the window puts it in its place, it shows none of a
-    // place passed: it waits for the place.)
-    if (moving && mState->holding && mState->moved && mState->given && !mState->held && ns != mState->holdNs) {
-        mState->passed.push_back(mState->holdNs);
-        if (mState->passed.size() > kMostPassed)
-            mState->passed.erase(mState->passed.begin());
-    } else if (!moving || !mState->holding || mState->held) {
-        mState->passed.clear();
-    }
-    // The picture of the place a move asked, handed over but not yet taken
-    // by the view, is of a place the player came to: a move on passes it
-    // and it is still shown (with a key held down, each press can come
-    // between a picture and the view, which would then show none while
-    // held). A place a pause stood at is no such place: the window puts
-    // the clock on its frame format's frame next, and the frame the pause
-    // found may lie past that.
-    const bool landedOnTheWay = moving && mState->holding && mState->moved && mState->held && mState->latest &&
-                                !mState->latest->image.isNull() && mState->holds(*mState->latest);
-    mState->holding = true;
-    mState->moved = moving;
-    mState->holdNs = ns;
-    mState->held = false;
-    // (The picture of a place passed that the player came to before this
-    // was asked is still due.)
-    if (mState->latest && !mState->latestOnTheWay && !mState->holds(*mState->latest)) {
-        if (landedOnTheWay)
-            mState->latestOnTheWay = true;
-        else
-            mState->latest.reset();
-    }
-    // A picture kept aside for the place before may hold this one: a paused
-    // step whose frame the pipeline shows already makes it no more.
-    std::optional<Picture> aside;
-    aside.swap(mState->aside);
-    if (aside && aside->startNs >= 0 && mState->holds(*aside)) {
-        mState->held = true;
-        mState->latest = std::move(aside);
-        mState->latestOnTheWay = false;
-        mState->post();
-    } else if (aside && mState->passedBy(*aside) >= 0) {
-        // Still the frame of a place passed, should the player have come
-        // there.
-        mState->aside = std::move(aside);
-    }
+    mState->standing = true;
+    // A picture played and not yet taken is of the run stopped: the stand
+    // shows the picture of its landing instead.
+    if (mState->latest && !mState->latest->prerolled && !mState->latest->image.isNull())
+        mState->latest.reset();
 }
 
 void PictureView::Feed::followAll() const {
     std::lock_guard lock(mState->mutex);
-    mState->holding = false;
-    mState->passed.clear();
-    mState->aside.reset();
-}
-
-void PictureView::Feed::seekLanded(double place) const {
-    if (!mState)
-        return;
-    std::lock_guard lock(mState->mutex);
-    if (!mState->holding || !mState->aside)
-        return;
-    const qint64 ns = toNs(place);
-    if (std::abs(ns - mState->holdNs) <= kSamePlaceNs) {
-        if (mState->held)
-            return;
-        mState->held = true;
-        mState->latest = std::move(mState->aside);
-        mState->latestOnTheWay = false;
-    } else {
-        const std::ptrdiff_t passed = mState->passedBy(*mState->aside, ns);
-        if (passed < 0)
-            return;
-        // The frame of a place passed on the way, which the player came to:
-        // shown, the places asked before it passed for good.
-        mState->passed.erase(mState->passed.begin(), mState->passed.begin() + passed + 1);
-        mState->given = true;
-        mState->latest = std::move(mState->aside);
-        mState->latestOnTheWay = true;
-        ++mState->presented;
-    }
-    mState->aside.reset();
-    mState->post();
+    mState->standing = false;
 }
 
 bool PictureView::Feed::pictureOnItsWay() const {
     if (!mState)
         return false;
     std::lock_guard lock(mState->mutex);
-    return mState->holding && mState->posted && mState->latest.has_value();
+    return mState->standing && mState->posted && mState->latest.has_value();
 }
 
 QSize PictureView::Feed::size() const {
@@ -251,7 +144,6 @@ void PictureView::takeLatest() {
     {
         std::lock_guard lock(mFeed.mState->mutex);
         latest.swap(mFeed.mState->latest);
-        mFeed.mState->latestOnTheWay = false;
         mFeed.mState->posted = false;
         sized = mFeed.mState->sized();
     }
@@ -281,8 +173,7 @@ void PictureView::clear() {
     {
         std::lock_guard lock(mFeed.mState->mutex);
         mFeed.mState->latest.reset();
-        mFeed.mState->passed.clear();
-        mFeed.mState->given = false;
+        mFeed.mState->waiting.reset();
     }
     mShown = Picture{};
     mNote.clear();
@@ -322,8 +213,8 @@ void PictureView::resizeEvent(QResizeEvent* event) {
         state.size = size();
         if (state.latest && state.madeForLarger(*state.latest))
             state.latest.reset();
-        if (state.aside && state.madeForLarger(*state.aside))
-            state.aside.reset();
+        if (state.waiting && state.madeForLarger(*state.waiting))
+            state.waiting.reset();
     }
     if (mKeptForSize && !size().isEmpty()) {
         mKeptForSize = false;

@@ -23,7 +23,8 @@ public:
     // of another frame format that falls just before it.
     static constexpr qint64 kRoundedTimeNs = 10'000;
 
-    // A picture with its time span in the film's own time.
+    // A picture with its time span in the film's own time, and the move of
+    // the player it came from (see Feed).
     struct Picture {
         QImage image;
         qint64 startUs = -1;
@@ -31,52 +32,50 @@ public:
         // The same span to the nanosecond; an end of -1 when not known.
         qint64 startNs = -1;
         qint64 endNs = -1;
+        // The seek, step or pause after which the pipeline made it: moves
+        // are numbered in the order they were made, across all pipelines
+        // (0: of none).
+        quint64 move = 0;
+        // Made as the pipeline came to stand (a preroll), not played.
+        bool prerolled = false;
     };
 
     // A handle that outlives the view, for the pipeline's threads.
+    //
+    // A picture the pipeline made as it came to stand (a preroll) is shown
+    // only once the player tells that the move it came from has landed (the
+    // pipeline came to the place asked and settled there), and only if no
+    // newer move has landed first: the frames of a seek superseded by
+    // another, those a seek found on its way to the right frame, the frame
+    // a pause prerolls and a load's picture of the film's start are never
+    // seen. A landing that brought no picture of its own leaves the picture
+    // shown. The pictures played are shown as they come while playing, and
+    // none while standing (those of a run stopped).
     class Feed {
     public:
         void present(Picture picture) const;
         // The size pictures should have, readable from any thread; empty
         // until the view has had one.
         QSize size() const;
-        // Standing at a place (seconds of the film's own time): from now on
-        // the view shows only pictures whose time span holds it, and keeps
-        // its last picture meanwhile, so that the frames a pause or a seek
-        // passes through on its way are never seen. A move on (`moving`,
-        // as a step or a jump while standing) made before the picture of
-        // the place before came passes that place on its way (as with an
-        // arrow key held down, each press asking for the next frame before
-        // the player has shown the last), and so does every place passed
-        // since the view last showed the place it stood at. The newest
-        // place wins: a picture of a place passed is kept aside, and shown
-        // only once the player has come to that place (see seekLanded), never
-        // after the picture of a place asked after it. Nothing is passed so
-        // until the view has shown the picture of a place a move asked since
-        // it was cleared (a load's places are no places on the way). The
-        // picture of the place before that was handed over and not yet
-        // taken is of a place the player came to: a move on still shows it.
-        void holdPlace(double place, bool moving = false) const;
-        // Shows every picture again (playing).
+        // Standing from now on (see above): set before the player is
+        // asked to stop or to move while standing. A picture played that
+        // the view has yet to take is not shown.
+        void stand() const;
+        // Shows every picture played again (playing).
         void followAll() const;
-        // The pipeline's seek or step to that place has landed. At the
-        // place stood at: if none of its pictures held the place (a place
-        // before a film's first frame or at its end), the last one it made
-        // is the best there is. At a place passed on the way (the player
-        // came to it while newer places were asked): its picture, kept
-        // aside, is shown now, and the places passed before it are passed
-        // for good.
-        void seekLanded(double place) const;
-        // Standing, a picture of the place has been handed over and the
-        // view has not yet taken it: what is seen is about to change.
+        // The move (see Picture) has landed: its picture, if one was handed
+        // over, is shown, unless a newer move has landed already.
+        void landed(quint64 move) const;
+        // Standing, a picture has been handed over to be shown and the view
+        // has not yet taken it: what is seen is about to change.
         bool pictureOnItsWay() const;
         // How many pictures have been handed over to be shown so far.
         quint64 presented() const;
         // No picture (black) from now on until the next one; blankUnless()
-        // only while playing (not standing at a place) and when no picture
-        // has been handed over since `presented` was read, as when the last
-        // picture of a stream that broke has stood too long to be of the
-        // clock's place.
+        // only while playing (not standing) and when no picture has been
+        // handed over since `presented` was read, as when the last picture
+        // of a stream that broke has stood too long to be of the clock's
+        // place.
         void blank() const;
         void blankUnless(quint64 presented) const;
         struct State;

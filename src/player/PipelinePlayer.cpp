@@ -86,8 +86,8 @@ bool PipelinePlayer::open(const QString& file, double knownDurationSec) {
     }
     if (mView) {
         mView->clear();
-        // The load stands at the film's start.
-        mView->feed().holdPlace(0.0);
+        // The load's picture is of no place asked: the first seek's is shown.
+        mView->feed().stand();
     }
     post([file](PlayerCore& core) {
         core.play(false);
@@ -162,10 +162,10 @@ void PipelinePlayer::standAt(double seconds, bool toStart) {
         mShared->readyToStart = false;
     }
     mLine = nullptr;
-    // Standing, the view shows the frame of the place and nothing on the
-    // way but the frames of places asked before it that it had yet to show.
+    // Standing, the view shows the frames the player lands on, and none it
+    // plays on the way.
     if (mView && !mWantsPlay)
-        mView->feed().holdPlace(place, true);
+        mView->feed().stand();
     post([seconds, toStart](PlayerCore& core) { core.seek(seconds, toStart); });
     emit changed();
 }
@@ -206,13 +206,13 @@ void PipelinePlayer::Stop() {
             mShared->readyToStart = false;
     }
     mLine = nullptr;
-    // The frame the pause brings (the one after the last shown) is never
-    // seen.
+    // The pictures still played on the way to the pause are not shown, nor
+    // is the frame the pause brings (the one after the last shown).
     if (mView)
-        mView->feed().holdPlace(place);
+        mView->feed().stand();
     post([](PlayerCore& core) { core.play(false); });
     if (offItsLine)
-        post([place](PlayerCore& core) { core.seek(place); });
+        post([place](PlayerCore& core) { core.seek(place, false, true); });
     emit changed();
 }
 

@@ -131,8 +131,9 @@ void PlayerCore::close() {
     mShared->closed();
 }
 
-void PlayerCore::seek(double place, bool toStart) {
-    TRACE << "asked to stand at " << place << (toStart ? " to start there" : "");
+void PlayerCore::seek(double place, bool toStart, bool stop) {
+    TRACE << "asked to stand at " << place << (toStart ? " to start there" : stop ? " where it stopped" : "");
+    mStopAsked = stop;
     mWant.askPlace(place, toStart);
     // Made ready to start: a file changed since it was opened is opened
     // anew first, so that the start shows the file as it is now.
@@ -235,7 +236,9 @@ void PlayerCore::advance() {
     if (mState == State::Seeking && mWant.placeGiven && supersedes()) {
         const WantedState::PlaceTaken asked = mWant.takePlace();
         TRACE << "asked to stand at " << asked.place << " before its seek to " << mPlace << " landed";
+        mTakingStop = mStopAsked;
         seekTo(asked.place, asked.place, mRate, false, SeekMade::Superseding);
+        mTakingStop = false;
     }
     if (mState == State::Paused || mState == State::Playing) {
         const PlayerClock::Line line = mWant.lineNow();
@@ -258,8 +261,10 @@ void PlayerCore::advance() {
             // would step on a frame and back).
             if (!asked.given && mState == State::Playing && mPipeline)
                 mPipeline->frames().holdPlace(toNs(place));
+            mTakingStop = asked.given && mStopAsked;
             if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
+            mTakingStop = false;
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
             if (mUnplaced || mStepped)
                 seekTo(mPlace, rate);
@@ -368,6 +373,8 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
         mChainStartNs = mAskedOnTheWay ? -1 : mSeekStartedNs;
         mAskedOnTheWay = false;
     }
+    if (made != SeekMade::Again)
+        mLandsAtStop = mTakingStop;
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate
           << (made == SeekMade::Superseding ? ", superseding the seek under way" : "");
@@ -394,9 +401,12 @@ bool PlayerCore::stepTo(double place, double rate) {
         return false;
     mPlace = place;
     mShared->standStill(place, mRate);
-    // The picture shown holds the place already: a player paused on it
-    // (not stepped there) starts from it as from its seek.
+    // The picture the pipeline stands on holds the place already: a player
+    // paused on it (not stepped there) starts from it as from its seek. It
+    // is shown now, should it be the frame a pause prerolled.
+    mLandsAtStop = mTakingStop;
     if (frames == 0) {
+        showLanding();
         mShared->markReady(!mStepped);
         return true;
     }
@@ -572,13 +582,24 @@ void PlayerCore::landed() {
         mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
     mLandingTries = 0;
     mAskedOnTheWay = mWant.placeGiven || mShared->requestsWaiting();
+    // The picture this landing brought is the one shown (handed to the view
+    // before the player counts as standing, so that it is never seen
+    // settled on the picture before).
+    showLanding();
     setState(State::Paused);
     mShared->markReady(!mStepped && !mUnplaced);
-    mFeed.seekLanded(mPlace);
     if (mTellRecovered) {
         mTellRecovered = false;
         mLink.notify(&PipelinePlayer::coreRecovered);
     }
+}
+
+void PlayerCore::showLanding() {
+    if (mLandsAtStop && (mWant.placeGiven || mShared->requestsWaiting())) {
+        TRACE << "landed where it stopped, another place asked since: its picture is not shown";
+        return;
+    }
+    mFeed.landed(mPipeline->newestMove());
 }
 
 // A seek or a step that has not landed in a long while never will (a step

@@ -44,8 +44,9 @@ public:
     void open(const QString& file);
     void close();
     // `toStart`: the place is sought (never stepped to), so that the
-    // player can start from it at once.
-    void seek(double place, bool toStart = false);
+    // player can start from it at once. `stop`: the place a stop stands at
+    // (see mLandsAtStop).
+    void seek(double place, bool toStart = false, bool stop = false);
     void play(bool play);
     void setRate(double rate);
     void setVolume(int volume);
@@ -94,6 +95,9 @@ private:
     void pause();
     void onPrerolled();
     void landed();
+    // Tells the view that the newest move has landed, unless it is a stop's
+    // whose place another has superseded.
+    void showLanding();
     void watchLanding();
     void lookAtPicture();
     void onLoaded();
@@ -134,6 +138,14 @@ private:
     // moves keep coming faster than seeks land (a key held down, a long
     // drag), and the seek to the newest place is let land.
     bool mAskedOnTheWay = false;
+    // The seek or step under way goes to the place a stop stood at, off the
+    // line it was not in step with yet (see PipelinePlayer::Stop): once
+    // another place has been asked (the window puts the clock on a frame of
+    // its frame format right after), that landing's picture is not shown,
+    // for its frame may lie past the newer place.
+    bool mStopAsked = false;
+    bool mTakingStop = false;
+    bool mLandsAtStop = false;
     // How much further back than its demuxer needs a film sought loosely
     // goes, as its landings taught (kept when the file is opened anew).
     qint64 mLateBackNs = 0;

@@ -40,14 +40,53 @@ struct PlayerPipeline::Target {
     DecodedFrames* frames;
     const FilmTime* time;
     std::atomic<bool> showsPrerolls{true};
-    // A seek has gone out whose flush has not yet reached the sink: a
-    // picture handed over meanwhile is of the stand before it.
-    std::atomic<bool> flushing{false};
+    // Which move (see PictureView::Picture) each picture is of. The stream
+    // reaching the sink is of the seek whose flush reached it last (or of
+    // the load); its pictures are of that seek, or of a step or pause made
+    // since (standMove), whichever is newer. A picture of a stream older
+    // than the newest seek sent is of a stand that seek flushes, handed
+    // over as it went out: it is of no move and dropped.
+    std::atomic<quint64> streamMove;
+    std::atomic<quint64> standMove{0};
+    std::atomic<quint64> newestSeek;
+    // The seeks sent lately, by the sequence number GStreamer carries from
+    // a seek onto its flush: a flush of any other number (a demuxer that
+    // numbers its flushes itself) is of the newest seek sent, whose flush
+    // passes the sink while the seek is being sent.
+    std::mutex seeksMutex;
+    std::array<std::pair<guint32, quint64>, 8> seeks{};
+    std::size_t nextSeek = 0;
     YCbCrToRgb convert{};
     ImagePool images{};
     // Told of each picture played, with its own span (ns of the film's
     // time); set before the pipeline runs.
     std::function<void(qint64, qint64)> played;
+
+    Target(PictureView::Feed f, DecodedFrames* d, const FilmTime* t, quint64 load)
+        : feed(std::move(f)), frames(d), time(t), streamMove(load), newestSeek(load) {}
+
+    void seekSent(guint32 seqnum, quint64 move) {
+        std::lock_guard lock(seeksMutex);
+        seeks[nextSeek++ % seeks.size()] = {seqnum, move};
+    }
+    // On the thread that pushes the flush's end to the sink.
+    void flushed(guint32 seqnum) {
+        quint64 move = newestSeek;
+        {
+            std::lock_guard lock(seeksMutex);
+            for (const auto& [number, sent] : seeks)
+                if (sent != 0 && number == seqnum)
+                    move = sent;
+        }
+        streamMove = move;
+    }
+    // The move of a picture now at the sink; 0 for one of a flushed stream.
+    quint64 moveOfPicture() const {
+        const quint64 stream = streamMove;
+        if (stream < newestSeek)
+            return 0;
+        return std::max(stream, standMove.load());
+    }
 };
 
 namespace {
@@ -129,16 +168,19 @@ PictureView::Picture pictureOf(GstSample* sample, SinkTarget& target, qint64& st
 GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
     auto* target = static_cast<SinkTarget*>(data);
     if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
-        if (target->flushing) {
+        const quint64 move = target->moveOfPicture();
+        if (move == 0) {
             gst_sample_unref(sample);
             return GST_FLOW_OK;
         }
         qint64 startNs = -1;
         PictureView::Picture picture = pictureOf(sample, *target, startNs);
+        picture.move = move;
+        picture.prerolled = true;
         gst_sample_unref(sample);
         // A picture past the place held, where an earlier frame holds the
         // place, is not shown: the player seeks to that frame next.
-        if (startNs < 0 || target->frames->admits(picture.startNs, picture.endNs)) {
+        if (startNs < 0 || target->frames->admits(picture.startNs, picture.endNs, move)) {
             // To the nanosecond: steps count frames by their length, which
             // whole microseconds would make up to 2 us off.
             if (picture.startNs >= 0)
@@ -155,11 +197,13 @@ GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
     if (GstSample* sample = gst_app_sink_pull_sample(sink)) {
         qint64 startNs = -1;
         auto* target = static_cast<SinkTarget*>(data);
-        if (target->flushing) {
+        const quint64 move = target->moveOfPicture();
+        if (move == 0) {
             gst_sample_unref(sample);
             return GST_FLOW_OK;
         }
         PictureView::Picture picture = pictureOf(sample, *target, startNs);
+        picture.move = move;
         gst_sample_unref(sample);
         if (target->played && picture.startNs >= 0)
             target->played(picture.startNs, picture.endNs);
@@ -215,6 +259,13 @@ void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer f
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &LateFrames::onEvent, nullptr, nullptr);
         gst_object_unref(pad);
     }
+}
+
+// Moves are numbered across the process, so that the pictures of a view's
+// next pipeline (a file opened anew) come after those of the one before.
+quint64 newMove() {
+    static std::atomic<quint64> moves{0};
+    return ++moves;
 }
 
 GQuark seeksQuark() {
@@ -348,7 +399,8 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
             callbacks.new_sample = takeSample;
-            mTarget = new Target{feed, mFrames.get(), mTime.get()};
+            mMove = newMove();
+            mTarget = new Target(feed, mFrames.get(), mTime.get(), mMove);
             gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, mTarget, dropTarget);
             // The flush of a seek reaches the sink's pad once the sink has
             // handed over what it was handing (the pad's stream lock is
@@ -358,8 +410,9 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
                 gst_pad_add_probe(
                     pad, GST_PAD_PROBE_TYPE_EVENT_FLUSH,
                     +[](GstPad*, GstPadProbeInfo* info, gpointer target) {
-                        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP)
-                            static_cast<SinkTarget*>(target)->flushing = false;
+                        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+                            static_cast<SinkTarget*>(target)->flushed(gst_event_get_seqnum(event));
                         return GST_PAD_PROBE_OK;
                     },
                     mTarget, nullptr);
@@ -426,6 +479,10 @@ void PlayerPipeline::watchBus(GMainContext* context, int (*onMessage)(GstBus*, G
 }
 
 void PlayerPipeline::pause() {
+    // The frame the pause prerolls (the one after the last played) is a
+    // move of its own, shown only should the player stand on it.
+    if (mTarget)
+        mTarget->standMove = mMove = newMove();
     gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
     gst_element_get_state(mPlaybin, nullptr, nullptr, GST_SECOND);
 }
@@ -448,12 +505,19 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
     // picture that pause prerolled is of the run it stopped (a seek onto a
     // running clock lands close to where that run was, and a frame it had
     // reached past the place would pass for the seek's).
-    if (mTarget)
-        mTarget->flushing = true;
-    mFrames->holdPlace(holdNs);
+    const quint64 before = mMove;
+    if (mTarget) {
+        mMove = newMove();
+        mTarget->seekSent(gst_event_get_seqnum(event), mMove);
+        mTarget->newestSeek = mMove;
+    }
+    mFrames->holdPlace(holdNs, mMove);
     const bool sent = gst_element_send_event(mPlaybin, event);
-    if (!sent && mTarget)
-        mTarget->flushing = false;
+    if (!sent && mTarget) {
+        mMove = before;
+        mTarget->newestSeek = mTarget->streamMove.load();
+        mFrames->holdPlace(holdNs, before);
+    }
     return sent;
 }
 
@@ -496,6 +560,9 @@ bool PlayerPipeline::wantsKeyframes() const {
 
 bool PlayerPipeline::step(int frames) {
     gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
+    // The sink prerolls the step's frame within the stream it stands in.
+    if (mTarget)
+        mTarget->standMove = mMove = newMove();
     return gst_element_send_event(mPlaybin, gst_event_new_step(GST_FORMAT_BUFFERS, frames, 1.0, TRUE, FALSE));
 }
 

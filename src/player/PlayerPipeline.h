@@ -102,6 +102,9 @@ public:
     // Steps a paused pipeline's pictures that many frames on; the picture
     // sink prerolls again, and its end comes as a seek's does.
     bool step(int frames);
+    // The newest move made (see PictureView::Picture): its seek, step or
+    // pause, or its load; the pictures that move brings carry it.
+    quint64 newestMove() const { return mMove; }
 
     // Runs on that clock from the next start.
     void useClock(GstClock* clock);
@@ -153,5 +156,6 @@ private:
     Target* mTarget = nullptr;
     std::atomic<int> mWantedAudio{-1};
     std::atomic<quint32> mSeeks{0};
+    quint64 mMove = 0;
     bool mWatchesAudio = false;
 };

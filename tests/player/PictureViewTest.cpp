@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,127 +58,143 @@ TEST(PictureView, AViewTooSmallToFitToShowsThePicturesItIsGiven) {
     EXPECT_EQ(view.picture().width(), 320);
 }
 
-// Standing, moves made faster than the player shows their frames (an arrow
-// key held down, a drag): the newest place wins. The frame of a place
-// passed on the way is shown once the player has come to that place (its
-// seek or step landed there), even when a newer place was asked meanwhile,
-// and passes the places asked before it; the frame of a place passed that
-// comes without the player landing there (its seek superseded), a frame of
-// no place asked, one of a place already passed, and the film's start the
-// view stood at for the load are not shown. A frame the player came to by a
-// move and handed over is shown although newer places were asked before
-// the view took it.
-TEST(PictureView, AMoveOnShowsTheFramesOfThePlacesThePlayerCameToOnItsWayAndNoOther) {
-    PictureView view;
-    view.resize(160, 90);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    std::vector<qint64> shown;
-    QObject::connect(&view, &PictureView::pictureShown, [&] { shown.push_back(view.shownFrameStartUs()); });
-    const PictureView::Feed feed = view.feed();
-    const auto frame = [](int n) { return pictureOf({120, 90}, n * 40000LL); };
-    const auto at = [](int n) { return n * 0.04 + 0.001; };
-    const auto landsAt = [&](int n) {
-        feed.present(frame(n));
-        feed.seekLanded(at(n));
+namespace {
+// What happens to a view's feed, in order.
+struct FeedStep {
+    enum Kind { Stand, Follow, Preroll, Played, Landed } kind;
+    // The frame a picture shows, and the move it came from (or that landed).
+    int frame = -1;
+    quint64 move = 0;
+    // The GUI thread comes to the view after the step.
+    bool viewTakes = true;
+};
+FeedStep stand() {
+    return {FeedStep::Stand};
+}
+FeedStep follow() {
+    return {FeedStep::Follow};
+}
+FeedStep preroll(int frame, quint64 move) {
+    return {FeedStep::Preroll, frame, move};
+}
+FeedStep played(int frame, quint64 move) {
+    return {FeedStep::Played, frame, move};
+}
+FeedStep landed(quint64 move) {
+    return {FeedStep::Landed, -1, move};
+}
+// The next step comes before the GUI thread comes to the view.
+FeedStep beforeTheView(FeedStep step) {
+    step.viewTakes = false;
+    return step;
+}
+
+struct FeedCase {
+    const char* name;
+    std::vector<FeedStep> steps;
+    // Each picture drawn, as "frame@step": the frame, and the step (from 0)
+    // after which the view drew it.
+    std::vector<std::string> drawn;
+};
+} // namespace
+
+// Standing, the view draws a picture the pipeline prerolled only once the
+// move it came from has landed, and never once a newer move has landed:
+// moves made faster than the player lands them (a key held down, a drag)
+// show the landings in order, and nothing that was only on the way. The
+// pictures played are drawn while playing. The GUI thread comes to the
+// view after each step, unless told otherwise.
+TEST(PictureView, StandingItDrawsThePictureOfTheNewestMoveThatLandedAndNoOther) {
+    const std::vector<FeedCase> cases{
+        {"a seek's picture waits for its landing", {stand(), preroll(5, 1), landed(1)}, {"5@2"}},
+        {"a landing with no picture of its own draws no older seek's picture",
+         {stand(), preroll(2, 1), landed(1), preroll(4, 2), landed(3), landed(2)},
+         {"2@2"}},
+        // Places 2, 4, 5 and 6 asked faster than the player landed: 4's
+        // picture came, 5's seek superseded 4's and 6's superseded 5's, and
+        // neither 5's nor 6's brought a picture (6 past the film's end).
+        {"a superseded seek's picture is never drawn, even when the landing after it brings none",
+         {stand(), preroll(2, 1), landed(1), preroll(4, 2), landed(4)},
+         {"2@2"}},
+        {"a late word of an older move's landing changes nothing",
+         {stand(), preroll(8, 2), landed(2), landed(1), follow(), played(7, 1), played(9, 2)},
+         {"8@2", "9@6"}},
+        {"a drag draws the picture of the seek that landed, not that of the seek it superseded",
+         {stand(), preroll(30, 1), preroll(31, 2), landed(2)},
+         {"31@3"}},
+        {"a key held down draws each landing in order, and nothing late",
+         {stand(), preroll(5, 1), landed(1), preroll(6, 2), landed(2), preroll(7, 3), preroll(8, 4),
+          landed(4), preroll(7, 3), landed(3)},
+         {"5@2", "6@4", "8@7"}},
+        {"a landing's picture is drawn although a newer move was asked before it",
+         {stand(), preroll(40, 1), stand(), landed(1), preroll(42, 2), landed(2)},
+         {"40@3", "42@5"}},
+        {"the frames a seek found on its way to the right frame are not drawn",
+         {stand(), preroll(9, 1), preroll(8, 2), landed(2)},
+         {"8@3"}},
+        {"a step's picture is drawn as it lands",
+         {stand(), preroll(5, 1), landed(1), preroll(6, 2), landed(2)},
+         {"5@2", "6@4"}},
+        {"a load's picture of the film's start is not drawn until a seek lands",
+         {stand(), preroll(0, 1), preroll(0, 2), landed(2)},
+         {"0@3"}},
+        // Stopped while playing: frames still played on the way and the
+        // frame the pause prerolled are not drawn; the seek to the clock's
+        // frame is.
+        {"a pause's picture is not drawn, nor frames played after the stop",
+         {follow(), played(10, 1), played(11, 1), stand(), played(12, 1), preroll(13, 2), preroll(11, 3),
+          landed(3)},
+         {"10@1", "11@2", "11@7"}},
+        {"a frame played and not yet drawn as the player stops is not drawn",
+         {follow(), played(10, 1), beforeTheView(played(11, 1)), stand(), preroll(12, 2), preroll(11, 3), landed(3)},
+         {"10@1", "11@6"}},
+        // The clock put on the frame the pause prerolled: the player lands
+        // there without a move of its own.
+        {"a pause's picture is drawn when the player stands on it",
+         {follow(), played(10, 1), stand(), preroll(11, 2), landed(2)},
+         {"10@1", "11@4"}},
+        {"playing after a landing draws the landing's picture and the frames played",
+         {stand(), preroll(20, 1), follow(), landed(1), played(21, 1), played(22, 1)},
+         {"20@3", "21@4", "22@5"}},
+        {"a jump while playing draws the new place, not the old run's frames",
+         {follow(), played(20, 1), preroll(50, 2), landed(2), played(21, 1), played(51, 2)},
+         {"20@1", "50@3", "51@5"}},
     };
-
-    // A load stands at the start and shows it; the window then puts the
-    // film at frame 2 and a key moves on to 3 before frame 2 came: frame 2
-    // is no place passed (the view has shown no place a move asked yet),
-    // nor, later, the start.
-    feed.holdPlace(0.0);
-    feed.present(frame(0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.picturesShown() == 1; }));
-    feed.holdPlace(at(2), true);
-    feed.holdPlace(at(3), true);
-    landsAt(2);
-    landsAt(0);
-    feed.present(frame(3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 120000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{0, 120000}));
-
-    // Held down: 4, 5, 6, 7 asked before the player comes to 5, then 7.
-    // The frame of 5 waits for the player's landing there; 4 was passed by
-    // 5; 9 was never asked; the frame of 6 came, but the player never
-    // landed there.
-    shown.clear();
-    for (const int n : {4, 5, 6, 7})
-        feed.holdPlace(at(n), true);
-    feed.present(frame(5));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(shown.empty()) << "the frame of a place passed was shown before the player came there";
-    feed.seekLanded(at(5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 200000; }));
-    landsAt(4);
-    landsAt(9);
-    feed.present(frame(6));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view.shownFrameStartUs(), 200000);
-    feed.present(frame(7));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 280000; }));
-    // Standing at 7, shown: a late frame of 6 is no longer on the way.
-    landsAt(6);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shown, (std::vector<qint64>{200000, 280000}));
-
-    // A jump from a place whose frame has been shown passes nothing.
-    shown.clear();
-    feed.holdPlace(at(20), true);
-    landsAt(7);
-    feed.present(frame(20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 800000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{800000}));
-
-    // A drag: 30 then 31 asked before 30's seek landed, which 31's
-    // superseded; 30's frame, handed over as its seek was flushed, is never
-    // shown, only 31's.
-    shown.clear();
-    feed.holdPlace(at(30), true);
-    feed.holdPlace(at(31), true);
-    feed.present(frame(30));
-    feed.present(frame(31));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 31 * 40000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{31 * 40000}));
-
-    // The player came to 40 (its frame handed over) as 42 was asked, before
-    // it told its landing: the frame of 40 is still shown, then 42's.
-    shown.clear();
-    feed.holdPlace(at(40), true);
-    feed.holdPlace(at(41), true);
-    feed.present(frame(40));
-    feed.holdPlace(at(42), true);
-    feed.seekLanded(at(40));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 40 * 40000; }));
-    feed.present(frame(42));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 42 * 40000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{40 * 40000, 42 * 40000}));
-
-    // The player came to 50 and handed over its frame, and 51 and 52 were
-    // asked before the view took it (key repeats that come between a
-    // picture and the view, press after press, would leave it showing
-    // nothing while the key is held): the frame of 50 is still shown, then
-    // the newest place's.
-    shown.clear();
-    feed.holdPlace(at(50), true);
-    landsAt(50);
-    feed.holdPlace(at(51), true);
-    feed.holdPlace(at(52), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 50 * 40000; }));
-    feed.present(frame(52));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 52 * 40000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{50 * 40000, 52 * 40000}));
-
-    // A pause stands where the film played to, and the window then puts the
-    // clock back on a frame of its frame format: the frame the pause found,
-    // not yet taken, lies past that place and is never shown.
-    shown.clear();
-    feed.followAll();
-    feed.holdPlace(at(61));
-    feed.present(frame(61));
-    feed.holdPlace(at(60), true);
-    QCoreApplication::processEvents();
-    feed.present(frame(60));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownFrameStartUs() == 60 * 40000; }));
-    EXPECT_EQ(shown, (std::vector<qint64>{60 * 40000}));
+    for (const FeedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureView view;
+        view.resize(160, 90);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        std::vector<std::string> drawn;
+        std::size_t step = 0;
+        QObject::connect(&view, &PictureView::pictureShown, [&] {
+            drawn.push_back(std::to_string(view.shownFrameStartUs() / 40000) + "@" + std::to_string(step));
+        });
+        const PictureView::Feed feed = view.feed();
+        for (step = 0; step < c.steps.size(); ++step) {
+            const FeedStep& s = c.steps[step];
+            PictureView::Picture picture = pictureOf({120, 90}, s.frame * 40000LL);
+            picture.move = s.move;
+            picture.prerolled = s.kind == FeedStep::Preroll;
+            switch (s.kind) {
+            case FeedStep::Stand:
+                feed.stand();
+                break;
+            case FeedStep::Follow:
+                feed.followAll();
+                break;
+            case FeedStep::Preroll:
+            case FeedStep::Played:
+                feed.present(picture);
+                break;
+            case FeedStep::Landed:
+                feed.landed(s.move);
+                break;
+            }
+            if (s.viewTakes)
+                QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
