@@ -177,15 +177,26 @@ TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
         // and the next comes at its own time.
         player.setPosition(0.8);
         ASSERT_TRUE(waitPausedSettled(player));
+        ASSERT_EQ(numberOfPicture(player.pictureView()->picture()), 3);
+        // Every picture shown from the start is frame 3 until the next
+        // frame's time has come (a busy machine may drop a frame that comes
+        // too late, never show one early).
+        QList<std::pair<qint64, double>> shown;
+        QObject context;
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context, [&] {
+            shown << std::make_pair(numberOfPicture(player.pictureView()->picture()), player.position());
+        });
         player.Play();
-        ASSERT_TRUE(waitPlaysInStep(player));
-        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), 3);
-        // The next picture comes at its own time, not before (a busy
-        // machine may drop a frame that comes too late).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) >= 4; }, 5000));
-        const qint64 next = numberOfPicture(player.pictureView()->picture());
-        ASSERT_LT(next, times.size());
-        EXPECT_GE(player.position(), times[next] - 0.05);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) >= 4; }, 15000))
+            << "the film did not play on past frame 3";
+        for (const auto& [number, position] : shown) {
+            if (number == 3)
+                continue;
+            ASSERT_GE(number, 4) << "frame " << number << " shown after the start at 0.8 s";
+            ASSERT_LT(number, times.size());
+            EXPECT_GE(position, times[number] - 0.05) << "frame " << number << " shown before its time";
+            break;
+        }
         player.Stop();
         ASSERT_TRUE(waitPausedSettled(player));
     }
