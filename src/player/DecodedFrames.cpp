@@ -55,13 +55,12 @@ void DecodedFrames::watchPad(GstPad* pad) {
             GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
             // A frame that carries its decoding time alone is shown that
             // much later than it is decoded, as the frames that carry both
-            // tell: an AVI's frames and an elementary stream's carry no
-            // showing time at all (shown when decoded, without B-frames),
-            // while the frames of an MPEG program stream that begin no
-            // packet of their own are shown a frame after their decoding
-            // time (taken for their start, the last frame of a DVD's
-            // stream, the one that stands at its end, would be the one
-            // before it).
+            // tell: an AVI's frames carry no showing time at all (shown
+            // when decoded, without B-frames). (MPEG video frames that come
+            // without one, an elementary stream's and those of a program
+            // stream that begin no packet of their own, are given theirs
+            // before the decoder, from their picture headers: see
+            // ShowingTimes.)
             GstClockTime pts = GST_BUFFER_PTS(buffer);
             if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DTS_IS_VALID(buffer))
                 state->showsAfterDecoding = pts > GST_BUFFER_DTS(buffer) ? pts - GST_BUFFER_DTS(buffer) : 0;
