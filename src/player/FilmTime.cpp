@@ -397,7 +397,7 @@ qint64 FilmTime::seekTarget(qint64 filmNs) {
 bool FilmTime::goFurtherBack() {
     // A seek that went to the film's start (or before it) has nowhere
     // further back to go.
-    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs())
+    if (!mSeeksLate.load() || mLastTargetNs <= originNs())
         return false;
     // Aimed at a keyframe, the demuxer's guess of where a time lies in the
     // file was off by more than the margin: the margin grows. Otherwise the

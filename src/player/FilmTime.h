@@ -33,7 +33,11 @@ typedef struct _GstBuffer GstBuffer;
 // goes back far enough to find the keyframe before the place, and the
 // segment the demuxer answers with is made to start at the place, so that
 // the frames before it are decoded but not shown (and the sound before it
-// not played), as an accurate seek does elsewhere.
+// not played), as an accurate seek does elsewhere. A landing that still
+// comes after the keyframe before the place (a Video CD's demuxer landed
+// a hair after it, 1.5 s back from the place notwithstanding, where no
+// frame before the next keyframe could be decoded) is made again from
+// further back, as a transport stream's is (see below).
 //
 // An accurate seek costs far more in an MPEG transport stream and in a
 // video elementary stream (.m1v, .m2v, .264): the transport stream's
@@ -133,9 +137,11 @@ public:
     // Whether a seek asks the demuxer for the place itself (GStreamer's
     // accurate seek), or lets it land near the place (see above).
     bool seeksAccurately() const { return !mSeeksLoosely.load(); }
-    // A loose seek landed too late for its place to be decoded: seeks go
+    // A seek the demuxer lands near the place (a transport or a program
+    // stream's) landed too late for its place to be decoded: seeks go
     // further back from now on, twice as far as before. False when they
-    // cannot (an accurate seek, or one that went to the film's start).
+    // cannot (a seek the demuxer lands at its place, or one that went to
+    // the film's start).
     bool goFurtherBack();
     // How much further back than the demuxer needs seeks go (ns), as
     // landings taught it.

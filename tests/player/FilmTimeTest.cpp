@@ -3,8 +3,8 @@
 // MKV (its pictures after its sound's start, or all its streams from 1.4 s),
 // MP4 with an edit list, MPEG transport streams (.mts, .m2ts, .ts), MPEG-2
 // program streams (.mpg, a DVD's .vob with LPCM sound, a DVD-sized .mpg
-// whose frames that share a packet carry no time), AVI, WebM and an
-// MPEG-1 elementary stream. Paused, each place shows the frame ffprobe puts
+// whose frames that share a packet carry no time), a Video CD's MPEG-1
+// program stream, AVI, WebM and an MPEG-1 elementary stream. Paused, each place shows the frame ffprobe puts
 // there (the first, inside, the last, the end); the length is the film's;
 // playing on a clock, also at an offset, the picture is the clock's frame;
 // a run of paused moves on a long film shows each move's own frame once
@@ -87,6 +87,16 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
              return makeNumberedFilmWithSound(
                  d, "m.mpg", seconds, {"-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "5M"},
                  {"-c:a", "mp2"}, {"-f", "vob"}, sound, QStringLiteral("720x576"));
+         },
+         0, false, true, true},
+        // A Video CD's MPEG-1, whose demuxer may land a seek after the
+        // keyframe before the place.
+        {"Video CD program stream, MPEG-1 (.mpg)",
+         [=](const TempDir& d) {
+             return makeNumberedFilmWithSound(d, "n.mpg", seconds,
+                                              {"-c:v", "mpeg1video", "-g", "15", "-bf", "2", "-b:v", "1150k"},
+                                              {"-c:a", "mp2", "-ar", "44100"}, {"-f", "vcd"}, sound,
+                                              QStringLiteral("352x288"));
          },
          0, false, true, true},
         {"AVI", withSound("j.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", keyframes}, {"-c:a", "libmp3lame"})},
