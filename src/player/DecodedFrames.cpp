@@ -47,6 +47,7 @@ void DecodedFrames::watchPad(GstPad* pad) {
             !s || !gst_structure_get_fraction(s, "framerate", &state->rateN, &state->rateD))
             state->rateN = state->rateD = 0;
         gst_caps_unref(caps);
+        knowRate(state->rateN, state->rateD);
     }
     const auto probe = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
         auto* state = static_cast<PadState*>(data);
@@ -87,6 +88,7 @@ void DecodedFrames::watchPad(GstPad* pad) {
             const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
             if (!s || !gst_structure_get_fraction(s, "framerate", &state->rateN, &state->rateD))
                 state->rateN = state->rateD = 0;
+            self->knowRate(state->rateN, state->rateD);
         } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
@@ -140,10 +142,22 @@ void DecodedFrames::prerolled(qint64 startNs, qint64 endNs) {
         mPrerolledSinceHold = true;
 }
 
+void DecodedFrames::knowRate(int rateN, int rateD) {
+    std::lock_guard lock(mMutex);
+    mFrameNs = rateN > 0 && rateD > 0 ? qint64(1'000'000'000) * rateD / rateN : 0;
+}
+
 int DecodedFrames::framesTo(qint64 ns) const {
     std::lock_guard lock(mMutex);
     const qint64 length = mShownEndNs - mShownStartNs;
     if (mShownStartNs < 0 || length <= 0 || ns < mShownStartNs)
+        return -1;
+    // A picture that seems to last half a frame or more longer than a
+    // frame of the film's rate was shown before the frames after it were
+    // given to the decoder (with B-frames, the next frame given is shown
+    // after two that are not given yet): counted by that length, a step two
+    // frames on stood still on it. A seek finds the place's frame.
+    if (mFrameNs > 0 && 2 * length >= 3 * mFrameNs)
         return -1;
     const qint64 frames = (ns - mShownStartNs + kSameInstantNs) / length;
     if (frames > kMostSteps)

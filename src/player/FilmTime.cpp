@@ -55,7 +55,9 @@ void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, voi
     if (!std::strstr(klass, "Demux")) {
         // A video parser plugged straight after the file's type was found:
         // the file is a video elementary stream, which its parser seeks.
-        // (Behind a demuxer, the demuxer seeks.)
+        // (Behind a demuxer, the demuxer seeks.) Behind a demuxer, an MPEG
+        // video parser's frames that come without a showing time are
+        // given theirs (see ShowingTimes).
         const bool elementary =
             !self->mSawDemuxer.load() && std::strstr(klass, "Parser") && std::strstr(klass, "Video");
         const gchar* name = GST_OBJECT_NAME(factory);
