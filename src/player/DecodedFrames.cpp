@@ -47,6 +47,7 @@ void DecodedFrames::watchPad(GstPad* pad) {
             !s || !gst_structure_get_fraction(s, "framerate", &state->rateN, &state->rateD))
             state->rateN = state->rateD = 0;
         gst_caps_unref(caps);
+        knowRate(state->rateN, state->rateD);
     }
     const auto probe = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
         auto* state = static_cast<PadState*>(data);
@@ -55,13 +56,12 @@ void DecodedFrames::watchPad(GstPad* pad) {
             GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
             // A frame that carries its decoding time alone is shown that
             // much later than it is decoded, as the frames that carry both
-            // tell: an AVI's frames and an elementary stream's carry no
-            // showing time at all (shown when decoded, without B-frames),
-            // while the frames of an MPEG program stream that begin no
-            // packet of their own are shown a frame after their decoding
-            // time (taken for their start, the last frame of a DVD's
-            // stream, the one that stands at its end, would be the one
-            // before it).
+            // tell: an AVI's frames carry no showing time at all (shown
+            // when decoded, without B-frames). (MPEG video frames that come
+            // without one, an elementary stream's and those of a program
+            // stream that begin no packet of their own, are given theirs
+            // before the decoder, from their picture headers: see
+            // ShowingTimes.)
             GstClockTime pts = GST_BUFFER_PTS(buffer);
             if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DTS_IS_VALID(buffer))
                 state->showsAfterDecoding = pts > GST_BUFFER_DTS(buffer) ? pts - GST_BUFFER_DTS(buffer) : 0;
@@ -88,6 +88,7 @@ void DecodedFrames::watchPad(GstPad* pad) {
             const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
             if (!s || !gst_structure_get_fraction(s, "framerate", &state->rateN, &state->rateD))
                 state->rateN = state->rateD = 0;
+            self->knowRate(state->rateN, state->rateD);
         } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
@@ -141,10 +142,22 @@ void DecodedFrames::prerolled(qint64 startNs, qint64 endNs) {
         mPrerolledSinceHold = true;
 }
 
+void DecodedFrames::knowRate(int rateN, int rateD) {
+    std::lock_guard lock(mMutex);
+    mFrameNs = rateN > 0 && rateD > 0 ? qint64(1'000'000'000) * rateD / rateN : 0;
+}
+
 int DecodedFrames::framesTo(qint64 ns) const {
     std::lock_guard lock(mMutex);
     const qint64 length = mShownEndNs - mShownStartNs;
     if (mShownStartNs < 0 || length <= 0 || ns < mShownStartNs)
+        return -1;
+    // A picture that seems to last half a frame or more longer than a
+    // frame of the film's rate was shown before the frames after it were
+    // given to the decoder (with B-frames, the next frame given is shown
+    // after two that are not given yet): counted by that length, a step two
+    // frames on stood still on it. A seek finds the place's frame.
+    if (mFrameNs > 0 && 2 * length >= 3 * mFrameNs)
         return -1;
     const qint64 frames = (ns - mShownStartNs + kSameInstantNs) / length;
     if (frames > kMostSteps)

@@ -67,6 +67,8 @@ public:
 
 private:
     void watchPad(GstPad* pad);
+    // The film's frame rate, as its stream's caps tell it (0 for none).
+    void knowRate(int rateN, int rateD);
 
     const FilmTime& mTime;
     mutable std::mutex mMutex;
@@ -77,4 +79,6 @@ private:
     bool mPrerolledSinceHold = false;
     qint64 mShownStartNs = -1;
     qint64 mShownEndNs = -1;
+    // How long a frame lasts at the film's rate (ns); 0 when not known.
+    qint64 mFrameNs = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,17 @@ constexpr qint64 kLateLandingStepNs = 2'000'000'000;
 constexpr qint64 kMostLeadingFrames = 3;
 // A keyframe counts as at the place this near after it (times rounded).
 constexpr qint64 kKeyAtPlaceNs = 1'000'000;
+// A frame is shown at most this long after it is decoded, or before (an
+// elementary stream's decoding times count from its first frame shown): a
+// showing time further off is not the frame's (a picture's place in its
+// group counts on past 1023 where no group header sets it back).
+constexpr qint64 kMostShownOffDecodingNs = 2'000'000'000;
+// The most showing times of a group kept (a group of pictures rarely holds
+// more than a second of frames).
+constexpr std::size_t kMostCarried = 64;
+// The most frames with no time held back until a frame of their group
+// tells it: a group whose frames tell none is handed on as it comes.
+constexpr std::size_t kMostHeldFrames = 8;
 } // namespace
 
 void FilmTime::watch(GstElement* pipeline) {
@@ -41,10 +53,19 @@ void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, voi
     if (!std::strstr(klass, "Demux")) {
         // A video parser plugged straight after the file's type was found:
         // the file is a video elementary stream, which its parser seeks.
-        // (Behind a demuxer, the demuxer seeks.)
-        if (!self->mSawDemuxer.load() && std::strstr(klass, "Parser") && std::strstr(klass, "Video")) {
+        // (Behind a demuxer, the demuxer seeks.) Behind a demuxer, an MPEG
+        // video parser's frames that come without a showing time are
+        // given theirs (see ShowingTimes).
+        const bool elementary =
+            !self->mSawDemuxer.load() && std::strstr(klass, "Parser") && std::strstr(klass, "Video");
+        const gchar* name = GST_OBJECT_NAME(factory);
+        const bool mpegVideo = name && std::strcmp(name, "mpegvideoparse") == 0;
+        if (elementary || mpegVideo) {
             if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
-                self->skipToKeyframes(pad);
+                if (elementary)
+                    self->skipToKeyframes(pad);
+                else
+                    stampShowingTimes(pad);
                 gst_object_unref(pad);
             }
         }
@@ -155,20 +176,12 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
             self->mKeyframes.insert(time);
         // The parser counts its times in the order the frames are decoded:
         // with B-frames, a frame's own time is put back on it from its
-        // place in its group of pictures (see showingTime). The frames
+        // place in its group of pictures (see ShowingTimes). The frames
         // dropped would otherwise leave the decoder to count its pictures'
         // times on from a keyframe's decoding time, each picture shown for
         // the place two frames before it.
-        if (!GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
-            if (keyframe)
-                self->mGroupStartNs = time;
-            const qint64 shown = showingTime(buffer, self->mGroupStartNs);
-            if (shown >= 0) {
-                buffer = gst_buffer_make_writable(buffer);
-                GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(shown);
-                GST_PAD_PROBE_INFO_DATA(info) = buffer;
-            }
-        }
+        self->mElementaryTimes.stamp(buffer);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
         const qint64 place = self->mSoughtNs.load();
         if (place < 0 || time >= place)
             return GST_PAD_PROBE_OK;
@@ -191,26 +204,155 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
 }
 
-qint64 FilmTime::showingTime(GstBuffer* buffer, qint64 groupStartNs) {
-    if (groupStartNs < 0)
-        return -1;
+namespace {
+// What the probe that times a demuxed MPEG video stream's frames keeps: the
+// stream's showing times, and the frames held back until a later frame of
+// their group tells their time.
+struct TimedPad {
+    ShowingTimes times;
+    std::vector<GstBuffer*> held;
+    // The frames held back are being handed on.
+    bool releasing = false;
+
+    ~TimedPad() { dropHeld(); }
+    void dropHeld() {
+        for (GstBuffer* buffer : held)
+            gst_buffer_unref(buffer);
+        held.clear();
+    }
+    // Hands on the frames held back, each with its time where now known.
+    void release(GstPad* pad) {
+        std::vector<GstBuffer*> frames;
+        frames.swap(held);
+        releasing = true;
+        for (GstBuffer* buffer : frames) {
+            times.stamp(buffer, false);
+            gst_pad_push(pad, buffer);
+        }
+        releasing = false;
+    }
+};
+} // namespace
+
+void FilmTime::stampShowingTimes(GstPad* pad) {
+    const auto stamp = +[](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* timed = static_cast<TimedPad*>(data);
+        if (timed->releasing)
+            return GST_PAD_PROBE_OK;
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            const bool timedNow = timed->times.stamp(buffer);
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            // A frame that comes with no time at all (the keyframe a seek
+            // lands on, whose packet's time the demuxer skipped) would be
+            // shown at the place sought: it waits for the next frame that
+            // tells its group's times, a few frames at most.
+            if (!timedNow && timed->held.size() < kMostHeldFrames) {
+                timed->held.push_back(buffer);
+                return GST_PAD_PROBE_HANDLED;
+            }
+            if (!timed->held.empty())
+                timed->release(pad);
+            return GST_PAD_PROBE_OK;
+        }
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            timed->dropHeld();
+            timed->times.flushed();
+        } else if (GST_EVENT_IS_SERIALIZED(event) && !timed->held.empty()) {
+            // The frames held go before the end of the stream, a new
+            // segment, or whatever else follows them.
+            timed->release(pad);
+        }
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                      GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      stamp, new TimedPad, [](gpointer data) { delete static_cast<TimedPad*>(data); });
+}
+
+namespace {
+// An MPEG-1 or MPEG-2 video frame's headers, as its parser hands it on: the
+// frame's place in its group of pictures (-1 for no picture header), and
+// whether a group starts with it.
+struct PictureHeader {
+    int place = -1;
+    bool startsGroup = false;
+};
+
+PictureHeader pictureHeaderOf(GstBuffer* buffer) {
+    PictureHeader header;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
-        return -1;
-    // An MPEG-1 or MPEG-2 picture header: its start code (00 00 01 00),
-    // then the picture's place in its group in 10 bits. A group's first
-    // frame shown comes as many frames after the film's start as frames
-    // were decoded before its keyframe, the keyframe's decoding time.
-    qint64 shown = -1;
+        return header;
+    // Start codes: 00 00 01, then B8 for a group's header, 00 for a
+    // picture's, whose first 10 bits are the frame's place in its group.
     for (gsize i = 0; i + 5 < map.size; ++i) {
-        if (map.data[i] == 0 && map.data[i + 1] == 0 && map.data[i + 2] == 1 && map.data[i + 3] == 0) {
-            const int place = (map.data[i + 4] << 2) | (map.data[i + 5] >> 6);
-            shown = groupStartNs + place * static_cast<qint64>(GST_BUFFER_DURATION(buffer));
+        if (map.data[i] != 0 || map.data[i + 1] != 0 || map.data[i + 2] != 1)
+            continue;
+        if (map.data[i + 3] == 0xB8) {
+            header.startsGroup = true;
+        } else if (map.data[i + 3] == 0) {
+            header.place = (map.data[i + 4] << 2) | (map.data[i + 5] >> 6);
             break;
         }
     }
     gst_buffer_unmap(buffer, &map);
-    return shown;
+    return header;
+}
+} // namespace
+
+bool ShowingTimes::stamp(GstBuffer*& buffer, bool first) {
+    if (GST_BUFFER_PTS_IS_VALID(buffer) && !first)
+        return true;
+    const PictureHeader header = pictureHeaderOf(buffer);
+    if (header.place < 0)
+        return true;
+    const bool decoded = GST_BUFFER_DTS_IS_VALID(buffer);
+    const auto decodedNs = decoded ? static_cast<qint64>(GST_BUFFER_DTS(buffer)) : -1;
+    if (header.startsGroup && first) {
+        mGroupStartNs = decodedNs;
+        mCarried.clear();
+    }
+    if (!GST_BUFFER_DURATION_IS_VALID(buffer))
+        return true;
+    const auto frameNs = static_cast<qint64>(GST_BUFFER_DURATION(buffer));
+    if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+        const auto shownNs = static_cast<qint64>(GST_BUFFER_PTS(buffer));
+        // A stream without group headers never starts a new group: its
+        // last frames are kept.
+        if (mCarried.size() >= kMostCarried)
+            mCarried.erase(mCarried.begin());
+        mCarried.emplace_back(header.place, shownNs);
+        if (mGroupStartNs >= 0)
+            mShownAfterStartNs = shownNs - header.place * frameNs - mGroupStartNs;
+        return true;
+    }
+    // The frame of the group that carries its time nearest in the order
+    // shown (a film telecined on the fly shows its frames for uneven times).
+    qint64 shownNs = -1;
+    int nearest = std::numeric_limits<int>::max();
+    for (const auto& [place, ns] : mCarried) {
+        if (std::abs(place - header.place) < nearest) {
+            nearest = std::abs(place - header.place);
+            shownNs = ns + (header.place - place) * frameNs;
+        }
+    }
+    if (shownNs < 0 && mGroupStartNs >= 0)
+        shownNs = mGroupStartNs + mShownAfterStartNs + header.place * frameNs;
+    if (shownNs < 0)
+        return decoded;
+    if (decoded && std::llabs(shownNs - decodedNs) > kMostShownOffDecodingNs)
+        return true;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(shownNs);
+    return true;
+}
+
+void ShowingTimes::flushed() {
+    mGroupStartNs = -1;
+    mCarried.clear();
 }
 
 qint64 FilmTime::keyframeBefore(qint64 streamNs) {
@@ -251,7 +393,7 @@ qint64 FilmTime::seekTarget(qint64 filmNs) {
 bool FilmTime::goFurtherBack() {
     // A seek that went to the film's start (or before it) has nowhere
     // further back to go.
-    if (!mSeeksLoosely.load() || mLastTargetNs <= originNs())
+    if (!mSeeksLate.load() || mLastTargetNs <= originNs())
         return false;
     // Aimed at a keyframe, the demuxer's guess of where a time lies in the
     // file was off by more than the margin: the margin grows. Otherwise the

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 typedef struct _GstElement GstElement;
@@ -32,7 +33,11 @@ typedef struct _GstBuffer GstBuffer;
 // goes back far enough to find the keyframe before the place, and the
 // segment the demuxer answers with is made to start at the place, so that
 // the frames before it are decoded but not shown (and the sound before it
-// not played), as an accurate seek does elsewhere.
+// not played), as an accurate seek does elsewhere. A landing that still
+// comes after the keyframe before the place (a Video CD's demuxer landed
+// a hair after it, 1.5 s back from the place notwithstanding, where no
+// frame before the next keyframe could be decoded) is made again from
+// further back, as a transport stream's is (see below).
 //
 // An accurate seek costs far more in an MPEG transport stream and in a
 // video elementary stream (.m1v, .m2v, .264): the transport stream's
@@ -62,6 +67,41 @@ typedef struct _GstBuffer GstBuffer;
 // keyframes are known as they pass, and from the scan of its length (see
 // knowKeyframes).
 //
+// The showing times of an MPEG-1 or MPEG-2 video stream's frames, put on
+// the frames that come without one. A program stream (a DVD's, an
+// encoder's .mpg) times only the frame that begins a packet: a frame small
+// enough to share a packet with the one before (a B-frame, a P-frame of a
+// still scene) comes with the decoding time its parser counts on alone,
+// and an elementary stream's frames all do. The decoder then guesses the
+// picture's time from the frames it holds, and with B-frames guesses one
+// or two frames late: that picture stood at the place of a later frame,
+// so that a paused move there showed it, two frames early, and its own
+// frame never. Each picture header tells the frame's place in its group of
+// pictures (in the order shown): a frame is put that many frames on from a
+// frame of its group that carries its showing time, the nearest, or, when
+// none has yet, from its group's first frame decoded, as far after that
+// frame's decoding time as the groups before showed their first frame.
+// Used on one streaming thread.
+class ShowingTimes {
+public:
+    // Puts its showing time on a frame that carries none, where its group
+    // tells it (the buffer may be replaced by a writable one). False for a
+    // frame that carries no time at all, not even its decoding time, and
+    // whose group has told none yet: a later frame of the group may, when
+    // the frame is given again (first false).
+    bool stamp(GstBuffer*& buffer, bool first = true);
+    // A flush: the frames to come are of another place.
+    void flushed();
+
+private:
+    // The decoding time of the group's first frame (-1 before one).
+    qint64 mGroupStartNs = -1;
+    // How long after that decoding time the group's first frame is shown.
+    qint64 mShownAfterStartNs = 0;
+    // The showing times the group's frames carried, by their place in it.
+    std::vector<std::pair<int, qint64>> mCarried;
+};
+
 // Watches the demuxers the pipeline plugs, on the streaming threads; read
 // on the player's thread and the picture sink's.
 class FilmTime {
@@ -97,9 +137,11 @@ public:
     // Whether a seek asks the demuxer for the place itself (GStreamer's
     // accurate seek), or lets it land near the place (see above).
     bool seeksAccurately() const { return !mSeeksLoosely.load(); }
-    // A loose seek landed too late for its place to be decoded: seeks go
+    // A seek the demuxer lands near the place (a transport or a program
+    // stream's) landed too late for its place to be decoded: seeks go
     // further back from now on, twice as far as before. False when they
-    // cannot (an accurate seek, or one that went to the film's start).
+    // cannot (a seek the demuxer lands at its place, or one that went to
+    // the film's start).
     bool goFurtherBack();
     // How much further back than the demuxer needs seeks go (ns), as
     // landings taught it.
@@ -125,10 +167,9 @@ private:
     // Keeps the frames that pass the pad before the last keyframe at or
     // before the place sought from going on, and learns the keyframes.
     void skipToKeyframes(GstPad* pad);
-    // The own time (ns) of an MPEG video frame whose parser gave it its
-    // decoding time alone, from its place in its group of pictures, whose
-    // keyframe was decoded at groupStartNs; -1 when not known.
-    static qint64 showingTime(GstBuffer* buffer, qint64 groupStartNs);
+    // Puts their showing times on the MPEG video frames that pass the pad
+    // without one (see ShowingTimes), behind a demuxer.
+    static void stampShowingTimes(GstPad* pad);
     // The last keyframe known at (or a rounding after) or before the
     // stream time; -1 for none.
     qint64 keyframeBefore(qint64 streamNs);
@@ -159,9 +200,8 @@ private:
     std::mutex mKeysMutex;
     std::set<qint64> mKeyframes;
     std::atomic<bool> mSkipsToKeyframes{false};
-    // An elementary stream's: the decoding time of the keyframe of the
-    // group of pictures passing (-1 before any).
-    qint64 mGroupStartNs = -1;
+    // An elementary stream's frames' showing times.
+    ShowingTimes mElementaryTimes;
     // For a demuxer that lands late: the stream time its segments start at
     // since the last seek (the place sought); -1 before any.
     std::atomic<qint64> mSegmentStartNs{-1};

@@ -2,12 +2,14 @@
 // start is time 0): films whose pictures carry their frame number, in MP4,
 // MKV (its pictures after its sound's start, or all its streams from 1.4 s),
 // MP4 with an edit list, MPEG transport streams (.mts, .m2ts, .ts), MPEG-2
-// program streams (.mpg, a DVD's .vob with LPCM sound), AVI, WebM and an
-// MPEG-1 elementary stream. Paused, each place shows the frame ffprobe puts
+// program streams (.mpg, a DVD's .vob with LPCM sound, a DVD-sized .mpg
+// whose frames that share a packet carry no time), a Video CD's MPEG-1
+// program stream, AVI, WebM and an MPEG-1 elementary stream. Paused, each place shows the frame ffprobe puts
 // there (the first, inside, the last, the end); the length is the film's;
 // playing on a clock, also at an offset, the picture is the clock's frame;
 // a run of paused moves on a long film shows each move's own frame once
-// the player has settled, never an earlier move's after it.
+// the player has settled, never an earlier move's after it; a program
+// stream visited a tenth of a second at a time shows each place's frame.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -40,6 +43,9 @@ struct Container {
     qint64 firstNumber = 0;
     bool elementary = false;
     bool hasSound = true;
+    // An MPEG program stream, whose frames that begin no packet of their
+    // own carry no time.
+    bool programStream = false;
 };
 
 constexpr double kSeconds = 4.0;
@@ -69,8 +75,30 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         {"camera transport stream (.mts)", withSound("e.mts", h264, {"-c:a", "ac3"})},
         {"transport stream of 192-byte packets (.m2ts)", withSound("f.m2ts", h264, {"-c:a", "ac3"})},
         {"transport stream (.ts)", withSound("g.ts", h264, {"-c:a", "mp2"})},
-        {"MPEG-2 program stream (.mpg)", withSound("h.mpg", mpeg2, {"-c:a", "ac3"}, {"-f", "vob"})},
-        {"DVD program stream with LPCM sound (.vob)", withSound("i.vob", mpeg2, {"-c:a", "pcm_s16be"}, {"-f", "vob"})},
+        {"MPEG-2 program stream (.mpg)", withSound("h.mpg", mpeg2, {"-c:a", "ac3"}, {"-f", "vob"}), 0, false,
+         true, true},
+        {"DVD program stream with LPCM sound (.vob)",
+         withSound("i.vob", mpeg2, {"-c:a", "pcm_s16be"}, {"-f", "vob"}), 0, false, true, true},
+        // A DVD's picture: its keyframes span many packets, and the frames
+        // that share a packet with the one before carry no time of their
+        // own (a seek may land on a keyframe whose packet's time is skipped).
+        {"DVD-sized program stream, groups of 15 with two B-frames, MP2 sound (.mpg)",
+         [=](const TempDir& d) {
+             return makeNumberedFilmWithSound(
+                 d, "m.mpg", seconds, {"-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "5M"},
+                 {"-c:a", "mp2"}, {"-f", "vob"}, sound, QStringLiteral("720x576"));
+         },
+         0, false, true, true},
+        // A Video CD's MPEG-1, whose demuxer may land a seek after the
+        // keyframe before the place.
+        {"Video CD program stream, MPEG-1 (.mpg)",
+         [=](const TempDir& d) {
+             return makeNumberedFilmWithSound(d, "n.mpg", seconds,
+                                              {"-c:v", "mpeg1video", "-g", "15", "-bf", "2", "-b:v", "1150k"},
+                                              {"-c:a", "mp2", "-ar", "44100"}, {"-f", "vcd"}, sound,
+                                              QStringLiteral("352x288"));
+         },
+         0, false, true, true},
         {"AVI", withSound("j.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", keyframes}, {"-c:a", "libmp3lame"})},
         {"WebM", withSound("k.webm",
                            {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime", "-cpu-used", "8",
@@ -397,5 +425,68 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsEachPausedMovesOwnFrame) {
         for (const QString& fault : std::as_const(faults))
             ADD_FAILURE() << fault.toStdString();
         std::printf("[ figures  ] %s, move to its frame shown:%s\n", container.name, times.c_str());
+    }
+}
+
+// A program stream visited a tenth of a second at a time, paused, as a show
+// programmer goes through a DVD's film placing cues: in order (moves of two
+// or three frames, stepped on) and spread across the film (each a seek from
+// far off, in an order that comes back near every place from elsewhere).
+// Once the player has settled, each place shows its own frame. (The frames
+// that begin no packet of their own carry no time, and the decoder guessed
+// theirs a frame or two late: a move showed that frame at the place of a
+// later one, two frames early, and a seek that landed on a keyframe whose
+// packet's time the demuxer had skipped showed that keyframe at the place,
+// up to a group of pictures early.)
+TEST(PipelinePlayerFilmTime, EveryProgramStreamShowsEachTenthOfASecondsOwnFrame) {
+    TempDir dir;
+    for (const Container& container : containers({}, 20.0)) {
+        if (!container.programStream)
+            continue;
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_MADE(file);
+        const FilmTimes film = probeFilm(file, container.elementary);
+        ASSERT_GT(film.frames.size(), 400u);
+        PipelinePlayer player(true);
+        PictureView* view = player.pictureView();
+        view->resize(640, 360);
+        view->show();
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
+            << player.duration() << " s long, not " << film.length;
+        const int places = static_cast<int>(player.duration() * 10.0) + 1;
+        // Spread: a stride that reaches every place once.
+        int spread = 37;
+        while (std::gcd(spread, places) != 1)
+            ++spread;
+        for (const int stride : {1, spread}) {
+            SCOPED_TRACE(stride == 1 ? "in order" : "spread");
+            QStringList wrong;
+            for (int i = 0; i < places; ++i) {
+                const double place = static_cast<double>((static_cast<qint64>(i) * stride) % places) / 10.0;
+                const qint64 expected =
+                    numberAt(film, container.firstNumber, std::min(place, film.frames.back() + 1e-5));
+                player.setPosition(place);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return player.isSettled() && player.state() == PipelinePlayer::State::Paused &&
+                               !view->feed().pictureOnItsWay();
+                    },
+                    kNeverComesMs))
+                    << "the player did not settle at " << place << " s";
+                const qint64 shown = numberOfPicture(view->picture());
+                if (shown != expected)
+                    wrong << QStringLiteral("%1 s frame %2 for %3")
+                                 .arg(place, 0, 'f', 1)
+                                 .arg(shown)
+                                 .arg(expected);
+            }
+            EXPECT_TRUE(wrong.isEmpty())
+                << wrong.size() << " of " << places
+                << " places showed another frame: " << wrong.join("; ").toStdString();
+        }
     }
 }

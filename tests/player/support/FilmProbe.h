@@ -26,7 +26,9 @@ struct FilmTimes {
 // The pictures' times as ffmpeg decodes them, or, for an elementary stream
 // (whose decoded times ffprobe guesses one frame off after its first
 // frames) as its packets are stored; those an edit list cuts off come
-// before the start.
+// before the start. A decoded picture ffmpeg gives no time (the last of a
+// program stream whose last packet carries its decoding time alone, handed
+// out as the decoder is drained) comes a frame after the one before it.
 inline FilmTimes probeFilm(const QString& file, bool fromPackets) {
     FilmTimes film;
     QProcess probe;
@@ -40,13 +42,27 @@ inline FilmTimes probeFilm(const QString& file, bool fromPackets) {
     const QJsonObject format = root.value("format").toObject();
     // An elementary stream has no start: it starts at 0.
     const double start = format.value("start_time").toString("0").toDouble();
+    // The decoded pictures come in the order shown: a picture without a
+    // time follows the last one with a time by the step between the two
+    // before it.
+    double last = -1.0;
+    double step = 0.0;
     for (const QJsonValue& value : root.value(fromPackets ? "packets" : "frames").toArray()) {
         const QJsonObject o = value.toObject();
         const QString key = fromPackets ? (o.contains("pts_time") ? "pts_time" : "dts_time")
                                         : QStringLiteral("best_effort_timestamp_time");
-        const double at = o.value(key).toString().toDouble() - start;
-        if (o.contains(key) && at > -1e-6)
+        double at = o.value(key).toString().toDouble() - start;
+        if (!o.contains(key)) {
+            if (fromPackets || last < 0.0 || step <= 0.0)
+                continue;
+            at = last + step;
+        }
+        if (at > -1e-6) {
             film.frames.push_back(at);
+            if (last >= 0.0)
+                step = at - last;
+            last = at;
+        }
     }
     std::sort(film.frames.begin(), film.frames.end());
     if (film.frames.size() < 2)
