@@ -3,6 +3,7 @@
 #include "player/DecodedFrames.h"
 #include "player/FilmTime.h"
 #include "player/PictureImages.h"
+#include "player/TransportGaps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -365,7 +366,8 @@ struct PlayerPipeline::Fit {
 };
 
 PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
-    : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)) {
+    : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)),
+      mGaps(std::make_unique<TransportGaps>()) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
@@ -373,6 +375,9 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
     }
     gst_object_ref_sink(mPlaybin);
     mTime->watch(mPlaybin);
+    // Before the decoders' other watch: the frames it drops are never
+    // given to the decoder.
+    mGaps->watch(mPlaybin);
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded();
     int flags = kFlagAudio | kFlagSoftVolume;
     if (showsVideo) {

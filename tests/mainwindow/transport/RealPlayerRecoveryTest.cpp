@@ -264,7 +264,10 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 
 // A film with one frame at 6 s that cannot be read, as the primary film
 // or as the secondary one over a sound film; GStreamer reads ahead and
-// breaks the stream some seconds before the frame. Played from 0, at the
+// breaks the stream some seconds before the frame. Or a camera's transport
+// stream with 5 % of its bytes cut out from 40 % of its length (about a
+// second of film, from 8 s): its clock references jump there, and the
+// stream plays on past the gap without a break, its pictures there lost. Played from 0, at the
 // normal rate and at 2x, the film goes on past the damage: the clock runs
 // through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
@@ -276,6 +279,9 @@ struct DamagedFilm {
     const char* name;
     double rate;
     bool secondary;
+    // The camera's film with bytes cut out, rather than the MP4 film with
+    // a frame that cannot be read.
+    bool bytesCut = false;
 };
 
 void PrintTo(const DamagedFilm& film, std::ostream* out) {
@@ -289,9 +295,14 @@ class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithP
 
 TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
     const double rate = GetParam().rate;
+    const bool bytesCut = GetParam().bytesCut;
     constexpr double kSeconds = 20.0;
     constexpr double kDamagedAt = 6.0;
-    const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
+    // Well past the damage (the gap of the bytes cut ends near 9.5 s).
+    const double pastDamage = bytesCut ? 11.0 : 8.0;
+    const QString film =
+        bytesCut ? makeCameraFilmWithBytesCut(media, QStringLiteral("film.mts"), kSeconds, 0.40, 0.45)
+                 : makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
     QStringList log;
@@ -383,7 +394,11 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
         << "the film did not play";
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !s.mIsPlaying || (damaged->position() > 8.0 && furthestPicture > 7.5 * 25); }, 60000))
+        [&] {
+            return !s.mIsPlaying ||
+                   (damaged->position() > pastDamage && furthestPicture > (pastDamage - 0.5) * 25);
+        },
+        60000))
         << "the film did not play past the damage (clock " << primary->position() << ", last picture "
         << furthestPicture << ")";
     EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
@@ -411,6 +426,16 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
     if (messages.pro.isEmpty() && !GetParam().secondary) {
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
+    }
+    if (bytesCut) {
+        // The stream went on past the gap: the film ended at its end, on
+        // its last frame, and the user was told once of the part lost.
+        EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
+        EXPECT_EQ(furthestPicture, qint64(kSeconds * 25) - 1) << "the film's last picture was not shown";
+        ASSERT_EQ(messages.pro.size(), 1) << "the lost part was not told";
+        for (const char* part : {"\"film.mts\"", "damaged", "cannot be shown"})
+            EXPECT_TRUE(messages.pro.first().contains(QLatin1String(part)))
+                << part << " in " << messages.pro.first().toStdString();
     }
 
     // Into the middle of the damage the log names, and played from there.
@@ -453,7 +478,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
 INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                          ::testing::Values(DamagedFilm{"PrimaryAtTheNormalRate", 1.0, false},
                                            DamagedFilm{"PrimaryAt2x", 2.0, false},
-                                           DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true}),
+                                           DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true},
+                                           DamagedFilm{"CameraFilmWithBytesCut", 1.0, false, true}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
