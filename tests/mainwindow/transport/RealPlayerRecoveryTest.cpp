@@ -267,8 +267,10 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 // breaks the stream some seconds before the frame. Or a camera's transport
 // stream with 5 % of its bytes cut out from 40 % of its length (about a
 // second of film, from 8 s): its clock references jump there, and the
-// stream plays on past the gap without a break, its pictures there lost. Played from 0, at the
-// normal rate and at 2x, the film goes on past the damage: the clock runs
+// stream plays on past the gap without a break, its pictures there lost
+// (packets of 192 bytes, as on a camera's card; and a silent one of 188,
+// whose frames just past the gap come out of the decoder before their
+// time). Played from 0, at the normal rate and at 2x, the film goes on past the damage: the clock runs
 // through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
 // after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
@@ -279,9 +281,10 @@ struct DamagedFilm {
     const char* name;
     double rate;
     bool secondary;
-    // The camera's film with bytes cut out, rather than the MP4 film with
-    // a frame that cannot be read.
-    bool bytesCut = false;
+    // The size of the packets of the camera's film with bytes cut out; 0
+    // for the MP4 film with a frame that cannot be read.
+    int cutPackets = 0;
+    bool silent = false;
 };
 
 void PrintTo(const DamagedFilm& film, std::ostream* out) {
@@ -295,13 +298,14 @@ class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithP
 
 TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
     const double rate = GetParam().rate;
-    const bool bytesCut = GetParam().bytesCut;
+    const bool bytesCut = GetParam().cutPackets > 0;
     constexpr double kSeconds = 20.0;
     constexpr double kDamagedAt = 6.0;
     // Well past the damage (the gap of the bytes cut ends near 9.5 s).
     const double pastDamage = bytesCut ? 11.0 : 8.0;
     const QString film =
-        bytesCut ? makeCameraFilmWithBytesCut(media, QStringLiteral("film.mts"), kSeconds, 0.40, 0.45)
+        bytesCut ? makeCameraFilmWithBytesCut(media, QStringLiteral("film.mts"), GetParam().cutPackets,
+                                              !GetParam().silent, kSeconds, 0.40, 0.45)
                  : makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
@@ -393,6 +397,19 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
         << "the film did not play";
+    // The stream of the film with bytes cut goes on through the gap: every
+    // picture from before it to well past it is judged, the ones that come
+    // first past the gap too (none shows another frame than its time
+    // names, none before its time, none a row late).
+    std::unique_ptr<PictureTiming> acrossTheGap;
+    if (bytesCut) {
+        acrossTheGap = watchPictureTiming(
+            damaged, [&] { return w->transport().clockPosition() + offset; },
+            [](double place) { return place < kSeconds - 0.3; });
+        ASSERT_TRUE(acrossTheGap) << "the damaged film shows no pictures";
+        acrossTheGap->checkFrames(25.0, numberOfPicture);
+        acrossTheGap->reset();
+    }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !s.mIsPlaying ||
@@ -403,6 +420,12 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         << furthestPicture << ")";
     EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
                               << messages.pro.join(QLatin1Char('\n')).toStdString();
+    if (acrossTheGap) {
+        std::string why;
+        EXPECT_TRUE(acrossTheGap->onTheClock(&why)) << "across the gap: " << why;
+        std::printf("[ figures  ] across the gap: %s\n", acrossTheGap->figures().c_str());
+        acrossTheGap.reset();
+    }
     expectPicturesOnTheClock("past the damage");
     EXPECT_LT(longestStandMs, kClockHangMs) << "the clock stood at " << stoodAt;
     EXPECT_TRUE(wrongPictures.isEmpty())
@@ -479,7 +502,8 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                          ::testing::Values(DamagedFilm{"PrimaryAtTheNormalRate", 1.0, false},
                                            DamagedFilm{"PrimaryAt2x", 2.0, false},
                                            DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true},
-                                           DamagedFilm{"CameraFilmWithBytesCut", 1.0, false, true}),
+                                           DamagedFilm{"CameraFilmWithBytesCut", 1.0, false, 192},
+                                           DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
