@@ -344,8 +344,12 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     QElapsedTimer clockStood;
     qint64 longestStandMs = 0;
     double stoodAt = -1.0;
+    // Where the clock was when the user was first told something.
+    double toldAt = -1.0;
     const auto look = [&] {
         const double clock = primary->position();
+        if (toldAt < 0.0 && !messages.pro.isEmpty())
+            toldAt = clock;
         if (s.mIsPlaying && clock == lastClock) {
             if (clockStood.elapsed() > longestStandMs)
                 stoodAt = clock;
@@ -455,6 +459,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         // its last frame, and the user was told once of the part lost.
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
         EXPECT_EQ(furthestPicture, qint64(kSeconds * 25) - 1) << "the film's last picture was not shown";
+        std::printf("[ figures  ] the film ended at %.3f s on frame %lld; told at %.2f s of the clock\n",
+                    primary->position(), static_cast<long long>(furthestPicture), toldAt);
         ASSERT_EQ(messages.pro.size(), 1) << "the lost part was not told";
         for (const char* part : {"\"film.mts\"", "damaged", "cannot be shown"})
             EXPECT_TRUE(messages.pro.first().contains(QLatin1String(part)))
