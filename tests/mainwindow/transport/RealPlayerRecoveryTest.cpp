@@ -362,13 +362,13 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
-        // The clock is read after the view took the picture. The film
-        // opened anew at the break lands on the frame after the clock's and
-        // may show it a few milliseconds before its time; a frame earlier
-        // still is a picture of a place the clock has yet to come to.
+        // The clock is read after the view took the picture: a frame
+        // whose time the clock has yet to come to is a picture of a place
+        // ahead of it (as the picture the broken pipeline's sink waited to
+        // show, were it shown as the pipeline goes down).
         const double place = w->transport().clockPosition() + offset;
         farthestFromClock = std::max(farthestFromClock, std::abs(shown / 25.0 - place));
-        if (shown / 25.0 > place + 1.0 / 25.0 + PictureTiming::kEarlySec)
+        if (shown / 25.0 > place + PictureTiming::kEarlySec)
             wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(place, 0, 'f', 3);
     };
     // Some pictures of the damaged film from now on, on the clock, each
