@@ -32,9 +32,9 @@ typedef struct _GstMessage GstMessage;
 // until that keyframe's time. The pipeline's bus is told where pictures
 // were lost (see lostPictures), once for each gap.
 //
-// A gap only reached by a seek that lands past it, before the stream has
-// been read across it, is not seen: the demuxer places that landing by the
-// bit rate alone.
+// A seek that lands past a gap the demuxer has not read across finds the
+// references there as they are, their own: only a stream read across the
+// gap needs them stepped.
 //
 // Watches the elements its pipeline plugs; runs on the streaming threads.
 class TransportGaps {
