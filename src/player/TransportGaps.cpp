@@ -91,7 +91,11 @@ struct Reading {
         if (pid != clockPid)
             return;
         const guint64 clock = readClock(sync + 6);
-        if (knowsClock && clock > lastClock + kNewClockTicks && clock - lastClock < kLongestGapTicks) {
+        // A stream that says its clock starts anew there (the discontinuity
+        // flag, as where a recorder paused) is taken at its word.
+        const bool startsAnew = (sync[5] & 0x80) != 0;
+        if (knowsClock && !startsAnew && clock > lastClock + kNewClockTicks &&
+            clock - lastClock < kLongestGapTicks) {
             const guint64 step = lastClock + kStepTicks;
             if (!stepping) {
                 ++*bridged;

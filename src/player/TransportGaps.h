@@ -22,7 +22,8 @@ typedef struct _GstMessage GstMessage;
 // follow, ten or so for a gap of seconds), until they meet their own again:
 // the frames past the gap keep their own times, and the stream ends at its
 // end. Backward jumps (a clock that starts over, as where two recordings
-// were joined) are left as they are.
+// were joined) and jumps the stream marks as a new clock are left as they
+// are.
 //
 // The frames just past such a gap were coded against pictures lost in it:
 // the decoder makes smeared pictures of them, out of order and with the

@@ -465,6 +465,17 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         for (const char* part : {"\"film.mts\"", "damaged", "cannot be shown"})
             EXPECT_TRUE(messages.pro.first().contains(QLatin1String(part)))
                 << part << " in " << messages.pro.first().toStdString();
+        // Sent past the gap, the film stands on the place's own frame.
+        looks.stop();
+        constexpr double kPastGap = 12.0;
+        w->transport().UpdateMoviePosition(kPastGap);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && damaged->isSettled(); }, 30000))
+            << "the seek did not settle";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numberOfPicture(shownPicture(damaged)), qint64(kPastGap * 25))
+            << "the film sent to " << kPastGap << " s shows another frame";
+        EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+        return;
     }
 
     // Into the middle of the damage the log names, and played from there.
