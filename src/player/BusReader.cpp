@@ -2,6 +2,7 @@
 
 #include "player/PlayerLog.h"
 #include "player/PlayerPipeline.h"
+#include "player/TransportGaps.h"
 
 #include <QFileInfo>
 
@@ -61,7 +62,9 @@ bool BusReader::read(GstMessage* message) {
         mCalls.broke(PlayerPipeline::reportError(message, mFile));
         break;
     case GST_MESSAGE_ELEMENT:
-        if (gst_is_missing_plugin_message(message)) {
+        if (qint64 from = 0, to = 0; TransportGaps::lostPictures(message, from, to)) {
+            mCalls.lost(from, to);
+        } else if (gst_is_missing_plugin_message(message)) {
             const GstStructure* s = gst_message_get_structure(message);
             const gchar* type = gst_structure_get_string(s, "type");
             const GstCaps* caps = nullptr;

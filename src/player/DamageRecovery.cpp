@@ -31,6 +31,7 @@ void DamageRecovery::reset() {
     cancel();
     mReadableAt = -1.0;
     mEndsSoonerTold = false;
+    mLostTold.clear();
 }
 
 void DamageRecovery::cancel() {
@@ -50,6 +51,7 @@ bool DamageRecovery::opening() {
     if (another) {
         mReadableAt = -1.0;
         mEndsSoonerTold = false;
+        mLostTold.clear();
     }
     return another;
 }
@@ -200,6 +202,21 @@ void DamageRecovery::endChecked(double at, double told, quint64 run, const EndCh
     qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
              qUtf8Printable(mFile), at, told);
     playOnPastDamage(false);
+}
+
+void DamageRecovery::onPicturesLost(double from, double to) {
+    const qint64 place = qRound64(std::max(0.0, from) * 10.0);
+    if (mLostTold.contains(place))
+        return;
+    mLostTold.append(place);
+    const QString message =
+        QStringLiteral("The file \"%1\" is damaged from %2 s to %3 s (part of it is missing): "
+                       "its pictures there cannot be shown; it plays on past there.")
+            .arg(QFileInfo(mFile).fileName())
+            .arg(std::max(0.0, from), 0, 'f', 1)
+            .arg(std::max(0.0, to), 0, 'f', 1);
+    qWarning("%s", qUtf8Printable(message));
+    mPlayer.tellDamaged(message);
 }
 
 void DamageRecovery::tellEndsSooner(double end, double known) {

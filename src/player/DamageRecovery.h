@@ -7,6 +7,7 @@
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -64,6 +65,8 @@ public:
         virtual void standAtEnd() = 0;
         // Tells the user that its file ends sooner than it was known to.
         virtual void tellEndsSooner(const QString& message) = 0;
+        // Tells the user that part of its file is missing.
+        virtual void tellDamaged(const QString& message) = 0;
 
     protected:
         virtual ~Player() = default;
@@ -98,6 +101,10 @@ public:
     // ends), false for the end of the film. An end sooner than the film was
     // known to last is told.
     bool onEnd(double at);
+    // Bytes are missing from the file between the frames of `from` and `to`
+    // s: the pictures there cannot be shown (the stream plays on past them,
+    // in step). Told once for each such place of a file.
+    void onPicturesLost(double from, double to);
     // Whether the player waits to hear where its file ends.
     bool isCheckingEnd() const { return mCheckingEnd; }
 
@@ -147,4 +154,7 @@ private:
     double mReadableAt = -1.0;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;
+    // The places (tenths of a second of the film) where pictures were lost
+    // that have been told.
+    QList<qint64> mLostTold;
 };

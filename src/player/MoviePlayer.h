@@ -91,6 +91,11 @@ signals:
     // any end; message says so for the user, naming the file and where it
     // ends. Once a file opened.
     void endsSooner(const QString& message);
+    // Part of the file is missing (bytes lost from its middle): its
+    // pictures there cannot be shown, and it plays on past them, in step;
+    // message says so for the user, naming the file and where. Once for
+    // each such place of a file opened.
+    void damaged(const QString& message);
     // The player opened its file again after an error in the stream and
     // has loaded it; it stands at the place of the error, and whoever keeps
     // players in step places it again.

@@ -16,6 +16,7 @@ ParsedFile::ParsedFile(const QString& file, GMainContext* context, std::function
         return;
     }
     mPipeline = gst_pipeline_new("parsed-file");
+    mGaps.watch(mPipeline);
     g_object_set(source, "location", file.toLocal8Bit().constData(), nullptr);
     gst_bin_add_many(GST_BIN(mPipeline), source, parser, nullptr);
     gst_element_link(source, parser);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/TransportGaps.h"
+
 #include <QString>
 #include <functional>
 
@@ -43,6 +45,9 @@ private:
 
     std::function<void(GstPad*, GstBuffer*)> mFrame;
     std::function<bool(GstMessage*)> mMessage;
+    // A transport stream's frames past a gap keep their own times here as
+    // in the player's pipeline.
+    TransportGaps mGaps;
     GstElement* mPipeline = nullptr;
     GSource* mBusWatch = nullptr;
 };

@@ -336,6 +336,10 @@ void PipelinePlayer::coreEndsSooner(const QString& message) {
     emit endsSooner(message);
 }
 
+void PipelinePlayer::coreDamaged(const QString& message) {
+    emit damaged(message);
+}
+
 void PipelinePlayer::coreRecovered() {
     emit changed();
     emit recovered();

@@ -97,6 +97,7 @@ private:
     void coreRecovered();
     void coreCannotDecode(const QString& message, const QString& pictureNote);
     void coreEndsSooner(const QString& message);
+    void coreDamaged(const QString& message);
     void post(std::function<void(PlayerCore&)> request);
     void standAt(double seconds, bool toStart);
 

@@ -65,6 +65,12 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
             .broke = [this](const QString& message) { onError(message); advance(); },
             .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
+            .lost =
+                [this](qint64 fromNs, qint64 toNs) {
+                    if (mPipeline)
+                        mRecovery.onPicturesLost(mPipeline->frames().time().toFilm(fromNs) * 1e-9,
+                                                 mPipeline->frames().time().toFilm(toNs) * 1e-9);
+                },
             .gone = [this] { return !mPipeline; }},
            this) {}
 
@@ -797,6 +803,14 @@ void PlayerCore::tellEndsSooner(const QString& message) {
         // Of a file the player still holds, not one it has left since.
         if (player.file() == file)
             player.coreEndsSooner(message);
+    });
+}
+
+void PlayerCore::tellDamaged(const QString& message) {
+    mLink.tell([file = mFile, message](PipelinePlayer& player) {
+        // Of a file the player still holds, not one it has left since.
+        if (player.file() == file)
+            player.coreDamaged(message);
     });
 }
 

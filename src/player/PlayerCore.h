@@ -74,6 +74,7 @@ private:
     void endsAt(double seconds) override;
     void standAtEnd() override;
     void tellEndsSooner(const QString& message) override;
+    void tellDamaged(const QString& message) override;
 
     void teardown();
     void lookAtFileBeforePlay();

@@ -3,6 +3,7 @@
 #include "player/DecodedFrames.h"
 #include "player/FilmTime.h"
 #include "player/PictureImages.h"
+#include "player/TransportGaps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,6 +241,52 @@ struct LateFrames {
     }
 };
 
+// A film sought loosely tells a landing too late for its place by the
+// decoder making no picture of the frames before the next keyframe:
+// pictures made up without their references would pass for the place's.
+// That is so from each seek's flush (and the load) until the decoder's
+// first picture after it, which is of a keyframe or of the frames it
+// refers to; from then on every frame has its references, and the decoder
+// shows what it makes, as for any film. (A frame it could not make whole
+// while playing on comes of damage; a gap in a transport stream is met
+// before the decoder, see TransportGaps.)
+struct CorruptAtLanding {
+    GstElement* decoder;
+    std::atomic<bool> landing{true};
+
+    static void watch(GstElement* decoder) {
+        g_object_set(decoder, "output-corrupt", FALSE, nullptr);
+        auto* self = new CorruptAtLanding{decoder};
+        GstPad* sink = gst_element_get_static_pad(decoder, "sink");
+        GstPad* src = gst_element_get_static_pad(decoder, "src");
+        if (!sink || !src) {
+            delete self;
+        } else {
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_FLUSH, &CorruptAtLanding::onFlush, self,
+                              nullptr);
+            gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, &CorruptAtLanding::onPicture, self,
+                              [](gpointer data) { delete static_cast<CorruptAtLanding*>(data); });
+        }
+        if (sink)
+            gst_object_unref(sink);
+        if (src)
+            gst_object_unref(src);
+    }
+    static GstPadProbeReturn onFlush(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* self = static_cast<CorruptAtLanding*>(data);
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP &&
+            !self->landing.exchange(true))
+            g_object_set(self->decoder, "output-corrupt", FALSE, nullptr);
+        return GST_PAD_PROBE_OK;
+    }
+    static GstPadProbeReturn onPicture(GstPad*, GstPadProbeInfo*, gpointer data) {
+        auto* self = static_cast<CorruptAtLanding*>(data);
+        if (self->landing.exchange(false))
+            g_object_set(self->decoder, "output-corrupt", TRUE, nullptr);
+        return GST_PAD_PROBE_OK;
+    }
+};
+
 // The one watch of the video decoders the pipeline plugs: each decoder's
 // frames are counted (see DecodedFrames) and the lateness told to it is
 // softened (see LateFrames).
@@ -249,12 +296,9 @@ void watchVideoDecoder(GstElement*, GstElement*, GstElement* element, gpointer f
     if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video"))
         return;
     static_cast<DecodedFrames*>(frames)->watchDecoder(element);
-    // A film sought loosely tells a landing too late for its place by the
-    // decoder making no picture of the frames before the next keyframe:
-    // pictures made up without their references would pass for the place's.
     if (!static_cast<DecodedFrames*>(frames)->time().seeksAccurately() &&
         g_object_class_find_property(G_OBJECT_GET_CLASS(element), "output-corrupt"))
-        g_object_set(element, "output-corrupt", FALSE, nullptr);
+        CorruptAtLanding::watch(element);
     if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &LateFrames::onEvent, nullptr, nullptr);
         gst_object_unref(pad);
@@ -365,7 +409,8 @@ struct PlayerPipeline::Fit {
 };
 
 PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
-    : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)) {
+    : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)),
+      mGaps(std::make_unique<TransportGaps>()) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
@@ -373,6 +418,9 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
     }
     gst_object_ref_sink(mPlaybin);
     mTime->watch(mPlaybin);
+    // Before the decoders' other watch: the frames it drops are never
+    // given to the decoder.
+    mGaps->watch(mPlaybin);
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded();
     int flags = kFlagAudio | kFlagSoftVolume;
     if (showsVideo) {

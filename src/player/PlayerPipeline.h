@@ -17,6 +17,7 @@ typedef struct _GMainContext GMainContext;
 typedef struct _GSource GSource;
 class DecodedFrames;
 class FilmTime;
+class TransportGaps;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
 // whose pictures are scaled to the view's size (keeping the picture's
@@ -148,6 +149,7 @@ private:
     // Declared first: they outlive the pipeline, whose threads use them.
     std::unique_ptr<FilmTime> mTime;
     std::unique_ptr<DecodedFrames> mFrames;
+    std::unique_ptr<TransportGaps> mGaps;
 
     GstElement* mPlaybin = nullptr;
     GSource* mBusWatch = nullptr;

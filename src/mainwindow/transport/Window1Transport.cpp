@@ -83,9 +83,11 @@ void Window1Transport::connectForm() {
     connect(f.MoviePlayerPrimary, &MoviePlayer::failed, this, &T::MoviePlayerPrimary_Failed);
     // A stream that cannot be decoded here is told as the track loads; the
     // file plays on without it. A file that ends sooner than it was known
-    // to last is told as its end is found; it plays up to there.
+    // to last is told as its end is found; it plays up to there. A part
+    // of a file that is missing is told as the player meets it; it plays
+    // on past it.
     for (MoviePlayer* p : allPlayers(f))
-        for (const auto told : {&MoviePlayer::cannotDecode, &MoviePlayer::endsSooner})
+        for (const auto told : {&MoviePlayer::cannotDecode, &MoviePlayer::endsSooner, &MoviePlayer::damaged})
             connect(
                 p, told, this, [](const QString& message) { MessageBoxPro(message); }, Qt::QueuedConnection);
     connect(f.grpCanvasTopToolbar1, &FormCanvas::Paint, this, &T::grpCanvasTopToolbar1_Paint);

@@ -338,6 +338,35 @@ inline QString makeClipDamagedAt(const TempDir& dir, const QString& name, double
     return clip;
 }
 
+// A camera's film: H.264 with a tone (or silent, when not `withSound`) in
+// an MPEG transport stream of packets of `packetSize` bytes (192 as
+// AVCHD's .mts on a card, 188 as a broadcast's or a recorder's), 25 fps, a
+// keyframe every 12 frames, whose pictures tell their frame as
+// makeNumberedFramesClip's do; then the bytes from `from` to `to` of its
+// length (fractions, 0.4 to 0.45 for 5 % from 40 %) are cut out, as a copy
+// broken off and joined again would lose them, wherever packets begin or
+// end. Empty, as makeWithFfmpeg, when it could not be made.
+inline QString makeCameraFilmWithBytesCut(const TempDir& dir, const QString& name, int packetSize,
+                                          bool withSound, double seconds, double from, double to) {
+    QStringList options{"-g", "12",     "-keyint_min",       "12",
+                        "-f", "mpegts", "-mpegts_m2ts_mode", packetSize == 192 ? "1" : "0"};
+    if (!withSound)
+        options << "-an";
+    const QString clip = makeNumberedH264Clip(dir, name, seconds, QStringLiteral("320x240"), options);
+    if (clip.isEmpty())
+        return {};
+    QFile file(clip);
+    if (!file.open(QIODevice::ReadWrite))
+        return fixtureNotMade(name, file.errorString());
+    QByteArray bytes = file.readAll();
+    const auto cutFrom = static_cast<qsizetype>(bytes.size() * from);
+    const auto cutTo = static_cast<qsizetype>(bytes.size() * to);
+    bytes.remove(cutFrom, cutTo - cutFrom);
+    if (!file.resize(0) || !file.seek(0) || file.write(bytes) != bytes.size())
+        return fixtureNotMade(name, file.errorString());
+    return clip;
+}
+
 // The header of one fragment of a fragmented MP4 film (as ffmpeg makes it
 // with "-movflags +empty_moov+default_base_moof -frag_duration 1000000":
 // one fragment a second, the n-th holding second n), broken on disk while

@@ -264,8 +264,13 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 
 // A film with one frame at 6 s that cannot be read, as the primary film
 // or as the secondary one over a sound film; GStreamer reads ahead and
-// breaks the stream some seconds before the frame. Played from 0, at the
-// normal rate and at 2x, the film goes on past the damage: the clock runs
+// breaks the stream some seconds before the frame. Or a camera's transport
+// stream with 5 % of its bytes cut out from 40 % of its length (about a
+// second of film, from 8 s): its clock references jump there, and the
+// stream plays on past the gap without a break, its pictures there lost
+// (packets of 192 bytes, as on a camera's card; and a silent one of 188,
+// whose frames just past the gap come out of the decoder before their
+// time). Played from 0, at the normal rate and at 2x, the film goes on past the damage: the clock runs
 // through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
 // after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
@@ -276,6 +281,10 @@ struct DamagedFilm {
     const char* name;
     double rate;
     bool secondary;
+    // The size of the packets of the camera's film with bytes cut out; 0
+    // for the MP4 film with a frame that cannot be read.
+    int cutPackets = 0;
+    bool silent = false;
 };
 
 void PrintTo(const DamagedFilm& film, std::ostream* out) {
@@ -289,9 +298,15 @@ class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithP
 
 TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
     const double rate = GetParam().rate;
+    const bool bytesCut = GetParam().cutPackets > 0;
     constexpr double kSeconds = 20.0;
     constexpr double kDamagedAt = 6.0;
-    const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
+    // Well past the damage (the gap of the bytes cut ends near 9.5 s).
+    const double pastDamage = bytesCut ? 11.0 : 8.0;
+    const QString film =
+        bytesCut ? makeCameraFilmWithBytesCut(media, QStringLiteral("film.mts"), GetParam().cutPackets,
+                                              !GetParam().silent, kSeconds, 0.40, 0.45)
+                 : makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
     QStringList log;
@@ -329,8 +344,12 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     QElapsedTimer clockStood;
     qint64 longestStandMs = 0;
     double stoodAt = -1.0;
+    // Where the clock was when the user was first told something.
+    double toldAt = -1.0;
     const auto look = [&] {
         const double clock = primary->position();
+        if (toldAt < 0.0 && !messages.pro.isEmpty())
+            toldAt = clock;
         if (s.mIsPlaying && clock == lastClock) {
             if (clockStood.elapsed() > longestStandMs)
                 stoodAt = clock;
@@ -343,13 +362,13 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
-        // The clock is read after the view took the picture. The film
-        // opened anew at the break lands on the frame after the clock's and
-        // may show it a few milliseconds before its time; a frame earlier
-        // still is a picture of a place the clock has yet to come to.
+        // The clock is read after the view took the picture: a frame
+        // whose time the clock has yet to come to is a picture of a place
+        // ahead of it (as the picture the broken pipeline's sink waited to
+        // show, were it shown as the pipeline goes down).
         const double place = w->transport().clockPosition() + offset;
         farthestFromClock = std::max(farthestFromClock, std::abs(shown / 25.0 - place));
-        if (shown / 25.0 > place + 1.0 / 25.0 + PictureTiming::kEarlySec)
+        if (shown / 25.0 > place + PictureTiming::kEarlySec)
             wrongPictures << QStringLiteral("frame %1 at clock %2").arg(shown).arg(place, 0, 'f', 3);
     };
     // Some pictures of the damaged film from now on, on the clock, each
@@ -382,12 +401,35 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
         << "the film did not play";
+    // The stream of the film with bytes cut goes on through the gap: every
+    // picture from before it to well past it is judged, the ones that come
+    // first past the gap too (none shows another frame than its time
+    // names, none before its time, none a row late).
+    std::unique_ptr<PictureTiming> acrossTheGap;
+    if (bytesCut) {
+        acrossTheGap = watchPictureTiming(
+            damaged, [&] { return w->transport().clockPosition() + offset; },
+            [](double place) { return place < kSeconds - 0.3; });
+        ASSERT_TRUE(acrossTheGap) << "the damaged film shows no pictures";
+        acrossTheGap->checkFrames(25.0, numberOfPicture);
+        acrossTheGap->reset();
+    }
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !s.mIsPlaying || (damaged->position() > 8.0 && furthestPicture > 7.5 * 25); }, 60000))
+        [&] {
+            return !s.mIsPlaying ||
+                   (damaged->position() > pastDamage && furthestPicture > (pastDamage - 0.5) * 25);
+        },
+        60000))
         << "the film did not play past the damage (clock " << primary->position() << ", last picture "
         << furthestPicture << ")";
     EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << primary->position() << ": "
                               << messages.pro.join(QLatin1Char('\n')).toStdString();
+    if (acrossTheGap) {
+        std::string why;
+        EXPECT_TRUE(acrossTheGap->onTheClock(&why)) << "across the gap: " << why;
+        std::printf("[ figures  ] across the gap: %s\n", acrossTheGap->figures().c_str());
+        acrossTheGap.reset();
+    }
     expectPicturesOnTheClock("past the damage");
     EXPECT_LT(longestStandMs, kClockHangMs) << "the clock stood at " << stoodAt;
     EXPECT_TRUE(wrongPictures.isEmpty())
@@ -411,6 +453,29 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     EXPECT_LE(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
     if (messages.pro.isEmpty() && !GetParam().secondary) {
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
+    }
+    if (bytesCut) {
+        // The stream went on past the gap: the film ended at its end, on
+        // its last frame, and the user was told once of the part lost.
+        EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
+        EXPECT_EQ(furthestPicture, qint64(kSeconds * 25) - 1) << "the film's last picture was not shown";
+        std::printf("[ figures  ] the film ended at %.3f s on frame %lld; told at %.2f s of the clock\n",
+                    primary->position(), static_cast<long long>(furthestPicture), toldAt);
+        ASSERT_EQ(messages.pro.size(), 1) << "the lost part was not told";
+        for (const char* part : {"\"film.mts\"", "damaged", "cannot be shown"})
+            EXPECT_TRUE(messages.pro.first().contains(QLatin1String(part)))
+                << part << " in " << messages.pro.first().toStdString();
+        // Sent past the gap, the film stands on the place's own frame.
+        looks.stop();
+        constexpr double kPastGap = 12.0;
+        w->transport().UpdateMoviePosition(kPastGap);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && damaged->isSettled(); }, 30000))
+            << "the seek did not settle";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numberOfPicture(shownPicture(damaged)), qint64(kPastGap * 25))
+            << "the film sent to " << kPastGap << " s shows another frame";
+        EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+        return;
     }
 
     // Into the middle of the damage the log names, and played from there.
@@ -453,7 +518,9 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
 INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                          ::testing::Values(DamagedFilm{"PrimaryAtTheNormalRate", 1.0, false},
                                            DamagedFilm{"PrimaryAt2x", 2.0, false},
-                                           DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true}),
+                                           DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true},
+                                           DamagedFilm{"CameraFilmWithBytesCut", 1.0, false, 192},
+                                           DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
