@@ -210,9 +210,13 @@ void PipelinePlayer::Stop() {
     // is the frame the pause brings (the one after the last shown).
     if (mView)
         mView->feed().stand();
-    post([](PlayerCore& core) { core.play(false); });
-    if (offItsLine)
-        post([place](PlayerCore& core) { core.seek(place, false, true); });
+    // One request: the stand is asked with the pause, before any landing
+    // of a seek made to play can be taken for it.
+    post([place, offItsLine](PlayerCore& core) {
+        core.play(false);
+        if (offItsLine)
+            core.seek(place, false, true);
+    });
     emit changed();
 }
 

@@ -149,6 +149,8 @@ void PlayerCore::seek(double place, bool toStart, bool stop) {
 
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
+    if (!play && mState == State::Seeking)
+        mLandsBeforePause = true;
     if (mWant.askPlay(play))
         lookAtFileBeforePlay();
 }
@@ -379,8 +381,10 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
         mChainStartNs = mAskedOnTheWay ? -1 : mSeekStartedNs;
         mAskedOnTheWay = false;
     }
-    if (made != SeekMade::Again)
+    if (made != SeekMade::Again) {
         mLandsAtStop = mTakingStop;
+        mLandsBeforePause = false;
+    }
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate
           << (made == SeekMade::Superseding ? ", superseding the seek under way" : "");
@@ -411,6 +415,7 @@ bool PlayerCore::stepTo(double place, double rate) {
     // paused on it (not stepped there) starts from it as from its seek. It
     // is shown now, should it be the frame a pause prerolled.
     mLandsAtStop = mTakingStop;
+    mLandsBeforePause = false;
     if (frames == 0) {
         showLanding();
         mShared->markReady(!mStepped);
@@ -601,6 +606,10 @@ void PlayerCore::landed() {
 }
 
 void PlayerCore::showLanding() {
+    if (mLandsBeforePause && (mWant.placeGiven || mShared->requestsWaiting())) {
+        TRACE << "landed where it went before a pause, another place asked since: its picture is not shown";
+        return;
+    }
     if (mLandsAtStop && (mWant.placeGiven || mShared->requestsWaiting())) {
         TRACE << "landed where it stopped, another place asked since: its picture is not shown";
         return;

@@ -147,6 +147,12 @@ private:
     bool mStopAsked = false;
     bool mTakingStop = false;
     bool mLandsAtStop = false;
+    // A pause was asked while the seek under way was landing (a start, a
+    // jump while playing, a rate change): once another place has been asked
+    // too (a stop off the line, the window putting the clock on a frame),
+    // that landing's picture, of a place the pause has left behind, is not
+    // shown; the newer place's landing shows its own.
+    bool mLandsBeforePause = false;
     // How much further back than its demuxer needs a film sought loosely
     // goes, as its landings taught (kept when the file is opened anew).
     qint64 mLateBackNs = 0;

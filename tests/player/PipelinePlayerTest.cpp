@@ -698,6 +698,58 @@ TEST(PipelinePlayer, PlaysOnPastDamage) {
     expectOnTheClock(*timing, 25, "past the damage");
 }
 
+// A jump while playing to a place whose frame takes long to decode (far
+// from its keyframe in a large film), then a pause and another place before
+// the jump has landed, as a user who jumps, pauses and moves on does: the
+// player shows only the frame of the place it comes to stand at, never the
+// jump's (a place left behind).
+TEST(PipelinePlayer, AJumpPausedBeforeItLandedIsNeverShownOnceAnotherPlaceIsAsked) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "far.mp4", 12.0, "25", 300, {}, QStringLiteral("1920x1080"));
+    ASSERT_FALSE(file.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(480, 270);
+    player.pictureView()->show();
+    ASSERT_TRUE(openPaused(player, file));
+    // The jump, the place asked after the pause (on a frame's start), and
+    // how long after the jump the pause comes: at once (the newer place
+    // replaces the jump's seek) or once the jump's seek has gone on too
+    // long to be replaced (it lands, and its picture is left unshown).
+    const struct {
+        double jump;
+        double place;
+        int pauseAfterMs;
+    } moves[] = {{9.6, 3.0, 0}, {10.4, 4.2, 0}, {9.6, 3.0, 150}, {10.4, 4.2, 150}, {11.0, 2.4, 150}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(testing::Message() << "jump to " << move.jump << ", paused after " << move.pauseAfterMs << " ms");
+        player.setPosition(0.4);
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.Play();
+        ASSERT_TRUE(waitPlaysInStep(player));
+        player.setPosition(move.jump);
+        QElapsedTimer sinceJump;
+        sinceJump.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinceJump.elapsed() >= move.pauseAfterMs; }, 10000));
+        QList<qint64> shown;
+        QObject context;
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context,
+                         [&] { shown << numberOfPicture(player.pictureView()->picture()); });
+        player.Stop();
+        const double place = move.place;
+        const qint64 frame = std::llround(place * 25.0);
+        player.setPosition(place);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return player.isSettled() && player.state() == PipelinePlayer::State::Paused &&
+                       numberOfPicture(player.pictureView()->picture()) == frame;
+            },
+            30000))
+            << "it shows frame " << numberOfPicture(player.pictureView()->picture()) << " for " << frame;
+        for (const qint64 number : shown)
+            EXPECT_EQ(number, frame) << "a picture shown after the pause";
+    }
+}
+
 // A film whose stream ends early where bytes are missing in its middle
 // (GStreamer ends the stream there with no error, while the file tells its
 // whole length): a jump past the damage shows the new place, and playing
