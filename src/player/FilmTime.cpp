@@ -1,9 +1,10 @@
 #include "player/FilmTime.h"
 
-#include <gst/gst.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <gst/gst.h>
+#include <utility>
 
 namespace {
 // How far before the place a seek of a program stream goes: the lag of its
@@ -46,7 +47,8 @@ void FilmTime::watch(GstElement* pipeline) {
 
 void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, void* data) {
     GstElementFactory* factory = gst_element_get_factory(element);
-    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    const gchar* klass =
+        factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     if (!klass)
         return;
     auto* self = static_cast<FilmTime*>(data);
@@ -102,7 +104,8 @@ void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
         if (self->mSettled.load())
             return GST_PAD_PROBE_REMOVE;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        const GstClockTime at =
+            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
         GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
         if (!event || !GST_CLOCK_TIME_IS_VALID(at)) {
             if (event)
@@ -133,22 +136,44 @@ void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
 
 void FilmTime::startSegmentsAtPlace(GstPad* pad) {
     // Starts the segment a late seek answers with at the place asked for.
+    // The first segment after a seek's flush is the seek's answer: it is
+    // made to start at the place even where the demuxer starts it later,
+    // at the first picture after a place where only sound plays (a
+    // transport stream whose sound starts before its pictures, sought to
+    // its start), which running time 0 is then taken for: every picture
+    // would be shown that much before its time. A later segment of the
+    // same run (a new clock in the stream) is only kept from starting
+    // before the place.
+    struct PadSegments {
+        FilmTime* time;
+        bool flushed = false;
+    };
     const auto startAtPlace = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-        auto* self = static_cast<FilmTime*>(data);
+        auto* pad = static_cast<PadSegments*>(data);
+        FilmTime* self = pad->time;
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            pad->flushed = true;
+            return GST_PAD_PROBE_OK;
+        }
         const qint64 wanted = self->mSegmentStartNs.load();
         if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT || wanted < 0)
             return GST_PAD_PROBE_OK;
+        const bool answer = std::exchange(pad->flushed, false);
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
         if (segment->format != GST_FORMAT_TIME || segment->rate <= 0.0 ||
-            static_cast<qint64>(segment->start) >= wanted)
+            static_cast<qint64>(segment->start) == wanted ||
+            (!answer && static_cast<qint64>(segment->start) > wanted))
             return GST_PAD_PROBE_OK;
         GstSegment moved;
         gst_segment_copy_into(segment, &moved);
-        const guint64 shift = static_cast<guint64>(wanted) - moved.start;
-        moved.start += shift;
-        moved.time += shift;
+        // The segment's stream times stay those of its buffers.
+        const qint64 shift = wanted - static_cast<qint64>(moved.start);
+        if (shift < 0 && static_cast<qint64>(moved.time) < -shift)
+            return GST_PAD_PROBE_OK;
+        moved.start = static_cast<guint64>(wanted);
+        moved.time = static_cast<guint64>(static_cast<qint64>(moved.time) + shift);
         moved.position = moved.start;
         if (GST_CLOCK_TIME_IS_VALID(moved.stop) && moved.stop < moved.start)
             moved.stop = moved.start;
@@ -158,7 +183,9 @@ void FilmTime::startSegmentsAtPlace(GstPad* pad) {
         GST_PAD_PROBE_INFO_DATA(info) = replaced;
         return GST_PAD_PROBE_OK;
     };
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, startAtPlace, this, nullptr);
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+        startAtPlace, new PadSegments{this}, [](gpointer data) { delete static_cast<PadSegments*>(data); });
 }
 
 void FilmTime::skipToKeyframes(GstPad* pad) {
@@ -166,7 +193,8 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
     const auto skip = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
         auto* self = static_cast<FilmTime*>(data);
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        const GstClockTime at =
+            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
         if (!GST_CLOCK_TIME_IS_VALID(at))
             return GST_PAD_PROBE_OK;
         const auto time = static_cast<qint64>(at);
@@ -199,7 +227,7 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
         if (after == self->mKeyframes.end() && after != self->mKeyframes.begin())
             --after;
         return after != self->mKeyframes.begin() && time < *std::prev(after) ? GST_PAD_PROBE_DROP
-                                                                              : GST_PAD_PROBE_OK;
+                                                                             : GST_PAD_PROBE_OK;
     };
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
 }

@@ -10,12 +10,13 @@
 // a run of paused moves on a long film shows each move's own frame once
 // the player has settled, never an earlier move's after it; a program
 // stream visited a tenth of a second at a time shows each place's frame.
+#include "mainwindow/support/HeardSound.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/FilmProbe.h"
+#include "player/support/PictureTiming.h"
 #include "player/support/PlayerFilms.h"
-#include "mainwindow/support/HeardSound.h"
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
@@ -56,8 +57,8 @@ constexpr double kSeconds = 4.0;
 std::vector<Container> containers(const QString& sound = {}, double seconds = kSeconds, int gop = 25,
                                   const QString& size = QStringLiteral("320x240")) {
     const QString keyframes = QString::number(gop);
-    const QStringList h264{"-c:v", "libx264", "-g", keyframes, "-keyint_min", keyframes, "-sc_threshold", "0",
-                           "-pix_fmt", "yuv420p"};
+    const QStringList h264{"-c:v",    "libx264",       "-g", keyframes,  "-keyint_min",
+                           keyframes, "-sc_threshold", "0",  "-pix_fmt", "yuv420p"};
     const QStringList mpeg2{"-c:v", "mpeg2video", "-g", "12", "-b:v", "2M"};
     const auto withSound = [=](const QString& name, const QStringList& picture, const QStringList& codec,
                                const QStringList& options = {}) {
@@ -65,13 +66,37 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
             return makeNumberedFilmWithSound(d, name, seconds, picture, codec, options, sound, size);
         };
     };
+    // The sound starts `lead` s before the picture (after it, when below 0).
+    const auto soundShifted = [=](const QString& name, double lead, const QStringList& options = {}) {
+        return [=](const TempDir& d) {
+            const QString source =
+                sound.isEmpty()
+                    ? QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+                    : sound;
+            const QStringList late{"-itsoffset", QString::number(std::fabs(lead))};
+            return makeWithFfmpeg(
+                d, name,
+                (lead > 0 ? late : QStringList{}) +
+                    QStringList{"-f", "lavfi", "-i", numberedPictures(size, "25", seconds)} +
+                    (lead < 0 ? late : QStringList{}) + QStringList{"-f", "lavfi", "-i", source} + h264 +
+                    QStringList{"-c:a", "aac"} + options);
+        };
+    };
     return {
         {"MP4", withSound("a.mp4", h264, {"-c:a", "aac"})},
+        // Sound that starts before the picture: the film starts with its
+        // sound, its first picture some way in.
+        {"transport stream with AAC sound (.ts)", withSound("o.ts", h264, {"-c:a", "aac"})},
+        {"transport stream, sound from 0.3 s before the picture (.ts)", soundShifted("p.ts", 0.3)},
+        {"transport stream of 192-byte packets, sound from 0.3 s before the picture (.m2ts)",
+         soundShifted("q.m2ts", 0.3)},
+        {"MP4, sound from 0.3 s before the picture", soundShifted("r.mp4", 0.3)},
+        {"MP4, sound from 0.2 s after the picture", soundShifted("s.mp4", -0.2)},
         // The sound's encoder delay puts its pictures 0.021 s after its start.
         {"MKV, pictures after the sound", withSound("b.mkv", h264, {"-c:a", "aac"})},
         {"MKV from 1.4 s", withSound("c.mkv", h264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
-        {"MP4 with an edit list", [=](const TempDir& d) { return makeEditListFilm(d, "d.mp4", seconds - 1.0, 25); },
-         25, false, false},
+        {"MP4 with an edit list",
+         [=](const TempDir& d) { return makeEditListFilm(d, "d.mp4", seconds - 1.0, 25); }, 25, false, false},
         {"camera transport stream (.mts)", withSound("e.mts", h264, {"-c:a", "ac3"})},
         {"transport stream of 192-byte packets (.m2ts)", withSound("f.m2ts", h264, {"-c:a", "ac3"})},
         {"transport stream (.ts)", withSound("g.ts", h264, {"-c:a", "mp2"})},
@@ -93,26 +118,26 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         // keyframe before the place.
         {"Video CD program stream, MPEG-1 (.mpg)",
          [=](const TempDir& d) {
-             return makeNumberedFilmWithSound(d, "n.mpg", seconds,
-                                              {"-c:v", "mpeg1video", "-g", "15", "-bf", "2", "-b:v", "1150k"},
-                                              {"-c:a", "mp2", "-ar", "44100"}, {"-f", "vcd"}, sound,
-                                              QStringLiteral("352x288"));
+             return makeNumberedFilmWithSound(
+                 d, "n.mpg", seconds, {"-c:v", "mpeg1video", "-g", "15", "-bf", "2", "-b:v", "1150k"},
+                 {"-c:a", "mp2", "-ar", "44100"}, {"-f", "vcd"}, sound, QStringLiteral("352x288"));
          },
          0, false, true, true},
         {"AVI", withSound("j.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", keyframes}, {"-c:a", "libmp3lame"})},
         {"WebM", withSound("k.webm",
-                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime", "-cpu-used", "8",
+                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime",
+                            "-cpu-used", "8",
                             // One thread of libvpx makes a 30 s film in minutes on a loaded machine.
                             "-threads", "4"},
                            {"-c:a", "libvorbis"})},
         {"MPEG-1 elementary stream (.m1v)",
          [=](const TempDir& d) {
-             return makeNumberedFilm(d, "l.m1v", seconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"}, size);
+             return makeNumberedFilm(d, "l.m1v", seconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"},
+                                     size);
          },
          0, true, false},
     };
 }
-
 
 // Stands on a place and waits until the picture drawn is the one expected.
 qint64 numberShownAt(PipelinePlayer& player, double place, qint64 expected) {
@@ -205,7 +230,8 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
         ASSERT_TRUE(waitPausedSettled(player));
         // Its length is the film's: the scan of a film whose container only
         // guesses it takes a moment.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
             << player.duration() << " s long, not " << film.length;
         const double frame = film.frames[1] - film.frames[0];
         const double last = film.frames.back();
@@ -285,6 +311,58 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
             EXPECT_LE(std::llabs(judged.lastThird - judged.firstThird), kFramesOff)
                 << "the picture drifted from " << judged.firstThird << " to " << judged.lastThird
                 << " frames off the clock over the run";
+        }
+    }
+}
+
+// Played on a clock, from the film's start as it was opened and from a
+// place it was sent to, no picture is shown before its time, and each is
+// the frame its time names in the film as ffprobe reads it (its number's
+// time there): a film whose sound starts before its first picture showed
+// every picture that much early when its time was taken from one stream
+// and its clock from another.
+TEST(PipelinePlayerFilmTime, EveryContainerShowsNoPictureBeforeItsTime) {
+    TempDir dir;
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_MADE(file);
+        const FilmTimes film = probeFilm(file, container.elementary);
+        ASSERT_GT(film.frames.size(), 50u);
+        PipelinePlayer player(true);
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
+        for (const double from : {-1.0, 1.3}) {
+            SCOPED_TRACE(from < 0 ? "from the film's start as opened" : "from 1.3 s");
+            if (from >= 0) {
+                player.setPosition(from);
+                ASSERT_TRUE(waitPausedSettled(player));
+            }
+            PlayerClock clock;
+            clock.start(std::max(from, 0.0));
+            // The picture shown is the frame ffprobe times where its start
+            // is: the frame its time names is that time's.
+            PictureTiming timing(
+                player.pictureView(), [&clock] { return clock.now(); },
+                [&](double place) { return place < film.length - 0.1; });
+            timing.checkFrames(25.0, [&](const QImage& image) -> qint64 {
+                const qint64 n = numberOfPicture(image) - container.firstNumber;
+                return n >= 0 && n < static_cast<qint64>(film.frames.size())
+                           ? std::llround(film.frames[n] * 25.0)
+                           : -1;
+            });
+            timing.reset();
+            player.playOnClock(clock);
+            EXPECT_TRUE(timing.waitForPictures(25, 30000))
+                << "only " << timing.pictures() << " pictures were shown";
+            // Judged before the stop, whose picture stands off the clock.
+            std::string why;
+            EXPECT_TRUE(timing.onTheClock(&why)) << why;
+            clock.stop();
+            player.Stop();
+            ASSERT_TRUE(waitPausedSettled(player));
+            std::printf("[ figures  ] %s, %s: %s\n", container.name,
+                        from < 0 ? "from its start" : "from 1.3 s", timing.figures().c_str());
         }
     }
 }
