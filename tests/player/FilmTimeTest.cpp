@@ -66,20 +66,24 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
             return makeNumberedFilmWithSound(d, name, seconds, picture, codec, options, sound, size);
         };
     };
-    // The sound starts `lead` s before the picture (after it, when below 0).
-    const auto soundShifted = [=](const QString& name, double lead, const QStringList& options = {}) {
+    // The sound starts `lead` s before the picture (after it, when below
+    // 0), in a transport stream; another container is that stream copied
+    // into it, which keeps the streams' starts (an MP4's in edit lists).
+    const auto soundShifted = [=](const QString& name, double lead, const QString& soundCodec) {
         return [=](const TempDir& d) {
             const QString source =
                 sound.isEmpty()
                     ? QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
                     : sound;
             const QStringList late{"-itsoffset", QString::number(std::fabs(lead))};
-            return makeWithFfmpeg(
-                d, name,
+            const bool transport = name.endsWith(".ts") || name.endsWith(".m2ts");
+            const QString made = makeWithFfmpeg(
+                d, transport ? name : name + ".ts",
                 (lead > 0 ? late : QStringList{}) +
                     QStringList{"-f", "lavfi", "-i", numberedPictures(size, "25", seconds)} +
                     (lead < 0 ? late : QStringList{}) + QStringList{"-f", "lavfi", "-i", source} + h264 +
-                    QStringList{"-c:a", "aac"} + options);
+                    QStringList{"-c:a", soundCodec});
+            return transport || made.isEmpty() ? made : makeWithFfmpeg(d, name, {"-i", made, "-c", "copy"});
         };
     };
     return {
@@ -87,11 +91,13 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         // Sound that starts before the picture: the film starts with its
         // sound, its first picture some way in.
         {"transport stream with AAC sound (.ts)", withSound("o.ts", h264, {"-c:a", "aac"})},
-        {"transport stream, sound from 0.3 s before the picture (.ts)", soundShifted("p.ts", 0.3)},
+        {"transport stream, sound from 0.3 s before the picture (.ts)", soundShifted("p.ts", 0.3, "aac")},
+        {"transport stream, sound from 0.2 s after the picture (.ts)", soundShifted("t.ts", -0.2, "aac")},
+        // (AAC in 192-byte packets is a stream GStreamer does not know.)
         {"transport stream of 192-byte packets, sound from 0.3 s before the picture (.m2ts)",
-         soundShifted("q.m2ts", 0.3)},
-        {"MP4, sound from 0.3 s before the picture", soundShifted("r.mp4", 0.3)},
-        {"MP4, sound from 0.2 s after the picture", soundShifted("s.mp4", -0.2)},
+         soundShifted("q.m2ts", 0.3, "ac3")},
+        {"MP4, sound from 0.3 s before the picture", soundShifted("r.mp4", 0.3, "aac")},
+        {"MP4, sound from 0.2 s after the picture", soundShifted("s.mp4", -0.2, "aac")},
         // The sound's encoder delay puts its pictures 0.021 s after its start.
         {"MKV, pictures after the sound", withSound("b.mkv", h264, {"-c:a", "aac"})},
         {"MKV from 1.4 s", withSound("c.mkv", h264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
