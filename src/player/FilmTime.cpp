@@ -1,9 +1,9 @@
 #include "player/FilmTime.h"
 
+#include <gst/gst.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <gst/gst.h>
 #include <utility>
 
 namespace {
@@ -47,8 +47,7 @@ void FilmTime::watch(GstElement* pipeline) {
 
 void FilmTime::onElementAdded(GstElement*, GstElement*, GstElement* element, void* data) {
     GstElementFactory* factory = gst_element_get_factory(element);
-    const gchar* klass =
-        factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     if (!klass)
         return;
     auto* self = static_cast<FilmTime*>(data);
@@ -104,8 +103,7 @@ void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
         if (self->mSettled.load())
             return GST_PAD_PROBE_REMOVE;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const GstClockTime at =
-            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
         GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
         if (!event || !GST_CLOCK_TIME_IS_VALID(at)) {
             if (event)
@@ -163,8 +161,7 @@ void FilmTime::startSegmentsAtPlace(GstPad* pad) {
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
         if (segment->format != GST_FORMAT_TIME || segment->rate <= 0.0 ||
-            static_cast<qint64>(segment->start) == wanted ||
-            (!answer && static_cast<qint64>(segment->start) > wanted))
+            static_cast<qint64>(segment->start) == wanted || (!answer && static_cast<qint64>(segment->start) > wanted))
             return GST_PAD_PROBE_OK;
         GstSegment moved;
         gst_segment_copy_into(segment, &moved);
@@ -183,9 +180,9 @@ void FilmTime::startSegmentsAtPlace(GstPad* pad) {
         GST_PAD_PROBE_INFO_DATA(info) = replaced;
         return GST_PAD_PROBE_OK;
     };
-    gst_pad_add_probe(
-        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-        startAtPlace, new PadSegments{this}, [](gpointer data) { delete static_cast<PadSegments*>(data); });
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      startAtPlace, new PadSegments{this},
+                      [](gpointer data) { delete static_cast<PadSegments*>(data); });
 }
 
 void FilmTime::skipToKeyframes(GstPad* pad) {
@@ -193,8 +190,7 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
     const auto skip = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
         auto* self = static_cast<FilmTime*>(data);
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const GstClockTime at =
-            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        const GstClockTime at = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
         if (!GST_CLOCK_TIME_IS_VALID(at))
             return GST_PAD_PROBE_OK;
         const auto time = static_cast<qint64>(at);
@@ -227,7 +223,7 @@ void FilmTime::skipToKeyframes(GstPad* pad) {
         if (after == self->mKeyframes.end() && after != self->mKeyframes.begin())
             --after;
         return after != self->mKeyframes.begin() && time < *std::prev(after) ? GST_PAD_PROBE_DROP
-                                                                             : GST_PAD_PROBE_OK;
+                                                                              : GST_PAD_PROBE_OK;
     };
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, skip, this, nullptr);
 }

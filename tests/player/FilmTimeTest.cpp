@@ -10,13 +10,13 @@
 // a run of paused moves on a long film shows each move's own frame once
 // the player has settled, never an earlier move's after it; a program
 // stream visited a tenth of a second at a time shows each place's frame.
-#include "mainwindow/support/HeardSound.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/FilmProbe.h"
 #include "player/support/PictureTiming.h"
 #include "player/support/PlayerFilms.h"
+#include "mainwindow/support/HeardSound.h"
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
@@ -57,8 +57,8 @@ constexpr double kSeconds = 4.0;
 std::vector<Container> containers(const QString& sound = {}, double seconds = kSeconds, int gop = 25,
                                   const QString& size = QStringLiteral("320x240")) {
     const QString keyframes = QString::number(gop);
-    const QStringList h264{"-c:v",    "libx264",       "-g", keyframes,  "-keyint_min",
-                           keyframes, "-sc_threshold", "0",  "-pix_fmt", "yuv420p"};
+    const QStringList h264{"-c:v", "libx264", "-g", keyframes, "-keyint_min", keyframes, "-sc_threshold", "0",
+                           "-pix_fmt", "yuv420p"};
     const QStringList mpeg2{"-c:v", "mpeg2video", "-g", "12", "-b:v", "2M"};
     const auto withSound = [=](const QString& name, const QStringList& picture, const QStringList& codec,
                                const QStringList& options = {}) {
@@ -67,8 +67,9 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         };
     };
     // The sound starts `lead` s before the picture (after it, when below
-    // 0), in a transport stream; another container is that stream copied
-    // into it, which keeps the streams' starts (an MP4's in edit lists).
+    // 0), in a transport stream, and ends with the picture at the latest;
+    // another container is that stream copied into it, which keeps the
+    // streams' starts (an MP4's in edit lists).
     const auto soundShifted = [=](const QString& name, double lead, const QString& soundCodec) {
         return [=](const TempDir& d) {
             const QString source =
@@ -82,7 +83,7 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
                 (lead > 0 ? late : QStringList{}) +
                     QStringList{"-f", "lavfi", "-i", numberedPictures(size, "25", seconds)} +
                     (lead < 0 ? late : QStringList{}) + QStringList{"-f", "lavfi", "-i", source} + h264 +
-                    QStringList{"-c:a", soundCodec});
+                    QStringList{"-c:a", soundCodec, "-shortest"});
             return transport || made.isEmpty() ? made : makeWithFfmpeg(d, name, {"-i", made, "-c", "copy"});
         };
     };
@@ -101,8 +102,8 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         // The sound's encoder delay puts its pictures 0.021 s after its start.
         {"MKV, pictures after the sound", withSound("b.mkv", h264, {"-c:a", "aac"})},
         {"MKV from 1.4 s", withSound("c.mkv", h264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
-        {"MP4 with an edit list",
-         [=](const TempDir& d) { return makeEditListFilm(d, "d.mp4", seconds - 1.0, 25); }, 25, false, false},
+        {"MP4 with an edit list", [=](const TempDir& d) { return makeEditListFilm(d, "d.mp4", seconds - 1.0, 25); },
+         25, false, false},
         {"camera transport stream (.mts)", withSound("e.mts", h264, {"-c:a", "ac3"})},
         {"transport stream of 192-byte packets (.m2ts)", withSound("f.m2ts", h264, {"-c:a", "ac3"})},
         {"transport stream (.ts)", withSound("g.ts", h264, {"-c:a", "mp2"})},
@@ -124,26 +125,26 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         // keyframe before the place.
         {"Video CD program stream, MPEG-1 (.mpg)",
          [=](const TempDir& d) {
-             return makeNumberedFilmWithSound(
-                 d, "n.mpg", seconds, {"-c:v", "mpeg1video", "-g", "15", "-bf", "2", "-b:v", "1150k"},
-                 {"-c:a", "mp2", "-ar", "44100"}, {"-f", "vcd"}, sound, QStringLiteral("352x288"));
+             return makeNumberedFilmWithSound(d, "n.mpg", seconds,
+                                              {"-c:v", "mpeg1video", "-g", "15", "-bf", "2", "-b:v", "1150k"},
+                                              {"-c:a", "mp2", "-ar", "44100"}, {"-f", "vcd"}, sound,
+                                              QStringLiteral("352x288"));
          },
          0, false, true, true},
         {"AVI", withSound("j.avi", {"-c:v", "mpeg4", "-q:v", "3", "-g", keyframes}, {"-c:a", "libmp3lame"})},
         {"WebM", withSound("k.webm",
-                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime",
-                            "-cpu-used", "8",
+                           {"-c:v", "libvpx", "-b:v", "1M", "-g", keyframes, "-deadline", "realtime", "-cpu-used", "8",
                             // One thread of libvpx makes a 30 s film in minutes on a loaded machine.
                             "-threads", "4"},
                            {"-c:a", "libvorbis"})},
         {"MPEG-1 elementary stream (.m1v)",
          [=](const TempDir& d) {
-             return makeNumberedFilm(d, "l.m1v", seconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"},
-                                     size);
+             return makeNumberedFilm(d, "l.m1v", seconds, "25", 12, {"-c:v", "mpeg1video", "-b:v", "2M"}, size);
          },
          0, true, false},
     };
 }
+
 
 // Stands on a place and waits until the picture drawn is the one expected.
 qint64 numberShownAt(PipelinePlayer& player, double place, qint64 expected) {
@@ -236,8 +237,7 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
         ASSERT_TRUE(waitPausedSettled(player));
         // Its length is the film's: the scan of a film whose container only
         // guesses it takes a moment.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - film.length) < 0.041; }, 20000))
             << player.duration() << " s long, not " << film.length;
         const double frame = film.frames[1] - film.frames[0];
         const double last = film.frames.back();
