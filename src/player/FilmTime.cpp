@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 // How far before the place a seek of a program stream goes: the lag of its
@@ -133,22 +134,43 @@ void FilmTime::onPadAdded(GstElement*, GstPad* pad, void* data) {
 
 void FilmTime::startSegmentsAtPlace(GstPad* pad) {
     // Starts the segment a late seek answers with at the place asked for.
+    // The first segment after a seek's flush is the seek's answer: it is
+    // made to start at the place even where the demuxer starts it later,
+    // at the first picture after a place where only sound plays (a
+    // transport stream whose sound starts before its pictures, sought to
+    // its start), which running time 0 is then taken for: every picture
+    // would be shown that much before its time. A later segment of the
+    // same run (a new clock in the stream) is only kept from starting
+    // before the place.
+    struct PadSegments {
+        FilmTime* time;
+        bool flushed = false;
+    };
     const auto startAtPlace = +[](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-        auto* self = static_cast<FilmTime*>(data);
+        auto* pad = static_cast<PadSegments*>(data);
+        FilmTime* self = pad->time;
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+            pad->flushed = true;
+            return GST_PAD_PROBE_OK;
+        }
         const qint64 wanted = self->mSegmentStartNs.load();
         if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT || wanted < 0)
             return GST_PAD_PROBE_OK;
+        const bool answer = std::exchange(pad->flushed, false);
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
         if (segment->format != GST_FORMAT_TIME || segment->rate <= 0.0 ||
-            static_cast<qint64>(segment->start) >= wanted)
+            static_cast<qint64>(segment->start) == wanted || (!answer && static_cast<qint64>(segment->start) > wanted))
             return GST_PAD_PROBE_OK;
         GstSegment moved;
         gst_segment_copy_into(segment, &moved);
-        const guint64 shift = static_cast<guint64>(wanted) - moved.start;
-        moved.start += shift;
-        moved.time += shift;
+        // The segment's stream times stay those of its buffers.
+        const qint64 shift = wanted - static_cast<qint64>(moved.start);
+        if (shift < 0 && static_cast<qint64>(moved.time) < -shift)
+            return GST_PAD_PROBE_OK;
+        moved.start = static_cast<guint64>(wanted);
+        moved.time = static_cast<guint64>(static_cast<qint64>(moved.time) + shift);
         moved.position = moved.start;
         if (GST_CLOCK_TIME_IS_VALID(moved.stop) && moved.stop < moved.start)
             moved.stop = moved.start;
@@ -158,7 +180,9 @@ void FilmTime::startSegmentsAtPlace(GstPad* pad) {
         GST_PAD_PROBE_INFO_DATA(info) = replaced;
         return GST_PAD_PROBE_OK;
     };
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, startAtPlace, this, nullptr);
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                      startAtPlace, new PadSegments{this},
+                      [](gpointer data) { delete static_cast<PadSegments*>(data); });
 }
 
 void FilmTime::skipToKeyframes(GstPad* pad) {

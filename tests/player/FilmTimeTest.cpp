@@ -14,6 +14,7 @@
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/support/FilmProbe.h"
+#include "player/support/PictureTiming.h"
 #include "player/support/PlayerFilms.h"
 #include "mainwindow/support/HeardSound.h"
 #include "player/support/PlayerWaits.h"
@@ -65,8 +66,39 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
             return makeNumberedFilmWithSound(d, name, seconds, picture, codec, options, sound, size);
         };
     };
+    // The sound starts `lead` s before the picture (after it, when below
+    // 0), in a transport stream, and ends with the picture at the latest;
+    // another container is that stream copied into it, which keeps the
+    // streams' starts (an MP4's in edit lists).
+    const auto soundShifted = [=](const QString& name, double lead, const QString& soundCodec) {
+        return [=](const TempDir& d) {
+            const QString source =
+                sound.isEmpty()
+                    ? QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds)
+                    : sound;
+            const QStringList late{"-itsoffset", QString::number(std::fabs(lead))};
+            const bool transport = name.endsWith(".ts") || name.endsWith(".m2ts");
+            const QString made = makeWithFfmpeg(
+                d, transport ? name : name + ".ts",
+                (lead > 0 ? late : QStringList{}) +
+                    QStringList{"-f", "lavfi", "-i", numberedPictures(size, "25", seconds)} +
+                    (lead < 0 ? late : QStringList{}) + QStringList{"-f", "lavfi", "-i", source} + h264 +
+                    QStringList{"-c:a", soundCodec, "-shortest"});
+            return transport || made.isEmpty() ? made : makeWithFfmpeg(d, name, {"-i", made, "-c", "copy"});
+        };
+    };
     return {
         {"MP4", withSound("a.mp4", h264, {"-c:a", "aac"})},
+        // Sound that starts before the picture: the film starts with its
+        // sound, its first picture some way in.
+        {"transport stream with AAC sound (.ts)", withSound("o.ts", h264, {"-c:a", "aac"})},
+        {"transport stream, sound from 0.3 s before the picture (.ts)", soundShifted("p.ts", 0.3, "aac")},
+        {"transport stream, sound from 0.2 s after the picture (.ts)", soundShifted("t.ts", -0.2, "aac")},
+        // (AAC in 192-byte packets is a stream GStreamer does not know.)
+        {"transport stream of 192-byte packets, sound from 0.3 s before the picture (.m2ts)",
+         soundShifted("q.m2ts", 0.3, "ac3")},
+        {"MP4, sound from 0.3 s before the picture", soundShifted("r.mp4", 0.3, "aac")},
+        {"MP4, sound from 0.2 s after the picture", soundShifted("s.mp4", -0.2, "aac")},
         // The sound's encoder delay puts its pictures 0.021 s after its start.
         {"MKV, pictures after the sound", withSound("b.mkv", h264, {"-c:a", "aac"})},
         {"MKV from 1.4 s", withSound("c.mkv", h264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
@@ -285,6 +317,58 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
             EXPECT_LE(std::llabs(judged.lastThird - judged.firstThird), kFramesOff)
                 << "the picture drifted from " << judged.firstThird << " to " << judged.lastThird
                 << " frames off the clock over the run";
+        }
+    }
+}
+
+// Played on a clock, from the film's start as it was opened and from a
+// place it was sent to, no picture is shown before its time, and each is
+// the frame its time names in the film as ffprobe reads it (its number's
+// time there): a film whose sound starts before its first picture showed
+// every picture that much early when its time was taken from one stream
+// and its clock from another.
+TEST(PipelinePlayerFilmTime, EveryContainerShowsNoPictureBeforeItsTime) {
+    TempDir dir;
+    for (const Container& container : containers()) {
+        SCOPED_TRACE(container.name);
+        const QString file = container.make(dir);
+        ASSERT_MADE(file);
+        const FilmTimes film = probeFilm(file, container.elementary);
+        ASSERT_GT(film.frames.size(), 50u);
+        PipelinePlayer player(true);
+        ASSERT_TRUE(player.open(file, film.stored));
+        ASSERT_TRUE(waitPausedSettled(player));
+        for (const double from : {-1.0, 1.3}) {
+            SCOPED_TRACE(from < 0 ? "from the film's start as opened" : "from 1.3 s");
+            if (from >= 0) {
+                player.setPosition(from);
+                ASSERT_TRUE(waitPausedSettled(player));
+            }
+            PlayerClock clock;
+            clock.start(std::max(from, 0.0));
+            // The picture shown is the frame ffprobe times where its start
+            // is: the frame its time names is that time's.
+            PictureTiming timing(
+                player.pictureView(), [&clock] { return clock.now(); },
+                [&](double place) { return place < film.length - 0.1; });
+            timing.checkFrames(25.0, [&](const QImage& image) -> qint64 {
+                const qint64 n = numberOfPicture(image) - container.firstNumber;
+                return n >= 0 && n < static_cast<qint64>(film.frames.size())
+                           ? std::llround(film.frames[n] * 25.0)
+                           : -1;
+            });
+            timing.reset();
+            player.playOnClock(clock);
+            EXPECT_TRUE(timing.waitForPictures(25, 30000))
+                << "only " << timing.pictures() << " pictures were shown";
+            // Judged before the stop, whose picture stands off the clock.
+            std::string why;
+            EXPECT_TRUE(timing.onTheClock(&why)) << why;
+            clock.stop();
+            player.Stop();
+            ASSERT_TRUE(waitPausedSettled(player));
+            std::printf("[ figures  ] %s, %s: %s\n", container.name,
+                        from < 0 ? "from its start" : "from 1.3 s", timing.figures().c_str());
         }
     }
 }
