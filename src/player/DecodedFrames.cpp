@@ -21,6 +21,10 @@ struct PadState {
     DecodedFrames* frames;
     GstSegment segment;
     GstClockTime showsAfterDecoding = 0;
+    // The film's time less the stream's, as the last segment that held
+    // frames told it (see the probe); unknown until one came.
+    bool knowsShift = false;
+    gint64 shift = 0;
     // The frame rate the stream's caps tell (0 for none, or a variable one).
     int rateN = 0;
     int rateD = 0;
@@ -71,9 +75,22 @@ void DecodedFrames::watchPad(GstPad* pad) {
                 return GST_PAD_PROBE_OK;
             // Frames before the segment's start (from the keyframe on) count
             // too: the plain conversion would not give their times.
+            // A place past the end of a stream that ends before the film
+            // (a sound that outlasts the picture) gets a segment that holds
+            // no frame: the demuxer stops it at the stream's end, where it
+            // starts it, but times it from the place. The frames it gives
+            // from the keyframe before (the last ones, for the picture to
+            // stand on) are timed as before.
+            const bool empty =
+                GST_CLOCK_TIME_IS_VALID(state->segment.stop) && state->segment.stop <= state->segment.start;
             guint64 stream = 0;
-            if (gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &stream) != 1)
+            if (empty && state->knowsShift) {
+                if (static_cast<gint64>(pts) + state->shift < 0)
+                    return GST_PAD_PROBE_OK;
+                stream = static_cast<guint64>(static_cast<gint64>(pts) + state->shift);
+            } else if (gst_segment_to_stream_time_full(&state->segment, GST_FORMAT_TIME, pts, &stream) != 1) {
                 return GST_PAD_PROBE_OK;
+            }
             std::lock_guard lock(self->mMutex);
             self->mStarts.insert(
                 FilmTime::onBeat(self->mTime.toFilm(static_cast<qint64>(stream)), state->rateN, state->rateD));
@@ -93,6 +110,11 @@ void DecodedFrames::watchPad(GstPad* pad) {
             const GstSegment* segment = nullptr;
             gst_event_parse_segment(event, &segment);
             gst_segment_copy_into(segment, &state->segment);
+            if (segment->format == GST_FORMAT_TIME && segment->rate > 0.0 &&
+                (!GST_CLOCK_TIME_IS_VALID(segment->stop) || segment->stop > segment->start)) {
+                state->knowsShift = true;
+                state->shift = static_cast<gint64>(segment->time) - static_cast<gint64>(segment->start);
+            }
         } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
             // A new stand: until its preroll, no picture to step on from.
             std::lock_guard lock(self->mMutex);

@@ -67,10 +67,12 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
         };
     };
     // The sound starts `lead` s before the picture (after it, when below
-    // 0), in a transport stream, and ends with the picture at the latest;
+    // 0), in a transport stream, and ends with the picture at the latest
+    // (or, outlasting it, runs its whole length from its late start);
     // another container is that stream copied into it, which keeps the
     // streams' starts (an MP4's in edit lists).
-    const auto soundShifted = [=](const QString& name, double lead, const QString& soundCodec) {
+    const auto soundShifted = [=](const QString& name, double lead, const QString& soundCodec,
+                                  bool outlasting = false) {
         return [=](const TempDir& d) {
             const QString source =
                 sound.isEmpty()
@@ -83,7 +85,8 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
                 (lead > 0 ? late : QStringList{}) +
                     QStringList{"-f", "lavfi", "-i", numberedPictures(size, "25", seconds)} +
                     (lead < 0 ? late : QStringList{}) + QStringList{"-f", "lavfi", "-i", source} + h264 +
-                    QStringList{"-c:a", soundCodec, "-shortest"});
+                    QStringList{"-c:a", soundCodec} +
+                    (outlasting ? QStringList{} : QStringList{"-shortest"}));
             return transport || made.isEmpty() ? made : makeWithFfmpeg(d, name, {"-i", made, "-c", "copy"});
         };
     };
@@ -99,6 +102,11 @@ std::vector<Container> containers(const QString& sound = {}, double seconds = kS
          soundShifted("q.m2ts", 0.3, "ac3")},
         {"MP4, sound from 0.3 s before the picture", soundShifted("r.mp4", 0.3, "aac")},
         {"MP4, sound from 0.2 s after the picture", soundShifted("s.mp4", -0.2, "aac")},
+        // The picture stands on its last frame while the sound goes on.
+        {"MP4, sound from 0.2 s after the picture to 0.2 s past its end",
+         soundShifted("u.mp4", -0.2, "aac", true)},
+        {"transport stream, sound from 0.2 s after the picture to 0.2 s past its end (.ts)",
+         soundShifted("v.ts", -0.2, "aac", true)},
         // The sound's encoder delay puts its pictures 0.021 s after its start.
         {"MKV, pictures after the sound", withSound("b.mkv", h264, {"-c:a", "aac"})},
         {"MKV from 1.4 s", withSound("c.mkv", h264, {"-c:a", "aac"}, {"-output_ts_offset", "1.4"})},
@@ -245,7 +253,10 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
         // asked for a little after it.
         // The end, and a place past it (a drag past the end, an offset
         // film's place after Skip to End), each asked from a place far from
-        // the last frame: the last frame stands there.
+        // the last frame: the last frame stands there. So it does at the
+        // end of the pictures and halfway from there to the film's end,
+        // where a sound that outlasts the picture goes on alone.
+        const double picturesEnd = last + frame;
         const double places[] = {0.0,
                                  film.frames[37] + frame / 2,
                                  film.frames[38] - 1e-4,
@@ -253,6 +264,9 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
                                  2.5,
                                  player.duration() + 2.0,
                                  film.frames[12] + 1e-5,
+                                 picturesEnd,
+                                 film.frames[62] + 1e-5,
+                                 (picturesEnd + std::max(picturesEnd, player.duration())) / 2,
                                  last + 1e-5,
                                  last + frame / 2,
                                  player.duration()};

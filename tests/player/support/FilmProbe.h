@@ -23,6 +23,26 @@ struct FilmTimes {
     double stored = 0.0;
 };
 
+// Where the film's first sound ends, as its packets are stored (in the
+// container's time; 0 for a film without sound).
+inline double soundEnd(const QString& file) {
+    QProcess probe;
+    probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pts_time,duration_time", "-of",
+                 "json", file});
+    if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+        return 0.0;
+    double end = 0.0;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    for (const QJsonValue& value : root.value("packets").toArray()) {
+        const QJsonObject o = value.toObject();
+        if (o.contains("pts_time"))
+            end = std::max(end, o.value("pts_time").toString().toDouble() +
+                                    o.value("duration_time").toString("0").toDouble());
+    }
+    return end;
+}
+
 // The pictures' times as ffmpeg decodes them, or, for an elementary stream
 // (whose decoded times ffprobe guesses one frame off after its first
 // frames) as its packets are stored; those an edit list cuts off come
@@ -68,10 +88,12 @@ inline FilmTimes probeFilm(const QString& file, bool fromPackets) {
     if (film.frames.size() < 2)
         return film;
     // Its length as stored, unless that is a guess shorter than its
-    // pictures (an elementary stream's, from its bit rate).
+    // pictures (an elementary stream's, from its bit rate) or its sound (a
+    // transport stream's, whose stored length ends with its pictures while
+    // its sound goes on).
     const double lastEnd = 2 * film.frames.back() - film.frames[film.frames.size() - 2];
     film.stored = format.value("duration").toString("0").toDouble();
-    film.length = std::max(film.stored, lastEnd);
+    film.length = std::max({film.stored, lastEnd, soundEnd(file) - start});
     return film;
 }
 
