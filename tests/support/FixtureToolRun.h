@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ToolWait.h"
+
 #include <QFileInfo>
 #include <QLatin1Char>
 #include <QProcess>
@@ -36,6 +38,8 @@ inline FixtureToolRun fixtureToolRun(const QString& name, const QStringList& arg
     if (tool.isEmpty())
         return {FixtureToolRun::Outcome::NotInstalled,
                 name + QStringLiteral(" is not installed (scripts/setup installs it)")};
+    // The test's thread waits here, minutes on a loaded machine: no hang.
+    const ToolWait waiting;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(tool, arguments);

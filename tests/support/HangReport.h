@@ -7,14 +7,18 @@
 // aborts, well before that limit, so the failure says where the program hung.
 //
 // The event loop turns in every wait of a test (QTRY_*, qWaitFor), which is
-// what counts as a sign of life; code that runs without it for as long as
-// the limit (a long fixture made by a program the test waits for) would be
-// taken for a hang, which no test does: the limit is minutes.
+// what counts as a sign of life. A wait for an outside tool (a fixture film
+// made by ffmpeg, a film read by ffprobe: support/ToolWait.h) is not
+// counted: the tool's run has a limit of its own, longer than this one,
+// as a loaded machine needs; this limit runs again from the tool's end.
+
+#include "support/ToolWait.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -49,7 +53,14 @@ inline void startHangReport() {
         for (;;) {
             // Until the moment the last turn would be too long ago; a turn
             // since then moves that moment on.
-            const Clock::time_point last{Clock::duration(lastTurn.load())};
+            // A wait for a tool under way is no hang; it is looked at again
+            // within a second.
+            if (toolwait::underWay.load() > 0) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                continue;
+            }
+            const Clock::time_point last{
+                Clock::duration(std::max(lastTurn.load(), toolwait::lastEnd.load()))};
             if (Clock::now() - last < limit) {
                 std::this_thread::sleep_until(last + limit);
                 continue;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include "support/ToolWait.h"
+
 #include <QProcess>
 #include <QString>
 #include <algorithm>
@@ -42,7 +44,7 @@ inline qint64 lastReadableFrame(const QString& file) {
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time",
                             "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(600000))
+    if (!waitForTool(probe, 600000))
         return -1;
     double last = -1.0;
     for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {

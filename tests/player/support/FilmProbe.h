@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "support/ToolWait.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -30,7 +32,7 @@ inline double soundEnd(const QString& file) {
     probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
                 {"-v", "error", "-select_streams", "a:0", "-show_entries", "packet=pts_time,duration_time", "-of",
                  "json", file});
-    if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+    if (!waitForTool(probe, 600000) || probe.exitCode() != 0)
         return 0.0;
     double end = 0.0;
     const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
@@ -56,7 +58,7 @@ inline FilmTimes probeFilm(const QString& file, bool fromPackets) {
     probe.start(QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
                 {"-v", "error", "-select_streams", "v:0", "-show_entries", entry + ":format=start_time,duration", "-of",
                  "json", file});
-    if (!probe.waitForFinished(600000) || probe.exitCode() != 0)
+    if (!waitForTool(probe, 600000) || probe.exitCode() != 0)
         return film;
     const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
     const QJsonObject format = root.value("format").toObject();
