@@ -162,74 +162,6 @@ qint64 numberShownAt(PipelinePlayer& player, double place, qint64 expected) {
     (void)QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) == expected; }, 3000);
     return numberOfPicture(player.pictureView()->picture());
 }
-
-// Plays on a clock from clockFrom, the film's place being the clock's plus
-// offset, and gives how many frames the picture drawn stands from the
-// clock's, read many times over a second and a half.
-std::vector<qint64> framesOffTheClock(PipelinePlayer& player, const FilmTimes& film, qint64 firstNumber,
-                                      double clockFrom, double offset) {
-    std::vector<qint64> off;
-    player.setPosition(clockFrom + offset);
-    if (!waitPausedSettled(player))
-        return off;
-    PlayerClock clock;
-    clock.start(clockFrom);
-    player.playOnClock(clock, offset);
-    if (!waitPlaysInStep(player))
-        return off;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 1500) {
-        const double place = clock.now() + offset;
-        const qint64 shown = numberOfPicture(player.pictureView()->picture());
-        // The first tenths, as the first pictures are drawn, are left out.
-        if (place > clockFrom + offset + 0.2 && place < film.length - 0.1)
-            off.push_back(shown - numberAt(film, firstNumber, place));
-        QTest::qWait(10);
-    }
-    clock.stop();
-    player.Stop();
-    return off;
-}
-
-// How far off the clock a picture may stand, in frames, before a run of
-// such readings counts against the player.
-constexpr qint64 kFramesOff = 2;
-
-// A run of readings off the clock, in the order read: the median; the
-// medians of its first and last thirds; the longest stretch of readings in
-// a row more than kFramesOff off on one side, and the stretch that ends the
-// run.
-struct RunOffTheClock {
-    qint64 median = 0;
-    qint64 firstThird = 0;
-    qint64 lastThird = 0;
-    std::size_t longestOff = 0;
-    std::size_t offAtTheEnd = 0;
-};
-
-qint64 medianOf(std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-RunOffTheClock judgeRun(const std::vector<qint64>& off) {
-    RunOffTheClock run;
-    run.median = medianOf(off);
-    const auto third = static_cast<std::ptrdiff_t>(off.size() / 3);
-    run.firstThird = medianOf({off.begin(), off.begin() + third});
-    run.lastThird = medianOf({off.end() - third, off.end()});
-    std::size_t stretch = 0;
-    int side = 0;
-    for (const qint64 f : off) {
-        const int now = f > kFramesOff ? 1 : f < -kFramesOff ? -1 : 0;
-        stretch = now == 0 ? 0 : now == side ? stretch + 1 : 1;
-        side = now;
-        run.longestOff = std::max(run.longestOff, stretch);
-    }
-    run.offAtTheEnd = stretch;
-    return run;
-}
 } // namespace
 
 TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere) {
@@ -284,12 +216,19 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsAtAPlaceTheFrameFfprobePutsThere
     }
 }
 
+// Played on a clock, from the film's start and from a place with the film
+// ahead of the clock (its track starting before the clock's place), each
+// picture shown is the frame the clock names at its time: none is shown
+// before its time, each is the frame its time names in the film as ffprobe
+// reads it, and the run never falls behind the clock (see PictureTiming: a
+// picture held back by a busy machine, the player then catching up, is no
+// fault; a player that stays behind or drifts away is).
 TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
     TempDir dir;
     for (const Container& container : containers()) {
         SCOPED_TRACE(container.name);
         const QString file = container.make(dir);
-        ASSERT_FALSE(file.isEmpty());
+        ASSERT_MADE(file);
         const FilmTimes film = probeFilm(file, container.elementary);
         ASSERT_GT(film.frames.size(), 50u);
         PipelinePlayer player(true);
@@ -302,35 +241,36 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
         for (const Run run : {Run{0.0, 0.0}, Run{0.5, 1.3}}) {
             SCOPED_TRACE(testing::Message()
                          << "clock from " << run.clockFrom << " s, film at +" << run.offset);
-            const std::vector<qint64> off =
-                framesOffTheClock(player, film, container.firstNumber, run.clockFrom, run.offset);
-            ASSERT_GT(off.size(), 20u);
-            const RunOffTheClock judged = judgeRun(off);
-            std::printf(
-                "[ figures  ] %s, clock from %g s, film at %+g s: playing, median picture %lld frames off "
-                "the clock (first third %lld, last third %lld); %ld of %zu readings more than a frame off "
-                "(%lld to %lld), at most %zu in a row more than %lld off\n",
-                container.name, run.clockFrom, run.offset, static_cast<long long>(judged.median),
-                static_cast<long long>(judged.firstThird), static_cast<long long>(judged.lastThird),
-                static_cast<long>(
-                    std::count_if(off.begin(), off.end(), [](qint64 f) { return std::llabs(f) > 1; })),
-                off.size(), static_cast<long long>(*std::min_element(off.begin(), off.end())),
-                static_cast<long long>(*std::max_element(off.begin(), off.end())), judged.longestOff,
-                static_cast<long long>(kFramesOff));
-            // A picture is drawn a moment after its time: the median picture
-            // is the clock's.
-            EXPECT_LE(std::llabs(judged.median), 1)
-                << "the median picture is " << judged.median << " frames off the clock";
-            // A machine busy elsewhere holds a picture back now and then, and
-            // the player drops what is late and comes back to the clock: a
-            // player that falls behind (or runs ahead) stays off it to the
-            // end of the run, or drifts from it as the run goes on.
-            EXPECT_LT(judged.offAtTheEnd, off.size() / 3)
-                << "the last " << judged.offAtTheEnd << " of " << off.size() << " readings stood more than "
-                << kFramesOff << " frames off the clock, the last " << off.back() << " frames off";
-            EXPECT_LE(std::llabs(judged.lastThird - judged.firstThird), kFramesOff)
-                << "the picture drifted from " << judged.firstThird << " to " << judged.lastThird
-                << " frames off the clock over the run";
+            player.setPosition(run.clockFrom + run.offset);
+            ASSERT_TRUE(waitPausedSettled(player));
+            PlayerClock clock;
+            clock.start(run.clockFrom);
+            const auto place = [&clock, &run] { return clock.now() + run.offset; };
+            // Near its end the film stands on its last frame.
+            const double playsUntil = film.length - 0.1;
+            PictureTiming timing(player.pictureView(), place, [&](double at) { return at < playsUntil; });
+            timing.checkFrames(25.0, [&](const QImage& image) -> qint64 {
+                const qint64 n = numberOfPicture(image) - container.firstNumber;
+                return n >= 0 && n < static_cast<qint64>(film.frames.size())
+                           ? std::llround(film.frames[n] * 25.0)
+                           : -1;
+            });
+            timing.reset();
+            player.playOnClock(clock, run.offset);
+            // A second of pictures, or those of the film up to its end.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return timing.pictures() >= 25 || place() >= playsUntil; }, 60000))
+                << "the clock did not run";
+            EXPECT_GE(timing.pictures(), 2 * kLatePictureRow)
+                << "only " << timing.pictures() << " pictures were shown while the clock ran on to "
+                << place() << " s of the film";
+            // Judged before the stop, whose picture stands off the clock.
+            std::string why;
+            EXPECT_TRUE(timing.onTheClock(&why)) << why;
+            clock.stop();
+            player.Stop();
+            ASSERT_TRUE(waitPausedSettled(player));
+            std::printf("[ figures  ] %s, clock from %g s, film at %+g s: %s\n", container.name, run.clockFrom,
+                        run.offset, timing.figures().c_str());
         }
     }
 }
