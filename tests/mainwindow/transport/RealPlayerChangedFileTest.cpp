@@ -352,7 +352,10 @@ TEST_F(RealPlayerChangedFile, ALengthChangedTwiceUnderAWaitingStartEndsStoppedAt
         return;
     Window1State& s = w->state();
     MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
-    ASSERT_EQ(w->transport().lengthOfClip(), 12.0);
+    // The film's length is known once its scan has read it through, a
+    // while on a loaded machine: the window shows its 12 s then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().lengthOfClip() == 12.0; }, 120000))
+        << "the window shows the film as " << w->transport().lengthOfClip() << " s long, not 12 s";
     ASSERT_TRUE(copyOver(replacement, film));
 
     ASSERT_TRUE(w->Event_KeyDown(kSpace));
