@@ -1,10 +1,10 @@
 #pragma once
 
+#include "support/ToolWait.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include "support/ToolWait.h"
-
 #include <QProcess>
 #include <QString>
 #include <algorithm>

@@ -4,11 +4,11 @@
 // place of the film shows. Plain Qt, so that the benchmarks read films as
 // the tests do.
 
+#include "support/ToolWait.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "support/ToolWait.h"
-
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
