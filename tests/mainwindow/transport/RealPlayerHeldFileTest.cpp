@@ -84,7 +84,8 @@ TEST_F(RealPlayerHeldFile, AFilmWhoseFileDoesNotAnswerIsToldWhileTheClockStands)
             return toldOfIt();
         },
         kNeverComesMs))
-        << "the user was never told; told: " << messages.pro.join(QLatin1Char('\n')).toStdString();
+        << "the user was never told; told: " << messages.pro.join(QLatin1Char('\n')).toStdString()
+        << "; meanwhile " << seen.join(QStringLiteral(", ")).toStdString();
     std::printf("[ figures  ] told the file does not answer %lld ms after Space\n",
                 static_cast<long long>(sinceSpace.elapsed()));
     EXPECT_FALSE(QTest::qWaitFor(
