@@ -13,16 +13,28 @@
 #include "player/support/PlayerWaits.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 // Bounds that only catch what never comes, on a machine as busy as it gets.
 constexpr int kNeverComesMs = 30000;
+// Set for the program this test starts of itself: the film it plays.
+constexpr const char* kEndingChild = "VARDELOS_HELD_FILE_ENDING_FILM";
+
+// The machine's monotonic time, the same in every process.
+qint64 monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 TEST(PipelinePlayerHeldFile, AFileThatDoesNotAnswerIsToldAndPlaysAgainOnceItIsBack) {
@@ -115,4 +127,64 @@ TEST(PipelinePlayerHeldFile, AFileThatDoesNotAnswerIsToldAndPlaysAgainOnceItIsBa
         },
         kNeverComesMs))
         << "the thread held on the file did not end once the file answered";
+}
+
+// The program ends as the application does (its players gone, their threads
+// ended, then the process's end) while one player's thread is held on a
+// file that does not answer: it ends at once, with code 0, and says it left
+// that thread. Run as a program of its own (this test started again), for
+// the process's own end is part of it.
+TEST(PipelinePlayerHeldFile, TheProgramEndsAtOnceWithAPlayerHeldOnItsFile) {
+    if (const QString film = qEnvironmentVariable(kEndingChild); !film.isEmpty()) {
+        auto player = std::make_unique<PipelinePlayer>(true);
+        QSignalSpy told(player.get(), &MoviePlayer::damaged);
+        if (!player->open(film, 6.0) || !waitPausedSettled(*player))
+            std::_Exit(2);
+        // Left there when the program ends.
+        auto* gone = new FileThatDoesNotAnswer(film);
+        if (!gone->made())
+            std::_Exit(3);
+        player->prepareToPlayAt(player->position());
+        if (!QTest::qWaitFor([&] { return told.count() > 0; }, kNeverComesMs))
+            std::_Exit(4);
+        player.reset();
+        std::printf("ending at %lld\n", static_cast<long long>(monotonicMs()));
+        std::fflush(stdout);
+        PipelinePlayer::endPlayerThreads(1500);
+        std::exit(0);
+    }
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "film.mp4", 6.0, "25", 25);
+    ASSERT_MADE(film);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kEndingChild), film);
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=PipelinePlayerHeldFile.TheProgramEndsAtOnceWithAPlayerHeldOnItsFile")});
+    ASSERT_TRUE(program.waitForStarted(kNeverComesMs));
+    qint64 endingAt = -1;
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += program.readAllStandardOutput();
+            const qsizetype at = out.indexOf("ending at ");
+            if (at >= 0 && out.indexOf('\n', at) > at)
+                endingAt = out.mid(at + 10, out.indexOf('\n', at) - at - 10).toLongLong();
+            return endingAt > 0 || program.state() == QProcess::NotRunning;
+        },
+        2 * kNeverComesMs))
+        << "the program did not come to its end";
+    ASSERT_GT(endingAt, 0) << "the program ended before its end: code " << program.exitCode() << "\n"
+                           << program.readAllStandardError().constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kNeverComesMs))
+        << "the program did not end";
+    const qint64 tookMs = monotonicMs() - endingAt;
+    std::printf("[ figures  ] the program ended %lld ms after its players had gone, one held on its file\n",
+                static_cast<long long>(tookMs));
+    const QByteArray errors = program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.constData();
+    EXPECT_EQ(program.exitCode(), 0) << errors.constData();
+    EXPECT_FALSE(errors.contains("had not ended")) << errors.constData();
+    EXPECT_LT(tookMs, 10000);
 }
