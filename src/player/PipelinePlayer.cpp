@@ -84,7 +84,7 @@ void PipelinePlayer::watchAnswers() {
 // says so and leaves that thread and its core, which end by themselves
 // once the call returns (should it ever), the requests posted there
 // meanwhile not made. The player stands where it stood, its picture kept;
-// the next request opens the file anew on a new thread. What the window
+// the next move or start opens the file anew on a new thread. What the window
 // waits for (a start) waits on, the clock standing, until the user asks
 // again.
 void PipelinePlayer::leaveHeldCore() {
@@ -113,6 +113,14 @@ void PipelinePlayer::leaveHeldCore() {
     PlayerCore::retire(std::move(mCore));
     makeCore(std::move(shared));
     mReopensAfterHold = true;
+    // Playing, it says so as a player that gave up does: whoever runs a
+    // clock on it stops, rather than run over a picture that stands.
+    if (mWantsPlay) {
+        mWantsPlay = false;
+        emit changed();
+        emit failed(message);
+        return;
+    }
     emit changed();
     emit damaged(message);
 }
@@ -152,8 +160,6 @@ PictureView* PipelinePlayer::pictureView() const {
 }
 
 void PipelinePlayer::post(std::function<void(PlayerCore&)> request) {
-    if (mReopensAfterHold)
-        reopenAfterHold();
     {
         std::lock_guard lock(mShared->mutex);
         ++mShared->posted;
@@ -293,6 +299,8 @@ void PipelinePlayer::standAt(double seconds, bool toStart) {
         forgetFileLooks(*mShared);
     }
     mLine = nullptr;
+    if (mReopensAfterHold)
+        reopenAfterHold();
     // Standing, the view shows the frames the player lands on, and none it
     // plays on the way.
     if (mView && !mWantsPlay)
@@ -309,6 +317,8 @@ void PipelinePlayer::Play() {
         std::lock_guard lock(mShared->mutex);
         forgetFileLooks(*mShared);
     }
+    if (mReopensAfterHold)
+        reopenAfterHold();
     if (mView)
         mView->feed().followAll();
     post([](PlayerCore& core) { core.play(true); });
@@ -367,6 +377,8 @@ void PipelinePlayer::playOnClock(PlayerClock& clock, double offset) {
         std::lock_guard lock(mShared->mutex);
         forgetFileLooks(*mShared);
     }
+    if (mReopensAfterHold)
+        reopenAfterHold();
     if (mView)
         mView->feed().followAll();
     // The core holds what it follows by itself: the clock may go first.

@@ -42,9 +42,9 @@ class PlayerCore;
 // thread, never here: a file on a share that stopped answering would hold
 // the window. Should the player's thread not answer for a while (held in
 // a call that does not return, as an open() of such a file), the player
-// says so by damaged(), naming the file, and leaves that thread to end by
-// itself: the next move, start or file opens the file anew on a thread of
-// its own.
+// says so, naming the file (by damaged(), or by failed() when it was asked
+// to play), and leaves that thread to end by itself: the next move, start
+// or file opens the file anew on a thread of its own.
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -144,6 +144,7 @@ private:
     quint64 mAsked = 0;
     std::shared_ptr<std::atomic<quint64>> mAnswered;
     QElapsedTimer mAskedAt;
-    // The core was left held: the next request opens the file anew first.
+    // The core was left held: the next move or start opens the file anew
+    // first.
     bool mReopensAfterHold = false;
 };
