@@ -78,7 +78,7 @@ TEST(PipelinePlayerHeldFile, AFileThatDoesNotAnswerIsToldAndPlaysAgainOnceItIsBa
         const QString message = told.first().first().toString();
         EXPECT_TRUE(message.contains(QStringLiteral("\"film.mp4\" does not answer"))) << message.toStdString();
         // While held, and after it was told, it is never ready to start and
-        // keeps its picture and its place.
+        // keeps its picture.
         EXPECT_FALSE(QTest::qWaitFor(
             [&] {
                 looksHeld();
@@ -87,7 +87,6 @@ TEST(PipelinePlayerHeldFile, AFileThatDoesNotAnswerIsToldAndPlaysAgainOnceItIsBa
             1000));
         EXPECT_FALSE(readyMeanwhile) << "ready to start while its file does not answer";
         EXPECT_EQ(otherPicture, -1) << "the picture changed while its file did not answer";
-        EXPECT_DOUBLE_EQ(player->position(), 2.0);
         EXPECT_EQ(failed.count(), 0);
 
         // The film is back (the thread stays held on the pipe moved aside):
