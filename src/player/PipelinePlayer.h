@@ -3,12 +3,15 @@
 #include "player/MoviePlayer.h"
 #include "player/PlayerClock.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class PictureView;
 class PlayerClock;
+class QTimer;
 struct PlayerShared;
 class PlayerCore;
 
@@ -34,6 +37,14 @@ class PlayerCore;
 // grown since, what was read of it unchanged) is no other file: it starts
 // at once and plays on into what is written, its length read anew at each
 // start.
+//
+// Whether the file stands as it was opened is looked at on the player's
+// thread, never here: a file on a share that stopped answering would hold
+// the window. Should the player's thread not answer for a while (held in
+// a call that does not return, as an open() of such a file), the player
+// says so, naming the file (by damaged(), or by failed() when it was asked
+// to play), and leaves that thread to end by itself: the next move, start
+// or file opens the file anew on a thread of its own.
 class PipelinePlayer : public MoviePlayer {
     Q_OBJECT
 public:
@@ -100,6 +111,16 @@ private:
     void coreDamaged(const QString& message);
     void post(std::function<void(PlayerCore&)> request);
     void standAt(double seconds, bool toStart);
+    // The core the requests go to, on a thread of its own, sharing `shared`.
+    void makeCore(std::shared_ptr<PlayerShared> shared);
+    // Asks the player's thread to look at the file before a start (see
+    // isReadyAt).
+    void askFileLook() const;
+    // Looks whether the player's thread answers; one that has not for a
+    // long while is held, and left.
+    void watchAnswers();
+    void leaveHeldCore();
+    void reopenAfterHold();
 
     const bool mShowsVideo;
     // The views go with the layout they are placed in, which may be torn
@@ -116,4 +137,14 @@ private:
     double mLineOffset = 0.0;
     int mVolume = 255;
     double mRate = 1.0;
+    int mAudioTrack = -1;
+    // The core's thread is asked every so often to answer: the answers
+    // asked, those given (written there), and since when the last waits.
+    QTimer* mAnswerWatch = nullptr;
+    quint64 mAsked = 0;
+    std::shared_ptr<std::atomic<quint64>> mAnswered;
+    QElapsedTimer mAskedAt;
+    // The core was left held: the next move or start opens the file anew
+    // first.
+    bool mReopensAfterHold = false;
 };

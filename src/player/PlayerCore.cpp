@@ -35,6 +35,9 @@ constexpr qint64 kSupersedeWithinNs = 60'000'000;
 // inside it, and the pipeline then waits for ever. It counts as a load
 // that failed.
 constexpr int kReloadTimeoutMs = 5000;
+// A file's first load that has neither prerolled nor failed after this long
+// (generous: a busy machine, a large file) never will either.
+constexpr int kFirstLoadTimeoutMs = 15000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -87,6 +90,10 @@ void PlayerCore::retire(std::unique_ptr<PlayerCore> core) {
 
 void PlayerCore::post(std::function<void(PlayerCore&)> request) {
     mThread->post([this, request = std::move(request)] {
+        // Left by its player while a call held the thread: what was asked
+        // meanwhile is the new core's.
+        if (mShared->abandoned)
+            return;
         {
             std::lock_guard lock(mShared->mutex);
             ++mShared->taken;
@@ -208,6 +215,15 @@ void PlayerCore::lookAtFileBeforePlay() {
     mLength.grew(*mPipeline, mFile, mOwnThread->context(), [this] { lengthRead(); });
 }
 
+void PlayerCore::lookAtFileBeforeStart(quint64 look) {
+    mRecovery.reopenIfChanged();
+    // Opened anew, it is ready once the new file's picture stands there.
+    if (mState != State::Paused)
+        mShared->markReady(false);
+    std::lock_guard lock(mShared->mutex);
+    mShared->lookedAt = std::max(mShared->lookedAt, look);
+}
+
 void PlayerCore::lengthRead() {
     if (mPipeline && mShared->lockedScannedKeyframesUsed())
         mPipeline->knowKeyframes(mLength.keyframes());
@@ -315,13 +331,17 @@ void PlayerCore::build() {
     mSeekStartedNs = mLink.clockNow();
     mUnplaced = true;
     setState(State::Loading);
-    if (mLoadedOnce)
-        mLoadDeadline.arm(*mOwnThread, kReloadTimeoutMs, [this] {
-            if (mState != State::Loading || !mPipeline)
-                return;
-            onError(QStringLiteral("it did not load again within %1 s").arg(kReloadTimeoutMs / 1000));
-            advance();
-        });
+    // A load that never ends would leave whoever waits for the player
+    // waiting for ever, untold.
+    const int loadsWithinMs = mLoadedOnce ? kReloadTimeoutMs : kFirstLoadTimeoutMs;
+    mLoadDeadline.arm(*mOwnThread, loadsWithinMs, [this, loadsWithinMs] {
+        if (mState != State::Loading || !mPipeline)
+            return;
+        onError((mLoadedOnce ? QStringLiteral("it did not load again within %1 s")
+                             : QStringLiteral("it did not load within %1 s"))
+                    .arg(loadsWithinMs / 1000));
+        advance();
+    });
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not start"));
 }

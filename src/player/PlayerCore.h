@@ -55,6 +55,12 @@ public:
     // core takes a reference of its own).
     void join(std::function<PlayerClock::Line()> line, GstClock* clock, double offset);
     void fitTo(QSize size);
+    // Looks, before a start, whether the file at the path is still the one
+    // opened (see seek()); the GUI side counts the look as made.
+    void lookAtFileBeforeStart(quint64 look);
+
+    // The thread the core runs on (while it has not been retired).
+    PlayerThread& thread() const { return *mOwnThread; }
 
 private:
     using State = PipelinePlayer::State;

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <gst/gst.h>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 
@@ -53,6 +54,18 @@ struct PlayerShared {
     // Paused on a place a seek found (not stepped to, nor stopped at
     // after playing): it can start from there without seeking again.
     bool readyToStart = false;
+    // Before a start the player's thread looks at the file (the GUI thread
+    // never does: a file on a share that stopped answering would hold it):
+    // the looks asked by the GUI side, counted, the last the core has made,
+    // and the first that counts for the next start (those asked before the
+    // player was last asked anything else are of an older state).
+    quint64 looksAsked = 0;
+    quint64 lookedAt = 0;
+    quint64 lookCounts = 1;
+    // The player has left this core and what it shares, its thread held in
+    // a call that does not return: the requests still waiting there are
+    // not made once it returns.
+    std::atomic<bool> abandoned{false};
     qint64 playedStartNs = -1;
     // The length of the last picture's frame (ns; -1 before any).
     qint64 playedFrameNs = -1;

@@ -14,6 +14,7 @@ namespace {
 std::mutex gRetiredMutex;
 std::vector<PlayerThread*> gRetired;
 std::atomic<int> gExisting{0};
+std::atomic<int> gHeld{0};
 
 gboolean runTask(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
@@ -53,7 +54,7 @@ PlayerThread::PlayerThread()
 
 namespace {
 // Joins and frees the retired threads that have ended; true when none is
-// left running.
+// left running but those held.
 bool joinEnded() {
     std::vector<PlayerThread*> ended;
     bool allEnded = true;
@@ -63,7 +64,7 @@ bool joinEnded() {
                                                    [](PlayerThread* t) { return !t->hasEnded(); });
         ended.assign(running, gRetired.end());
         gRetired.erase(running, gRetired.end());
-        allEnded = gRetired.empty();
+        allEnded = std::all_of(gRetired.begin(), gRetired.end(), [](PlayerThread* t) { return t->isHeld(); });
     }
     for (PlayerThread* thread : ended)
         delete thread;
@@ -108,10 +109,21 @@ PlayerThread::~PlayerThread() {
     g_main_loop_unref(mLoop);
     g_main_context_unref(mContext);
     --gExisting;
+    if (mHeld)
+        --gHeld;
 }
 
 int PlayerThread::existing() {
     return gExisting.load();
+}
+
+int PlayerThread::held() {
+    return gHeld.load();
+}
+
+void PlayerThread::markHeld() {
+    if (!mHeld.exchange(true))
+        ++gHeld;
 }
 
 void PlayerThread::post(std::function<void()> task) {

@@ -14,7 +14,10 @@ typedef struct _GMainLoop GMainLoop;
 // runs what is posted so far and then ends the thread. A retired thread
 // is joined later: by the next retire() once it has ended, and at the
 // program's end by waitForRetired(), so that no player thread outlives
-// the application.
+// the application. A thread held in a call that does not return (a file
+// on a share that stopped answering) is marked so: nothing waits for it,
+// it is joined once it ends, and at the program's end it is left to the
+// process's end.
 class PlayerThread {
 public:
     PlayerThread();
@@ -31,8 +34,9 @@ public:
     // (it is left to run, never freed under itself).
     static bool waitForRetired(int milliseconds);
     // The threads made and not yet freed (retired ones still running
-    // included).
+    // included), and those of them marked held.
     static int existing();
+    static int held();
 
     // Runs the task on the thread, after the tasks posted before it.
     void post(std::function<void()> task);
@@ -40,6 +44,10 @@ public:
     void postLater(int milliseconds, std::function<void()> task);
     GMainContext* context() const { return mContext; }
     bool hasEnded() const { return mEnded.load(); }
+    // Its task under way does not return: whoever waits for the thread
+    // leaves it be.
+    void markHeld();
+    bool isHeld() const { return mHeld.load(); }
 
 private:
     GMainContext* mContext;
@@ -49,4 +57,5 @@ private:
     // Its loop has ended and it runs nothing more: joining it waits for
     // nothing.
     std::atomic<bool> mEnded{false};
+    std::atomic<bool> mHeld{false};
 };

@@ -186,9 +186,6 @@ bool Window1Transport::playsSomething(const MoviePlayer* player) {
 }
 
 namespace {
-// How long a start waits at most for the primary player to show the
-// playhead before the clock runs all the same.
-constexpr int kMostStartWaitMs = 2500;
 // How often a waiting start looks at the primary player.
 constexpr int kStartWaitLookMs = 5;
 // A start after a wait runs the clock this much later than the primary
@@ -227,7 +224,6 @@ void Window1Transport::startOnClock() {
         player->prepareToPlayAt(place + offset);
     }
     m_startPlace = place;
-    m_startWaited.start();
     if (!m_startWait) {
         m_startWait = new QTimer(this);
         m_startWait->setInterval(kStartWaitLookMs);
@@ -244,23 +240,19 @@ void Window1Transport::startWhenPrimaryReady() {
     // than the track said), which is no new start. A pause meanwhile (an
     // end, a failed player) has told the transport already, and a move or
     // a new start has made a wait of its own (startOnClock): this start is
-    // over. Otherwise the clock runs, so that the transport never shows
-    // playing on a clock that stands.
+    // over. The clock never runs over a picture that does not come: it
+    // waits for the primary player as long as that takes. A player that
+    // cannot get there says so within bounds of its own: one that fails
+    // pauses the transport (MoviePlayerPrimary_Failed); one whose file does
+    // not answer is told, and the transport stands on Play as asked, its
+    // clock standing, until the user asks again.
     if (!w.state().mIsPlaying) {
         m_startWait->stop();
         return;
     }
-    const bool ready = w.form().MoviePlayerPrimary->isReadyAt(m_startPlace);
-    if (!ready && m_startWaited.elapsed() < kMostStartWaitMs)
+    if (!w.form().MoviePlayerPrimary->isReadyAt(m_startPlace))
         return;
     m_startWait->stop();
-    if (!ready)
-        SystemLog::warning(
-            QStringLiteral("The players did not reach their places within %1 ms of the start at "
-                           "%2 s (the primary player does not show it yet): the clock runs all "
-                           "the same")
-                .arg(kMostStartWaitMs)
-                .arg(m_startPlace, 0, 'f', 3));
     // A primary film found shorter than the place meanwhile (its file
     // replaced by a shorter one, opened anew for the start, or its length
     // read to be shorter than the track said) stands at its end, where the

@@ -3,7 +3,6 @@
 #include "core/global/Enumerations.h"
 #include "player/PlayerClock.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -199,8 +198,7 @@ private:
     qint64 frameFormat() const;
     Window1& w;
     PlayerClock m_clock;
-    // A start waiting for the primary player: where, and since when.
+    // A start waiting for the primary player, and where.
     QTimer* m_startWait = nullptr;
-    QElapsedTimer m_startWaited;
     double m_startPlace = 0.0;
 };

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Changes made to a film's file on disk, as they are made to a film in
 // use: each a real write, rename or truncation of the file.
@@ -55,3 +58,44 @@ inline qint64 lastReadableFrame(const QString& file) {
     }
     return last < 0.0 ? -1 : std::llround(last * 25);
 }
+
+// A film whose file stops answering, as one on a network share that went
+// away: the film is moved aside and a named pipe nothing writes to stands
+// at its path, so that whoever opens it waits. putBack() moves the pipe
+// aside and the film back into its place (a reader still waiting on the
+// pipe keeps waiting). Gone, it lets go of every reader still waiting on
+// the pipe (a writer comes and goes, and the reads under way end).
+class FileThatDoesNotAnswer {
+public:
+    explicit FileThatDoesNotAnswer(const QString& film)
+        : mFilm(film), mAside(film + QStringLiteral(".aside")), mPipe(film + QStringLiteral(".pipe")) {
+        mMade = std::rename(qPrintable(mFilm), qPrintable(mAside)) == 0 && ::mkfifo(QFile::encodeName(mFilm).constData(), 0600) == 0;
+    }
+    ~FileThatDoesNotAnswer() {
+        const QByteArray pipe = QFile::encodeName(mPutBack ? mPipe : mFilm);
+        // Opened without waiting: there when a reader waits on the pipe.
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(pipe.constData());
+        if (!mPutBack)
+            std::rename(qPrintable(mAside), qPrintable(mFilm));
+    }
+    FileThatDoesNotAnswer(const FileThatDoesNotAnswer&) = delete;
+    FileThatDoesNotAnswer& operator=(const FileThatDoesNotAnswer&) = delete;
+
+    bool made() const { return mMade; }
+    bool putBack() {
+        // (Renamed in place: a copy would open the pipe and wait.)
+        mPutBack = std::rename(qPrintable(mFilm), qPrintable(mPipe)) == 0 &&
+                   std::rename(qPrintable(mAside), qPrintable(mFilm)) == 0;
+        return mPutBack;
+    }
+
+private:
+    QString mFilm;
+    QString mAside;
+    QString mPipe;
+    bool mMade = false;
+    bool mPutBack = false;
+};
