@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -297,6 +298,7 @@ void PlayerCore::build() {
     // holds for it.
     if (mRecovery.opening())
         mLength.forget();
+    mLength.reads(mFile);
     mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
@@ -682,8 +684,28 @@ void PlayerCore::lookAtPicture() {
             TRACE << (behind ? "its picture has fallen behind its place"
                              : "its picture holds its place again");
         }
+        lookPastLength();
         lookAtPicture();
     });
+}
+
+// A film still being written plays on into what has been written since its
+// length was read (a recording played as it is recorded): once its decoder
+// has been given a frame past that length, the length is read anew, before
+// the clock, which shows no place past it, gets there.
+void PlayerCore::lookPastLength() {
+    const double length = mShared->lockedDuration();
+    if (!(length > 0.0) || mPipeline->frames().before(std::numeric_limits<qint64>::max()) < toNs(length))
+        return;
+    qint64 openedSize = 0;
+    {
+        std::lock_guard lock(mShared->mutex);
+        openedSize = mShared->opened.size;
+    }
+    if (FileIdentity::of(mFile).size <= openedSize)
+        return;
+    TRACE << "plays on past its length, " << length << " s, into what is written since: its length is read anew";
+    mLength.readOnPast(*mPipeline, mFile, mOwnThread->context(), [this] { lengthRead(); });
 }
 
 void PlayerCore::onLoaded() {

@@ -17,9 +17,11 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTest>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -132,3 +134,151 @@ TEST(PipelinePlayerGrowingFile, PlaysWhatIsWrittenAndIsReadyToStartAtOnce) {
     for (const QString& told : warnings.told())
         EXPECT_FALSE(told.contains(QFileInfo(file).fileName())) << told.toStdString();
 }
+
+namespace {
+// A film written while it plays, as the window plays it: started, paused
+// and started again from where it stopped, again and again.
+struct WrittenFilm {
+    const char* what;
+    const char* name;
+    // The film's container options (beyond the name's ending).
+    QStringList options;
+    // Its seconds written when the player opens it, and those written a
+    // second after.
+    double writtenAtOpen;
+    double filmPerSecond;
+    // How long each run plays, and how many runs.
+    double runSeconds;
+    int starts;
+};
+
+void PrintTo(const WrittenFilm& film, std::ostream* out) {
+    *out << film.what;
+}
+
+class WrittenWhileItPlays : public ::testing::TestWithParam<WrittenFilm> {};
+
+// The frame that holds a place of the 25 fps film (a hair after a frame's
+// start is that frame).
+qint64 frameAt(double place) {
+    return static_cast<qint64>(std::floor(place * 25.0 + 1e-6));
+}
+} // namespace
+
+// What a user sees of a film still being written, started, paused and
+// started again where it stopped: its pictures on the clock, each the frame
+// its time names, and never past the length the player tells, which the
+// transport's clock shows no place past (its clock would stand while the
+// picture ran on); its length what is written at each start, and past it
+// as the film plays on into what is written since; and, paused, the frame
+// of the place the clock stopped at, never one it had passed.
+TEST_P(WrittenWhileItPlays, PlaysOnWithItsClockAndPausesWhereItsClockStops) {
+    const WrittenFilm& film = GetParam();
+    TempDir dir;
+    constexpr double kSeconds = 120.0;
+    const QString whole = makeNumberedFilm(dir, QStringLiteral("whole-") + film.name, kSeconds, "25", 50,
+                                           film.options);
+    ASSERT_MADE(whole);
+    const QString file = dir.file(film.name);
+    GrowingFile growing(whole, file, kSeconds, film.writtenAtOpen, film.filmPerSecond);
+    ASSERT_TRUE(growing.made());
+    WarningsKept warnings;
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 240);
+    player.pictureView()->show();
+    ASSERT_TRUE(openPaused(player, file));
+    PlayerClock clock;
+    // The pictures a run shows past the length its player tells then: the
+    // first, and the furthest.
+    double pastLengthFirst = -1.0;
+    double pastLengthFurthest = -1.0;
+    double pastLengthTold = 0.0;
+    QObject context;
+    QObject::connect(player.pictureView(), &PictureView::pictureShown, &context, [&] {
+        const double shown = shownPlace(player);
+        const double length = player.duration();
+        if (!clock.isRunning() || !(length > 0.0) || shown < length + 0.5 / 25.0)
+            return;
+        if (pastLengthFirst < 0.0) {
+            pastLengthFirst = shown;
+            pastLengthTold = length;
+        }
+        pastLengthFurthest = std::max(pastLengthFurthest, shown);
+    });
+
+    double place = 0.0;
+    for (int start = 1; start <= film.starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " at " + std::to_string(place) + " s");
+        ASSERT_FALSE(growing.done()) << "the film was written to its end: no file grew under it";
+        player.prepareToPlayAt(place);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(place); }, 10000))
+            << "the player never said it was ready to start at " << place << " s: it stands "
+            << (player.isSettled() ? "settled" : "unsettled") << " on frame "
+            << numberOfPicture(player.pictureView()->picture());
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), frameAt(place));
+
+        PictureTiming timing(player.pictureView(), [&] { return clock.now(); });
+        timing.checkFrames(25.0, numberOfPicture);
+        pastLengthFirst = pastLengthFurthest = -1.0;
+        const double until = place + film.runSeconds;
+        clock.start(place);
+        player.playOnClock(clock);
+        const int playsForMs = static_cast<int>(film.runSeconds * 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownPlace(player) >= until; }, playsForMs + 15000))
+            << "the player did not play on to " << until << " s: it shows frame "
+            << numberOfPicture(player.pictureView()->picture()) << " while the clock is at " << clock.now()
+            << " s, its length " << player.duration() << " s";
+        // (A picture past the length stands until the length told reaches
+        // it, however long the reading takes: the clock stands meanwhile.)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.duration() + 0.5 / 25.0 > shownPlace(player); }, 10000))
+            << "the picture shows " << shownPlace(player) << " s while the player's length, where the clock "
+            << "stands, stays " << player.duration() << " s";
+        const double stoppedAt = clock.now();
+        const double lengthAtStop = player.duration();
+        clock.stop();
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
+        std::string why;
+        EXPECT_TRUE(timing.onTheClock(&why)) << why;
+        EXPECT_LT(pastLengthFirst, 0.0) << "pictures ran on past the length the player told (" << pastLengthTold
+                                        << " s), from " << pastLengthFirst << " s to " << pastLengthFurthest
+                                        << " s, where the transport's clock stood";
+        // Paused where the clock stopped (within the length told, as the
+        // transport's clock is): its frame, never one passed before.
+        const double stopPlace = std::min(stoppedAt, lengthAtStop);
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), frameAt(stopPlace))
+            << "paused with the clock at " << stoppedAt << " s (its length " << lengthAtStop << " s)";
+        std::printf("[ figures  ] start %d from %.2f s: %s; stopped at %.3f s, its length %.3f s\n", start, place,
+                    timing.figures().c_str(), stoppedAt, lengthAtStop);
+        place = frameAt(stopPlace) / 25.0;
+    }
+    // Its file was no other: it was never opened anew, nor did it fail.
+    for (const QString& told : warnings.told())
+        EXPECT_FALSE(told.contains(QFileInfo(file).fileName())) << told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PipelinePlayerGrowingFile, WrittenWhileItPlays,
+    ::testing::Values(
+        WrittenFilm{"a transport stream rendered four times as fast as it plays", "rendered.ts", {}, 6.0, 25.0 / 6.0,
+                    2.0, 4},
+        WrittenFilm{"an MP4 written in fragments four times as fast as it plays",
+                    "rendered.mp4",
+                    {"-movflags", "frag_keyframe+empty_moov"},
+                    6.0,
+                    25.0 / 6.0,
+                    2.0,
+                    4},
+        // Each run plays past the length its start read, into what is
+        // written meanwhile; the demuxer, reading a fragment ahead, stays
+        // behind what is written (see FileLength).
+        WrittenFilm{"an MP4 written in fragments as it is recorded",
+                    "recorded.mp4",
+                    {"-movflags", "frag_keyframe+empty_moov"},
+                    5.0,
+                    1.0,
+                    6.0,
+                    3}),
+    [](const ::testing::TestParamInfo<WrittenFilm>& info) {
+        return std::string(info.param.name).replace(std::string(info.param.name).find('.'), 1, "_");
+    });
