@@ -30,11 +30,11 @@ constexpr int kPictureLookMs = 40;
 // way, and the newest place then goes out: moves that keep coming faster
 // than a seek lands (a key held down, a long drag) still show pictures.
 constexpr qint64 kSupersedeWithinNs = 60'000'000;
-// A load of a file opened anew (it loaded before) that has neither
-// prerolled nor failed after this long never will: an error posted while
-// the decoder's bin was plugging elements (a file cut short) can be lost
-// inside it, and the pipeline then waits for ever. It counts as a load
-// that failed.
+// A load that has neither prerolled nor failed after this long never will:
+// an error posted while the decoder's bin was plugging elements (a file cut
+// short, a recording that holds nothing of its film yet) can be lost inside
+// it, and the pipeline then waits for ever. It counts as a load that
+// failed, the first load of a file as one opened anew.
 constexpr int kReloadTimeoutMs = 5000;
 
 qint64 toNs(double seconds) {
@@ -116,6 +116,11 @@ void PlayerCore::setState(State state) {
 
 void PlayerCore::open(const QString& file) {
     teardown();
+    // Nothing of the film before is shown from now on (a picture of its
+    // last move, landed as the window cleared the view for this file): this
+    // file's first landing shows its own, and a file that does not load
+    // shows none.
+    mFeed.blank();
     mFile = file;
     TRACE << "open";
     mUndecodableTold.clear();
@@ -317,13 +322,14 @@ void PlayerCore::build() {
     mSeekStartedNs = mLink.clockNow();
     mUnplaced = true;
     setState(State::Loading);
-    if (mLoadedOnce)
-        mLoadDeadline.arm(*mOwnThread, kReloadTimeoutMs, [this] {
-            if (mState != State::Loading || !mPipeline)
-                return;
-            onError(QStringLiteral("it did not load again within %1 s").arg(kReloadTimeoutMs / 1000));
-            advance();
-        });
+    mLoadDeadline.arm(*mOwnThread, kReloadTimeoutMs, [this] {
+        if (mState != State::Loading || !mPipeline)
+            return;
+        onError((mLoadedOnce ? QStringLiteral("it did not load again within %1 s")
+                             : QStringLiteral("it did not load within %1 s"))
+                    .arg(kReloadTimeoutMs / 1000));
+        advance();
+    });
     if (gst_element_set_state(mPipeline->element(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         onError(QStringLiteral("the pipeline could not start"));
 }

@@ -15,8 +15,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QtEndian>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -282,3 +285,87 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WrittenFilm>& info) {
         return std::string(info.param.name).replace(std::string(info.param.name).find('.'), 1, "_");
     });
+
+namespace {
+// The size of the boxes at the start of an MP4, up to and with the first of
+// that type; 0 when there is none.
+qint64 sizeUpTo(const QString& file, const QByteArray& type) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = in.readAll();
+    qint64 at = 0;
+    while (at + 8 <= bytes.size()) {
+        const qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (size < 8)
+            return 0;
+        at += size;
+        if (bytes.mid(at - size + 4, 4) == type)
+            return at;
+    }
+    return 0;
+}
+} // namespace
+
+// A recording that has only begun: its file holds what its writer has put
+// out so far, its type alone (an encoder's first 36 bytes), or its header
+// without a fragment of film, and nothing that can be played. Opened in the
+// player that showed another film, it is told (a message naming the file),
+// a start waiting for it has its answer (it is no place to wait on), and
+// the view never shows the other film's picture as if it were this one's:
+// it shows none, also when the other film's last move lands as the
+// recording opens.
+TEST(PipelinePlayerGrowingFile, ARecordingWithNoFilmWrittenYetIsToldAndShowsNoOtherPicture) {
+    TempDir dir;
+    const QString before = makeNumberedFilm(dir, "before.mp4", 4.0, "25", 25);
+    ASSERT_MADE(before);
+    const QString whole =
+        makeNumberedFilm(dir, "whole-recording.mp4", 4.0, "25", 50, {"-movflags", "frag_keyframe+empty_moov"});
+    ASSERT_MADE(whole);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    const struct {
+        const char* what;
+        qint64 size;
+    } written[] = {{"its type alone", sizeUpTo(whole, "ftyp")}, {"its empty header", sizeUpTo(whole, "moov")}};
+    for (const auto& cut : written) {
+        SCOPED_TRACE(cut.what);
+        ASSERT_GT(cut.size, 0) << "the recording has no such box";
+        PipelinePlayer player(true);
+        player.pictureView()->resize(320, 240);
+        player.pictureView()->show();
+        ASSERT_TRUE(openPaused(player, before));
+        player.setPosition(2.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        ASSERT_EQ(numberOfPicture(player.pictureView()->picture()), 50);
+
+        const QString file = dir.file(QStringLiteral("recording-%1.mp4").arg(cut.size));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes.left(cut.size)), cut.size);
+        out.close();
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        QList<qint64> shown;
+        QObject context;
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context,
+                         [&] { shown << numberOfPicture(player.pictureView()->picture()); });
+        // Opened as the film before moves (its landing on its way).
+        player.setPosition(3.0);
+        ASSERT_TRUE(player.open(file));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 15000))
+            << "the player never told that the file cannot be played: it stands "
+            << (player.isSettled() ? "settled" : "unsettled");
+        ASSERT_FALSE(failed.isEmpty());
+        const QString message = failed.first().first().toString();
+        EXPECT_TRUE(message.contains(QFileInfo(file).fileName())) << message.toStdString();
+        // A start made ready there waits for nothing.
+        player.prepareToPlayAt(0.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(0.0); }, 10000))
+            << "a start at 0 s never had its answer";
+        EXPECT_TRUE(shown.isEmpty()) << "the view showed frame " << shown.first() << " after the file was opened";
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), -1)
+            << "the view shows frame " << numberOfPicture(player.pictureView()->picture())
+            << " of the film before";
+    }
+}
