@@ -42,7 +42,8 @@ Box boxAt(QFile& file, qint64 at, qint64 end) {
         box.size = end - at;
     }
     // Not a box of an MP4 (another container's bytes).
-    const bool named = std::all_of(box.type.begin(), box.type.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    const bool named =
+        std::all_of(box.type.begin(), box.type.end(), [](char c) { return c >= ' ' && c <= '~'; });
     if (!named || box.size < box.header)
         return {};
     return box;
@@ -126,19 +127,20 @@ void FileLength::scanIfUnknown(const QString& file, GMainContext* context, std::
 void FileLength::scan() {
     mScanned = false;
     mScanAgain = false;
-    mScan = std::make_unique<LengthScan>(mFile, mContext, [this](double seconds, std::vector<qint64> keyframes) {
-        mScanned = true;
-        mKeyframes = std::move(keyframes);
-        // Its thread ends: it has read what it was for.
-        mScan.reset();
-        {
-            std::lock_guard lock(mShared.mutex);
-            mShared.pipelineDuration = mEnd > 0.0 ? std::min(seconds, mEnd) : seconds;
-        }
-        if (std::exchange(mScanAgain, false))
-            scan();
-        mRead();
-    });
+    mScan =
+        std::make_unique<LengthScan>(mFile, mContext, [this](double seconds, std::vector<qint64> keyframes) {
+            mScanned = true;
+            mKeyframes = std::move(keyframes);
+            // Its thread ends: it has read what it was for.
+            mScan.reset();
+            {
+                std::lock_guard lock(mShared.mutex);
+                mShared.pipelineDuration = mEnd > 0.0 ? std::min(seconds, mEnd) : seconds;
+            }
+            if (std::exchange(mScanAgain, false))
+                scan();
+            mRead();
+        });
 }
 
 void FileLength::grew(PlayerPipeline& pipeline, const QString& file, GMainContext* context,

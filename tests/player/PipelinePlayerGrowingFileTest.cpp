@@ -179,8 +179,8 @@ TEST_P(WrittenWhileItPlays, PlaysOnWithItsClockAndPausesWhereItsClockStops) {
     const WrittenFilm& film = GetParam();
     TempDir dir;
     constexpr double kSeconds = 120.0;
-    const QString whole = makeNumberedFilm(dir, QStringLiteral("whole-") + film.name, kSeconds, "25", 50,
-                                           film.options);
+    const QString whole =
+        makeNumberedFilm(dir, QStringLiteral("whole-") + film.name, kSeconds, "25", 50, film.options);
     ASSERT_MADE(whole);
     const QString file = dir.file(film.name);
     GrowingFile growing(whole, file, kSeconds, film.writtenAtOpen, film.filmPerSecond);
@@ -233,7 +233,8 @@ TEST_P(WrittenWhileItPlays, PlaysOnWithItsClockAndPausesWhereItsClockStops) {
             << " s, its length " << player.duration() << " s";
         // (A picture past the length stands until the length told reaches
         // it, however long the reading takes: the clock stands meanwhile.)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return player.duration() + 0.5 / 25.0 > shownPlace(player); }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return player.duration() + 0.5 / 25.0 > shownPlace(player); }, 10000))
             << "the picture shows " << shownPlace(player) << " s while the player's length, where the clock "
             << "stands, stays " << player.duration() << " s";
         const double stoppedAt = clock.now();
@@ -243,16 +244,16 @@ TEST_P(WrittenWhileItPlays, PlaysOnWithItsClockAndPausesWhereItsClockStops) {
         ASSERT_TRUE(waitPausedSettled(player));
         std::string why;
         EXPECT_TRUE(timing.onTheClock(&why)) << why;
-        EXPECT_LT(pastLengthFirst, 0.0) << "pictures ran on past the length the player told (" << pastLengthTold
-                                        << " s), from " << pastLengthFirst << " s to " << pastLengthFurthest
-                                        << " s, where the transport's clock stood";
+        EXPECT_LT(pastLengthFirst, 0.0)
+            << "pictures ran on past the length the player told (" << pastLengthTold << " s), from "
+            << pastLengthFirst << " s to " << pastLengthFurthest << " s, where the transport's clock stood";
         // Paused where the clock stopped (within the length told, as the
         // transport's clock is): its frame, never one passed before.
         const double stopPlace = std::min(stoppedAt, lengthAtStop);
         EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), frameAt(stopPlace))
             << "paused with the clock at " << stoppedAt << " s (its length " << lengthAtStop << " s)";
-        std::printf("[ figures  ] start %d from %.2f s: %s; stopped at %.3f s, its length %.3f s\n", start, place,
-                    timing.figures().c_str(), stoppedAt, lengthAtStop);
+        std::printf("[ figures  ] start %d from %.2f s: %s; stopped at %.3f s, its length %.3f s\n", start,
+                    place, timing.figures().c_str(), stoppedAt, lengthAtStop);
         place = frameAt(stopPlace) / 25.0;
     }
     // Its file was no other: it was never opened anew, nor did it fail.
@@ -262,26 +263,30 @@ TEST_P(WrittenWhileItPlays, PlaysOnWithItsClockAndPausesWhereItsClockStops) {
 
 INSTANTIATE_TEST_SUITE_P(
     PipelinePlayerGrowingFile, WrittenWhileItPlays,
-    ::testing::Values(
-        WrittenFilm{"a transport stream rendered four times as fast as it plays", "rendered.ts", {}, 6.0, 25.0 / 6.0,
-                    2.0, 4},
-        WrittenFilm{"an MP4 written in fragments four times as fast as it plays",
-                    "rendered.mp4",
-                    {"-movflags", "frag_keyframe+empty_moov"},
-                    6.0,
-                    25.0 / 6.0,
-                    2.0,
-                    4},
-        // Each run plays past the length its start read, into what is
-        // written meanwhile; the demuxer, reading a fragment ahead, stays
-        // behind what is written (see FileLength).
-        WrittenFilm{"an MP4 written in fragments as it is recorded",
-                    "recorded.mp4",
-                    {"-movflags", "frag_keyframe+empty_moov"},
-                    5.0,
-                    1.0,
-                    6.0,
-                    3}),
+    ::testing::Values(WrittenFilm{"a transport stream rendered four times as fast as it plays",
+                                  "rendered.ts",
+                                  {},
+                                  6.0,
+                                  25.0 / 6.0,
+                                  2.0,
+                                  4},
+                      WrittenFilm{"an MP4 written in fragments four times as fast as it plays",
+                                  "rendered.mp4",
+                                  {"-movflags", "frag_keyframe+empty_moov"},
+                                  6.0,
+                                  25.0 / 6.0,
+                                  2.0,
+                                  4},
+                      // Each run plays past the length its start read, into what is
+                      // written meanwhile; the demuxer, reading a fragment ahead, stays
+                      // behind what is written (see FileLength).
+                      WrittenFilm{"an MP4 written in fragments as it is recorded",
+                                  "recorded.mp4",
+                                  {"-movflags", "frag_keyframe+empty_moov"},
+                                  5.0,
+                                  1.0,
+                                  6.0,
+                                  3}),
     [](const ::testing::TestParamInfo<WrittenFilm>& info) {
         return std::string(info.param.name).replace(std::string(info.param.name).find('.'), 1, "_");
     });
@@ -319,8 +324,8 @@ TEST(PipelinePlayerGrowingFile, ARecordingWithNoFilmWrittenYetIsToldAndShowsNoOt
     TempDir dir;
     const QString before = makeNumberedFilm(dir, "before.mp4", 4.0, "25", 25);
     ASSERT_MADE(before);
-    const QString whole =
-        makeNumberedFilm(dir, "whole-recording.mp4", 4.0, "25", 50, {"-movflags", "frag_keyframe+empty_moov"});
+    const QString whole = makeNumberedFilm(dir, "whole-recording.mp4", 4.0, "25", 50,
+                                           {"-movflags", "frag_keyframe+empty_moov"});
     ASSERT_MADE(whole);
     QFile wholeFile(whole);
     ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
@@ -328,7 +333,8 @@ TEST(PipelinePlayerGrowingFile, ARecordingWithNoFilmWrittenYetIsToldAndShowsNoOt
     const struct {
         const char* what;
         qint64 size;
-    } written[] = {{"its type alone", sizeUpTo(whole, "ftyp")}, {"its empty header", sizeUpTo(whole, "moov")}};
+    } written[] = {{"its type alone", sizeUpTo(whole, "ftyp")},
+                   {"its empty header", sizeUpTo(whole, "moov")}};
     for (const auto& cut : written) {
         SCOPED_TRACE(cut.what);
         ASSERT_GT(cut.size, 0) << "the recording has no such box";
@@ -363,7 +369,8 @@ TEST(PipelinePlayerGrowingFile, ARecordingWithNoFilmWrittenYetIsToldAndShowsNoOt
         player.prepareToPlayAt(0.0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(0.0); }, 10000))
             << "a start at 0 s never had its answer";
-        EXPECT_TRUE(shown.isEmpty()) << "the view showed frame " << shown.first() << " after the file was opened";
+        EXPECT_TRUE(shown.isEmpty()) << "the view showed frame " << shown.first()
+                                     << " after the file was opened";
         EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), -1)
             << "the view shows frame " << numberOfPicture(player.pictureView()->picture())
             << " of the film before";

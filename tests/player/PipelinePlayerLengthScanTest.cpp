@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QTest>
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -320,7 +320,8 @@ TEST(PipelinePlayerLengthScan, AnMp4WrittenInFragmentsLastsToItsLastFrame) {
         player.pictureView()->resize(320, 240);
         player.pictureView()->show();
         ASSERT_TRUE(openPaused(player, file));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player.duration() - kSeconds) < 0.5 / 25.0; }, 15000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return std::abs(player.duration() - kSeconds) < 0.5 / 25.0; }, 15000))
             << "its length is " << player.duration() << " s";
         player.setPosition(kSeconds - 0.5 / 25.0);
         ASSERT_TRUE(waitPausedSettled(player));

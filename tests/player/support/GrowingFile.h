@@ -68,9 +68,10 @@ private:
         while (mWritten < mBytes.size()) {
             if (mWake.wait_for(lock, std::chrono::milliseconds(kStepMs), [this] { return mStop; }))
                 return;
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const qsizetype due =
-                std::min(mBytes.size(), first + static_cast<qsizetype>(mPerSecond * elapsed) / kPacket * kPacket);
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const qsizetype due = std::min(
+                mBytes.size(), first + static_cast<qsizetype>(mPerSecond * elapsed) / kPacket * kPacket);
             if (due <= mWritten)
                 continue;
             const QByteArray next = mBytes.mid(mWritten, due - mWritten);
