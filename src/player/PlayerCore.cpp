@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -29,15 +30,14 @@ constexpr int kPictureLookMs = 40;
 // way, and the newest place then goes out: moves that keep coming faster
 // than a seek lands (a key held down, a long drag) still show pictures.
 constexpr qint64 kSupersedeWithinNs = 60'000'000;
-// A load of a file opened anew (it loaded before) that has neither
-// prerolled nor failed after this long never will: an error posted while
-// the decoder's bin was plugging elements (a file cut short) can be lost
-// inside it, and the pipeline then waits for ever. It counts as a load
-// that failed.
+// A load that has neither prerolled nor failed after this long never will:
+// an error posted while the decoder's bin was plugging elements (a file cut
+// short, a recording that holds nothing of its film yet) can be lost inside
+// it, and the pipeline then waits for ever. It counts as a load that
+// failed. A file's first load is given longer (a busy machine, a large
+// file); a file opened anew has shown it loads.
 constexpr int kReloadTimeoutMs = 5000;
-// A file's first load that has neither prerolled nor failed after this long
-// (generous: a busy machine, a large file) never will either.
-constexpr int kFirstLoadTimeoutMs = 15000;
+constexpr int kFirstLoadTimeoutMs = 10000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -122,6 +122,11 @@ void PlayerCore::setState(State state) {
 
 void PlayerCore::open(const QString& file) {
     teardown();
+    // Nothing of the film before is shown from now on (a picture of its
+    // last move, landed as the window cleared the view for this file): this
+    // file's first landing shows its own, and a file that does not load
+    // shows none.
+    mFeed.blank();
     mFile = file;
     TRACE << "open";
     mUndecodableTold.clear();
@@ -313,6 +318,7 @@ void PlayerCore::build() {
     // holds for it.
     if (mRecovery.opening())
         mLength.forget();
+    mLength.reads(mFile);
     mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
@@ -702,8 +708,28 @@ void PlayerCore::lookAtPicture() {
             TRACE << (behind ? "its picture has fallen behind its place"
                              : "its picture holds its place again");
         }
+        lookPastLength();
         lookAtPicture();
     });
+}
+
+// A film still being written plays on into what has been written since its
+// length was read (a recording played as it is recorded): once its decoder
+// has been given a frame past that length, the length is read anew, before
+// the clock, which shows no place past it, gets there.
+void PlayerCore::lookPastLength() {
+    const double length = mShared->lockedDuration();
+    if (!(length > 0.0) || mPipeline->frames().before(std::numeric_limits<qint64>::max()) < toNs(length))
+        return;
+    qint64 openedSize = 0;
+    {
+        std::lock_guard lock(mShared->mutex);
+        openedSize = mShared->opened.size;
+    }
+    if (FileIdentity::of(mFile).size <= openedSize)
+        return;
+    TRACE << "plays on past its length, " << length << " s, into what is written since: its length is read anew";
+    mLength.readOnPast(*mPipeline, mFile, mOwnThread->context(), [this] { lengthRead(); });
 }
 
 void PlayerCore::onLoaded() {

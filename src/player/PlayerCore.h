@@ -107,6 +107,7 @@ private:
     void showLanding();
     void watchLanding();
     void lookAtPicture();
+    void lookPastLength();
     void onLoaded();
     void onEnd(quint32 seeksBefore);
     void onError(const QString& message);

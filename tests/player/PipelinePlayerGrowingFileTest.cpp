@@ -15,11 +15,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
+#include <QtEndian>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -131,4 +136,243 @@ TEST(PipelinePlayerGrowingFile, PlaysWhatIsWrittenAndIsReadyToStartAtOnce) {
     // Its file was no other: it was never opened anew, nor did it fail.
     for (const QString& told : warnings.told())
         EXPECT_FALSE(told.contains(QFileInfo(file).fileName())) << told.toStdString();
+}
+
+namespace {
+// A film written while it plays, as the window plays it: started, paused
+// and started again from where it stopped, again and again.
+struct WrittenFilm {
+    const char* what;
+    const char* name;
+    // The film's container options (beyond the name's ending).
+    QStringList options;
+    // Its seconds written when the player opens it, and those written a
+    // second after.
+    double writtenAtOpen;
+    double filmPerSecond;
+    // How long each run plays, and how many runs.
+    double runSeconds;
+    int starts;
+};
+
+void PrintTo(const WrittenFilm& film, std::ostream* out) {
+    *out << film.what;
+}
+
+class WrittenWhileItPlays : public ::testing::TestWithParam<WrittenFilm> {};
+
+// The frame that holds a place of the 25 fps film (a hair after a frame's
+// start is that frame).
+qint64 frameAt(double place) {
+    return static_cast<qint64>(std::floor(place * 25.0 + 1e-6));
+}
+} // namespace
+
+// What a user sees of a film still being written, started, paused and
+// started again where it stopped: its pictures on the clock, each the frame
+// its time names, and never past the length the player tells, which the
+// transport's clock shows no place past (its clock would stand while the
+// picture ran on); its length what is written at each start, and past it
+// as the film plays on into what is written since; and, paused, the frame
+// of the place the clock stopped at, never one it had passed.
+TEST_P(WrittenWhileItPlays, PlaysOnWithItsClockAndPausesWhereItsClockStops) {
+    const WrittenFilm& film = GetParam();
+    TempDir dir;
+    constexpr double kSeconds = 120.0;
+    const QString whole =
+        makeNumberedFilm(dir, QStringLiteral("whole-") + film.name, kSeconds, "25", 50, film.options);
+    ASSERT_MADE(whole);
+    const QString file = dir.file(film.name);
+    GrowingFile growing(whole, file, kSeconds, film.writtenAtOpen, film.filmPerSecond);
+    ASSERT_TRUE(growing.made());
+    WarningsKept warnings;
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 240);
+    player.pictureView()->show();
+    ASSERT_TRUE(openPaused(player, file));
+    PlayerClock clock;
+    // The pictures a run shows past the length its player tells then: the
+    // first, and the furthest.
+    double pastLengthFirst = -1.0;
+    double pastLengthFurthest = -1.0;
+    double pastLengthTold = 0.0;
+    QObject context;
+    QObject::connect(player.pictureView(), &PictureView::pictureShown, &context, [&] {
+        const double shown = shownPlace(player);
+        const double length = player.duration();
+        if (!clock.isRunning() || !(length > 0.0) || shown < length + 0.5 / 25.0)
+            return;
+        if (pastLengthFirst < 0.0) {
+            pastLengthFirst = shown;
+            pastLengthTold = length;
+        }
+        pastLengthFurthest = std::max(pastLengthFurthest, shown);
+    });
+
+    double place = 0.0;
+    for (int start = 1; start <= film.starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " at " + std::to_string(place) + " s");
+        ASSERT_FALSE(growing.done()) << "the film was written to its end: no file grew under it";
+        player.prepareToPlayAt(place);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(place); }, 10000))
+            << "the player never said it was ready to start at " << place << " s: it stands "
+            << (player.isSettled() ? "settled" : "unsettled") << " on frame "
+            << numberOfPicture(player.pictureView()->picture());
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), frameAt(place));
+
+        PictureTiming timing(player.pictureView(), [&] { return clock.now(); });
+        timing.checkFrames(25.0, numberOfPicture);
+        pastLengthFirst = pastLengthFurthest = -1.0;
+        const double until = place + film.runSeconds;
+        clock.start(place);
+        player.playOnClock(clock);
+        const int playsForMs = static_cast<int>(film.runSeconds * 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownPlace(player) >= until; }, playsForMs + 15000))
+            << "the player did not play on to " << until << " s: it shows frame "
+            << numberOfPicture(player.pictureView()->picture()) << " while the clock is at " << clock.now()
+            << " s, its length " << player.duration() << " s";
+        // (A picture past the length stands until the length told reaches
+        // it, however long the reading takes: the clock stands meanwhile.)
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return player.duration() + 0.5 / 25.0 > shownPlace(player); }, 10000))
+            << "the picture shows " << shownPlace(player) << " s while the player's length, where the clock "
+            << "stands, stays " << player.duration() << " s";
+        const double stoppedAt = clock.now();
+        const double lengthAtStop = player.duration();
+        clock.stop();
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
+        std::string why;
+        EXPECT_TRUE(timing.onTheClock(&why)) << why;
+        EXPECT_LT(pastLengthFirst, 0.0)
+            << "pictures ran on past the length the player told (" << pastLengthTold << " s), from "
+            << pastLengthFirst << " s to " << pastLengthFurthest << " s, where the transport's clock stood";
+        // Paused where the clock stopped (within the length told, as the
+        // transport's clock is): its frame, never one passed before.
+        const double stopPlace = std::min(stoppedAt, lengthAtStop);
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), frameAt(stopPlace))
+            << "paused with the clock at " << stoppedAt << " s (its length " << lengthAtStop << " s)";
+        std::printf("[ figures  ] start %d from %.2f s: %s; stopped at %.3f s, its length %.3f s\n", start,
+                    place, timing.figures().c_str(), stoppedAt, lengthAtStop);
+        place = frameAt(stopPlace) / 25.0;
+    }
+    // Its file was no other: it was never opened anew, nor did it fail.
+    for (const QString& told : warnings.told())
+        EXPECT_FALSE(told.contains(QFileInfo(file).fileName())) << told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PipelinePlayerGrowingFile, WrittenWhileItPlays,
+    ::testing::Values(WrittenFilm{"a transport stream rendered four times as fast as it plays",
+                                  "rendered.ts",
+                                  {},
+                                  6.0,
+                                  25.0 / 6.0,
+                                  2.0,
+                                  4},
+                      WrittenFilm{"an MP4 written in fragments four times as fast as it plays",
+                                  "rendered.mp4",
+                                  {"-movflags", "frag_keyframe+empty_moov"},
+                                  6.0,
+                                  25.0 / 6.0,
+                                  2.0,
+                                  4},
+                      // Each run plays past the length its start read, into what is
+                      // written meanwhile; the demuxer, reading a fragment ahead, stays
+                      // behind what is written (see FileLength).
+                      WrittenFilm{"an MP4 written in fragments as it is recorded",
+                                  "recorded.mp4",
+                                  {"-movflags", "frag_keyframe+empty_moov"},
+                                  5.0,
+                                  1.0,
+                                  6.0,
+                                  3}),
+    [](const ::testing::TestParamInfo<WrittenFilm>& info) {
+        return std::string(info.param.name).replace(std::string(info.param.name).find('.'), 1, "_");
+    });
+
+namespace {
+// The size of the boxes at the start of an MP4, up to and with the first of
+// that type; 0 when there is none.
+qint64 sizeUpTo(const QString& file, const QByteArray& type) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = in.readAll();
+    qint64 at = 0;
+    while (at + 8 <= bytes.size()) {
+        const qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (size < 8)
+            return 0;
+        at += size;
+        if (bytes.mid(at - size + 4, 4) == type)
+            return at;
+    }
+    return 0;
+}
+} // namespace
+
+// A recording that has only begun: its file holds what its writer has put
+// out so far, its type alone (an encoder's first 36 bytes), or its header
+// without a fragment of film, and nothing that can be played. Opened in the
+// player that showed another film, it is told (a message naming the file),
+// a start waiting for it has its answer (it is no place to wait on), and
+// the view never shows the other film's picture as if it were this one's:
+// it shows none, also when the other film's last move lands as the
+// recording opens.
+TEST(PipelinePlayerGrowingFile, ARecordingWithNoFilmWrittenYetIsToldAndShowsNoOtherPicture) {
+    TempDir dir;
+    const QString before = makeNumberedFilm(dir, "before.mp4", 4.0, "25", 25);
+    ASSERT_MADE(before);
+    const QString whole = makeNumberedFilm(dir, "whole-recording.mp4", 4.0, "25", 50,
+                                           {"-movflags", "frag_keyframe+empty_moov"});
+    ASSERT_MADE(whole);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    const struct {
+        const char* what;
+        qint64 size;
+    } written[] = {{"its type alone", sizeUpTo(whole, "ftyp")},
+                   {"its empty header", sizeUpTo(whole, "moov")}};
+    for (const auto& cut : written) {
+        SCOPED_TRACE(cut.what);
+        ASSERT_GT(cut.size, 0) << "the recording has no such box";
+        PipelinePlayer player(true);
+        player.pictureView()->resize(320, 240);
+        player.pictureView()->show();
+        ASSERT_TRUE(openPaused(player, before));
+        player.setPosition(2.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        ASSERT_EQ(numberOfPicture(player.pictureView()->picture()), 50);
+
+        const QString file = dir.file(QStringLiteral("recording-%1.mp4").arg(cut.size));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes.left(cut.size)), cut.size);
+        out.close();
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        QList<qint64> shown;
+        QObject context;
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context,
+                         [&] { shown << numberOfPicture(player.pictureView()->picture()); });
+        // Opened as the film before moves (its landing on its way).
+        player.setPosition(3.0);
+        ASSERT_TRUE(player.open(file));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, 60000))
+            << "the player never told that the file cannot be played: it stands "
+            << (player.isSettled() ? "settled" : "unsettled");
+        ASSERT_FALSE(failed.isEmpty());
+        const QString message = failed.first().first().toString();
+        EXPECT_TRUE(message.contains(QFileInfo(file).fileName())) << message.toStdString();
+        // A start made ready there waits for nothing.
+        player.prepareToPlayAt(0.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(0.0); }, 10000))
+            << "a start at 0 s never had its answer";
+        EXPECT_TRUE(shown.isEmpty()) << "the view showed frame " << shown.first()
+                                     << " after the file was opened";
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), -1)
+            << "the view shows frame " << numberOfPicture(player.pictureView()->picture())
+            << " of the film before";
+    }
 }

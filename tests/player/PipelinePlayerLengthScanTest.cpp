@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -282,5 +283,48 @@ TEST(PipelinePlayerLengthScan, NeverHoldsThePlayerAndStopsWhenThePlayerLeaves) {
         pipe.goOn();
         EXPECT_TRUE(QTest::qWaitFor([&] { return pipe.readerGone(); }, 10000))
             << "the read of the length of the file the player left still reads it";
+    }
+}
+
+// An MP4 written in fragments has the length of all its fragments, the
+// last second of film after its last keyframe included, whether its writer
+// finished it (an index of its keyframes at its end, from which GStreamer's
+// demuxer tells the last keyframe's time) or it stopped without (a
+// recording cut off, from which the demuxer tells its first fragment's
+// end); a film written whole, its index in its header, keeps the length its
+// demuxer tells. Each stands at its last frame at its end.
+TEST(PipelinePlayerLengthScan, AnMp4WrittenInFragmentsLastsToItsLastFrame) {
+    TempDir dir;
+    constexpr double kSeconds = 9.0;
+    const QStringList inFragments{"-movflags", "frag_keyframe+empty_moov"};
+    const QString finished = makeNumberedFilm(dir, "finished.mp4", kSeconds, "25", 50, inFragments);
+    ASSERT_MADE(finished);
+    // The same film without the index its writer puts at its end.
+    QFile whole(finished);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray bytes = whole.readAll();
+    const qsizetype index = bytes.lastIndexOf("mfra");
+    ASSERT_GT(index, 4) << "the finished film has no index at its end";
+    bytes.truncate(index - 4);
+    const QString cutOff = dir.file("cut-off.mp4");
+    QFile out(cutOff);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    const QString written = makeNumberedFilm(dir, "written-whole.mp4", kSeconds, "25", 50);
+    ASSERT_MADE(written);
+
+    for (const QString& file : {finished, cutOff, written}) {
+        SCOPED_TRACE(file.toStdString());
+        PipelinePlayer player(true);
+        player.pictureView()->resize(320, 240);
+        player.pictureView()->show();
+        ASSERT_TRUE(openPaused(player, file));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return std::abs(player.duration() - kSeconds) < 0.5 / 25.0; }, 15000))
+            << "its length is " << player.duration() << " s";
+        player.setPosition(kSeconds - 0.5 / 25.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), qRound(kSeconds * 25) - 1);
     }
 }
