@@ -286,7 +286,8 @@ TEST(PipelinePlayerLongKeyframeGaps, AMoveLeftForAnotherPlaceBeforeItLandedIsNev
         player.setPosition(c.move);
         // The user's own spacing of the two moves, counted from the move's
         // seek going out.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == PipelinePlayer::State::Seeking; }, kNeverMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return player.state() == PipelinePlayer::State::Seeking; }, kNeverMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sinceMove.elapsed() >= c.jumpAfterMs; }, kNeverMs));
         if (player.state() == PipelinePlayer::State::Seeking)
             ++jumpsBeforeTheLanding;
@@ -306,9 +307,10 @@ TEST(PipelinePlayerLongKeyframeGaps, AMoveLeftForAnotherPlaceBeforeItLandedIsNev
         for (const qint64 n : shown)
             seen += " " + std::to_string(n);
         for (const qint64 n : shown)
-            EXPECT_EQ(n, jumpFrame) << "a picture shown after the jump was asked (frames shown:" << seen << ")";
+            EXPECT_EQ(n, jumpFrame) << "a picture shown after the jump was asked (frames shown:" << seen
+                                    << ")";
     }
-    std::printf("[ figures  ] %d of %zu jumps came before the move they left had landed\n", jumpsBeforeTheLanding,
-                std::size(cases));
+    std::printf("[ figures  ] %d of %zu jumps came before the move they left had landed\n",
+                jumpsBeforeTheLanding, std::size(cases));
     std::fflush(stdout);
 }

@@ -619,8 +619,9 @@ TEST_F(RealPlayerPausedMoves, ALongDragOnTheBarShowsPicturesOnTheWay) {
 TEST_F(RealPlayerPausedMoves, ADragAfterSkipToEndAndAStepBackShowsOnlyItsOwnFrame) {
     constexpr double kSeconds = 40.0;
     constexpr int kFps = 25;
-    const QString file = makeNumberedH264Clip(media, QStringLiteral("film.ts"), kSeconds, QStringLiteral("640x360"),
-                                              {"-g", "500", "-keyint_min", "500", "-an"});
+    const QString file =
+        makeNumberedH264Clip(media, QStringLiteral("film.ts"), kSeconds, QStringLiteral("640x360"),
+                             {"-g", "500", "-keyint_min", "500", "-an"});
     ASSERT_MADE(file);
     const qint64 track = addTrack(QStringLiteral("Film"), 1, file, kSeconds, kFps);
     stepOneFrame();
@@ -630,9 +631,12 @@ TEST_F(RealPlayerPausedMoves, ADragAfterSkipToEndAndAStepBackShowsOnlyItsOwnFram
     ASSERT_TRUE(primary);
     ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
     UITrackProgressBar* bar = w->form().UITrackProgressBar1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 30000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 30000))
         << "the bar was not fed the film's length";
-    const auto frameAt = [](double seconds) { return static_cast<qint64>(std::floor(seconds * kFps + 1e-6)); };
+    const auto frameAt = [](double seconds) {
+        return static_cast<qint64>(std::floor(seconds * kFps + 1e-6));
+    };
     const auto standsOnTheClocksFrame = [&] {
         return standsSettled(primary) && !pictureViewOf(primary)->feed().pictureOnItsWay() &&
                numberOfPicture(shownPicture(primary)) == frameAt(s.mPlayheadPositionInSeconds);
@@ -650,25 +654,31 @@ TEST_F(RealPlayerPausedMoves, ADragAfterSkipToEndAndAStepBackShowsOnlyItsOwnFram
         drag(x - 4, x);
         ASSERT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000))
             << "the first drag did not come to its frame: the view shows frame "
-            << numberOfPicture(shownPicture(primary)) << ", the clock frame " << frameAt(s.mPlayheadPositionInSeconds)
+            << numberOfPicture(shownPicture(primary)) << ", the clock frame "
+            << frameAt(s.mPlayheadPositionInSeconds)
             << (standsSettled(primary) ? "" : ", the player has not settled");
         const qint64 dragFrame = frameAt(s.mPlayheadPositionInSeconds);
         ASSERT_NEAR(dragFrame, 16 * kFps, 2);
         w->transport().TransportController(ModuleGlobal::TransportControlSkipToEnd);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) > dragFrame + 400; }, 30000));
-        ASSERT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000)) << "Skip to End did not come to its frame";
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) > dragFrame + 400; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000))
+            << "Skip to End did not come to its frame";
         const qint64 endFrame = frameAt(s.mPlayheadPositionInSeconds);
 
         QElapsedTimer sinceStep;
         sinceStep.start();
         w->transport().TransportController(ModuleGlobal::TransportControlSkipBackwards1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) == endFrame - 1; }, 30000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) == endFrame - 1; }, 30000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStep.elapsed() >= dragAfterMs; }, 30000));
         std::vector<qint64> shown;
         QObject watch;
-        ASSERT_TRUE(onPictureShown(primary, &watch, [&] { shown.push_back(numberOfPicture(shownPicture(primary))); }));
+        ASSERT_TRUE(onPictureShown(primary, &watch,
+                                   [&] { shown.push_back(numberOfPicture(shownPicture(primary))); }));
         drag(x + 3, x);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) == dragFrame; }, 30000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) == dragFrame; }, 30000))
             << "the drag left the clock at frame " << frameAt(s.mPlayheadPositionInSeconds);
         EXPECT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000))
             << "the view shows frame " << numberOfPicture(shownPicture(primary)) << ", the clock frame "
