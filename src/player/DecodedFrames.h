@@ -53,8 +53,13 @@ public:
     // Whether a picture of [startNs, endNs) that came from that move may be
     // shown for the place held (endNs -1 when not known); when not, held()
     // names the frame to seek to. A picture of a move older than the hold's
-    // (one a superseded seek made, handed over as the next went out) is
-    // not, and tells nothing of the place.
+    // is not, and tells nothing of the place: a preroll the sink hands over
+    // while the next seek goes out over its own (a drag) is of the older
+    // seek until the newer one's flush reaches the sink, and held for the
+    // newer place it could send that seek's landing to a frame of the older
+    // place. (A moment of a few milliseconds that no test can bring about at
+    // will: this check, under the lock the hold is moved under, is what
+    // keeps it harmless.)
     bool admits(qint64 startNs, qint64 endNs = -1, quint64 move = 0);
     // The frame a preroll should have shown instead; -1 for none. Cleared
     // by holdPlace().

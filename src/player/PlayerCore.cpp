@@ -151,7 +151,6 @@ void PlayerCore::close() {
 
 void PlayerCore::seek(double place, bool toStart, bool stop) {
     TRACE << "asked to stand at " << place << (toStart ? " to start there" : stop ? " where it stopped" : "");
-    mStopAsked = stop;
     mWant.askPlace(place, toStart);
     // Made ready to start: a file changed since it was opened is opened
     // anew first, so that the start shows the file as it is now.
@@ -161,8 +160,6 @@ void PlayerCore::seek(double place, bool toStart, bool stop) {
 
 void PlayerCore::play(bool play) {
     TRACE << "asked to " << (play ? "play" : "pause");
-    if (!play && mState == State::Seeking)
-        mLandsBeforePause = true;
     if (mWant.askPlay(play))
         lookAtFileBeforePlay();
 }
@@ -265,9 +262,7 @@ void PlayerCore::advance() {
     if (mState == State::Seeking && mWant.placeGiven && supersedes()) {
         const WantedState::PlaceTaken asked = mWant.takePlace();
         TRACE << "asked to stand at " << asked.place << " before its seek to " << mPlace << " landed";
-        mTakingStop = mStopAsked;
         seekTo(asked.place, asked.place, mRate, false, SeekMade::Superseding);
-        mTakingStop = false;
     }
     if (mState == State::Paused || mState == State::Playing) {
         const PlayerClock::Line line = mWant.lineNow();
@@ -290,10 +285,8 @@ void PlayerCore::advance() {
             // would step on a frame and back).
             if (!asked.given && mState == State::Playing && mPipeline)
                 mPipeline->frames().holdPlace(toNs(place));
-            mTakingStop = asked.given && mStopAsked;
             if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
-            mTakingStop = false;
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
             if (mUnplaced || mStepped)
                 seekTo(mPlace, rate);
@@ -395,7 +388,8 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     // time comes, never one ahead of the clock.
     const bool aheadOfLine = mWant.play && mWant.line && ((keepRunning && mShared->recovering) || mWant.line().running);
     mPipeline->showPrerolls(!aheadOfLine);
-    if (keepRunning || mWant.play)
+    const bool toPlay = keepRunning || mWant.play;
+    if (toPlay)
         mShared->seeking(place, rate, keepRunning);
     else
         mShared->standStill(place, rate);
@@ -405,11 +399,12 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     // between two moves on top of a seek.
     if (made == SeekMade::Anew) {
         mChainStartNs = mAskedOnTheWay ? -1 : mSeekStartedNs;
+        mMove = toPlay ? Move::ToPlay : mAskedOnTheWay ? Move::OnTheWay : Move::Alone;
         mAskedOnTheWay = false;
-    }
-    if (made != SeekMade::Again) {
-        mLandsAtStop = mTakingStop;
-        mLandsBeforePause = false;
+    } else if (made == SeekMade::Superseding) {
+        // Over a paused move the user is moving on; over a seek made to
+        // play, the place is the first asked since the pause.
+        mMove = mMove == Move::ToPlay ? Move::Alone : Move::OnTheWay;
     }
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate
@@ -440,8 +435,6 @@ bool PlayerCore::stepTo(double place, double rate) {
     // The picture the pipeline stands on holds the place already: a player
     // paused on it (not stepped there) starts from it as from its seek. It
     // is shown now, should it be the frame a pause prerolled.
-    mLandsAtStop = mTakingStop;
-    mLandsBeforePause = false;
     if (frames == 0) {
         showLanding();
         mShared->markReady(!mStepped);
@@ -449,6 +442,7 @@ bool PlayerCore::stepTo(double place, double rate) {
     }
     mPipeline->frames().holdPlace(toNs(place));
     mSeekStartedNs = mLink.clockNow();
+    mMove = mAskedOnTheWay ? Move::OnTheWay : Move::Alone;
     setState(State::Seeking);
     TRACE << "steps " << frames << " frames to " << place;
     if (!mPipeline->step(frames)) {
@@ -600,8 +594,9 @@ void PlayerCore::landed() {
     }
     // The window has asked for something the thread has yet to take (the
     // thread read the bus first): that goes first, for a place asked may
-    // supersede this seek, whose picture is then never the view's to show.
-    if (supersedes() && mShared->requestsWaiting()) {
+    // supersede this seek, or leave its place (see Move), whose picture is
+    // then never the view's to show.
+    if (mShared->requestsWaiting()) {
         mOwnThread->post([this] {
             if (mState == State::Seeking && mPipeline) {
                 landed();
@@ -618,7 +613,9 @@ void PlayerCore::landed() {
     if (!mStepped)
         mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
     mLandingTries = 0;
-    mAskedOnTheWay = mWant.placeGiven || mShared->requestsWaiting();
+    // Moves that keep coming past a paused move's landing go on from it; a
+    // seek made to play left for a place starts the user's moves afresh.
+    mAskedOnTheWay = mWant.placeGiven && mMove != Move::ToPlay;
     // The picture this landing brought is the one shown (handed to the view
     // before the player counts as standing, so that it is never seen
     // settled on the picture before).
@@ -632,12 +629,8 @@ void PlayerCore::landed() {
 }
 
 void PlayerCore::showLanding() {
-    if (mLandsBeforePause && (mWant.placeGiven || mShared->requestsWaiting())) {
-        TRACE << "landed where it went before a pause, another place asked since: its picture is not shown";
-        return;
-    }
-    if (mLandsAtStop && (mWant.placeGiven || mShared->requestsWaiting())) {
-        TRACE << "landed where it stopped, another place asked since: its picture is not shown";
+    if (mWant.placeGiven && mMove != Move::OnTheWay) {
+        TRACE << "landed at " << mPlace << ", a place left for another asked since: its picture is not shown";
         return;
     }
     mFeed.landed(mPipeline->newestMove());

@@ -45,7 +45,7 @@ public:
     void close();
     // `toStart`: the place is sought (never stepped to), so that the
     // player can start from it at once. `stop`: the place a stop stands at
-    // (see mLandsAtStop).
+    // (as the trace tells).
     void seek(double place, bool toStart = false, bool stop = false);
     void play(bool play);
     void setRate(double rate);
@@ -102,8 +102,8 @@ private:
     void pause();
     void onPrerolled();
     void landed();
-    // Tells the view that the newest move has landed, unless it is a stop's
-    // whose place another has superseded.
+    // Tells the view that the newest move has landed, unless the user has
+    // left its place (see Move).
     void showLanding();
     void watchLanding();
     void lookAtPicture();
@@ -142,24 +142,22 @@ private:
     // superseded it keep it); -1 before any, and for a seek that is never
     // superseded.
     qint64 mChainStartNs = -1;
-    // The last landing found a place asked while its seek was under way:
-    // moves keep coming faster than seeks land (a key held down, a long
-    // drag), and the seek to the newest place is let land.
+    // The last landing, of a paused move, found a place asked while it was
+    // under way: moves keep coming faster than they land (a key held down,
+    // a long drag), and the move to the newest place is let land.
     bool mAskedOnTheWay = false;
-    // The seek or step under way goes to the place a stop stood at, off the
-    // line it was not in step with yet (see PipelinePlayer::Stop): once
-    // another place has been asked (the window puts the clock on a frame of
-    // its frame format right after), that landing's picture is not shown,
-    // for its frame may lie past the newer place.
-    bool mStopAsked = false;
-    bool mTakingStop = false;
-    bool mLandsAtStop = false;
-    // A pause was asked while the seek under way was landing (a start, a
-    // jump while playing, a rate change): once another place has been asked
-    // too (a stop off the line, the window putting the clock on a frame),
-    // that landing's picture, of a place the pause has left behind, is not
-    // shown; the newer place's landing shows its own.
-    bool mLandsBeforePause = false;
+    // What the move under way is to the user. A seek made to play (a start,
+    // a jump while playing) is none of the user's places passed; a paused
+    // move asked with the player at rest is one place; a paused move asked
+    // while the user kept moving (it superseded a paused move, or went out
+    // at a landing that found places asked meanwhile) is a place on the way.
+    // Once another place has been asked, only the landing of a move on the
+    // way is shown: the others are of places the user has left (a step,
+    // then a jump; a jump or a start, then a pause and the clock's frame; a
+    // stop's place, then the clock's frame), whose picture would stand
+    // under a clock that names the newer place until that one lands.
+    enum class Move { ToPlay, Alone, OnTheWay };
+    Move mMove = Move::Alone;
     // How much further back than its demuxer needs a film sought loosely
     // goes, as its landings taught (kept when the file is opened anew).
     qint64 mLateBackNs = 0;

@@ -13,7 +13,6 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -44,19 +43,17 @@ struct PlayerPipeline::Target {
     // Which move (see PictureView::Picture) each picture is of. The stream
     // reaching the sink is of the seek whose flush reached it last (or of
     // the load); its pictures are of that seek, or of a step or pause made
-    // since (standMove), whichever is newer. A picture of a stream older
-    // than the newest seek sent is of a stand that seek flushes, handed
-    // over as it went out: it is of no move and dropped.
+    // since (standMove), whichever is newer. A seek's flush reaches the sink
+    // while the seek is being sent (the demuxers flush on the thread that
+    // sends it, and the sink takes the flush's end once it has handed over
+    // what it was handing): a picture handed over as the seek went out is of
+    // the stand it flushes, and is never taken for the seek's (the view
+    // shows a preroll of the landed move alone, and DecodedFrames::admits
+    // refuses one older than the place held).
     std::atomic<quint64> streamMove;
     std::atomic<quint64> standMove{0};
+    // The move of the seek being sent (or of the last sent).
     std::atomic<quint64> newestSeek;
-    // The seeks sent lately, by the sequence number GStreamer carries from
-    // a seek onto its flush: a flush of any other number (a demuxer that
-    // numbers its flushes itself) is of the newest seek sent, whose flush
-    // passes the sink while the seek is being sent.
-    std::mutex seeksMutex;
-    std::array<std::pair<guint32, quint64>, 8> seeks{};
-    std::size_t nextSeek = 0;
     YCbCrToRgb convert{};
     ImagePool images{};
     // Told of each picture played, with its own span (ns of the film's
@@ -66,28 +63,10 @@ struct PlayerPipeline::Target {
     Target(PictureView::Feed f, DecodedFrames* d, const FilmTime* t, quint64 load)
         : feed(std::move(f)), frames(d), time(t), streamMove(load), newestSeek(load) {}
 
-    void seekSent(guint32 seqnum, quint64 move) {
-        std::lock_guard lock(seeksMutex);
-        seeks[nextSeek++ % seeks.size()] = {seqnum, move};
-    }
     // On the thread that pushes the flush's end to the sink.
-    void flushed(guint32 seqnum) {
-        quint64 move = newestSeek;
-        {
-            std::lock_guard lock(seeksMutex);
-            for (const auto& [number, sent] : seeks)
-                if (sent != 0 && number == seqnum)
-                    move = sent;
-        }
-        streamMove = move;
-    }
-    // The move of a picture now at the sink; 0 for one of a flushed stream.
-    quint64 moveOfPicture() const {
-        const quint64 stream = streamMove;
-        if (stream < newestSeek)
-            return 0;
-        return std::max(stream, standMove.load());
-    }
+    void flushed() { streamMove = newestSeek.load(); }
+    // The move of a picture now at the sink.
+    quint64 moveOfPicture() const { return std::max(streamMove.load(), standMove.load()); }
 };
 
 namespace {
@@ -170,10 +149,6 @@ GstFlowReturn takePreroll(GstAppSink* sink, gpointer data) {
     auto* target = static_cast<SinkTarget*>(data);
     if (GstSample* sample = gst_app_sink_pull_preroll(sink)) {
         const quint64 move = target->moveOfPicture();
-        if (move == 0) {
-            gst_sample_unref(sample);
-            return GST_FLOW_OK;
-        }
         qint64 startNs = -1;
         PictureView::Picture picture = pictureOf(sample, *target, startNs);
         picture.move = move;
@@ -199,10 +174,6 @@ GstFlowReturn takeSample(GstAppSink* sink, gpointer data) {
         qint64 startNs = -1;
         auto* target = static_cast<SinkTarget*>(data);
         const quint64 move = target->moveOfPicture();
-        if (move == 0) {
-            gst_sample_unref(sample);
-            return GST_FLOW_OK;
-        }
         PictureView::Picture picture = pictureOf(sample, *target, startNs);
         picture.move = move;
         gst_sample_unref(sample);
@@ -460,7 +431,7 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
                     +[](GstPad*, GstPadProbeInfo* info, gpointer target) {
                         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
                         if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
-                            static_cast<SinkTarget*>(target)->flushed(gst_event_get_seqnum(event));
+                            static_cast<SinkTarget*>(target)->flushed();
                         return GST_PAD_PROBE_OK;
                     },
                     mTarget, nullptr);
@@ -556,7 +527,6 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
     const quint64 before = mMove;
     if (mTarget) {
         mMove = newMove();
-        mTarget->seekSent(gst_event_get_seqnum(event), mMove);
         mTarget->newestSeek = mMove;
     }
     mFrames->holdPlace(holdNs, mMove);

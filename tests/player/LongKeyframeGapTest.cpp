@@ -233,3 +233,84 @@ TEST(PipelinePlayerLongKeyframeGaps, MpegElementaryStreamWithBFramesShowsEachPau
         frames.push_back(n * 0.04);
     runMoves(file, frames, 12, 600, true, "MPEG-1 elementary stream (.m1v) with B-frames");
 }
+
+// On a transport stream with keyframes 30 s apart, where a paused move
+// decodes up to 30 s of frames before it lands: a move (a step back from
+// the film's end, as Left after Skip to End; a jump far from its keyframe),
+// then, while it is still under way and too late to replace it, a jump
+// elsewhere, as a drag on the progress bar makes it. The view never shows
+// the first move's frame once the jump is asked: every picture it shows
+// from then on is the jump's frame, where it comes to stand (the first
+// move's frame stood for a second under a clock that named the jump's
+// place).
+TEST(PipelinePlayerLongKeyframeGaps, AMoveLeftForAnotherPlaceBeforeItLandedIsNeverShown) {
+    TempDir dir;
+    const QString file = makeFilm(dir, "c.ts", 60.0, 750, QStringLiteral("mp2"));
+    ASSERT_MADE(file);
+    const std::vector<double> frames = frameTimes(file);
+    ASSERT_GT(frames.size(), std::size_t(60 * 25 - 10));
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 240);
+    player.pictureView()->show();
+    ASSERT_TRUE(player.open(file));
+    ASSERT_TRUE(waitPausedSettled(player, kNeverMs));
+    const double length = 2 * frames.back() - frames[frames.size() - 2];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::fabs(player.duration() - length) < 0.041; }, kNeverMs))
+        << player.duration() << " s long, not " << length;
+    const double last = frames.back() + 1e-5;
+    const double beforeLast = frames[frames.size() - 2] + 1e-5;
+    // Where the player stands first, the move, how long after the move
+    // went out the jump comes (a seek is replaced by a place asked within
+    // 60 ms of it: these come later), and the jump.
+    const struct {
+        const char* name;
+        double from;
+        double move;
+        int jumpAfterMs;
+        double jump;
+    } cases[] = {
+        {"a step back from the end", last, beforeLast, 110, 16.0},
+        {"a step back from the end", last, beforeLast, 250, 16.0},
+        {"a jump far from its keyframe", 2.0, 57.0, 110, 16.0},
+        {"a jump far from its keyframe", 2.0, 57.0, 250, 44.0},
+    };
+    int jumpsBeforeTheLanding = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", then a jump " << c.jumpAfterMs << " ms later");
+        player.setPosition(c.from);
+        ASSERT_TRUE(waitPausedSettled(player, kNeverMs));
+        ASSERT_EQ(numberOf(player.pictureView()->picture()), numberAt(frames, c.from));
+        const qint64 jumpFrame = numberAt(frames, c.jump);
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        player.setPosition(c.move);
+        // The user's own spacing of the two moves, counted from the move's
+        // seek going out.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return player.state() == PipelinePlayer::State::Seeking; }, kNeverMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinceMove.elapsed() >= c.jumpAfterMs; }, kNeverMs));
+        if (player.state() == PipelinePlayer::State::Seeking)
+            ++jumpsBeforeTheLanding;
+        std::vector<qint64> shown;
+        QObject context;
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context,
+                         [&] { shown.push_back(numberOf(player.pictureView()->picture())); });
+        player.setPosition(c.jump);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return player.isSettled() && player.state() == PipelinePlayer::State::Paused &&
+                       numberOf(player.pictureView()->picture()) == jumpFrame;
+            },
+            kNeverMs))
+            << "the view shows frame " << numberOf(player.pictureView()->picture()) << " for " << jumpFrame;
+        std::string seen;
+        for (const qint64 n : shown)
+            seen += " " + std::to_string(n);
+        for (const qint64 n : shown)
+            EXPECT_EQ(n, jumpFrame) << "a picture shown after the jump was asked (frames shown:" << seen
+                                    << ")";
+    }
+    std::printf("[ figures  ] %d of %zu jumps came before the move they left had landed\n",
+                jumpsBeforeTheLanding, std::size(cases));
+    std::fflush(stdout);
+}

@@ -65,16 +65,22 @@ void UITrackProgressBar::MouseExit() {
 
 void UITrackProgressBar::MouseDown(int, int) {
     mMouseIsDown = true;
+    // A new drag: its first motion raises the time under the mouse wherever
+    // it ends, on the last drag's pixel too (the place may have moved off
+    // it since, by a skip, a step or play).
+    mDragged = false;
 }
 
 void UITrackProgressBar::MouseDrag(int x, int) {
-    // Compared with the x stored after limiting, so drags beyond an edge
-    // raise the edge's time again.
-    if (x == mLastPositionX)
+    // A motion of this drag that ends where its last one did asks for
+    // nothing new. Compared with the x stored after limiting, so drags
+    // beyond an edge raise the edge's time again.
+    if (mDragged && x == mLastPositionX)
         return;
     ModuleGlobal::log(QStringLiteral("MouseDrag - X:") + QString::number(x));
     const qint64 clamped = std::clamp<qint64>(x, 0, width());
     mLastPositionX = clamped;
+    mDragged = true;
     emit BarWasDragged(static_cast<double>(clamped) * cSecondsPerPixel());
 }
 

@@ -4,8 +4,9 @@
 
 // The playback progress bar: a thin track with the elapsed part filled and,
 // while the mouse is over it or a press is in progress, a drag handle at the
-// playback position. A press does not seek; every drag to a new x raises
-// BarWasDragged with the time under the mouse, limited to the bar.
+// playback position. A press does not seek; a drag raises BarWasDragged with
+// the time under the mouse, limited to the bar, at its first motion and at
+// each to a new x.
 class UITrackProgressBar : public QWidget {
     Q_OBJECT
 public:
@@ -14,8 +15,10 @@ public:
     // The media's length and the playback position, in seconds.
     double mDurationSeconds = 0.0;
     double mPositionSeconds = 0.0;
-    // x of the last drag that raised the event (after limiting to the bar).
+    // x of the last drag that raised the event (after limiting to the bar),
+    // and whether the drag under way has raised it yet.
     qint64 mLastPositionX = 0;
+    bool mDragged = false;
     bool mMouseIsDown = false;
     bool mDrawDragHandle = false;
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <vector>
 
 TEST(ProgressLabelsTest, TimesAreWholeSecondsAsMinutesPointSeconds) {
     const struct {
@@ -112,6 +113,46 @@ TEST(ProgressBarTest, DragsRaiseTheTimeUnderTheMouseWithinTheBar) {
         if (r.raises) {
             EXPECT_DOUBLE_EQ(dragged.first().first().toDouble(), r.seconds);
         }
+    }
+}
+
+// Each drag is a move wherever its first motion ends, on the pixel the last
+// drag ended on too: the place may have gone elsewhere since (Skip to End,
+// a step, play), and a drag that asked for nothing left it there. Within a
+// drag, a motion to the x it stands on asks for nothing new.
+TEST(ProgressBarTest, EveryDragRaisesItsFirstMotionWhereverItEnds) {
+    UITrackProgressBar bar;
+    bar.resize(650, 25);
+    bar.UpdateMe(130.0, 0.0);
+    QSignalSpy dragged(&bar, &UITrackProgressBar::BarWasDragged);
+    const struct {
+        const char* what;
+        // Where the press is, and where the pointer goes from there.
+        int press;
+        std::vector<int> moves;
+        // What is raised, in order.
+        std::vector<double> raised;
+    } drags[] = {
+        {"the first drag, to the bar's start", 20, {0}, {0.0}},
+        {"a drag to the middle", 300, {325, 325}, {65.0}},
+        {"a drag whose one motion ends where the last drag's did", 330, {325}, {65.0}},
+        {"one that goes and comes back", 325, {325, 330, 325}, {65.0, 66.0, 65.0}},
+        {"one past the end", 600, {700}, {130.0}},
+        {"one past the end again, its motions there asking nothing new", 640, {680, 650}, {130.0}},
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        dragged.clear();
+        bar.MouseDown(drag.press, 12);
+        for (const int x : drag.moves)
+            bar.MouseDrag(x, 12);
+        bar.MouseUp(drag.moves.back(), 12);
+        // The window moves the place elsewhere between drags.
+        bar.UpdateMe(130.0, 130.0);
+        std::vector<double> raised;
+        for (const QList<QVariant>& signal : std::as_const(dragged))
+            raised.push_back(signal.first().toDouble());
+        EXPECT_EQ(raised, drag.raised);
     }
 }
 

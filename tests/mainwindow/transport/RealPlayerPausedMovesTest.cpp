@@ -24,6 +24,7 @@
 #include "model/Track.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -605,4 +606,87 @@ TEST_F(RealPlayerPausedMoves, ALongDragOnTheBarShowsPicturesOnTheWay) {
                                    << " moves to the bar's end: " << onTheWay;
     for (const QString& fault : std::as_const(faults))
         ADD_FAILURE() << fault.toStdString();
+}
+
+// On a transport stream whose keyframes come 20 s apart (its paused moves
+// decode up to 20 s of frames): a drag on the progress bar, Skip to End, a
+// step back a frame, and, while that step's seek is still under way and
+// too late to be replaced, a drag whose one motion ends on the first
+// drag's pixel. The drag moves the clock and the picture wherever it ends
+// (its x was the last drag's, the place elsewhere since), and from its
+// motion on the view shows only the drag's frame, never the step's, whose
+// place the user has left.
+TEST_F(RealPlayerPausedMoves, ADragAfterSkipToEndAndAStepBackShowsOnlyItsOwnFrame) {
+    constexpr double kSeconds = 40.0;
+    constexpr int kFps = 25;
+    const QString file =
+        makeNumberedH264Clip(media, QStringLiteral("film.ts"), kSeconds, QStringLiteral("640x360"),
+                             {"-g", "500", "-keyint_min", "500", "-an"});
+    ASSERT_MADE(file);
+    const qint64 track = addTrack(QStringLiteral("Film"), 1, file, kSeconds, kFps);
+    stepOneFrame();
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(track); }, 30000)) << "the track did not load";
+    UITrackProgressBar* bar = w->form().UITrackProgressBar1;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bar->mDurationSeconds > kSeconds - 1.0 && bar->width() > 100; }, 30000))
+        << "the bar was not fed the film's length";
+    const auto frameAt = [](double seconds) {
+        return static_cast<qint64>(std::floor(seconds * kFps + 1e-6));
+    };
+    const auto standsOnTheClocksFrame = [&] {
+        return standsSettled(primary) && !pictureViewOf(primary)->feed().pictureOnItsWay() &&
+               numberOfPicture(shownPicture(primary)) == frameAt(s.mPlayheadPositionInSeconds);
+    };
+    const int x = static_cast<int>(std::lround(16.0 / bar->cSecondsPerPixel()));
+    const auto drag = [&](int from, int to) {
+        sendMouse(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(bar, QEvent::MouseMove, to, Qt::LeftButton);
+        sendMouse(bar, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
+    // How long after the step the drag comes (a seek is replaced by a
+    // place asked within 60 ms of it: these come later).
+    for (const int dragAfterMs : {110, 250}) {
+        SCOPED_TRACE(testing::Message() << "the drag " << dragAfterMs << " ms after the step");
+        drag(x - 4, x);
+        ASSERT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000))
+            << "the first drag did not come to its frame: the view shows frame "
+            << numberOfPicture(shownPicture(primary)) << ", the clock frame "
+            << frameAt(s.mPlayheadPositionInSeconds)
+            << (standsSettled(primary) ? "" : ", the player has not settled");
+        const qint64 dragFrame = frameAt(s.mPlayheadPositionInSeconds);
+        ASSERT_NEAR(dragFrame, 16 * kFps, 2);
+        w->transport().TransportController(ModuleGlobal::TransportControlSkipToEnd);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) > dragFrame + 400; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000))
+            << "Skip to End did not come to its frame";
+        const qint64 endFrame = frameAt(s.mPlayheadPositionInSeconds);
+
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        w->transport().TransportController(ModuleGlobal::TransportControlSkipBackwards1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) == endFrame - 1; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sinceStep.elapsed() >= dragAfterMs; }, 30000));
+        std::vector<qint64> shown;
+        QObject watch;
+        ASSERT_TRUE(onPictureShown(primary, &watch,
+                                   [&] { shown.push_back(numberOfPicture(shownPicture(primary))); }));
+        drag(x + 3, x);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return frameAt(s.mPlayheadPositionInSeconds) == dragFrame; }, 30000))
+            << "the drag left the clock at frame " << frameAt(s.mPlayheadPositionInSeconds);
+        EXPECT_TRUE(QTest::qWaitFor(standsOnTheClocksFrame, 60000))
+            << "the view shows frame " << numberOfPicture(shownPicture(primary)) << ", the clock frame "
+            << frameAt(s.mPlayheadPositionInSeconds);
+        std::string seen;
+        for (const qint64 n : shown)
+            seen += " " + std::to_string(n);
+        for (const qint64 n : shown)
+            EXPECT_EQ(n, dragFrame) << "a picture shown after the drag (frames shown:" << seen << ")";
+    }
 }
