@@ -211,11 +211,11 @@ TEST_F(RealPlayerUnplayableFile, SpaceDoesNotPlayAFilmToldUnplayable) {
 
 // A 10 s MP4 with sound, whose index comes after its frames (as ffmpeg
 // writes it), stands paused at 5.5 s when a copy over it breaks off at 90 %
-// of its bytes: the index is gone, and nothing of the film can be played any more. Space
-// tells the user so once, naming the file; until then the clock never runs
-// (the playhead stays at 5.5 s, the picture the one it stood on), and the
-// transport ends paused, the button showing play, and rests. Space again
-// tells it once again, the clock never moving.
+// of its bytes: the index is gone, and nothing of the film can be played
+// any more. Space tells the user so once, naming the file; until then the
+// clock never runs (the playhead stays at 5.5 s, the picture the one it
+// stood on), and the transport ends paused, the button showing play, and
+// rests. Space again tells it once again, the clock never moving.
 TEST_F(RealPlayerUnplayableFile, SpaceOnAFilmThatNoLongerOpensTellsItWithTheClockStanding) {
     // Its sound makes up most of its bytes: the index is the last few
     // per cent of them.
