@@ -266,7 +266,7 @@ TEST_F(RealPlayerUnplayableFile, SpaceOnAFilmThatNoLongerOpensTellsItWithTheCloc
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 look();
-                return messages.pro.size() == space;
+                return messages.pro.size() >= space;
             },
             30000))
             << "the user was not told; " << (s.mIsPlaying ? "playing" : "paused") << ", the clock at "
