@@ -25,10 +25,51 @@ QString formatOf(const GstCaps* caps) {
     g_free(description);
     return text;
 }
+
+// GStreamer 1.22's decodebin drops the errors of an element it plugs until
+// it has brought it to paused: a demuxer whose streaming thread fails at
+// once (an MP4 whose index is missing: "no playable streams") can post its
+// error before then, and the file then neither loads nor fails. The bin's
+// children's messages go through here first: the error of a child on its
+// way to paused or further, while the bin itself is not going down, goes
+// on up as the bin passes on any error it keeps (later GStreamer drops
+// only the errors of an element it tries at ready). Everything else is the
+// bin's own to handle, as its bus gives it.
+GstBusSyncReply passOnErrorsOfPluggedElements(GstBus*, GstMessage* message, gpointer data) {
+    GstBin* bin = GST_BIN(data);
+    bool passOn = false;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && GST_IS_ELEMENT(GST_MESSAGE_SRC(message))) {
+        GstElement* element = GST_ELEMENT(GST_MESSAGE_SRC(message));
+        GST_OBJECT_LOCK(element);
+        const bool comesUp = GST_STATE(element) >= GST_STATE_PAUSED || GST_STATE_NEXT(element) >= GST_STATE_PAUSED;
+        GST_OBJECT_UNLOCK(element);
+        GST_OBJECT_LOCK(bin);
+        const bool binUp = GST_STATE_TARGET(bin) >= GST_STATE_PAUSED;
+        GST_OBJECT_UNLOCK(bin);
+        passOn = comesUp && binUp;
+    }
+    // Either takes the message.
+    if (passOn)
+        GST_BIN_CLASS(g_type_class_peek(GST_TYPE_BIN))->handle_message(bin, message);
+    else
+        GST_BIN_GET_CLASS(bin)->handle_message(bin, message);
+    return GST_BUS_DROP;
+}
+
+void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin") != 0)
+        return;
+    // Added, it has not started: none of its children posts anything yet.
+    GstBus* children = GST_BIN(element)->child_bus;
+    gst_bus_set_sync_handler(children, nullptr, nullptr, nullptr);
+    gst_bus_set_sync_handler(children, &passOnErrorsOfPluggedElements, element, nullptr);
+}
 } // namespace
 
 void BusReader::watch(PlayerPipeline& pipeline, const QString& file, GMainContext* context) {
     mFile = file;
+    g_signal_connect(pipeline.element(), "deep-element-added", G_CALLBACK(&onElementAdded), nullptr);
     pipeline.watchBus(context, &BusReader::onMessage, this);
 }
 

@@ -64,16 +64,24 @@ bool DamageRecovery::loaded() {
 void DamageRecovery::onError(const QString& message) {
     if (givesUpOnFileCutUnderIt())
         return;
-    // The file opened anew does not load again: it is gone, cannot be read,
-    // or another that cannot be played stands in its place. After a few
-    // tries the player says so as for a file that never loaded.
-    if (mPlayer.state() == State::Loading && mDamage.loadFailed()) {
+    // The file opened anew does not load again. A load reads the file's
+    // start alone (its header, its first frames), never the place where a
+    // stream broke: a file that is there to be read and does not load has no
+    // stream left to play (a copy broken off before its index was written,
+    // another file that cannot be played in its place), and every try
+    // would read the same bytes. The player says so at once, as for a file
+    // that never loaded. One gone or unreadable (a stick pulled, a share
+    // lost) may be back a moment later: it is tried a few times first.
+    if (mPlayer.state() == State::Loading) {
         const QFileInfo info(mFile);
-        const QString why = !info.exists()       ? QStringLiteral("it is not there any more.")
-                            : !info.isReadable() ? QStringLiteral("it cannot be read.")
-                                                 : message;
-        giveUp(QStringLiteral("The file \"%1\" cannot be played: %2").arg(info.fileName(), why));
-        return;
+        const bool there = info.exists() && info.isReadable();
+        if (there || mDamage.loadFailed()) {
+            const QString why = !info.exists()       ? QStringLiteral("it is not there any more.")
+                                : !info.isReadable() ? QStringLiteral("it cannot be read.")
+                                                     : message;
+            giveUp(QStringLiteral("The file \"%1\" cannot be played: %2").arg(info.fileName(), why));
+            return;
+        }
     }
     // Playing, or on its way to play on a time line (as after damage).
     if (mWant.play && (mPlayer.state() == State::Playing || mWant.line)) {
@@ -353,6 +361,10 @@ bool DamageRecovery::givesUpOnFileCutUnderIt() {
 void DamageRecovery::giveUp(const QString& message) {
     mShared.stand(mLink.positionNow());
     mWant.stop();
+    // Nor does it start where it was made ready to (the place is kept):
+    // only a new start or Play opens the file anew.
+    if (mWant.placeToStart)
+        mWant.askPlace(mWant.place, false);
     mFeed.blank();
     mPlayer.fail(message);
     mDamage.gaveUp();

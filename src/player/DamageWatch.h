@@ -41,9 +41,8 @@ public:
     // the last error: further each time the same place fails again.
     double pausedFurther() const;
 
-    // A load of the file opened anew failed (the file is gone, cannot be
-    // read, or another that cannot be played stands in its place); true
-    // once the loads that failed one after the other are too many to try
+    // A load of the file opened anew failed (the file is gone, or cannot be
+    // read); true once the loads that failed one after the other are too many to try
     // again: the player gives up. Every way a player opens its file anew
     // (past damage while playing, paused, on a clock, for another sound
     // stream) loads it, so this bounds them all.

@@ -44,7 +44,10 @@ public:
     virtual bool isSettled() const { return true; }
     // The player stands at the place (seconds of its own media), its
     // picture shown, ready to play from it at once; one that has nothing to
-    // show there (no file, a file it gave up on) is ready too. Whoever
+    // show there (no file, a file it never could open) is ready too. One
+    // that gave up on a file that had played opens it anew when made ready
+    // (or played), and is ready once it stands there; should that fail, it
+    // says so again (failed). Whoever
     // starts the window's clock waits for its primary player to be ready,
     // so that the clock, the picture and the sound start together.
     virtual bool isReadyAt(double place) const {

@@ -431,8 +431,12 @@ bool PipelinePlayer::isReadyAt(double place) const {
     bool asks = false;
     {
         std::lock_guard lock(mShared->mutex);
+        // Failed on a file that had loaded, it opens the file anew when
+        // made ready or played, and is ready only once it stands there (or
+        // fails again, and says so). One that never loaded has nothing to
+        // wait for.
         if (mShared->state == State::Failed)
-            return true;
+            return !mShared->loaded;
         // Idle with a file: its thread is between the file it let go of and
         // the one it opens (open() said Loading, which that thread's own
         // steps to it overwrite), and shows no place yet.

@@ -27,8 +27,8 @@ class PlayerCore;
 // stream the core opens the file anew where it was, as it was (playing or
 // paused, at the rate), so that a file damaged in one place plays on past
 // its damage; a file that cannot be played at all, or whose damage runs to
-// its end, reports failed() (played again, a file that has played is opened
-// anew). A file that ends sooner than it was known to last ends where its
+// its end, reports failed() (played again, or made ready to start, a file
+// that has played is opened anew). A file that ends sooner than it was known to last ends where its
 // frames end, told by endsSooner(). A stream of the file that cannot be
 // decoded here is told by cannotDecode(), and the view notes that it has no
 // picture; the file plays without it. A file changed since its pipeline

@@ -251,12 +251,14 @@ void PlayerCore::fitTo(QSize size) {
 
 // Does the next step towards what is asked, when nothing is under way.
 void PlayerCore::advance() {
-    // Played again after it gave up on a file that had played: the file
-    // is opened anew, at the place asked for meanwhile.
-    if (mState == State::Failed && mRecovery.hasGivenUp() && mWant.play) {
+    // Played again (or made ready to start) after it gave up on a file that
+    // had played: the file is opened anew, at the place asked for meanwhile.
+    // (The place is taken: should the file fail again, nothing asked is
+    // left over to open it once more.)
+    if (mState == State::Failed && mRecovery.hasGivenUp() && (mWant.play || mWant.placeToStart)) {
         mRecovery.reset();
         if (mWant.placeGiven)
-            mPlace = mWant.place;
+            mPlace = mWant.takePlace().place;
         build();
     }
     if (mState == State::Seeking && mWant.placeGiven && supersedes()) {

@@ -672,6 +672,38 @@ TEST(PipelinePlayer, TellsFilesThatCannotBePlayed) {
     player.setPosition(1.0);
 }
 
+// An MP4 whose index was to come after its frames, cut short before it was
+// written (a copy that broke off): it has no stream to play. Opened, the
+// player says so, naming the file, every time: its demuxer fails at once,
+// an error that GStreamer 1.22's decodebin can drop while it plugs the
+// demuxer (the load would then wait for ever), so it is opened a dozen
+// times.
+TEST(PipelinePlayer, TellsEveryTimeAFilmWhoseIndexIsMissing) {
+    TempDir dir;
+    const QString film = makeNumberedFilmWithSound(dir, "film.mp4", 4.0, {"-c:v", "libx264", "-pix_fmt", "yuv420p"},
+                                                   {"-c:a", "aac", "-b:a", "320k"});
+    ASSERT_MADE(film);
+    {
+        QFile f(film);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray bytes = f.readAll();
+        const qsizetype index = bytes.lastIndexOf("moov");
+        ASSERT_GT(index, bytes.size() / 2) << "the film's index is not at its end";
+        ASSERT_TRUE(f.resize(index - 4));
+    }
+    for (int round = 1; round <= 12; ++round) {
+        SCOPED_TRACE(round);
+        PipelinePlayer player(true);
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        ASSERT_TRUE(player.open(film));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() >= 1; }, 30000))
+            << "not told; state " << int(player.state());
+        EXPECT_TRUE(failed.at(0).at(0).toString().contains("\"film.mp4\" cannot be played"))
+            << failed.at(0).at(0).toString().toStdString();
+        EXPECT_FALSE(player.hasMovie());
+    }
+}
+
 // A film damaged in one place plays on past the damage, its place keeping
 // time on the clock through it, and the player says it recovered.
 TEST(PipelinePlayer, PlaysOnPastDamage) {

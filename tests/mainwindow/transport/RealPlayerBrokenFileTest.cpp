@@ -2,8 +2,10 @@
 // on the real players (GStreamer) in the window, judged by the pictures of
 // films whose frames show their number: the user is told at once, naming
 // the file, and the transport stops where the film's picture stands. A
-// film that cannot be played at all is not played by Space, and a film cut
-// short whose header still tells its whole length ends where its frames do.
+// film that cannot be played at all is not played by Space, nor is one that
+// no longer opens since it loaded (the clock stands until the user is
+// told), and a film cut short whose header still tells its whole length
+// ends where its frames do.
 #include "controls/IconTransportPlayPause.h"
 #include "mainwindow/frame/Window1Form.h"
 #include "mainwindow/support/RealPlayerMedia.h"
@@ -207,6 +209,94 @@ TEST_F(RealPlayerUnplayableFile, SpaceDoesNotPlayAFilmToldUnplayable) {
         << messages.pro.last().toStdString();
 }
 
+// A 10 s MP4 with sound, whose index comes after its frames (as ffmpeg
+// writes it), stands paused at 5.5 s when a copy over it breaks off at 90 %
+// of its bytes: the index is gone, and nothing of the film can be played
+// any more. Space tells the user so once, naming the file; until then the
+// clock never runs (the playhead stays at 5.5 s, the picture the one it
+// stood on), and the transport ends paused, the button showing play, and
+// rests. Space again tells it once again, the clock never moving.
+TEST_F(RealPlayerUnplayableFile, SpaceOnAFilmThatNoLongerOpensTellsItWithTheClockStanding) {
+    // Its sound makes up most of its bytes: the index is the last few
+    // per cent of them.
+    const QString film = makeNumberedFilmWithSound(media, QStringLiteral("film.mp4"), 10.0,
+                                                   {"-c:v", "libx264", "-g", "25", "-pix_fmt", "yuv420p"},
+                                                   {"-c:a", "aac", "-b:a", "320k"});
+    ASSERT_MADE(film);
+    {
+        QFile f(film);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        ASSERT_GT(bytes.lastIndexOf("moov"), bytes.size() * 9 / 10) << "the film's index is not at its end";
+    }
+    addTrack(QStringLiteral("Film"), 1, film, 10.0, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return showsItsFile(primary) && w->form().canvasTimeline1->isVisible(); }, 30000))
+        << "the track did not load";
+    w->transport().UpdateMoviePosition(5.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standsSettled(primary); }, 30000)) << "the film did not stand";
+    const double stood = s.mPlayheadPositionInSeconds;
+    ASSERT_NEAR(stood, 5.5, 0.021);
+    const qint64 picture = numberOfPicture(shownPicture(primary));
+    ASSERT_EQ(picture, std::lround(std::floor(stood * 25 + 1e-6)));
+    ASSERT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(cutShort(film, 0.9));
+
+    for (int space = 1; space <= 2; ++space) {
+        SCOPED_TRACE(space == 1 ? "the first Space" : "Space again");
+        ASSERT_TRUE(w->Event_KeyDown(kSpace));
+        ASSERT_TRUE(s.mIsPlaying);
+        // Until the user is told: whether the clock ran, and how far the
+        // playhead, the clock and the picture got from where they stood.
+        bool clockRan = false;
+        double furthest = 0.0;
+        qint64 otherPicture = -1;
+        const auto look = [&] {
+            clockRan = clockRan || w->transport().clock().isRunning();
+            furthest = std::max({furthest, std::fabs(s.mPlayheadPositionInSeconds - stood),
+                                 std::fabs(w->transport().clockPosition() - stood)});
+            const qint64 shown = numberOfPicture(shownPicture(primary));
+            if (shown >= 0 && shown != picture)
+                otherPicture = shown;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                look();
+                return messages.pro.size() >= space;
+            },
+            30000))
+            << "the user was not told; " << (s.mIsPlaying ? "playing" : "paused") << ", the clock at "
+            << w->transport().clockPosition();
+        const QString told = messages.pro.last();
+        EXPECT_TRUE(told.contains(QStringLiteral("\"film.mp4\" cannot be played"))) << told.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                look();
+                return !s.mIsPlaying && w->form().IconTransportPlayPause1->DrawPlaySymbol;
+            },
+            10000))
+            << "the transport still plays, the clock at " << w->transport().clockPosition();
+        // Then it rests: nothing more is said, nothing runs or moves.
+        EXPECT_FALSE(QTest::qWaitFor(
+            [&] {
+                look();
+                return s.mIsPlaying || messages.pro.size() > space || clockRan || furthest > 0.021;
+            },
+            1500))
+            << "it did not rest: " << (s.mIsPlaying ? "playing, " : "") << messages.pro.size()
+            << " messages, the clock " << (clockRan ? "ran" : "stood") << ", moved up to " << furthest << " s";
+        EXPECT_FALSE(clockRan) << "the clock ran over a film that cannot be played";
+        // (The pause puts the playhead on a frame: no more than half of one.)
+        EXPECT_LE(furthest, 0.021) << "the playhead or the clock moved from " << stood;
+        EXPECT_EQ(otherPicture, -1) << "the view showed frame " << otherPicture << " of a film that cannot be played";
+        EXPECT_EQ(messages.pro.size(), space) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(startsGivenUp(), QStringList()) << "the start waited for the player to its limit";
+}
 
 class RealPlayerCutFilm : public RealPlayerWindow {
 protected:
