@@ -216,8 +216,9 @@ struct TransportGaps::Pictures {
     int met = 0;
     GstClockTime lastDecoded = GST_CLOCK_TIME_NONE;
     bool dropping = false;
-    // A gap was met: the next picture shown is the first past it.
-    bool pastGap = false;
+    // The first frame given past a gap (its keyframe, shown first past
+    // it): its picture is the first past the gap.
+    GstClockTime pastGap = GST_CLOCK_TIME_NONE;
 
     // Since the last flush: whether a keyframe was given (frames before the
     // first one cannot be decoded), the showing times of the frames given
@@ -242,7 +243,7 @@ struct TransportGaps::Pictures {
     void startOver() {
         lastDecoded = GST_CLOCK_TIME_NONE;
         dropping = false;
-        pastGap = false;
+        pastGap = GST_CLOCK_TIME_NONE;
         keyframeGiven = false;
         firstKeyframe = GST_CLOCK_TIME_NONE;
         given.clear();
@@ -260,17 +261,18 @@ struct TransportGaps::Pictures {
             decoded > lastDecoded + kPastGap) {
             met = bridged;
             dropping = true;
-            pastGap = true;
         }
         if (GST_CLOCK_TIME_IS_VALID(decoded))
             lastDecoded = decoded;
         const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-        if (dropping && key)
+        const GstClockTime shown = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : decoded;
+        if (dropping && key) {
             dropping = false;
+            pastGap = shown;
+        }
         if (dropping)
             return false;
         keyframeGiven = keyframeGiven || key;
-        const GstClockTime shown = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : decoded;
         // A demuxer that reads an index starts each move at a keyframe: a
         // first frame that is none was damaged, and so are the pictures
         // made of the frames after it.
@@ -320,8 +322,11 @@ struct TransportGaps::Pictures {
                                                                       : 0;
         if (GST_CLOCK_TIME_IS_VALID(firstKeyframe) && !gaps->mIndexed.load())
             since = std::max(since, firstKeyframe);
+        // (A transport stream's gaps are met before the decoder, and its
+        // moves land anywhere.)
+        const bool transport = gaps->mTransport.load();
         int unshown = 0;
-        for (auto it = given.lower_bound(since); it != given.end() && *it + kSameFrame < time; ++it)
+        for (auto it = given.lower_bound(since); !transport && it != given.end() && *it + kSameFrame < time; ++it)
             if (!holds(late, *it))
                 ++unshown;
         bool damaged = unshown >= kLostInARow;
@@ -330,9 +335,10 @@ struct TransportGaps::Pictures {
             const auto first = given.lower_bound(since);
             from = first == given.begin() ? since : *std::prev(first);
         }
-        if (std::exchange(pastGap, false))
-            damaged = GST_CLOCK_TIME_IS_VALID(before);
-        else if (!damaged && !gaps->mTransport.load() && GST_CLOCK_TIME_IS_VALID(before) &&
+        if (GST_CLOCK_TIME_IS_VALID(pastGap) && time + kSameFrame >= pastGap)
+            damaged = GST_CLOCK_TIME_IS_VALID(std::exchange(pastGap, GST_CLOCK_TIME_NONE)) &&
+                      GST_CLOCK_TIME_IS_VALID(before);
+        else if (!damaged && !transport && GST_CLOCK_TIME_IS_VALID(before) &&
                  time > before + std::max(kPictureGap, 3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0)))
             damaged = gaps->picturesJumped(decoder, streamTime(segment, before), streamTime(segment, time));
         forget();
@@ -340,7 +346,7 @@ struct TransportGaps::Pictures {
             lostFromNs = streamTime(segment, from);
             // Frames made without the frames they refer to show smeared
             // pictures up to the next keyframe.
-            if (!holds(keyframes, time) && !gaps->mTransport.load()) {
+            if (!holds(keyframes, time) && !transport) {
                 hiding = true;
                 hidingFrom = time;
                 return false;
