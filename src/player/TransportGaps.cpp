@@ -172,8 +172,8 @@ constexpr int kLostInARow = 3;
 constexpr GstClockTime kSameFrame = GST_MSECOND;
 // Enough frames for a few seconds of any film.
 constexpr std::size_t kMostFrames = 1024;
-// A sound whose next buffer comes this much later than the one before ends
-// lost what was between them.
+// A sound buffer that starts this much after the one before it ends: what
+// was between them was lost.
 constexpr GstClockTime kSoundGap = GST_SECOND / 4;
 // Pictures this far apart (or three frames, when frames are longer) leave
 // a gap between them, where the sound's may have gone too.
@@ -181,6 +181,11 @@ constexpr GstClockTime kPictureGap = GST_SECOND * 3 / 20;
 // Jumps in the pictures' and in the sound's times kept until the other's
 // comes.
 constexpr std::size_t kMostJumps = 16;
+// Smeared pictures are not shown for longer than this while no keyframe
+// comes (a film of keyframes far apart would stand on one picture up to
+// its end): the decoder's pictures are shown again from then on, as it
+// mends them.
+constexpr GstClockTime kLongestHidden = 3 * GST_SECOND;
 
 // (A frame before the segment's start, decoded for the frames after it,
 // has a stream time before the segment's too.)
@@ -290,6 +295,20 @@ struct TransportGaps::Pictures {
         return true;
     }
 
+    // An event that comes out of the decoder, among its pictures.
+    void event(GstEvent* event, std::pair<qint64, qint64>& lost) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* told = nullptr;
+            gst_event_parse_segment(event, &told);
+            gst_segment_copy_into(told, &segment);
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && hiding) {
+            // The film ended before a picture came past the damage: its
+            // pictures are lost up to its last frame.
+            hiding = false;
+            lost = {lostFromNs, streamTime(segment, given.empty() ? hidingFrom : *given.rbegin())};
+        }
+    }
+
     // A picture the decoder shows at `time`, `length` long: whether it is
     // passed on; `lost` is set to the span of pictures lost before it, when
     // it is the first shown past them.
@@ -302,7 +321,7 @@ struct TransportGaps::Pictures {
         };
         if (hiding) {
             forget();
-            if (time < hidingFrom || !holds(keyframes, time))
+            if ((time < hidingFrom || !holds(keyframes, time)) && time < hidingFrom + kLongestHidden)
                 return false;
             hiding = false;
             lost = {lostFromNs, streamTime(segment, time)};
@@ -480,21 +499,14 @@ void TransportGaps::watchDecoder(GstElement* decoder) {
                 {
                     std::lock_guard lock(p->mutex);
                     if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-                        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-                        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
-                            const GstSegment* segment = nullptr;
-                            gst_event_parse_segment(event, &segment);
-                            gst_segment_copy_into(segment, &p->segment);
-                        }
-                        return GST_PAD_PROBE_OK;
+                        p->event(GST_PAD_PROBE_INFO_EVENT(info), lost);
+                    } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                               // (Played backwards, the pictures come in
+                               // the other order.)
+                               GST_BUFFER_PTS_IS_VALID(buffer) && p->segment.format == GST_FORMAT_TIME &&
+                               p->segment.rate > 0.0) {
+                        passes = p->show(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), lost);
                     }
-                    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-                    // (Played backwards, the pictures come in the other
-                    // order.)
-                    if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER) || !GST_BUFFER_PTS_IS_VALID(buffer) ||
-                        p->segment.format != GST_FORMAT_TIME || p->segment.rate < 0.0)
-                        return GST_PAD_PROBE_OK;
-                    passes = p->show(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), lost);
                 }
                 if (lost.second >= 0)
                     postLost(p->decoder, lost.first, lost.second);
