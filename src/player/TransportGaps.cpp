@@ -196,10 +196,10 @@ qint64 streamTime(const GstSegment& segment, GstClockTime time) {
 }
 
 void postLost(GstElement* decoder, qint64 fromNs, qint64 toNs) {
-    gst_element_post_message(decoder, gst_message_new_element(GST_OBJECT(decoder),
-                                                              gst_structure_new(kLostPictures, "from", G_TYPE_INT64,
-                                                                                fromNs, "to", G_TYPE_INT64, toNs,
-                                                                                nullptr)));
+    gst_element_post_message(
+        decoder, gst_message_new_element(GST_OBJECT(decoder),
+                                         gst_structure_new(kLostPictures, "from", G_TYPE_INT64, fromNs, "to",
+                                                           G_TYPE_INT64, toNs, nullptr)));
 }
 
 bool holds(const std::set<GstClockTime>& times, GstClockTime time) {
@@ -260,7 +260,8 @@ struct TransportGaps::Pictures {
 
     // A frame given to the decoder; false when it is dropped before it.
     bool take(GstBuffer* buffer) {
-        const GstClockTime decoded = GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : GST_BUFFER_PTS(buffer);
+        const GstClockTime decoded =
+            GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : GST_BUFFER_PTS(buffer);
         const int bridged = gaps->mBridged.load();
         if (bridged > met && GST_CLOCK_TIME_IS_VALID(lastDecoded) && GST_CLOCK_TIME_IS_VALID(decoded) &&
             decoded > lastDecoded + kPastGap) {
@@ -317,7 +318,8 @@ struct TransportGaps::Pictures {
         const auto forget = [this, time] {
             given.erase(given.begin(), given.upper_bound(time + kSameFrame));
             late.erase(late.begin(), late.upper_bound(time + kSameFrame));
-            keyframes.erase(keyframes.begin(), keyframes.lower_bound(time > kSameFrame ? time - kSameFrame : 0));
+            keyframes.erase(keyframes.begin(),
+                            keyframes.lower_bound(time > kSameFrame ? time - kSameFrame : 0));
         };
         if (hiding) {
             forget();
@@ -336,7 +338,7 @@ struct TransportGaps::Pictures {
         // anywhere: frames shown before the first keyframe given, in a
         // stream of open groups of pictures, refer to frames before it that
         // were not given.)
-        GstClockTime since = GST_CLOCK_TIME_IS_VALID(before) ? before + kSameFrame
+        GstClockTime since = GST_CLOCK_TIME_IS_VALID(before)          ? before + kSameFrame
                              : GST_CLOCK_TIME_IS_VALID(segment.start) ? segment.start
                                                                       : 0;
         if (GST_CLOCK_TIME_IS_VALID(firstKeyframe) && !gaps->mIndexed.load())
@@ -345,7 +347,8 @@ struct TransportGaps::Pictures {
         // moves land anywhere.)
         const bool transport = gaps->mTransport.load();
         int unshown = 0;
-        for (auto it = given.lower_bound(since); !transport && it != given.end() && *it + kSameFrame < time; ++it)
+        for (auto it = given.lower_bound(since); !transport && it != given.end() && *it + kSameFrame < time;
+             ++it)
             if (!holds(late, *it))
                 ++unshown;
         bool damaged = unshown >= kLostInARow;
@@ -358,7 +361,8 @@ struct TransportGaps::Pictures {
             damaged = GST_CLOCK_TIME_IS_VALID(std::exchange(pastGap, GST_CLOCK_TIME_NONE)) &&
                       GST_CLOCK_TIME_IS_VALID(before);
         else if (!damaged && !transport && GST_CLOCK_TIME_IS_VALID(before) &&
-                 time > before + std::max(kPictureGap, 3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0)))
+                 time > before +
+                            std::max(kPictureGap, 3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0)))
             damaged = gaps->picturesJumped(decoder, streamTime(segment, before), streamTime(segment, time));
         forget();
         if (damaged) {
@@ -377,7 +381,6 @@ struct TransportGaps::Pictures {
         return true;
     }
 };
-
 
 TransportGaps::TransportGaps() = default;
 
@@ -573,8 +576,9 @@ void TransportGaps::soundJumped(qint64 fromNs, qint64 toNs) {
     Jump met{nullptr, 0, 0};
     {
         std::lock_guard lock(mMutex);
-        const auto it = std::find_if(mJumps.begin(), mJumps.end(),
-                                     [&](const Jump& jump) { return jump.fromNs < toNs && fromNs < jump.toNs; });
+        const auto it = std::find_if(mJumps.begin(), mJumps.end(), [&](const Jump& jump) {
+            return jump.fromNs < toNs && fromNs < jump.toNs;
+        });
         if (it == mJumps.end()) {
             mSoundJumps.emplace_back(fromNs, toNs);
             if (mSoundJumps.size() > kMostJumps)
@@ -589,8 +593,9 @@ void TransportGaps::soundJumped(qint64 fromNs, qint64 toNs) {
 
 bool TransportGaps::picturesJumped(GstElement* decoder, qint64 fromNs, qint64 toNs) {
     std::lock_guard lock(mMutex);
-    const auto it = std::find_if(mSoundJumps.begin(), mSoundJumps.end(),
-                                 [&](const auto& sound) { return sound.first < toNs && fromNs < sound.second; });
+    const auto it = std::find_if(mSoundJumps.begin(), mSoundJumps.end(), [&](const auto& sound) {
+        return sound.first < toNs && fromNs < sound.second;
+    });
     if (it != mSoundJumps.end()) {
         mSoundJumps.erase(it);
         return true;

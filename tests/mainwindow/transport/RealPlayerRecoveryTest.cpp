@@ -316,11 +316,10 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     const QString fileName = bytesCut ? QStringLiteral("film.mts")
                              : zeroed ? QStringLiteral("film.") + QLatin1String(GetParam().zeroedIn)
                                       : QStringLiteral("film.mp4");
-    const QString film =
-        bytesCut ? makeCameraFilmWithBytesCut(media, fileName, GetParam().cutPackets, !GetParam().silent, kSeconds,
-                                              0.40, 0.45)
-        : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45)
-                 : makeClipDamagedAt(media, fileName, kSeconds, kDamagedAt);
+    const QString film = bytesCut ? makeCameraFilmWithBytesCut(media, fileName, GetParam().cutPackets,
+                                                               !GetParam().silent, kSeconds, 0.40, 0.45)
+                         : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45)
+                                  : makeClipDamagedAt(media, fileName, kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
     QStringList log;
@@ -483,11 +482,13 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
                     primary->position(), static_cast<long long>(furthestPicture), toldAt);
         ASSERT_EQ(messages.pro.size(), 1) << "the lost part was not told";
         const QString told = messages.pro.first();
-        for (const QString& part : {"\"" + fileName + "\"", QStringLiteral("damaged"), QStringLiteral("cannot be shown")})
+        for (const QString& part :
+             {"\"" + fileName + "\"", QStringLiteral("damaged"), QStringLiteral("cannot be shown")})
             EXPECT_TRUE(told.contains(part)) << part.toStdString() << " in " << told.toStdString();
         qsizetype gapAt = -1;
         for (qsizetype i = 1; i < shownInTurn.size(); ++i)
-            if (gapAt < 0 || shownInTurn[i] - shownInTurn[i - 1] > shownInTurn[gapAt] - shownInTurn[gapAt - 1])
+            if (gapAt < 0 ||
+                shownInTurn[i] - shownInTurn[i - 1] > shownInTurn[gapAt] - shownInTurn[gapAt - 1])
                 gapAt = i;
         ASSERT_GT(gapAt, 0) << "no pictures were shown";
         const qint64 lastBefore = shownInTurn[gapAt - 1];

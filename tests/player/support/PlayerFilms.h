@@ -53,7 +53,8 @@ inline QString makeNumberedFilmWithSound(const TempDir& dir, const QString& name
 // container.
 inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times,
                                     const QStringList& options = {}, bool withSound = false) {
-    QString picture = QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
+    QString picture =
+        QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
     // Frames at the listed times only: select them from a 1000 fps source.
     QStringList picks;
     for (double t : times)
@@ -65,14 +66,17 @@ inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, con
                        .arg(bit * 32)
                        .arg(1 << bit);
     const QStringList sound =
-        withSound ? QStringList{"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(times.last() + 0.2),
-                                "-c:a", "aac"}
-                  : QStringList{};
-    return makeWithFfmpeg(dir, name,
-                          QStringList{"-f", "lavfi", "-i", picture} + sound +
-                              QStringList{"-fps_mode", "vfr", "-c:v", "libx264", "-g", "1000", "-pix_fmt", "yuv420p"} +
-                              (name.endsWith(".mp4") ? QStringList{"-video_track_timescale", "1000"} : QStringList{}) +
-                              options);
+        withSound
+            ? QStringList{"-f",   "lavfi",
+                          "-i",   QStringLiteral("sine=frequency=440:duration=%1").arg(times.last() + 0.2),
+                          "-c:a", "aac"}
+            : QStringList{};
+    return makeWithFfmpeg(
+        dir, name,
+        QStringList{"-f", "lavfi", "-i", picture} + sound +
+            QStringList{"-fps_mode", "vfr", "-c:v", "libx264", "-g", "1000", "-pix_fmt", "yuv420p"} +
+            (name.endsWith(".mp4") ? QStringList{"-video_track_timescale", "1000"} : QStringList{}) +
+            options);
 }
 
 // An MP4 whose first frame is cut by an edit list: the film is encoded
