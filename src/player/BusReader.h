@@ -28,9 +28,9 @@ public:
         // A stream of the file has no decoder here: whether it is a video
         // stream, and its format in words.
         std::function<void(bool video, const QString& format)> undecodable;
-        // Pictures were lost where bytes are missing from the file: the
-        // last frame before them is decoded at fromNs of the stream's time,
-        // the first after them at toNs (see TransportGaps).
+        // Pictures were lost where the file is damaged: the last picture
+        // shown before them starts at fromNs of the stream's time, the
+        // first shown after them at toNs (see TransportGaps).
         std::function<void(qint64 fromNs, qint64 toNs)> lost;
         // The pipeline read is gone: the reading stops.
         std::function<bool()> gone;

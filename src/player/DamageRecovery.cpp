@@ -213,16 +213,22 @@ void DamageRecovery::endChecked(double at, double told, quint64 run, const EndCh
 }
 
 void DamageRecovery::onPicturesLost(double from, double to) {
-    const qint64 place = qRound64(std::max(0.0, from) * 10.0);
-    if (mLostTold.contains(place))
-        return;
-    mLostTold.append(place);
+    from = std::max(0.0, from);
+    to = std::max(from, to);
+    // The same damage met again (played through once more, or moved into
+    // while paused, where the span starts at the place moved to) is told
+    // once.
+    constexpr double kSameFrame = 0.05;
+    for (const auto& [toldFrom, toldTo] : std::as_const(mLostTold))
+        if (from <= toldTo + kSameFrame && toldFrom <= to + kSameFrame)
+            return;
+    mLostTold.append({from, to});
     const QString message =
         QStringLiteral("The file \"%1\" is damaged from %2 s to %3 s (part of it is missing): "
                        "its pictures there cannot be shown; it plays on past there.")
             .arg(QFileInfo(mFile).fileName())
-            .arg(std::max(0.0, from), 0, 'f', 1)
-            .arg(std::max(0.0, to), 0, 'f', 1);
+            .arg(from, 0, 'f', 2)
+            .arg(to, 0, 'f', 2);
     qWarning("%s", qUtf8Printable(message));
     mPlayer.tellDamaged(message);
 }

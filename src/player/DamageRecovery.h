@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class CoreLink;
 class PlayerThread;
@@ -101,9 +102,10 @@ public:
     // ends), false for the end of the film. An end sooner than the film was
     // known to last is told.
     bool onEnd(double at);
-    // Bytes are missing from the file between the frames of `from` and `to`
-    // s: the pictures there cannot be shown (the stream plays on past them,
-    // in step). Told once for each such place of a file.
+    // Part of the file is missing or damaged between the pictures of `from`
+    // and `to` s, the last shown before it and the first after it: the
+    // pictures between them cannot be shown (the stream plays on past
+    // them, in step). Told once for each such place of a file.
     void onPicturesLost(double from, double to);
     // Whether the player waits to hear where its file ends.
     bool isCheckingEnd() const { return mCheckingEnd; }
@@ -154,7 +156,7 @@ private:
     double mReadableAt = -1.0;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;
-    // The places (tenths of a second of the film) where pictures were lost
-    // that have been told.
-    QList<qint64> mLostTold;
+    // The spans (s of the film) where pictures were lost that have been
+    // told.
+    QList<std::pair<double, double>> mLostTold;
 };

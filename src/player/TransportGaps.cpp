@@ -3,8 +3,10 @@
 #include <QtDebug>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 
 namespace {
 // Clock references count 27 MHz ticks.
@@ -162,17 +164,240 @@ struct Reading {
     }
 };
 
-// The frames given to a video decoder, past the gaps bridged.
-struct Decoding {
-    const std::atomic<int>* bridged = nullptr;
-    // The gaps already met at the decoder.
-    int met = 0;
-    GstClockTime last = GST_CLOCK_TIME_NONE;
-    bool dropping = false;
-};
+// Frames given to a decoder that it never showed, this many in a row and
+// none dropped as late, were lost to damage: a decoder skips a frame here
+// and there of its own accord (one no other refers to, when it is late).
+constexpr int kLostInARow = 3;
+// Times this close are one frame's.
+constexpr GstClockTime kSameFrame = GST_MSECOND;
+// Enough frames for a few seconds of any film.
+constexpr std::size_t kMostFrames = 1024;
+// A sound buffer that starts this much after the one before it ends: what
+// was between them was lost.
+constexpr GstClockTime kSoundGap = GST_SECOND / 4;
+// Pictures this far apart (or three frames, when frames are longer) leave
+// a gap between them, where the sound's may have gone too.
+constexpr GstClockTime kPictureGap = GST_SECOND * 3 / 20;
+// Jumps in the pictures' and in the sound's times kept until the other's
+// comes.
+constexpr std::size_t kMostJumps = 16;
+// Smeared pictures are not shown for longer than this while no keyframe
+// comes (a film of keyframes far apart would stand on one picture up to
+// its end): the decoder's pictures are shown again from then on, as it
+// mends them.
+constexpr GstClockTime kLongestHidden = 3 * GST_SECOND;
+
+// (A frame before the segment's start, decoded for the frames after it,
+// has a stream time before the segment's too.)
+qint64 streamTime(const GstSegment& segment, GstClockTime time) {
+    guint64 stream = 0;
+    const int sign = gst_segment_to_stream_time_full(&segment, GST_FORMAT_TIME, time, &stream);
+    return sign > 0 ? qint64(stream) : sign < 0 ? -qint64(stream) : qint64(time);
+}
+
+void postLost(GstElement* decoder, qint64 fromNs, qint64 toNs) {
+    gst_element_post_message(
+        decoder, gst_message_new_element(GST_OBJECT(decoder),
+                                         gst_structure_new(kLostPictures, "from", G_TYPE_INT64, fromNs, "to",
+                                                           G_TYPE_INT64, toNs, nullptr)));
+}
+
+bool holds(const std::set<GstClockTime>& times, GstClockTime time) {
+    const auto it = times.lower_bound(time > kSameFrame ? time - kSameFrame : 0);
+    return it != times.end() && *it <= time + kSameFrame;
+}
 } // namespace
 
+// One video decoder: the frames given to it and the pictures it shows.
+struct TransportGaps::Pictures {
+    TransportGaps* gaps = nullptr;
+    GstElement* decoder = nullptr;
+    gulong lateHandler = 0;
+    std::mutex mutex;
+
+    // The gaps bridged already met at the decoder, and the decoding time of
+    // the frame given last; from the first frame past a gap to the next
+    // keyframe, the frames are dropped.
+    int met = 0;
+    GstClockTime lastDecoded = GST_CLOCK_TIME_NONE;
+    bool dropping = false;
+    // The first frame given past a gap (its keyframe, shown first past
+    // it): its picture is the first past the gap.
+    GstClockTime pastGap = GST_CLOCK_TIME_NONE;
+
+    // Since the last flush: whether a keyframe was given (frames before the
+    // first one cannot be decoded), the showing times of the frames given
+    // and not shown yet, of the keyframes given, and of the frames the
+    // decoder dropped as late.
+    bool keyframeGiven = false;
+    GstClockTime firstKeyframe = GST_CLOCK_TIME_NONE;
+    std::set<GstClockTime> given;
+    std::set<GstClockTime> keyframes;
+    std::set<GstClockTime> late;
+
+    // The segment of the pictures shown, the last one shown, and, while
+    // the smeared pictures after lost frames are dropped, the stream time
+    // of the picture shown before them and from when they are dropped.
+    GstSegment segment;
+    GstClockTime lastShown = GST_CLOCK_TIME_NONE;
+    GstClockTime lastLength = GST_CLOCK_TIME_NONE;
+    bool hiding = false;
+    qint64 lostFromNs = 0;
+    GstClockTime hidingFrom = 0;
+
+    void startOver() {
+        lastDecoded = GST_CLOCK_TIME_NONE;
+        dropping = false;
+        pastGap = GST_CLOCK_TIME_NONE;
+        keyframeGiven = false;
+        firstKeyframe = GST_CLOCK_TIME_NONE;
+        given.clear();
+        keyframes.clear();
+        late.clear();
+        lastShown = GST_CLOCK_TIME_NONE;
+        hiding = false;
+    }
+
+    // A frame given to the decoder; false when it is dropped before it.
+    bool take(GstBuffer* buffer) {
+        const GstClockTime decoded =
+            GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : GST_BUFFER_PTS(buffer);
+        const int bridged = gaps->mBridged.load();
+        if (bridged > met && GST_CLOCK_TIME_IS_VALID(lastDecoded) && GST_CLOCK_TIME_IS_VALID(decoded) &&
+            decoded > lastDecoded + kPastGap) {
+            met = bridged;
+            dropping = true;
+        }
+        if (GST_CLOCK_TIME_IS_VALID(decoded))
+            lastDecoded = decoded;
+        const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+        const GstClockTime shown = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : decoded;
+        if (dropping && key) {
+            dropping = false;
+            pastGap = shown;
+        }
+        if (dropping)
+            return false;
+        keyframeGiven = keyframeGiven || key;
+        // A demuxer that reads an index starts each move at a keyframe: a
+        // first frame that is none was damaged, and so are the pictures
+        // made of the frames after it.
+        if ((keyframeGiven || gaps->mIndexed.load()) && GST_CLOCK_TIME_IS_VALID(shown)) {
+            given.insert(shown);
+            if (key)
+                keyframes.insert(shown);
+            if (key && !GST_CLOCK_TIME_IS_VALID(firstKeyframe))
+                firstKeyframe = shown;
+            while (given.size() > kMostFrames)
+                given.erase(given.begin());
+            while (keyframes.size() > kMostFrames)
+                keyframes.erase(keyframes.begin());
+        }
+        return true;
+    }
+
+    // An event that comes out of the decoder, among its pictures.
+    void event(GstEvent* event, std::pair<qint64, qint64>& lost) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* told = nullptr;
+            gst_event_parse_segment(event, &told);
+            gst_segment_copy_into(told, &segment);
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && hiding) {
+            // The film ended before a picture came past the damage: its
+            // pictures are lost up to its last frame.
+            hiding = false;
+            lost = {lostFromNs, streamTime(segment, given.empty() ? hidingFrom : *given.rbegin())};
+        }
+    }
+
+    // A picture the decoder shows at `time`, `length` long: whether it is
+    // passed on; `lost` is set to the span of pictures lost before it, when
+    // it is the first shown past them.
+    bool show(GstClockTime time, GstClockTime length, std::pair<qint64, qint64>& lost) {
+        const GstClockTime before = lastShown;
+        const auto forget = [this, time] {
+            given.erase(given.begin(), given.upper_bound(time + kSameFrame));
+            late.erase(late.begin(), late.upper_bound(time + kSameFrame));
+            keyframes.erase(keyframes.begin(),
+                            keyframes.lower_bound(time > kSameFrame ? time - kSameFrame : 0));
+        };
+        if (hiding) {
+            forget();
+            if ((time < hidingFrom || !holds(keyframes, time)) && time < hidingFrom + kLongestHidden)
+                return false;
+            hiding = false;
+            lost = {lostFromNs, streamTime(segment, time)};
+            lastShown = time;
+            lastLength = length;
+            return true;
+        }
+        // The frames given since the picture before (since the segment's
+        // start, for the first) that the decoder did not show: from the
+        // last before them that it did, or would have had it not been
+        // before the segment. (A demuxer that lands near the place starts
+        // anywhere: frames shown before the first keyframe given, in a
+        // stream of open groups of pictures, refer to frames before it that
+        // were not given.)
+        GstClockTime since = GST_CLOCK_TIME_IS_VALID(before)          ? before + kSameFrame
+                             : GST_CLOCK_TIME_IS_VALID(segment.start) ? segment.start
+                                                                      : 0;
+        if (GST_CLOCK_TIME_IS_VALID(firstKeyframe) && !gaps->mIndexed.load())
+            since = std::max(since, firstKeyframe);
+        // (A transport stream's gaps are met before the decoder, and its
+        // moves land anywhere.)
+        const bool transport = gaps->mTransport.load();
+        int unshown = 0;
+        for (auto it = given.lower_bound(since); !transport && it != given.end() && *it + kSameFrame < time;
+             ++it)
+            if (!holds(late, *it))
+                ++unshown;
+        bool damaged = unshown >= kLostInARow;
+        GstClockTime from = before;
+        if (damaged && !GST_CLOCK_TIME_IS_VALID(from)) {
+            const auto first = given.lower_bound(since);
+            from = first == given.begin() ? since : *std::prev(first);
+        }
+        if (GST_CLOCK_TIME_IS_VALID(pastGap) && time + kSameFrame >= pastGap)
+            damaged = GST_CLOCK_TIME_IS_VALID(std::exchange(pastGap, GST_CLOCK_TIME_NONE)) &&
+                      GST_CLOCK_TIME_IS_VALID(before);
+        else if (!damaged && !transport && GST_CLOCK_TIME_IS_VALID(before) &&
+                 time > before +
+                            std::max(kPictureGap, 3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0)))
+            damaged = gaps->picturesJumped(decoder, streamTime(segment, before), streamTime(segment, time));
+        forget();
+        if (damaged) {
+            lostFromNs = streamTime(segment, from);
+            // Frames made without the frames they refer to show smeared
+            // pictures up to the next keyframe.
+            if (!holds(keyframes, time) && !transport) {
+                hiding = true;
+                hidingFrom = time;
+                return false;
+            }
+            lost = {lostFromNs, streamTime(segment, time)};
+        }
+        lastShown = time;
+        lastLength = length;
+        return true;
+    }
+};
+
+TransportGaps::TransportGaps() = default;
+
+TransportGaps::~TransportGaps() {
+    if (!mBus)
+        return;
+    for (const auto& pictures : mPictures)
+        if (pictures->lateHandler)
+            g_signal_handler_disconnect(mBus, pictures->lateHandler);
+    gst_bus_disable_sync_message_emission(mBus);
+    gst_object_unref(mBus);
+}
+
 void TransportGaps::watch(GstElement* pipeline) {
+    mBus = gst_element_get_bus(pipeline);
+    if (mBus)
+        gst_bus_enable_sync_message_emission(mBus);
     g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&TransportGaps::onElementAdded), this);
 }
 
@@ -181,13 +406,22 @@ void TransportGaps::onElementAdded(GstElement*, GstElement*, GstElement* element
     if (!factory)
         return;
     const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    auto* gaps = static_cast<TransportGaps*>(self);
+    if (name && (std::strcmp(name, "qtdemux") == 0 || std::strcmp(name, "matroskademux") == 0 ||
+                 std::strcmp(name, "avidemux") == 0))
+        gaps->mIndexed = true;
     if (name && std::strcmp(name, "tsdemux") == 0) {
-        static_cast<TransportGaps*>(self)->watchDemuxer(element);
+        gaps->mTransport = true;
+        gaps->watchDemuxer(element);
         return;
     }
     const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
-    if (klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video"))
-        static_cast<TransportGaps*>(self)->watchDecoder(element);
+    if (!klass || !std::strstr(klass, "Decoder"))
+        return;
+    if (std::strstr(klass, "Video"))
+        gaps->watchDecoder(element);
+    else if (std::strstr(klass, "Audio"))
+        gaps->watchSound(element);
 }
 
 void TransportGaps::watchDemuxer(GstElement* demuxer) {
@@ -211,66 +445,165 @@ void TransportGaps::watchDemuxer(GstElement* demuxer) {
 }
 
 void TransportGaps::watchDecoder(GstElement* decoder) {
+    GstPad* sink = gst_element_get_static_pad(decoder, "sink");
+    GstPad* src = gst_element_get_static_pad(decoder, "src");
+    if (sink && src) {
+        auto owned = std::make_unique<Pictures>();
+        Pictures* pictures = owned.get();
+        pictures->gaps = this;
+        pictures->decoder = decoder;
+        gst_segment_init(&pictures->segment, GST_FORMAT_TIME);
+        {
+            std::lock_guard lock(mMutex);
+            mPictures.push_back(std::move(owned));
+        }
+        // The decoder tells each frame it drops as late on the bus, from
+        // the thread that drops it, before its next picture.
+        if (mBus) {
+            pictures->lateHandler = g_signal_connect(
+                mBus, "sync-message::qos", G_CALLBACK(+[](GstBus*, GstMessage* message, gpointer data) {
+                    auto* p = static_cast<Pictures*>(data);
+                    if (GST_MESSAGE_SRC(message) != GST_OBJECT(p->decoder))
+                        return;
+                    GstClockTime time = GST_CLOCK_TIME_NONE;
+                    gst_message_parse_qos(message, nullptr, nullptr, nullptr, &time, nullptr);
+                    if (!GST_CLOCK_TIME_IS_VALID(time))
+                        return;
+                    std::lock_guard lock(p->mutex);
+                    p->late.insert(time);
+                }),
+                pictures);
+        }
+        gst_pad_add_probe(
+            sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                auto* p = static_cast<Pictures*>(data);
+                std::lock_guard lock(p->mutex);
+                if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+                    // A flush starts the frames over: a gap bridged before it
+                    // is behind them, or ahead, to be met again.
+                    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+                        p->startOver();
+                        p->met = p->gaps->mBridged.load();
+                    }
+                    return GST_PAD_PROBE_OK;
+                }
+                if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER))
+                    return GST_PAD_PROBE_OK;
+                return p->take(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+            },
+            pictures, nullptr);
+        gst_pad_add_probe(
+            src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+            +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                auto* p = static_cast<Pictures*>(data);
+                std::pair<qint64, qint64> lost{-1, -1};
+                bool passes = true;
+                {
+                    std::lock_guard lock(p->mutex);
+                    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+                        p->event(GST_PAD_PROBE_INFO_EVENT(info), lost);
+                    } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+                               // (Played backwards, the pictures come in
+                               // the other order.)
+                               GST_BUFFER_PTS_IS_VALID(buffer) && p->segment.format == GST_FORMAT_TIME &&
+                               p->segment.rate > 0.0) {
+                        passes = p->show(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), lost);
+                    }
+                }
+                if (lost.second >= 0)
+                    postLost(p->decoder, lost.first, lost.second);
+                return passes ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+            },
+            pictures, nullptr);
+    }
+    if (sink)
+        gst_object_unref(sink);
+    if (src)
+        gst_object_unref(src);
+}
+
+void TransportGaps::watchSound(GstElement* decoder) {
     GstPad* pad = gst_element_get_static_pad(decoder, "sink");
     if (!pad)
         return;
-    auto* decoding = new Decoding;
-    decoding->bridged = &mBridged;
+    struct Sound {
+        TransportGaps* gaps;
+        GstSegment segment;
+        GstClockTime end = GST_CLOCK_TIME_NONE;
+    };
+    auto* sound = new Sound{this, {}};
+    gst_segment_init(&sound->segment, GST_FORMAT_TIME);
     gst_pad_add_probe(
-        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-        +[](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-            auto* d = static_cast<Decoding*>(data);
-            if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
-                // A flush starts the frames over: a gap bridged before it is
-                // behind them, or ahead, to be met again.
-                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
-                    d->last = GST_CLOCK_TIME_NONE;
-                    d->dropping = false;
-                    d->met = d->bridged->load();
+        pad,
+        GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                        GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+        +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto* s = static_cast<Sound*>(data);
+            if (info->type & (GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH)) {
+                GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                    const GstSegment* segment = nullptr;
+                    gst_event_parse_segment(event, &segment);
+                    gst_segment_copy_into(segment, &s->segment);
+                    s->end = GST_CLOCK_TIME_NONE;
+                } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+                    s->end = GST_CLOCK_TIME_NONE;
                 }
                 return GST_PAD_PROBE_OK;
             }
-            if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER))
-                return GST_PAD_PROBE_OK;
             GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            const GstClockTime time =
-                GST_BUFFER_DTS_IS_VALID(buffer) ? GST_BUFFER_DTS(buffer) : GST_BUFFER_PTS(buffer);
-            const int bridged = d->bridged->load();
-            if (bridged > d->met && GST_CLOCK_TIME_IS_VALID(d->last) && GST_CLOCK_TIME_IS_VALID(time) &&
-                time > d->last + kPastGap) {
-                d->met = bridged;
-                d->dropping = true;
-                GstElement* decoder = gst_pad_get_parent_element(pad);
-                if (decoder) {
-                    const auto streamTime = [pad](GstClockTime t) -> qint64 {
-                        qint64 stream = qint64(t);
-                        if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
-                            const GstSegment* segment = nullptr;
-                            gst_event_parse_segment(event, &segment);
-                            const guint64 s = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t);
-                            if (GST_CLOCK_TIME_IS_VALID(s))
-                                stream = qint64(s);
-                            gst_event_unref(event);
-                        }
-                        return stream;
-                    };
-                    gst_element_post_message(
-                        decoder,
-                        gst_message_new_element(GST_OBJECT(decoder),
-                                                gst_structure_new(kLostPictures, "from", G_TYPE_INT64,
-                                                                  streamTime(d->last), "to", G_TYPE_INT64,
-                                                                  streamTime(time), nullptr)));
-                    gst_object_unref(decoder);
-                }
+            if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER) || s->segment.format != GST_FORMAT_TIME ||
+                s->segment.rate < 0.0 || s->gaps->mTransport.load())
+                return GST_PAD_PROBE_OK;
+            // (A buffer of no time of its own leaves where the sound has got
+            // to unknown.)
+            const GstClockTime time = GST_BUFFER_PTS(buffer);
+            if (!GST_CLOCK_TIME_IS_VALID(time)) {
+                s->end = GST_CLOCK_TIME_NONE;
+                return GST_PAD_PROBE_OK;
             }
-            if (GST_CLOCK_TIME_IS_VALID(time))
-                d->last = time;
-            if (d->dropping && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
-                d->dropping = false;
-            return d->dropping ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+            if (GST_CLOCK_TIME_IS_VALID(s->end) && time > s->end + kSoundGap)
+                s->gaps->soundJumped(streamTime(s->segment, s->end), streamTime(s->segment, time));
+            s->end = time + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            return GST_PAD_PROBE_OK;
         },
-        decoding, [](gpointer data) { delete static_cast<Decoding*>(data); });
+        sound, [](gpointer data) { delete static_cast<Sound*>(data); });
     gst_object_unref(pad);
+}
+
+void TransportGaps::soundJumped(qint64 fromNs, qint64 toNs) {
+    Jump met{nullptr, 0, 0};
+    {
+        std::lock_guard lock(mMutex);
+        const auto it = std::find_if(mJumps.begin(), mJumps.end(), [&](const Jump& jump) {
+            return jump.fromNs < toNs && fromNs < jump.toNs;
+        });
+        if (it == mJumps.end()) {
+            mSoundJumps.emplace_back(fromNs, toNs);
+            if (mSoundJumps.size() > kMostJumps)
+                mSoundJumps.pop_front();
+            return;
+        }
+        met = *it;
+        mJumps.erase(it);
+    }
+    postLost(met.decoder, met.fromNs, met.toNs);
+}
+
+bool TransportGaps::picturesJumped(GstElement* decoder, qint64 fromNs, qint64 toNs) {
+    std::lock_guard lock(mMutex);
+    const auto it = std::find_if(mSoundJumps.begin(), mSoundJumps.end(), [&](const auto& sound) {
+        return sound.first < toNs && fromNs < sound.second;
+    });
+    if (it != mSoundJumps.end()) {
+        mSoundJumps.erase(it);
+        return true;
+    }
+    mJumps.push_back({decoder, fromNs, toNs});
+    if (mJumps.size() > kMostJumps)
+        mJumps.pop_front();
+    return false;
 }
 
 bool TransportGaps::lostPictures(GstMessage* message, qint64& fromNs, qint64& toNs) {

@@ -202,6 +202,28 @@ TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
     }
 }
 
+// A film of uneven frame times, whose sound runs on through the long gaps
+// between its pictures, is no damaged film: played to its end, it shows
+// its last picture and is never told damaged.
+TEST(PipelinePlayerPausedPlaces, AFilmOfUnevenFrameTimesIsNotToldDamaged) {
+    TempDir dir;
+    const QList<double> times{0.0, 0.04, 0.08, 1.2, 1.24, 2.5, 2.54, 2.58, 2.62, 3.0};
+    for (const char* name : {"vfr-sound.mp4", "vfr-sound.mkv"}) {
+        SCOPED_TRACE(name);
+        const QString film = makeVariableRateFilm(dir, name, times, {}, true);
+        ASSERT_FALSE(film.isEmpty());
+        PipelinePlayer player(true);
+        QSignalSpy damaged(&player, &MoviePlayer::damaged);
+        QSignalSpy ended(&player, &MoviePlayer::Stopped);
+        ASSERT_TRUE(openPaused(player, film));
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 30000)) << "the film did not end";
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), times.size() - 1)
+            << "the film's last picture does not stand at its end";
+        EXPECT_EQ(damaged.count(), 0) << damaged.value(0).value(0).toString().toStdString();
+    }
+}
+
 // Moved on a frame at a time while paused (as with Right held down), the
 // player steps its pipeline on: every step shows its frame, a step asked
 // while one is under way replaces the one waiting, and playing afterwards

@@ -367,6 +367,31 @@ inline QString makeCameraFilmWithBytesCut(const TempDir& dir, const QString& nam
     return clip;
 }
 
+// A film of numbered pictures with a tone (makeNumberedH264Clip's, a
+// keyframe every 12 frames), in the container the name's ending picks,
+// frame n at n / 25 s (the sound of a Matroska film in FLAC, which starts
+// with the picture), whose bytes from `from` to `to` of its length
+// (fractions, 0.4 to 0.45 for 5 % from 40 %) are overwritten with zeros,
+// as a copy from a disk that could not read them leaves them. Empty, as
+// makeWithFfmpeg, when it could not be made.
+inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, double seconds, double from,
+                                     double to) {
+    QStringList options{"-g", "12", "-keyint_min", "12"};
+    if (name.endsWith(QLatin1String(".mkv")))
+        options << "-c:a" << "flac";
+    const QString clip = makeNumberedH264Clip(dir, name, seconds, QStringLiteral("320x240"), options);
+    if (clip.isEmpty())
+        return {};
+    QFile file(clip);
+    if (!file.open(QIODevice::ReadWrite))
+        return fixtureNotMade(name, file.errorString());
+    const auto zeroFrom = static_cast<qint64>(file.size() * from);
+    const QByteArray zeros(static_cast<qsizetype>(file.size() * to) - zeroFrom, '\0');
+    if (!file.seek(zeroFrom) || file.write(zeros) != zeros.size())
+        return fixtureNotMade(name, file.errorString());
+    return clip;
+}
+
 // The header of one fragment of a fragmented MP4 film (as ffmpeg makes it
 // with "-movflags +empty_moov+default_base_moof -frag_duration 1000000":
 // one fragment a second, the n-th holding second n), broken on disk while

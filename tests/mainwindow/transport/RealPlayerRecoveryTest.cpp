@@ -270,7 +270,11 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 // stream plays on past the gap without a break, its pictures there lost
 // (packets of 192 bytes, as on a camera's card; and a silent one of 188,
 // whose frames just past the gap come out of the decoder before their
-// time). Played from 0, at the normal rate and at 2x, the film goes on past the damage: the clock runs
+// time). Or an MP4, a QuickTime or a Matroska film with
+// zeros written over 5 % of its bytes from 40 % (about a second of film,
+// from 8 s), as a copy from a disk that could not read them: their
+// pictures there are lost (and in an MP4 the frames after them up to the
+// next keyframe come out of the decoder smeared). Played from 0, at the normal rate and at 2x, the film goes on past the damage: the clock runs
 // through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
 // after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
@@ -285,6 +289,9 @@ struct DamagedFilm {
     // for the MP4 film with a frame that cannot be read.
     int cutPackets = 0;
     bool silent = false;
+    // The container of the film with zeros over a part; none for the
+    // others.
+    const char* zeroedIn = nullptr;
 };
 
 void PrintTo(const DamagedFilm& film, std::ostream* out) {
@@ -299,14 +306,20 @@ class RealPlayerDamagedFilm : public RealPlayerRecovery, public ::testing::WithP
 TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheClock) {
     const double rate = GetParam().rate;
     const bool bytesCut = GetParam().cutPackets > 0;
+    const bool zeroed = GetParam().zeroedIn != nullptr;
+    // The stream plays on through the damage, its pictures there lost.
+    const bool playsThrough = bytesCut || zeroed;
     constexpr double kSeconds = 20.0;
     constexpr double kDamagedAt = 6.0;
-    // Well past the damage (the gap of the bytes cut ends near 9.5 s).
-    const double pastDamage = bytesCut ? 11.0 : 8.0;
-    const QString film =
-        bytesCut ? makeCameraFilmWithBytesCut(media, QStringLiteral("film.mts"), GetParam().cutPackets,
-                                              !GetParam().silent, kSeconds, 0.40, 0.45)
-                 : makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, kDamagedAt);
+    // Well past the damage (the pictures lost end near 10 s).
+    const double pastDamage = playsThrough ? 11.0 : 8.0;
+    const QString fileName = bytesCut ? QStringLiteral("film.mts")
+                             : zeroed ? QStringLiteral("film.") + QLatin1String(GetParam().zeroedIn)
+                                      : QStringLiteral("film.mp4");
+    const QString film = bytesCut ? makeCameraFilmWithBytesCut(media, fileName, GetParam().cutPackets,
+                                                               !GetParam().silent, kSeconds, 0.40, 0.45)
+                         : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45)
+                                  : makeClipDamagedAt(media, fileName, kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
     QStringList log;
@@ -346,6 +359,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     double stoodAt = -1.0;
     // Where the clock was when the user was first told something.
     double toldAt = -1.0;
+    // The frames shown one after the other, each once.
+    QList<qint64> shownInTurn;
     const auto look = [&] {
         const double clock = primary->position();
         if (toldAt < 0.0 && !messages.pro.isEmpty())
@@ -362,6 +377,8 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         if (shown < 0)
             return;
         furthestPicture = std::max(furthestPicture, shown);
+        if (shownInTurn.isEmpty() || shownInTurn.last() != shown)
+            shownInTurn << shown;
         // The clock is read after the view took the picture: a frame
         // whose time the clock has yet to come to is a picture of a place
         // ahead of it (as the picture the broken pipeline's sink waited to
@@ -401,12 +418,12 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && primary->position() > 1.0; }, 30000))
         << "the film did not play";
-    // The stream of the film with bytes cut goes on through the gap: every
+    // The stream of the damaged film goes on through the gap: every
     // picture from before it to well past it is judged, the ones that come
     // first past the gap too (none shows another frame than its time
     // names, none before its time, none a row late).
     std::unique_ptr<PictureTiming> acrossTheGap;
-    if (bytesCut) {
+    if (playsThrough) {
         acrossTheGap = watchPictureTiming(
             damaged, [&] { return w->transport().clockPosition() + offset; },
             [](double place) { return place < kSeconds - 0.3; });
@@ -454,17 +471,37 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
     if (messages.pro.isEmpty() && !GetParam().secondary) {
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
     }
-    if (bytesCut) {
+    if (playsThrough) {
         // The stream went on past the gap: the film ended at its end, on
-        // its last frame, and the user was told once of the part lost.
+        // its last frame, and the user was told once of the part lost,
+        // from the last picture shown before the gap to the first after
+        // it (a frame either way; a busy machine may have shown fewer).
         EXPECT_GT(primary->position(), kSeconds - 0.5) << "the film stopped before its end";
         EXPECT_EQ(furthestPicture, qint64(kSeconds * 25) - 1) << "the film's last picture was not shown";
         std::printf("[ figures  ] the film ended at %.3f s on frame %lld; told at %.2f s of the clock\n",
                     primary->position(), static_cast<long long>(furthestPicture), toldAt);
         ASSERT_EQ(messages.pro.size(), 1) << "the lost part was not told";
-        for (const char* part : {"\"film.mts\"", "damaged", "cannot be shown"})
-            EXPECT_TRUE(messages.pro.first().contains(QLatin1String(part)))
-                << part << " in " << messages.pro.first().toStdString();
+        const QString told = messages.pro.first();
+        for (const QString& part :
+             {"\"" + fileName + "\"", QStringLiteral("damaged"), QStringLiteral("cannot be shown")})
+            EXPECT_TRUE(told.contains(part)) << part.toStdString() << " in " << told.toStdString();
+        qsizetype gapAt = -1;
+        for (qsizetype i = 1; i < shownInTurn.size(); ++i)
+            if (gapAt < 0 ||
+                shownInTurn[i] - shownInTurn[i - 1] > shownInTurn[gapAt] - shownInTurn[gapAt - 1])
+                gapAt = i;
+        ASSERT_GT(gapAt, 0) << "no pictures were shown";
+        const qint64 lastBefore = shownInTurn[gapAt - 1];
+        const qint64 firstAfter = shownInTurn[gapAt];
+        EXPECT_GT(firstAfter - lastBefore, 12) << "no pictures were lost in the damage";
+        const QRegularExpressionMatch span =
+            QRegularExpression(QStringLiteral("from ([0-9.]+) s to ([0-9.]+) s")).match(told);
+        ASSERT_TRUE(span.hasMatch()) << told.toStdString();
+        std::printf("[ figures  ] pictures shown up to frame %lld and from frame %lld; told: %s\n",
+                    static_cast<long long>(lastBefore), static_cast<long long>(firstAfter),
+                    qUtf8Printable(span.captured(0)));
+        EXPECT_NEAR(span.captured(1).toDouble() * 25, lastBefore, 1.5) << told.toStdString();
+        EXPECT_NEAR(span.captured(2).toDouble() * 25, firstAfter, 1.5) << told.toStdString();
         // Sent past the gap, the film stands on the place's own frame.
         looks.stop();
         constexpr double kPastGap = 12.0;
@@ -520,7 +557,10 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                                            DamagedFilm{"PrimaryAt2x", 2.0, false},
                                            DamagedFilm{"SecondaryAtTheNormalRate", 1.0, true},
                                            DamagedFilm{"CameraFilmWithBytesCut", 1.0, false, 192},
-                                           DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true}),
+                                           DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true},
+                                           DamagedFilm{"MP4WithZerosOverAPart", 1.0, false, 0, false, "mp4"},
+                                           DamagedFilm{"MatroskaWithZerosOverAPart", 1.0, false, 0, false, "mkv"},
+                                           DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });

@@ -47,11 +47,14 @@ inline QString makeNumberedFilmWithSound(const TempDir& dir, const QString& name
 }
 
 // A film of numbered pictures whose frames come at uneven times (a
-// variable frame rate): frame n at the times listed, in seconds. Encoder
-// options may be added (as "-bf 0"); the name's ending picks the container.
+// variable frame rate): frame n at the times listed, in seconds; with a
+// tone that runs on through the gaps between them when `withSound`.
+// Encoder options may be added (as "-bf 0"); the name's ending picks the
+// container.
 inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, const QList<double>& times,
-                                    const QStringList& options = {}) {
-    QString picture = QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
+                                    const QStringList& options = {}, bool withSound = false) {
+    QString picture =
+        QStringLiteral("color=c=black:size=320x240:rate=1000:duration=%1").arg(times.last() + 0.2);
     // Frames at the listed times only: select them from a 1000 fps source.
     QStringList picks;
     for (double t : times)
@@ -62,11 +65,18 @@ inline QString makeVariableRateFilm(const TempDir& dir, const QString& name, con
                                   "enable='eq(mod(floor(n/%2),2),1)'")
                        .arg(bit * 32)
                        .arg(1 << bit);
-    return makeWithFfmpeg(dir, name,
-                          QStringList{"-f", "lavfi", "-i", picture, "-fps_mode", "vfr", "-c:v", "libx264", "-g",
-                                      "1000", "-pix_fmt", "yuv420p"} +
-                              (name.endsWith(".mp4") ? QStringList{"-video_track_timescale", "1000"} : QStringList{}) +
-                              options);
+    const QStringList sound =
+        withSound
+            ? QStringList{"-f",   "lavfi",
+                          "-i",   QStringLiteral("sine=frequency=440:duration=%1").arg(times.last() + 0.2),
+                          "-c:a", "aac"}
+            : QStringList{};
+    return makeWithFfmpeg(
+        dir, name,
+        QStringList{"-f", "lavfi", "-i", picture} + sound +
+            QStringList{"-fps_mode", "vfr", "-c:v", "libx264", "-g", "1000", "-pix_fmt", "yuv420p"} +
+            (name.endsWith(".mp4") ? QStringList{"-video_track_timescale", "1000"} : QStringList{}) +
+            options);
 }
 
 // An MP4 whose first frame is cut by an edit list: the film is encoded
