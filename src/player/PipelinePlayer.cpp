@@ -289,8 +289,10 @@ bool PipelinePlayer::isReadyAt(double place) const {
         // shorter than the place asked stands there.)
         const double end = mShared->duration();
         const auto within = [end](double p) { return end > 0.0 ? std::clamp(p, 0.0, end) : std::max(p, 0.0); };
+        // (Ready once the pictures after its place are made too: started
+        // sooner, it would play them as they are made.)
         if (mShared->state != State::Paused || mShared->running || !mShared->readyToStart ||
-            std::abs(within(mShared->place) - within(place)) > 0.0005)
+            mShared->makingAhead || std::abs(within(mShared->place) - within(place)) > 0.0005)
             return false;
         opened = mShared->opened;
     }

@@ -53,6 +53,10 @@ struct PlayerShared {
     // Paused on a place a seek found (not stepped to, nor stopped at
     // after playing): it can start from there without seeking again.
     bool readyToStart = false;
+    // Its pipeline is making the pictures after the one it stands on (see
+    // PlayerPipeline::onMakingAhead): a start now would play them as they
+    // are made, too late on a busy machine.
+    bool makingAhead = false;
     qint64 playedStartNs = -1;
     // The length of the last picture's frame (ns; -1 before any).
     qint64 playedFrameNs = -1;
@@ -180,6 +184,10 @@ struct PlayerShared {
             playedFrameNs = endNs - startNs;
         if (running)
             playedStartNs = startNs;
+    }
+    void setMakingAhead(bool making) {
+        std::lock_guard lock(mutex);
+        makingAhead = making;
     }
     // Stands on a place it sought, from which it can start at once.
     void markReady(bool ready) {
