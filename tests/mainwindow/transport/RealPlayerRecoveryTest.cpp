@@ -262,6 +262,44 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
+// An MP4 film with zeros over 5 % of its bytes from 40 % (its pictures from
+// about 8.8 s to 10.1 s lost), moved into while paused: the user is told
+// once, naming the file, as the pictures there cannot be shown; played
+// through the damage from before it afterwards, the film is not told
+// again, and plays on past it.
+TEST_F(RealPlayerRecovery, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
+    constexpr double kSeconds = 20.0;
+    const QString film = makeFilmWithZerosOver(media, QStringLiteral("film.mp4"), kSeconds, 0.40, 0.45);
+    ASSERT_MADE(film);
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+        << "the track did not load";
+    w->transport().UpdateMoviePosition(9.6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && !messages.pro.isEmpty(); }, 30000))
+        << "the user was not told";
+    const QString told = messages.pro.first();
+    for (const char* part : {"\"film.mp4\"", "damaged", "cannot be shown"})
+        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " in " << told.toStdString();
+    w->transport().UpdateMoviePosition(7.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the move did not settle";
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !s.mIsPlaying ||
+                   (s.mPlayheadPositionInSeconds > 11.0 && numberOfPicture(shownPicture(primary)) > 11 * 25);
+        },
+        60000))
+        << "the film did not play past the damage (clock " << s.mPlayheadPositionInSeconds << ")";
+    EXPECT_TRUE(s.mIsPlaying) << "the transport stopped at " << s.mPlayheadPositionInSeconds;
+    w->transport().TransportController(TransportControlPause);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
 // A film with one frame at 6 s that cannot be read, as the primary film
 // or as the secondary one over a sound film; GStreamer reads ahead and
 // breaks the stream some seconds before the frame. Or a camera's transport
@@ -274,8 +312,8 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 // zeros written over 5 % of its bytes from 40 % (about a second of film,
 // from 8 s), as a copy from a disk that could not read them: their
 // pictures there are lost (and in an MP4 the frames after them up to the
-// next keyframe come out of the decoder smeared). Played from 0, at the normal rate and at 2x, the film goes on past the damage: the clock runs
-// through it, never standing as if hung, the film's picture is never more
+// next keyframe come out of the decoder smeared). Played from 0, at the normal rate and at 2x, the film goes
+// on past the damage: the clock runs through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
 // after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
 // the user is told once (the sound film over a damaged secondary is paused well past the damage). Sent into
