@@ -194,6 +194,10 @@ constexpr int kStartWaitLookMs = 5;
 // thread (a start late by more than a frame or two shows as a picture
 // standing while the clock runs).
 constexpr qint64 kStartAfterWaitNs = 100'000'000;
+// A primary player settled on the place of a start, with nothing under way,
+// is ready within moments (its file looked at, the pictures after the
+// place made); one still not ready after this long never will be.
+constexpr qint64 kMostSettledStartWaitMs = 10000;
 } // namespace
 
 void Window1Transport::startOnClock() {
@@ -224,6 +228,7 @@ void Window1Transport::startOnClock() {
         player->prepareToPlayAt(place + offset);
     }
     m_startPlace = place;
+    m_startSettled.invalidate();
     if (!m_startWait) {
         m_startWait = new QTimer(this);
         m_startWait->setInterval(kStartWaitLookMs);
@@ -250,8 +255,43 @@ void Window1Transport::startWhenPrimaryReady() {
         m_startWait->stop();
         return;
     }
-    if (!w.form().MoviePlayerPrimary->isReadyAt(m_startPlace))
+    MoviePlayer* primary = w.form().MoviePlayerPrimary;
+    if (!primary->isReadyAt(m_startPlace)) {
+        if (!primary->isSettled()) {
+            m_startSettled.invalidate();
+            return;
+        }
+        // Settled elsewhere than the place: it met damage on its way there
+        // and opened its file anew past it. The start is from where it
+        // stands, the playhead with it.
+        const double at = primary->position();
+        if (std::abs(at - m_startPlace) > 0.0005) {
+            m_startPlace = at;
+            m_clock.jump(at);
+            m_startSettled.invalidate();
+            wakePlayheadFeeds();
+            return;
+        }
+        // Settled on the place, with nothing under way, and still not
+        // ready: its pictures stopped coming without an end or an error.
+        // Rather than wait for ever untold, or run the clock over a picture
+        // that does not come, the start ends and says so.
+        if (!m_startSettled.isValid()) {
+            m_startSettled.start();
+            return;
+        }
+        if (m_startSettled.elapsed() < kMostSettledStartWaitMs)
+            return;
+        m_startWait->stop();
+        const QString message =
+            QStringLiteral("The file \"%1\" does not show its pictures from %2 s: the transport stops.")
+                .arg(QFileInfo(primary->file()).fileName())
+                .arg(m_startPlace, 0, 'f', 2);
+        SystemLog::warning(message);
+        TransportController(TransportControlPause);
+        MessageBoxPro(message);
         return;
+    }
     m_startWait->stop();
     // A primary film found shorter than the place meanwhile (its file
     // replaced by a shorter one, opened anew for the start, or its length

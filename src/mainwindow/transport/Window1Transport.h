@@ -4,6 +4,7 @@
 #include "player/PlayerClock.h"
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <utility>
@@ -201,4 +202,7 @@ private:
     // A start waiting for the primary player, and where.
     QTimer* m_startWait = nullptr;
     double m_startPlace = 0.0;
+    // How long the primary player has stood settled on the place of a
+    // start without being ready (invalid while it has something under way).
+    QElapsedTimer m_startSettled;
 };
