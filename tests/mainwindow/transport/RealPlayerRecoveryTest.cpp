@@ -602,3 +602,49 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
+
+// A film with one frame at 6 s that cannot be read, played from that very
+// place: the move there meets the damage and the player opens its file
+// anew a little further on. The start goes from where the film then
+// stands, the clock showing the film's frames: it never waits for a place
+// the film has left, nor runs the clock over a picture that does not come.
+TEST_F(RealPlayerRecovery, PlayedFromItsDamagedFrameTheFilmStartsPastItWithTheClock) {
+    constexpr double kSeconds = 10.0;
+    const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, 6.0);
+    ASSERT_MADE(film);
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+        << "the track did not load";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w->transport().UpdateMoviePosition(6.0);
+        w->transport().TransportController(TransportControlPlay);
+        // Each picture while the clock runs is the clock's frame or the one
+        // before it (the view's picture may be a tick behind the clock).
+        double started = -1.0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!s.mIsPlaying)
+                    return true;
+                if (!w->transport().clock().isRunning())
+                    return false;
+                if (started < 0.0)
+                    started = s.mPlayheadPositionInSeconds;
+                return s.mPlayheadPositionInSeconds > started + 1.0;
+            },
+            60000))
+            << "the start waits, the clock standing at " << s.mPlayheadPositionInSeconds;
+        ASSERT_TRUE(s.mIsPlaying) << "the transport stopped: "
+                                  << messages.pro.join(QLatin1Char('\n')).toStdString();
+        const double clock = w->transport().clockPosition();
+        const qint64 frame = numberOfPicture(shownPicture(primary));
+        EXPECT_NEAR(static_cast<double>(frame), clock * 25, 3.0)
+            << "the clock at " << clock << " s runs over frame " << frame;
+        w->transport().TransportController(TransportControlPause);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the pause did not settle";
+    }
+}
