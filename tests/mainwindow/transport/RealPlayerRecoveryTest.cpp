@@ -68,6 +68,17 @@ protected:
         const MoviePlayer* primary = realPlayer(window->form().MoviePlayerPrimary);
         return primary && showsItsFile(primary) && window->form().canvasTimeline1->isVisible();
     }
+    // Opens the window on one track of the film, and waits for it to load:
+    // its primary player, or null (a failure added) when it did not load.
+    MoviePlayer* openFilmTrack(const QString& film, double seconds) {
+        addTrack(QStringLiteral("Film"), 1, film, seconds, 25);
+        MoviePlayer* primary = realPlayer(openWindow()->form().MoviePlayerPrimary);
+        if (!primary || !QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000)) {
+            ADD_FAILURE() << "the track did not load";
+            return nullptr;
+        }
+        return primary;
+    }
     TempDir media;
 };
 
@@ -160,13 +171,10 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     constexpr double kSeconds = 12.0;
     const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0);
     ASSERT_MADE(film);
-    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
-    Window1* w = openWindow();
-    Window1State& s = w->state();
-    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = openFilmTrack(film, kSeconds);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
-        << "the track did not load";
+    Window1* w = window;
+    Window1State& s = w->state();
     w->transport().UpdateMoviePosition(3.0);
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 60000)) << "the user was not told";
@@ -197,13 +205,10 @@ TEST_F(RealPlayerRecovery, AFilmGoneWhileItPlaysStopsTheTransportWithOneMessageN
     const QString film = makeClipDamagedAt(media, QStringLiteral("gone.mp4"), kSeconds, 3.0);
     ASSERT_MADE(film);
     const QString aside = media.file(QStringLiteral("aside.mp4"));
-    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
-    Window1* w = openWindow();
-    Window1State& s = w->state();
-    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = openFilmTrack(film, kSeconds);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
-        << "the track did not load";
+    Window1* w = window;
+    Window1State& s = w->state();
     w->transport().UpdateMoviePosition(1.0);
     w->transport().TransportController(TransportControlPlay);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.mIsPlaying && runsSettled(primary); }, 30000)) << "nothing plays";
@@ -271,13 +276,10 @@ TEST_F(RealPlayerRecovery, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
     constexpr double kSeconds = 20.0;
     const QString film = makeFilmWithZerosOver(media, QStringLiteral("film.mp4"), kSeconds, 0.40, 0.45);
     ASSERT_MADE(film);
-    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
-    Window1* w = openWindow();
-    Window1State& s = w->state();
-    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = openFilmTrack(film, kSeconds);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
-        << "the track did not load";
+    Window1* w = window;
+    Window1State& s = w->state();
     w->transport().UpdateMoviePosition(9.6);
     ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && !messages.pro.isEmpty(); }, 30000))
         << "the user was not told";
@@ -612,13 +614,10 @@ TEST_F(RealPlayerRecovery, PlayedFromItsDamagedFrameTheFilmStartsPastItWithTheCl
     constexpr double kSeconds = 10.0;
     const QString film = makeClipDamagedAt(media, QStringLiteral("film.mp4"), kSeconds, 6.0);
     ASSERT_MADE(film);
-    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
-    Window1* w = openWindow();
-    Window1State& s = w->state();
-    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    MoviePlayer* primary = openFilmTrack(film, kSeconds);
     ASSERT_TRUE(primary);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
-        << "the track did not load";
+    Window1* w = window;
+    Window1State& s = w->state();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         w->transport().UpdateMoviePosition(6.0);
