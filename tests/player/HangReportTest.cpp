@@ -10,10 +10,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 
 namespace {
 // The limit of the program started again; its tool runs longer.
@@ -60,9 +59,9 @@ TEST(HangReportHelper, WaitsForAToolLongerThanTheLimit) {
 }
 
 TEST(HangReportHelper, StandsStillUntilReported) {
-    // Until the report ends the program.
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Waits for what never comes, until the report ends the program.
+    std::promise<void> never;
+    never.get_future().wait();
 }
 
 TEST(HangReport, AWaitForAToolLongerThanTheLimitIsNoHang) {
