@@ -1,11 +1,10 @@
 #include "player/FileLength.h"
 
+#include "player/FileLook.h"
 #include "player/LengthScan.h"
 #include "player/PlayerPipeline.h"
 #include "player/PlayerShared.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <utility>
@@ -24,10 +23,10 @@ struct Box {
     qint64 header = 8;
 };
 
-Box boxAt(QFile& file, qint64 at, qint64 end) {
-    if (at + 8 > end || !file.seek(at))
+Box boxAt(const FileLook& file, qint64 at, qint64 end) {
+    if (at + 8 > end)
         return {};
-    const QByteArray head = file.read(16);
+    const QByteArray head = file.readAt(at, 16);
     if (head.size() < 8)
         return {};
     Box box;
@@ -51,10 +50,10 @@ Box boxAt(QFile& file, qint64 at, qint64 end) {
 } // namespace
 
 bool FileLength::writtenInFragments(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Looked at on the player's thread as it opens the file: never waits
+    // on what stands at the path.
+    const FileLook file(path);
+    if (!file.isOpen())
         return false;
     const qint64 end = file.size();
     qint64 at = 0;
