@@ -464,12 +464,15 @@ bool PlayerCore::stepTo(double place, double rate) {
 // (Likewise a frame whose container span reaches just past the place, as
 // times rounded to the millisecond make it, gives way to the frame that
 // starts there.) The pipeline stands a little into the frame, past where a
-// frame before it may reach.
+// frame before it may reach. So does a step that came past its frame: the
+// frames after a pause from playing went through a decoder still told the
+// run was late (a busy machine), which dropped the next few unseen, and
+// the step's picture is of a later frame.
 bool PlayerCore::seekToHeldFrame() {
     const qint64 held = mPipeline->frames().held();
     // Once for a place: should the demuxer round the frame's start away,
     // the picture it found stays.
-    if (held < 0 || mSegmentPlace != mPlace)
+    if (held < 0 || (!mStepped && mSegmentPlace != mPlace))
         return false;
     // The lead learnt counts both seeks.
     const qint64 startedNs = mSeekStartedNs;
