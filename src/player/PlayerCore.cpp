@@ -287,6 +287,11 @@ void PlayerCore::advance() {
             // would step on a frame and back).
             if (!asked.given && mState == State::Playing && mPipeline)
                 mPipeline->frames().holdPlace(toNs(place));
+            // A place to start from is none on the user's way, even
+            // after moves that kept coming: once the user has left it (a
+            // pause, and the clock's frame asked), its landing is not shown.
+            if (asked.toStart)
+                mAskedOnTheWay = false;
             if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
