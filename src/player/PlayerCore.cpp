@@ -432,6 +432,11 @@ bool PlayerCore::stepTo(double place, double rate) {
     const double end = mShared->lockedDuration();
     if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
         return false;
+    // Standing where a seek made to join a running clock landed (the user
+    // paused before it could start), its picture was never shown, nor would
+    // a step's be: the place is sought.
+    if (!mPipeline->showsPrerolls())
+        return false;
     // A player fallen behind a key held down goes to the newest place asked:
     // a place further on than steps reach is sought.
     const int frames = mPipeline->frames().framesTo(toNs(place));
