@@ -803,6 +803,21 @@ void PlayerCore::standAtEnd() {
     mUnplaced = true;
     mShared->markReady(false);
     mWant.stop();
+    // A machine that held the pipeline back made the frames before the end
+    // late, and the sink played none of them: the picture played last would
+    // stand for the end. The end is sought, where the film's last frame
+    // stands.
+    if (mPipeline) {
+        qint64 played = -1;
+        bool hasPicture = false;
+        {
+            std::lock_guard lock(mShared->mutex);
+            played = mShared->playedStartNs;
+            hasPicture = mShared->hasPicture;
+        }
+        if (hasPicture && mPipeline->frames().after(played) >= 0 && mWant.askPlaceUnlessGiven(mPlace))
+            TRACE << "ended on a picture before its last frame: it stands on that frame";
+    }
     if (!mEndTold) {
         mEndTold = true;
         mLink.notify(&PipelinePlayer::coreReachedEnd);
