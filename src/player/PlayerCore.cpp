@@ -287,6 +287,11 @@ void PlayerCore::advance() {
             // would step on a frame and back).
             if (!asked.given && mState == State::Playing && mPipeline)
                 mPipeline->frames().holdPlace(toNs(place));
+            // A place to start from is none on the user's way, even
+            // after moves that kept coming: once the user has left it (a
+            // pause, and the clock's frame asked), its landing is not shown.
+            if (asked.toStart)
+                mAskedOnTheWay = false;
             if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
@@ -427,6 +432,11 @@ bool PlayerCore::stepTo(double place, double rate) {
     const double end = mShared->lockedDuration();
     if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
         return false;
+    // Standing where a seek made to join a running clock landed (the user
+    // paused before it could start), its picture was never shown, nor would
+    // a step's be: the place is sought.
+    if (!mPipeline->showsPrerolls())
+        return false;
     // A player fallen behind a key held down goes to the newest place asked:
     // a place further on than steps reach is sought.
     const int frames = mPipeline->frames().framesTo(toNs(place));
@@ -464,12 +474,15 @@ bool PlayerCore::stepTo(double place, double rate) {
 // (Likewise a frame whose container span reaches just past the place, as
 // times rounded to the millisecond make it, gives way to the frame that
 // starts there.) The pipeline stands a little into the frame, past where a
-// frame before it may reach.
+// frame before it may reach. So does a step that came past its frame: the
+// frames after a pause from playing went through a decoder still told the
+// run was late (a busy machine), which dropped the next few unseen, and
+// the step's picture is of a later frame.
 bool PlayerCore::seekToHeldFrame() {
     const qint64 held = mPipeline->frames().held();
     // Once for a place: should the demuxer round the frame's start away,
     // the picture it found stays.
-    if (held < 0 || mSegmentPlace != mPlace)
+    if (held < 0 || (!mStepped && mSegmentPlace != mPlace))
         return false;
     // The lead learnt counts both seeks.
     const qint64 startedNs = mSeekStartedNs;
@@ -790,6 +803,21 @@ void PlayerCore::standAtEnd() {
     mUnplaced = true;
     mShared->markReady(false);
     mWant.stop();
+    // A machine that held the pipeline back made the frames before the end
+    // late, and the sink played none of them: the picture played last would
+    // stand for the end. The end is sought, where the film's last frame
+    // stands.
+    if (mPipeline) {
+        qint64 played = -1;
+        bool hasPicture = false;
+        {
+            std::lock_guard lock(mShared->mutex);
+            played = mShared->playedStartNs;
+            hasPicture = mShared->hasPicture;
+        }
+        if (hasPicture && mPipeline->frames().after(played) >= 0 && mWant.askPlaceUnlessGiven(mPlace))
+            TRACE << "ended on a picture before its last frame: it stands on that frame";
+    }
     if (!mEndTold) {
         mEndTold = true;
         mLink.notify(&PipelinePlayer::coreReachedEnd);

@@ -555,6 +555,10 @@ void PlayerPipeline::showPrerolls(bool show) {
         mTarget->showsPrerolls = show;
 }
 
+bool PlayerPipeline::showsPrerolls() const {
+    return !mTarget || mTarget->showsPrerolls;
+}
+
 bool PlayerPipeline::seekFurtherBack() {
     return hasVideo() && mTime->goFurtherBack();
 }

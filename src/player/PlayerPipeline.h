@@ -79,6 +79,7 @@ public:
     // broke shows none: its pictures come when their time does, and its
     // load's, of the film's start, never.
     void showPrerolls(bool show);
+    bool showsPrerolls() const;
 
     // Calls played (on a streaming thread) with the own span (ns of the
     // film's time) of each picture played, as it is handed to the view.

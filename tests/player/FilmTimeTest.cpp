@@ -280,10 +280,12 @@ TEST(PipelinePlayerFilmTime, EveryContainerPlaysTheClocksFrame) {
 // the frame its time names in the film as ffprobe reads it (its number's
 // time there): a film whose sound starts before its first picture showed
 // every picture that much early when its time was taken from one stream
-// and its clock from another.
+// and its clock from another. A busy machine shows fewer of the pictures,
+// each still on its time: the films are long enough that a player which
+// shows a fraction of them still shows a run to judge before its end.
 TEST(PipelinePlayerFilmTime, EveryContainerShowsNoPictureBeforeItsTime) {
     TempDir dir;
-    for (const Container& container : containers()) {
+    for (const Container& container : containers({}, 2 * kSeconds)) {
         SCOPED_TRACE(container.name);
         const QString file = container.make(dir);
         ASSERT_MADE(file);
@@ -302,9 +304,11 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsNoPictureBeforeItsTime) {
             clock.start(std::max(from, 0.0));
             // The picture shown is the frame ffprobe times where its start
             // is: the frame its time names is that time's.
+            // Near its end the film stands on its last frame.
+            const double playsUntil = film.length - 0.1;
             PictureTiming timing(
                 player.pictureView(), [&clock] { return clock.now(); },
-                [&](double place) { return place < film.length - 0.1; });
+                [&](double place) { return place < playsUntil; });
             timing.checkFrames(25.0, [&](const QImage& image) -> qint64 {
                 const qint64 n = numberOfPicture(image) - container.firstNumber;
                 return n >= 0 && n < static_cast<qint64>(film.frames.size())
@@ -313,8 +317,13 @@ TEST(PipelinePlayerFilmTime, EveryContainerShowsNoPictureBeforeItsTime) {
             });
             timing.reset();
             player.playOnClock(clock);
-            EXPECT_TRUE(timing.waitForPictures(25, 30000))
-                << "only " << timing.pictures() << " pictures were shown";
+            // A second of pictures, or those of the film up to its end.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return timing.pictures() >= 25 || clock.now() >= playsUntil; }, 60000))
+                << "the clock did not run";
+            EXPECT_GE(timing.pictures(), 2 * kLatePictureRow)
+                << "only " << timing.pictures() << " pictures were shown while the clock ran on to "
+                << clock.now() << " s of the film";
             // Judged before the stop, whose picture stands off the clock.
             std::string why;
             EXPECT_TRUE(timing.onTheClock(&why)) << why;

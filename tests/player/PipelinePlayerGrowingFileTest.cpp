@@ -63,7 +63,9 @@ double shownPlace(const PipelinePlayer& player) {
 
 // A 90 s film of numbered pictures, as a transport stream, is written into
 // its file while the test runs: 6 s of it when the player opens it, the rest
-// at four seconds of film a second. Made ready to start at 2 s, as the
+// at two seconds of film a second, ahead of the clock and still written
+// long after the second start (a busy machine can take twenty seconds to
+// get there, by when four seconds of film a second had written it all). Made ready to start at 2 s, as the
 // transport makes its primary player ready, it says it is ready there (the
 // transport would otherwise wait out its whole bound at every start, the
 // file having changed since it was opened): it starts from where it stands,
@@ -78,7 +80,7 @@ TEST(PipelinePlayerGrowingFile, PlaysWhatIsWrittenAndIsReadyToStartAtOnce) {
     ASSERT_MADE(whole);
     const QString file = dir.file("growing.ts");
     constexpr double kWrittenAtOpen = 6.0;
-    GrowingFile growing(whole, file, kSeconds, kWrittenAtOpen);
+    GrowingFile growing(whole, file, kSeconds, kWrittenAtOpen, 2.0);
     ASSERT_TRUE(growing.made());
     WarningsKept warnings;
     PipelinePlayer player(true);

@@ -426,6 +426,34 @@ TEST(PipelinePlayer, ComesBackFromItsEndAndTellsTheEndOfEveryRun) {
     EXPECT_EQ(ended.count(), 3);
 }
 
+// A film played to its end stands there on its last frame, whatever frames
+// were dropped on the way: a machine that cannot keep up drops the late
+// frames before its end, the last ones included, and the picture played
+// before them (a second before the end, or more) would otherwise stand for
+// the end. Played alone (no window's transport stands it on its place
+// after the end), in several runs.
+TEST(PipelinePlayer, PlayedToItsEndStandsOnItsLastFrame) {
+    TempDir dir;
+    const QString file = makeNumberedFilm(dir, "short.mp4", 2.0, "25", 1000, {}, QStringLiteral("1280x720"));
+    ASSERT_MADE(file);
+    PipelinePlayer player(true);
+    player.pictureView()->resize(320, 180);
+    QSignalSpy ended(&player, &MoviePlayer::Stopped);
+    ASSERT_TRUE(openPaused(player, file));
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run + 1);
+        player.setPosition(1.0);
+        ASSERT_TRUE(waitPausedSettled(player));
+        player.Play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > run; }, 15000)) << "the end was not told";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return player.isSettled() && numberOfPicture(player.pictureView()->picture()) == 49; },
+            15000))
+            << "at its end, " << player.position() << " s, it shows frame "
+            << numberOfPicture(player.pictureView()->picture()) << ", not its last, 49";
+    }
+}
+
 // At twice the rate the film plays twice as fast: its pictures follow a
 // clock that runs at twice the rate, on a clock of the window's and freely.
 TEST(PipelinePlayer, PlaysAtTheRateAsked) {

@@ -210,20 +210,23 @@ TEST_F(RealPlayerTransport, SeeksWhilePlayingLeaveTheOffsetPlayersInStep) {
     w->transport().TransportController(TransportControlPause);
 }
 
-// A secondary medium at +3 s and a tertiary one at -1 s that both end at 9 s
+// A secondary medium at +3 s and a tertiary one at -1 s that both end at 20 s
 // of the primary one: played past their own ends they stop there by
 // themselves while the primary plays on. A seek back while playing, one
 // jump or a drag of several seeks in a row, starts them again in step with
-// the clock, by the pictures they show (read with their own times). The secondary is a larger picture, so that
-// starting it takes long enough to show. The clock does not wait for it:
-// on a busy machine its seeks take a second or more, and it joins the
-// clock seconds after the jump, so the media run long past the place
-// jumped to.
+// the clock, by the pictures they show (read with their own times). The
+// secondary is a larger picture, so that starting it takes long enough to
+// show. The clock does not wait for it: on a busy machine its seeks take a
+// second or more, each landing behind the clock and the next sent further
+// ahead, and it joins the clock seconds after the jump (seven, at six times
+// more work than processors), so the media run long past the place jumped
+// to: a player that joins only past its film's end shows none of its
+// pictures.
 TEST_F(RealPlayerTransport, ASeekWhilePlayingBringsBackOffsetPlayersThatPlayedPastTheirEnds) {
     // Long past the offset media's ends: on a busy machine the secondary
     // can take seconds to get near its end after a jump there.
-    constexpr double kPrimarySeconds = 20.0;
-    constexpr double kEnds = 9.0;
+    constexpr double kPrimarySeconds = 30.0;
+    constexpr double kEnds = 20.0;
     const struct {
         const char* name;
         QString size;
