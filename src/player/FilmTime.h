@@ -144,9 +144,17 @@ public:
     // the film's start).
     bool goFurtherBack();
     // How much further back than the demuxer needs seeks go (ns), as
-    // landings taught it.
-    qint64 lateBackNs() const { return mLateBackNs; }
-    void setLateBack(qint64 ns) { mLateBackNs = ns; }
+    // landings taught it: those aimed at a keyframe known, and the others.
+    // The file opened anew goes on from there.
+    struct LateBack {
+        qint64 aimedNs = 0;
+        qint64 unaimedNs = 0;
+    };
+    LateBack lateBack() const { return {mKeyframeMissNs, mLateBackNs}; }
+    void setLateBack(LateBack back) {
+        mKeyframeMissNs = back.aimedNs;
+        mLateBackNs = back.unaimedNs;
+    }
     // Whether the film is a video elementary stream, whose seeks want its
     // keyframes known.
     bool skipsToKeyframes() const { return mSkipsToKeyframes.load(); }

@@ -135,7 +135,7 @@ void PlayerCore::open(const QString& file) {
     mRecovery.reset();
     mAudio.opened();
     mLandingTries = 0;
-    mLateBackNs = 0;
+    mLateBack = {};
     mPlace = mSegmentPlace = 0.0;
     mShared->opening();
     build();
@@ -325,7 +325,7 @@ void PlayerCore::build() {
         return;
     }
     mPipeline->setVolume(mVolume);
-    mPipeline->setLateBack(mLateBackNs);
+    mPipeline->setLateBack(mLateBack);
     mPipeline->fitTo(mViewSize);
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
@@ -427,10 +427,12 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
 // A paused player moved a few frames on (as with Right held down) steps its
 // pipeline on by frames instead of seeking: a frame decoded a step, not the
 // run from the keyframe. The pipeline then stands off its segment's time,
-// so it seeks again before it plays.
+// so it seeks again before it plays. The film's end is no frame's place:
+// a step there would run past the last frame into the stream's end, the
+// picture before it standing, so the end is sought (see seekToLastFrame).
 bool PlayerCore::stepTo(double place, double rate) {
     const double end = mShared->lockedDuration();
-    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place > end))
+    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place >= end))
         return false;
     // Standing where a seek made to join a running clock landed (the user
     // paused before it could start), its picture was never shown, nor would
@@ -503,7 +505,7 @@ bool PlayerCore::seekFromFurtherBack() {
     if (mStepped || !late || !mPipeline->seekFurtherBack())
         return false;
     TRACE << "landed after the keyframe of " << mSegmentPlace << ": seeks again from further back";
-    mLateBackNs = mPipeline->lateBackNs();
+    mLateBack = mPipeline->lateBack();
     const qint64 startedNs = mSeekStartedNs;
     seekTo(mPlace, mSegmentPlace, mRate, true, SeekMade::Again);
     mSeekStartedNs = startedNs;
@@ -833,10 +835,16 @@ void PlayerCore::onError(const QString& message) {
     // A seek that let the demuxer land near the place came after the last
     // keyframe before the film's end: the decoder, given no frame it could
     // make before the stream ended, says so as an error, after which the
-    // pipeline takes no seek. The file opened anew where the player stands
-    // seeks from further back (see seekFromFurtherBack).
-    if (mState == State::Seeking && !mStepped && mPipeline && mPipeline->seekFurtherBack())
-        mLateBackNs = mPipeline->lateBackNs();
+    // pipeline takes no seek. That is no damage: the file is opened anew
+    // where the player stands, as it is, and seeks from further back (see
+    // seekFromFurtherBack). Only an error of a seek that went to the film's
+    // start is the file's.
+    if (mState == State::Seeking && !mStepped && mPipeline && mPipeline->seekFurtherBack()) {
+        mLateBack = mPipeline->lateBack();
+        TRACE << "landed after the last keyframe before " << mSegmentPlace << ": opens the file anew, seeks from further back";
+        mRecovery.reopen();
+        return;
+    }
     mRecovery.onError(message);
 }
 

@@ -6,6 +6,7 @@
 #include "player/DamageRecovery.h"
 #include "player/Deadline.h"
 #include "player/FileLength.h"
+#include "player/FilmTime.h"
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/PlayerClock.h"
@@ -160,7 +161,7 @@ private:
     Move mMove = Move::Alone;
     // How much further back than its demuxer needs a film sought loosely
     // goes, as its landings taught (kept when the file is opened anew).
-    qint64 mLateBackNs = 0;
+    FilmTime::LateBack mLateBack;
     // The pipeline does not stand on a place of the player's (it stands
     // where it loaded, or its stream has ended at damage): it seeks before
     // it plays.

@@ -568,12 +568,12 @@ void PlayerPipeline::knowKeyframes(const std::vector<qint64>& timesNs) {
         mTime->knowKeyframes(timesNs);
 }
 
-qint64 PlayerPipeline::lateBackNs() const {
-    return mTime->lateBackNs();
+FilmTime::LateBack PlayerPipeline::lateBack() const {
+    return mTime->lateBack();
 }
 
-void PlayerPipeline::setLateBack(qint64 ns) {
-    mTime->setLateBack(ns);
+void PlayerPipeline::setLateBack(FilmTime::LateBack back) {
+    mTime->setLateBack(back);
 }
 
 bool PlayerPipeline::wantsKeyframes() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/FilmTime.h"
 #include "player/PictureView.h"
 
 #include <QSize>
@@ -16,7 +17,6 @@ typedef struct _GstMessage GstMessage;
 typedef struct _GMainContext GMainContext;
 typedef struct _GSource GSource;
 class DecodedFrames;
-class FilmTime;
 class TransportGaps;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
@@ -93,8 +93,8 @@ public:
     // FilmTime::goFurtherBack).
     bool seekFurtherBack();
     // How far further back than the demuxer needs its seeks go.
-    qint64 lateBackNs() const;
-    void setLateBack(qint64 ns);
+    FilmTime::LateBack lateBack() const;
+    void setLateBack(FilmTime::LateBack back);
     // The keyframes of the film's picture stream (ns of its stream time),
     // as a scan of the file found them.
     void knowKeyframes(const std::vector<qint64>& timesNs);

@@ -4,12 +4,14 @@
 // landing after the keyframe the place's frame is decoded from has to be
 // made again from further back, however far back that keyframe lies. Each
 // paused move of a run (far on, far back, a step, just after a keyframe
-// and just before one, Skip to End, Skip to Start, a jump) shows its own
-// frame once the player has settled, with the film's keyframes known to
-// the player (read from the file) and with them unknown (the first moves
-// after a long film opens, before they are read). The same run on an
-// MPEG-1 elementary stream with B-frames, whose frames carry their
-// decoding times alone.
+// and just before one, Skip to End, Skip to Start, the last frame, a jump)
+// shows its own frame once the player has settled, with the film's
+// keyframes known to the player (read from the file) and with them unknown
+// (the first moves after a long film opens, before they are read), and
+// nothing is told as an error. Films whose last keyframe lies 30 s before
+// their end, with sound and without, where a landing after it decodes no
+// picture at all. The same run on an MPEG-1 elementary stream with
+// B-frames, whose frames carry their decoding times alone.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
 #include "player/support/PlayerWaits.h"
@@ -22,7 +24,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -36,14 +40,22 @@ namespace {
 // binary, the lowest bit on the left.
 constexpr int kBits = 12;
 
-QString longNumberedPictures(double seconds) {
-    QString picture = QStringLiteral("color=c=black:size=320x240:rate=25:duration=%1").arg(seconds);
+// On a test card (`detailed`), the columns are a strip across its middle:
+// its keyframes come far larger than the frames between them, unlike a
+// plain picture's.
+QString longNumberedPictures(double seconds, bool detailed = false) {
+    QString picture = detailed ? QStringLiteral("testsrc=size=640x360:rate=25:duration=%1,"
+                                                "drawbox=x=0:y=ih/2-8:w=iw:h=16:color=black:t=fill")
+                                     .arg(seconds)
+                               : QStringLiteral("color=c=black:size=320x240:rate=25:duration=%1").arg(seconds);
+    const QString rows = detailed ? QStringLiteral("y=ih/2-8:h=16") : QStringLiteral("y=0:h=ih");
     for (int bit = 0; bit < kBits; ++bit)
-        picture += QStringLiteral(",drawbox=x=iw/%1*%2:y=0:w=iw/%1:h=ih:color=white:t=fill:"
+        picture += QStringLiteral(",drawbox=x=iw/%1*%2:%4:w=iw/%1:color=white:t=fill:"
                                   "enable='eq(mod(floor(n/%3),2),1)'")
                        .arg(kBits)
                        .arg(bit)
-                       .arg(1 << bit);
+                       .arg(1 << bit)
+                       .arg(rows);
     return picture;
 }
 
@@ -60,32 +72,26 @@ qint64 numberOf(const QImage& picture) {
     return number;
 }
 
-// A 25 fps H.264 film of numbered pictures with a tone beside it, a
-// keyframe every gop frames and nowhere else.
+// A 25 fps H.264 film of numbered pictures with a tone beside it in the
+// sound codec (none without one), a keyframe every gop frames and nowhere
+// else.
 QString makeFilm(const TempDir& dir, const QString& name, double seconds, int gop,
-                 const QString& soundCodec) {
+                 const QString& soundCodec, bool detailed = false) {
     const QString keyframes = QString::number(gop);
-    return makeWithFfmpeg(dir.file(name),
-                          {"-f",
-                           "lavfi",
-                           "-i",
-                           longNumberedPictures(seconds),
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
-                           "-c:v",
-                           "libx264",
-                           "-g",
-                           keyframes,
-                           "-keyint_min",
-                           keyframes,
-                           "-sc_threshold",
-                           "0",
-                           "-pix_fmt",
-                           "yuv420p",
-                           "-c:a",
-                           soundCodec});
+    QStringList arguments{"-f", "lavfi", "-i", longNumberedPictures(seconds, detailed)};
+    if (!soundCodec.isEmpty())
+        arguments << "-f"
+                  << "lavfi"
+                  << "-i" << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds);
+    arguments << "-c:v"
+              << "libx264"
+              << "-g" << keyframes << "-keyint_min" << keyframes << "-sc_threshold"
+              << "0"
+              << "-pix_fmt"
+              << "yuv420p";
+    if (!soundCodec.isEmpty())
+        arguments << "-c:a" << soundCodec;
+    return makeWithFfmpeg(dir.file(name), arguments);
 }
 
 // The pictures' times from the film's start as ffmpeg decodes them, in the
@@ -124,6 +130,8 @@ struct GapFilm {
     const char* file;
     int gopFrames;
     double seconds;
+    // Its pictures are a test card's (see longNumberedPictures).
+    bool detailed = false;
 };
 
 // Plays the run of paused moves on a film of those frames (their times in
@@ -136,6 +144,11 @@ void runMoves(const QString& file, const std::vector<double>& frames, int gop, i
     player.useScannedKeyframes(keyframesKnown);
     player.pictureView()->resize(320, 240);
     ASSERT_TRUE(player.open(file));
+    // A landing too early or too late is the player's own to make good:
+    // the film is sound, and nothing of it is told as damage.
+    QSignalSpy failed(&player, &MoviePlayer::failed);
+    QSignalSpy damaged(&player, &MoviePlayer::damaged);
+    QSignalSpy recovered(&player, &MoviePlayer::recovered);
     ASSERT_TRUE(waitPausedSettled(player, kNeverMs));
     // Read from the file: its length is known once it is.
     const double length = 2 * frames.back() - frames[frames.size() - 2];
@@ -155,6 +168,8 @@ void runMoves(const QString& file, const std::vector<double>& frames, int gop, i
         {"two frames before it", at(2 * anchor - 2)},
         {"Skip to End", player.duration()},
         {"Skip to Start", 0.0},
+        // As the window asks Skip to End: the last frame's place.
+        {"the last frame, from the start", at(static_cast<int>(frames.size()) - 1)},
         {"jump", at(anchor + gop / 2 + 13)},
     };
     std::vector<qint64> costs;
@@ -174,6 +189,9 @@ void runMoves(const QString& file, const std::vector<double>& frames, int gop, i
         costs.push_back(settledMs);
         figures += std::string(" ") + move.name + " " + std::to_string(settledMs) + " ms;";
     }
+    EXPECT_EQ(failed.count() + damaged.count() + recovered.count(), 0)
+        << failed.count() << " failures, " << damaged.count() << " damages and " << recovered.count()
+        << " recoveries told";
     std::sort(costs.begin(), costs.end());
     std::printf("[ figures  ] %s: median %lld ms, worst %lld ms;%s\n", label.c_str(),
                 static_cast<long long>(costs[costs.size() / 2]), static_cast<long long>(costs.back()),
@@ -187,7 +205,7 @@ void runFilms(const std::vector<GapFilm>& films, const QString& soundCodec) {
     TempDir dir;
     for (const GapFilm& film : films) {
         SCOPED_TRACE(film.name);
-        const QString file = makeFilm(dir, film.file, film.seconds, film.gopFrames, soundCodec);
+        const QString file = makeFilm(dir, film.file, film.seconds, film.gopFrames, soundCodec, film.detailed);
         ASSERT_MADE(file);
         const std::vector<double> frames = frameTimes(file);
         ASSERT_GT(frames.size(), std::size_t(film.seconds * 25 - 10));
@@ -203,8 +221,20 @@ void runFilms(const std::vector<GapFilm>& films, const QString& soundCodec) {
 TEST(PipelinePlayerLongKeyframeGaps, TransportStreamShowsEachPausedMovesOwnFrame) {
     runFilms({{"transport stream (.ts), keyframes 10 s apart", "a.ts", 250, 40.0},
               {"transport stream (.ts), keyframes 20 s apart", "b.ts", 500, 50.0},
-              {"transport stream (.ts), keyframes 30 s apart", "c.ts", 750, 65.0}},
+              {"transport stream (.ts), keyframes 30 s apart", "c.ts", 750, 65.0},
+              {"transport stream (.ts), keyframes 30 s apart, the last 30 s before its end", "d.ts", 750, 60.0}},
              QStringLiteral("mp2"));
+}
+
+// Pictures alone, plain and a test card's, whose demuxer lands further
+// off where it was sent than with sound beside them.
+TEST(PipelinePlayerLongKeyframeGaps, TransportStreamWithoutSoundShowsEachPausedMovesOwnFrame) {
+    runFilms({{"transport stream (.ts) without sound, keyframes 30 s apart, the last 30 s before its end",
+               "d.ts", 750, 60.0},
+              {"transport stream (.ts) of a test card without sound, keyframes 30 s apart, the last 30 s "
+               "before its end",
+               "e.ts", 750, 60.0, true}},
+             QString());
 }
 
 TEST(PipelinePlayerLongKeyframeGaps, CameraTransportStreamShowsEachPausedMovesOwnFrame) {
