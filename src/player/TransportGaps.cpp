@@ -213,6 +213,8 @@ struct TransportGaps::Pictures {
     TransportGaps* gaps = nullptr;
     GstElement* decoder = nullptr;
     gulong lateHandler = 0;
+    // The parser before the decoder is watched from its first frame on.
+    std::atomic<bool> parserWatched{false};
     std::mutex mutex;
 
     // The gaps bridged already met at the decoder, and the decoding time of
@@ -258,6 +260,18 @@ struct TransportGaps::Pictures {
         hiding = false;
     }
 
+    // A frame given to the parser before the decoder. A parser throws
+    // away what is no frame of its stream (bytes overwritten with zeros
+    // where an AVI file's index still lists frames): such frames never
+    // reach the decoder, and count as given that it never showed.
+    void parsed(GstBuffer* buffer) {
+        if (gaps->mTransport.load() || !(keyframeGiven || gaps->mIndexed.load()))
+            return;
+        const GstClockTime shown = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        if (GST_CLOCK_TIME_IS_VALID(shown) && !holds(given, shown))
+            given.insert(shown);
+    }
+
     // A frame given to the decoder; false when it is dropped before it.
     bool take(GstBuffer* buffer) {
         const GstClockTime decoded =
@@ -283,7 +297,8 @@ struct TransportGaps::Pictures {
         // first frame that is none was damaged, and so are the pictures
         // made of the frames after it.
         if ((keyframeGiven || gaps->mIndexed.load()) && GST_CLOCK_TIME_IS_VALID(shown)) {
-            given.insert(shown);
+            if (!holds(given, shown))
+                given.insert(shown);
             if (key)
                 keyframes.insert(shown);
             if (key && !GST_CLOCK_TIME_IS_VALID(firstKeyframe))
@@ -476,8 +491,10 @@ void TransportGaps::watchDecoder(GstElement* decoder) {
         }
         gst_pad_add_probe(
             sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-            +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            +[](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
                 auto* p = static_cast<Pictures*>(data);
+                if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) && !p->parserWatched.exchange(true))
+                    watchParser(pad, p);
                 std::lock_guard lock(p->mutex);
                 if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
                     // A flush starts the frames over: a gap bridged before it
@@ -523,8 +540,48 @@ void TransportGaps::watchDecoder(GstElement* decoder) {
         gst_object_unref(src);
 }
 
+void TransportGaps::watchParser(GstPad* decoderSink, Pictures* pictures) {
+    // Up the stream from the decoder to its parser, past an element or two
+    // that only pass the frames on (a capsfilter), never past the demuxer.
+    GstPad* pad = gst_pad_get_peer(decoderSink);
+    for (int hop = 0; pad && hop < 3; ++hop) {
+        GstElement* element = gst_pad_get_parent_element(pad);
+        gst_object_unref(pad);
+        pad = nullptr;
+        if (!element)
+            break;
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        GstPad* sink = klass && !std::strstr(klass, "Demuxer") ? gst_element_get_static_pad(element, "sink") : nullptr;
+        gst_object_unref(element);
+        if (!sink)
+            break;
+        if (std::strstr(klass, "Parser")) {
+            gst_pad_add_probe(
+                sink, GST_PAD_PROBE_TYPE_BUFFER,
+                +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                    auto* p = static_cast<Pictures*>(data);
+                    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
+                        std::lock_guard lock(p->mutex);
+                        p->parsed(buffer);
+                    }
+                    return GST_PAD_PROBE_OK;
+                },
+                pictures, nullptr);
+            gst_object_unref(sink);
+            break;
+        }
+        pad = gst_pad_get_peer(sink);
+        gst_object_unref(sink);
+    }
+    if (pad)
+        gst_object_unref(pad);
+}
+
 void TransportGaps::watchSound(GstElement* decoder) {
-    GstPad* pad = gst_element_get_static_pad(decoder, "sink");
+    // Its sound as decoded: a demuxer may give the coded frames no times of
+    // their own (an AVI file's), which the decoder's output has.
+    GstPad* pad = gst_element_get_static_pad(decoder, "src");
     if (!pad)
         return;
     struct Sound {

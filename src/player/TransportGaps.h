@@ -12,6 +12,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 typedef struct _GstBus GstBus;
+typedef struct _GstPad GstPad;
 
 // Bytes missing from the middle of an MPEG transport stream (a copy broken
 // off and joined again, a card read with holes, a file cut with a tool that
@@ -95,6 +96,7 @@ private:
     static void onElementAdded(GstElement* bin, GstElement* sub, GstElement* element, void* self);
     void watchDemuxer(GstElement* demuxer);
     void watchDecoder(GstElement* decoder);
+    static void watchParser(GstPad* decoderSink, Pictures* pictures);
     void watchSound(GstElement* decoder);
     // A sound stream's times jumped from fromNs to toNs (stream times):
     // the jump of the pictures' times over it, if one came, is told.

@@ -368,24 +368,41 @@ inline QString makeCameraFilmWithBytesCut(const TempDir& dir, const QString& nam
 }
 
 // A film of numbered pictures with a tone (makeNumberedH264Clip's, a
-// keyframe every 12 frames), in the container the name's ending picks,
-// frame n at n / 25 s (the sound of a Matroska film in FLAC, which starts
-// with the picture), whose bytes from `from` to `to` of its length
-// (fractions, 0.4 to 0.45 for 5 % from 40 %) are overwritten with zeros,
-// as a copy from a disk that could not read them leaves them. Empty, as
+// keyframe every 12 frames), or silent when not `withSound`, in the
+// container the name's ending picks, frame n at n / 25 s (the sound of a
+// Matroska film in FLAC, which starts with the picture; a WebM film's
+// pictures in VP8 and its sound in Opus, kept from being shifted by the
+// sound's lead-in; an AVI film's pictures with no B-frames, as AVI keeps
+// no picture times of its own, and its sound as PCM, which leaves the
+// pictures' times as they are), whose bytes from `from` to `to` of its
+// length (fractions, 0.4 to 0.45 for 5 % from 40 %) are overwritten with
+// zeros, as a copy from a disk that could not read them leaves them (in
+// an AVI film from the start of the picture they begin in: a picture whose
+// start is left is decoded smeared, and nothing tells it). Empty, as
 // makeWithFfmpeg, when it could not be made.
 inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, double seconds, double from,
-                                     double to) {
+                                     double to, bool withSound = true) {
     QStringList options{"-g", "12", "-keyint_min", "12"};
     if (name.endsWith(QLatin1String(".mkv")))
         options << "-c:a" << "flac";
+    if (name.endsWith(QLatin1String(".webm")))
+        options << "-c:v" << "libvpx" << "-b:v" << "1M" << "-c:a" << "libopus" << "-avoid_negative_ts" << "disabled";
+    if (name.endsWith(QLatin1String(".avi")))
+        options << "-bf" << "0" << "-c:a" << "pcm_s16le";
+    if (!withSound)
+        options << "-an";
     const QString clip = makeNumberedH264Clip(dir, name, seconds, QStringLiteral("320x240"), options);
     if (clip.isEmpty())
         return {};
     QFile file(clip);
     if (!file.open(QIODevice::ReadWrite))
         return fixtureNotMade(name, file.errorString());
-    const auto zeroFrom = static_cast<qint64>(file.size() * from);
+    auto zeroFrom = static_cast<qint64>(file.size() * from);
+    if (name.endsWith(QLatin1String(".avi"))) {
+        zeroFrom = file.readAll().lastIndexOf("00dc", zeroFrom);
+        if (zeroFrom < 0)
+            return fixtureNotMade(name, QStringLiteral("ffmpeg's file holds no picture before the zeros"));
+    }
     const QByteArray zeros(static_cast<qsizetype>(file.size() * to) - zeroFrom, '\0');
     if (!file.seek(zeroFrom) || file.write(zeros) != zeros.size())
         return fixtureNotMade(name, file.errorString());

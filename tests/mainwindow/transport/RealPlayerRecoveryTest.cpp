@@ -328,6 +328,8 @@ struct DamagedFilm {
     // The size of the packets of the camera's film with bytes cut out; 0
     // for the MP4 film with a frame that cannot be read.
     int cutPackets = 0;
+    // Without sound (the camera's film, or the film with zeros over a
+    // part).
     bool silent = false;
     // The container of the film with zeros over a part; none for the
     // others.
@@ -358,7 +360,7 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
                                       : QStringLiteral("film.mp4");
     const QString film = bytesCut ? makeCameraFilmWithBytesCut(media, fileName, GetParam().cutPackets,
                                                                !GetParam().silent, kSeconds, 0.40, 0.45)
-                         : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45)
+                         : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45, !GetParam().silent)
                                   : makeClipDamagedAt(media, fileName, kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
@@ -600,7 +602,10 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                                            DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true},
                                            DamagedFilm{"MP4WithZerosOverAPart", 1.0, false, 0, false, "mp4"},
                                            DamagedFilm{"MatroskaWithZerosOverAPart", 1.0, false, 0, false, "mkv"},
-                                           DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"}),
+                                           DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"},
+                                           DamagedFilm{"AVIWithZerosOverAPart", 1.0, false, 0, false, "avi"},
+                                           DamagedFilm{"SilentAVIWithZerosOverAPart", 1.0, false, 0, true, "avi"},
+                                           DamagedFilm{"WebMWithZerosOverAPart", 1.0, false, 0, false, "webm"}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
