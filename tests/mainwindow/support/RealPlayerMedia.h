@@ -377,8 +377,9 @@ inline QString makeCameraFilmWithBytesCut(const TempDir& dir, const QString& nam
 // pictures' times as they are), whose bytes from `from` to `to` of its
 // length (fractions, 0.4 to 0.45 for 5 % from 40 %) are overwritten with
 // zeros, as a copy from a disk that could not read them leaves them (in
-// an AVI film from the start of the picture they begin in: a picture whose
-// start is left is decoded smeared, and nothing tells it). Empty, as
+// an AVI film from the start of the picture they begin in, in a Matroska
+// or WebM film from the start of the cluster: a picture whose start is
+// left is decoded smeared there, and nothing tells it). Empty, as
 // makeWithFfmpeg, when it could not be made.
 inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, double seconds, double from,
                                      double to, bool withSound = true) {
@@ -398,8 +399,12 @@ inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, do
     if (!file.open(QIODevice::ReadWrite))
         return fixtureNotMade(name, file.errorString());
     auto zeroFrom = static_cast<qint64>(file.size() * from);
-    if (name.endsWith(QLatin1String(".avi"))) {
-        zeroFrom = file.readAll().lastIndexOf("00dc", zeroFrom);
+    const char* const startOf = name.endsWith(QLatin1String(".avi"))    ? "00dc"
+                                : name.endsWith(QLatin1String(".mp4")) ||
+                                          name.endsWith(QLatin1String(".mov")) ? nullptr
+                                                                               : "\x1F\x43\xB6\x75";
+    if (startOf) {
+        zeroFrom = file.readAll().lastIndexOf(startOf, zeroFrom);
         if (zeroFrom < 0)
             return fixtureNotMade(name, QStringLiteral("ffmpeg's file holds no picture before the zeros"));
     }

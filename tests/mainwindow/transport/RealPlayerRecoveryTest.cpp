@@ -363,11 +363,12 @@ INSTANTIATE_TEST_SUITE_P(Moves, RealPlayerPausedIntoDamage,
 // (packets of 192 bytes, as on a camera's card; and a silent one of 188,
 // whose frames just past the gap come out of the decoder before their
 // time). Or an MP4, a QuickTime, a Matroska, a WebM or an AVI film (and a
-// silent AVI film) with zeros written over 5 % of its bytes from 40 %
+// silent WebM or AVI film) with zeros written over 5 % of its bytes from 40 %
 // (about a second of film, from 8 s), as a copy from a disk that could not
 // read them: their pictures there are lost (in an MP4 the frames after
 // them up to the next keyframe come out of the decoder smeared; an AVI
-// film's frames there reach its parser, which throws them away). Played from 0, at the normal rate and at 2x, the film goes
+// film's frames there reach its parser, which throws them away; a WebM
+// film's demuxer skips them to the next cluster). Played from 0, at the normal rate and at 2x, the film goes
 // on past the damage: the clock runs through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
 // after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
@@ -658,7 +659,8 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                                            DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"},
                                            DamagedFilm{"AVIWithZerosOverAPart", 1.0, false, 0, false, "avi"},
                                            DamagedFilm{"SilentAVIWithZerosOverAPart", 1.0, false, 0, true, "avi"},
-                                           DamagedFilm{"WebMWithZerosOverAPart", 1.0, false, 0, false, "webm"}),
+                                           DamagedFilm{"WebMWithZerosOverAPart", 1.0, false, 0, false, "webm"},
+                                           DamagedFilm{"SilentWebMWithZerosOverAPart", 1.0, false, 0, true, "webm"}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
