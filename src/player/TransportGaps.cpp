@@ -406,7 +406,8 @@ struct TransportGaps::Pictures {
     void parsed(GstBuffer* buffer) {
         if (gaps->mTransport.load() || !(keyframeGiven || gaps->mIndexed.load()))
             return;
-        const GstClockTime shown = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        const GstClockTime shown =
+            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
         if (GST_CLOCK_TIME_IS_VALID(shown) && !holds(given, shown))
             given.insert(shown);
     }
@@ -515,9 +516,8 @@ struct TransportGaps::Pictures {
             damaged = GST_CLOCK_TIME_IS_VALID(std::exchange(pastGap, GST_CLOCK_TIME_NONE)) &&
                       GST_CLOCK_TIME_IS_VALID(before);
         else if (!damaged && !transport && GST_CLOCK_TIME_IS_VALID(before) &&
-                 time > before +
-                            std::max(kPictureGap, 3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0)))
-        {
+                 time > before + std::max(kPictureGap,
+                                          3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0))) {
             // A jump over damage its demuxer read (and skipped) is the
             // damage's; else the jump is damage where the sound's jumps
             // too.
@@ -720,8 +720,10 @@ void TransportGaps::watchParser(GstPad* decoderSink, Pictures* pictures) {
         if (!element)
             break;
         GstElementFactory* factory = gst_element_get_factory(element);
-        const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-        GstPad* sink = klass && !std::strstr(klass, "Demuxer") ? gst_element_get_static_pad(element, "sink") : nullptr;
+        const gchar* klass =
+            factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        GstPad* sink =
+            klass && !std::strstr(klass, "Demuxer") ? gst_element_get_static_pad(element, "sink") : nullptr;
         gst_object_unref(element);
         if (!sink)
             break;

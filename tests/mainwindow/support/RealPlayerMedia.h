@@ -387,9 +387,10 @@ inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, do
     if (name.endsWith(QLatin1String(".mkv")))
         options << "-c:a" << "flac";
     if (name.endsWith(QLatin1String(".webm")))
-        options << "-c:v" << "libvpx" << "-b:v" << "1M" << "-c:a" << "libopus" << "-avoid_negative_ts" << "disabled";
+        options +=
+            QStringList{"-c:v", "libvpx", "-b:v", "1M", "-c:a", "libopus", "-avoid_negative_ts", "disabled"};
     if (name.endsWith(QLatin1String(".avi")))
-        options << "-bf" << "0" << "-c:a" << "pcm_s16le";
+        options += QStringList{"-bf", "0", "-c:a", "pcm_s16le"};
     if (!withSound)
         options << "-an";
     const QString clip = makeNumberedH264Clip(dir, name, seconds, QStringLiteral("320x240"), options);
@@ -399,10 +400,10 @@ inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, do
     if (!file.open(QIODevice::ReadWrite))
         return fixtureNotMade(name, file.errorString());
     auto zeroFrom = static_cast<qint64>(file.size() * from);
-    const char* const startOf = name.endsWith(QLatin1String(".avi"))    ? "00dc"
-                                : name.endsWith(QLatin1String(".mp4")) ||
-                                          name.endsWith(QLatin1String(".mov")) ? nullptr
-                                                                               : "\x1F\x43\xB6\x75";
+    const char* const startOf = name.endsWith(QLatin1String(".avi")) ? "00dc"
+                                : name.endsWith(QLatin1String(".mp4")) || name.endsWith(QLatin1String(".mov"))
+                                    ? nullptr
+                                    : "\x1F\x43\xB6\x75";
     if (startOf) {
         zeroFrom = file.readAll().lastIndexOf(startOf, zeroFrom);
         if (zeroFrom < 0)
