@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace {
@@ -164,6 +165,144 @@ struct Reading {
     }
 };
 
+// A Matroska (or WebM) demuxer's input, read as it passes, element by
+// element: the clusters that hold the frames, and the elements in each.
+// Bytes that are no element where one must start (zeros written over the
+// file, where a disk could not be read) are damage: the demuxer skips
+// them to the next cluster, and nothing else tells it. The damage lies
+// between the times of the cluster it is met in and of the next cluster
+// found. Bytes the reading has not seen (a seek, the demuxer's look at
+// the index at the end) start it over at the next cluster found. (Cluster
+// times are taken in milliseconds, the scale nearly every file keeps.)
+struct ClusterReading {
+    std::function<void(GstClockTime, GstClockTime)> damaged;
+    static constexpr guint32 kCluster = 0x1F43B675;
+    static constexpr guint8 kClusterTime = 0xE7;
+    static constexpr guint8 kChecksum = 0xBF;
+    // The time of the cluster read (ms; -1 while unknown), and of the one
+    // the damage was met in, until the next cluster's time is known.
+    qint64 clusterMs = -1;
+    qint64 damagedInMs = -1;
+    // Where the next bytes are expected; where the next element starts
+    // (while not searching); where the cluster read ends (0 when its size
+    // is unknown).
+    guint64 next = GST_BUFFER_OFFSET_NONE;
+    guint64 element = 0;
+    guint64 clusterEnd = 0;
+    bool searching = true;
+    // The last bytes of the buffer before, not yet read.
+    std::vector<guint8> carried;
+    guint64 carriedAt = 0;
+
+    // The length of an EBML number that starts with `first`; 0 for none.
+    static int lengthOf(guint8 first) {
+        for (int length = 1; length <= 8; ++length)
+            if (first & (0x80 >> (length - 1)))
+                return length;
+        return 0;
+    }
+
+    void read(GstBuffer* buffer) {
+        const guint64 offset = GST_BUFFER_OFFSET(buffer);
+        if (offset == GST_BUFFER_OFFSET_NONE || gst_buffer_get_size(buffer) == 0)
+            return;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return;
+        // The bytes left over from the buffer before go on in this one, or
+        // this one covers them again (the demuxer reads a little back).
+        std::vector<guint8> bytes;
+        guint64 base = offset;
+        if (!carried.empty() && offset == next) {
+            bytes = std::move(carried);
+            base = carriedAt;
+        }
+        carried.clear();
+        bytes.insert(bytes.end(), map.data, map.data + map.size);
+        next = offset + map.size;
+        gst_buffer_unmap(buffer, &map);
+        // Bytes the reading has not seen before its next element: it starts
+        // over at the next cluster.
+        if (!searching && element < base)
+            searching = true;
+        gsize at = searching ? 0 : gsize(element - base);
+        while (at < bytes.size()) {
+            if (searching) {
+                // A cluster starts with its ID, its size and its time (after
+                // a checksum of 4 bytes, in a Matroska file that keeps them).
+                if (at + 19 > bytes.size())
+                    break;
+                const guint32 id = (guint32(bytes[at]) << 24) | (guint32(bytes[at + 1]) << 16) |
+                                   (guint32(bytes[at + 2]) << 8) | bytes[at + 3];
+                const int sizeLength = lengthOf(bytes[at + 4]);
+                const gsize first = at + 4 + gsize(sizeLength);
+                const gsize time = bytes[first] == kChecksum && bytes[first + 1] == 0x84 ? first + 6 : first;
+                if (id != kCluster || sizeLength == 0 || bytes[time] != kClusterTime) {
+                    ++at;
+                    continue;
+                }
+                searching = false;
+            }
+            // An element: its ID (up to 4 bytes) and its size (up to 8).
+            if (at + 12 > bytes.size())
+                break;
+            const guint64 start = base + at;
+            if (clusterEnd > 0 && start >= clusterEnd)
+                clusterEnd = 0;
+            const int idLength = lengthOf(bytes[at]);
+            const int sizeLength = idLength > 0 && idLength <= 4 ? lengthOf(bytes[at + idLength]) : 0;
+            guint64 length = sizeLength > 0 ? bytes[at + idLength] & (0xFFu >> sizeLength) : 0;
+            bool unknown = sizeLength > 0 && length == (0xFFu >> sizeLength);
+            for (int i = 1; i < sizeLength; ++i) {
+                length = (length << 8) | bytes[at + idLength + i];
+                unknown = unknown && bytes[at + idLength + i] == 0xFF;
+            }
+            const guint64 body = start + idLength + sizeLength;
+            guint32 id = 0;
+            for (int i = 0; i < idLength && i < 4; ++i)
+                id = (id << 8) | bytes[at + i];
+            if (sizeLength == 0 || (clusterEnd > 0 && !unknown && body + length > clusterEnd)) {
+                if (damagedInMs < 0 && clusterMs >= 0) {
+                    damagedInMs = clusterMs;
+                    qInfo("A Matroska file holds no element at byte %llu: it is damaged there",
+                          static_cast<unsigned long long>(start));
+                }
+                searching = true;
+                ++at;
+                continue;
+            }
+            if (id == kCluster) {
+                clusterEnd = unknown ? 0 : body + length;
+                clusterMs = -1;
+                at += gsize(idLength + sizeLength);
+                continue;
+            }
+            if (id == kClusterTime && clusterMs < 0 && length <= 8 && body + length <= base + bytes.size()) {
+                clusterMs = 0;
+                for (guint64 i = 0; i < length; ++i)
+                    clusterMs = (clusterMs << 8) | bytes[gsize(body - base + i)];
+                if (damagedInMs >= 0 && clusterMs > damagedInMs)
+                    damaged(GstClockTime(damagedInMs) * GST_MSECOND, GstClockTime(clusterMs) * GST_MSECOND);
+                damagedInMs = -1;
+            }
+            // (An element of unknown size is none the reading can step
+            // over.)
+            if (unknown) {
+                searching = true;
+                ++at;
+                continue;
+            }
+            at = gsize(body + length - base);
+        }
+        if (!searching)
+            element = base + at;
+        if (at < bytes.size()) {
+            carriedAt = base + at;
+            carried.assign(bytes.begin() + std::ptrdiff_t(at), bytes.end());
+        }
+    }
+};
+
 // Frames given to a decoder that it never showed, this many in a row and
 // none dropped as late, were lost to damage: a decoder skips a frame here
 // and there of its own accord (one no other refers to, when it is late).
@@ -213,6 +352,8 @@ struct TransportGaps::Pictures {
     TransportGaps* gaps = nullptr;
     GstElement* decoder = nullptr;
     gulong lateHandler = 0;
+    // The parser before the decoder is watched from its first frame on.
+    std::atomic<bool> parserWatched{false};
     std::mutex mutex;
 
     // The gaps bridged already met at the decoder, and the decoding time of
@@ -258,6 +399,19 @@ struct TransportGaps::Pictures {
         hiding = false;
     }
 
+    // A frame given to the parser before the decoder. A parser throws
+    // away what is no frame of its stream (bytes overwritten with zeros
+    // where an AVI file's index still lists frames): such frames never
+    // reach the decoder, and count as given that it never showed.
+    void parsed(GstBuffer* buffer) {
+        if (gaps->mTransport.load() || !(keyframeGiven || gaps->mIndexed.load()))
+            return;
+        const GstClockTime shown =
+            GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : GST_BUFFER_DTS(buffer);
+        if (GST_CLOCK_TIME_IS_VALID(shown) && !holds(given, shown))
+            given.insert(shown);
+    }
+
     // A frame given to the decoder; false when it is dropped before it.
     bool take(GstBuffer* buffer) {
         const GstClockTime decoded =
@@ -283,7 +437,8 @@ struct TransportGaps::Pictures {
         // first frame that is none was damaged, and so are the pictures
         // made of the frames after it.
         if ((keyframeGiven || gaps->mIndexed.load()) && GST_CLOCK_TIME_IS_VALID(shown)) {
-            given.insert(shown);
+            if (!holds(given, shown))
+                given.insert(shown);
             if (key)
                 keyframes.insert(shown);
             if (key && !GST_CLOCK_TIME_IS_VALID(firstKeyframe))
@@ -361,9 +516,14 @@ struct TransportGaps::Pictures {
             damaged = GST_CLOCK_TIME_IS_VALID(std::exchange(pastGap, GST_CLOCK_TIME_NONE)) &&
                       GST_CLOCK_TIME_IS_VALID(before);
         else if (!damaged && !transport && GST_CLOCK_TIME_IS_VALID(before) &&
-                 time > before +
-                            std::max(kPictureGap, 3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0)))
-            damaged = gaps->picturesJumped(decoder, streamTime(segment, before), streamTime(segment, time));
+                 time > before + std::max(kPictureGap,
+                                          3 * (GST_CLOCK_TIME_IS_VALID(lastLength) ? lastLength : 0))) {
+            // A jump over damage its demuxer read (and skipped) is the
+            // damage's; else the jump is damage where the sound's jumps
+            // too.
+            damaged = gaps->readDamaged(before, time) ||
+                      gaps->picturesJumped(decoder, streamTime(segment, before), streamTime(segment, time));
+        }
         forget();
         if (damaged) {
             lostFromNs = streamTime(segment, from);
@@ -410,6 +570,8 @@ void TransportGaps::onElementAdded(GstElement*, GstElement*, GstElement* element
     if (name && (std::strcmp(name, "qtdemux") == 0 || std::strcmp(name, "matroskademux") == 0 ||
                  std::strcmp(name, "avidemux") == 0))
         gaps->mIndexed = true;
+    if (name && std::strcmp(name, "matroskademux") == 0)
+        gaps->watchMatroska(element);
     if (name && std::strcmp(name, "tsdemux") == 0) {
         gaps->mTransport = true;
         gaps->watchDemuxer(element);
@@ -441,6 +603,28 @@ void TransportGaps::watchDemuxer(GstElement* demuxer) {
             return GST_PAD_PROBE_OK;
         },
         reading, [](gpointer data) { delete static_cast<Reading*>(data); });
+    gst_object_unref(pad);
+}
+
+void TransportGaps::watchMatroska(GstElement* demuxer) {
+    GstPad* pad = gst_element_get_static_pad(demuxer, "sink");
+    if (!pad)
+        return;
+    auto* reading = new ClusterReading;
+    reading->damaged = [this](GstClockTime from, GstClockTime to) {
+        std::lock_guard lock(mMutex);
+        mReadDamage.emplace_back(from, to);
+        if (mReadDamage.size() > kMostJumps)
+            mReadDamage.pop_front();
+    };
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) && GST_PAD_PROBE_INFO_DATA(info))
+                static_cast<ClusterReading*>(data)->read(GST_PAD_PROBE_INFO_BUFFER(info));
+            return GST_PAD_PROBE_OK;
+        },
+        reading, [](gpointer data) { delete static_cast<ClusterReading*>(data); });
     gst_object_unref(pad);
 }
 
@@ -476,8 +660,10 @@ void TransportGaps::watchDecoder(GstElement* decoder) {
         }
         gst_pad_add_probe(
             sink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-            +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            +[](GstPad* pad, GstPadProbeInfo* info, gpointer data) {
                 auto* p = static_cast<Pictures*>(data);
+                if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) && !p->parserWatched.exchange(true))
+                    watchParser(pad, p);
                 std::lock_guard lock(p->mutex);
                 if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
                     // A flush starts the frames over: a gap bridged before it
@@ -523,8 +709,50 @@ void TransportGaps::watchDecoder(GstElement* decoder) {
         gst_object_unref(src);
 }
 
+void TransportGaps::watchParser(GstPad* decoderSink, Pictures* pictures) {
+    // Up the stream from the decoder to its parser, past an element or two
+    // that only pass the frames on (a capsfilter), never past the demuxer.
+    GstPad* pad = gst_pad_get_peer(decoderSink);
+    for (int hop = 0; pad && hop < 3; ++hop) {
+        GstElement* element = gst_pad_get_parent_element(pad);
+        gst_object_unref(pad);
+        pad = nullptr;
+        if (!element)
+            break;
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const gchar* klass =
+            factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        GstPad* sink =
+            klass && !std::strstr(klass, "Demuxer") ? gst_element_get_static_pad(element, "sink") : nullptr;
+        gst_object_unref(element);
+        if (!sink)
+            break;
+        if (std::strstr(klass, "Parser")) {
+            gst_pad_add_probe(
+                sink, GST_PAD_PROBE_TYPE_BUFFER,
+                +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                    auto* p = static_cast<Pictures*>(data);
+                    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
+                        std::lock_guard lock(p->mutex);
+                        p->parsed(buffer);
+                    }
+                    return GST_PAD_PROBE_OK;
+                },
+                pictures, nullptr);
+            gst_object_unref(sink);
+            break;
+        }
+        pad = gst_pad_get_peer(sink);
+        gst_object_unref(sink);
+    }
+    if (pad)
+        gst_object_unref(pad);
+}
+
 void TransportGaps::watchSound(GstElement* decoder) {
-    GstPad* pad = gst_element_get_static_pad(decoder, "sink");
+    // Its sound as decoded: a demuxer may give the coded frames no times of
+    // their own (an AVI file's), which the decoder's output has.
+    GstPad* pad = gst_element_get_static_pad(decoder, "src");
     if (!pad)
         return;
     struct Sound {
@@ -589,6 +817,12 @@ void TransportGaps::soundJumped(qint64 fromNs, qint64 toNs) {
         mJumps.erase(it);
     }
     postLost(met.decoder, met.fromNs, met.toNs);
+}
+
+bool TransportGaps::readDamaged(quint64 fromNs, quint64 toNs) {
+    std::lock_guard lock(mMutex);
+    return std::any_of(mReadDamage.begin(), mReadDamage.end(),
+                       [&](const auto& damage) { return damage.first < toNs && fromNs < damage.second; });
 }
 
 bool TransportGaps::picturesJumped(GstElement* decoder, qint64 fromNs, qint64 toNs) {

@@ -12,6 +12,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 typedef struct _GstBus GstBus;
+typedef struct _GstPad GstPad;
 
 // Bytes missing from the middle of an MPEG transport stream (a copy broken
 // off and joined again, a card read with holes, a file cut with a tool that
@@ -53,9 +54,15 @@ typedef struct _GstBus GstBus;
 // showed, several in a row (a decoder late for the clock drops frames too,
 // but tells each on the bus, and skips only a frame here and there of its
 // own accord); the smeared pictures after them are not shown, up to the
-// picture of the next keyframe. The second is told by a sound stream's
-// times jumping forward where the pictures' times jump too (a film of
-// uneven frame times jumps in its pictures alone).
+// picture of the next keyframe. The frames an AVI file's demuxer reads
+// from its index reach the parser before the decoder, which throws away
+// those that are no frames: they count as given and never shown too. The
+// second is told by a sound stream's times jumping forward where the
+// pictures' times jump too (a film of uneven frame times jumps in its
+// pictures alone), or, in a Matroska or WebM file, with sound or without,
+// by the demuxer's input itself: bytes where an element must start that
+// are none (see ClusterReading), between the times of the pictures'
+// jump.
 //
 // The pipeline's bus is told where pictures were lost (see lostPictures),
 // once for each place: from the last picture shown before them to the
@@ -94,7 +101,9 @@ private:
 
     static void onElementAdded(GstElement* bin, GstElement* sub, GstElement* element, void* self);
     void watchDemuxer(GstElement* demuxer);
+    void watchMatroska(GstElement* demuxer);
     void watchDecoder(GstElement* decoder);
+    static void watchParser(GstPad* decoderSink, Pictures* pictures);
     void watchSound(GstElement* decoder);
     // A sound stream's times jumped from fromNs to toNs (stream times):
     // the jump of the pictures' times over it, if one came, is told.
@@ -103,8 +112,11 @@ private:
     // span (that jump is then taken); if not, the jump is kept for the
     // sound's to come.
     bool picturesJumped(GstElement* decoder, qint64 fromNs, qint64 toNs);
+    // Whether damage its demuxer read lies between those frame times (ns).
+    bool readDamaged(quint64 fromNs, quint64 toNs);
 
     std::atomic<int> mBridged{0};
+
     // A transport stream's demuxer was plugged: its gaps are met before
     // its decoders.
     std::atomic<bool> mTransport{false};
@@ -116,4 +128,8 @@ private:
     std::vector<std::unique_ptr<Pictures>> mPictures;
     std::deque<Jump> mJumps;
     std::deque<std::pair<qint64, qint64>> mSoundJumps;
+    // Where a Matroska file's demuxer read bytes that are no element (and
+    // skipped them): between the times (ns) of the frames it read before
+    // them and after them.
+    std::deque<std::pair<quint64, quint64>> mReadDamage;
 };

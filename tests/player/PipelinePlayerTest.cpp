@@ -203,14 +203,24 @@ TEST(PipelinePlayerPausedPlaces, HoldEachFrameOfAVariableRateFilmUntilTheNext) {
 }
 
 // A film of uneven frame times, whose sound runs on through the long gaps
-// between its pictures, is no damaged film: played to its end, it shows
-// its last picture and is never told damaged.
+// between its pictures, or a silent one, is no damaged film: played to its
+// end, it shows its last picture and is never told damaged.
 TEST(PipelinePlayerPausedPlaces, AFilmOfUnevenFrameTimesIsNotToldDamaged) {
     TempDir dir;
     const QList<double> times{0.0, 0.04, 0.08, 1.2, 1.24, 2.5, 2.54, 2.58, 2.62, 3.0};
-    for (const char* name : {"vfr-sound.mp4", "vfr-sound.mkv"}) {
+    struct UnevenFilm {
+        const char* name;
+        bool withSound;
+        QStringList options;
+    };
+    const UnevenFilm films[] = {{"vfr-sound.mp4", true, {}},
+                                {"vfr-sound.mkv", true, {}},
+                                {"vfr-silent.mkv", false, {"-bf", "0"}},
+                                {"vfr-silent.webm", false, {"-c:v", "libvpx", "-b:v", "1M"}},
+                                {"vfr-silent.avi", false, {"-bf", "0"}}};
+    for (const auto& [name, withSound, options] : films) {
         SCOPED_TRACE(name);
-        const QString film = makeVariableRateFilm(dir, name, times, {}, true);
+        const QString film = makeVariableRateFilm(dir, name, times, options, withSound);
         ASSERT_FALSE(film.isEmpty());
         PipelinePlayer player(true);
         QSignalSpy damaged(&player, &MoviePlayer::damaged);

@@ -368,24 +368,47 @@ inline QString makeCameraFilmWithBytesCut(const TempDir& dir, const QString& nam
 }
 
 // A film of numbered pictures with a tone (makeNumberedH264Clip's, a
-// keyframe every 12 frames), in the container the name's ending picks,
-// frame n at n / 25 s (the sound of a Matroska film in FLAC, which starts
-// with the picture), whose bytes from `from` to `to` of its length
-// (fractions, 0.4 to 0.45 for 5 % from 40 %) are overwritten with zeros,
-// as a copy from a disk that could not read them leaves them. Empty, as
+// keyframe every 12 frames), or silent when not `withSound`, in the
+// container the name's ending picks, frame n at n / 25 s (the sound of a
+// Matroska film in FLAC, which starts with the picture; a WebM film's
+// pictures in VP8 and its sound in Opus, kept from being shifted by the
+// sound's lead-in; an AVI film's pictures with no B-frames, as AVI keeps
+// no picture times of its own, and its sound as PCM, which leaves the
+// pictures' times as they are), whose bytes from `from` to `to` of its
+// length (fractions, 0.4 to 0.45 for 5 % from 40 %) are overwritten with
+// zeros, as a copy from a disk that could not read them leaves them (in
+// an AVI film from the start of the picture they begin in, in a Matroska
+// or WebM film from the start of the cluster: a picture whose start is
+// left is decoded smeared there, and nothing tells it). Empty, as
 // makeWithFfmpeg, when it could not be made.
 inline QString makeFilmWithZerosOver(const TempDir& dir, const QString& name, double seconds, double from,
-                                     double to) {
+                                     double to, bool withSound = true) {
     QStringList options{"-g", "12", "-keyint_min", "12"};
     if (name.endsWith(QLatin1String(".mkv")))
         options << "-c:a" << "flac";
+    if (name.endsWith(QLatin1String(".webm")))
+        options +=
+            QStringList{"-c:v", "libvpx", "-b:v", "1M", "-c:a", "libopus", "-avoid_negative_ts", "disabled"};
+    if (name.endsWith(QLatin1String(".avi")))
+        options += QStringList{"-bf", "0", "-c:a", "pcm_s16le"};
+    if (!withSound)
+        options << "-an";
     const QString clip = makeNumberedH264Clip(dir, name, seconds, QStringLiteral("320x240"), options);
     if (clip.isEmpty())
         return {};
     QFile file(clip);
     if (!file.open(QIODevice::ReadWrite))
         return fixtureNotMade(name, file.errorString());
-    const auto zeroFrom = static_cast<qint64>(file.size() * from);
+    auto zeroFrom = static_cast<qint64>(file.size() * from);
+    const char* const startOf = name.endsWith(QLatin1String(".avi")) ? "00dc"
+                                : name.endsWith(QLatin1String(".mp4")) || name.endsWith(QLatin1String(".mov"))
+                                    ? nullptr
+                                    : "\x1F\x43\xB6\x75";
+    if (startOf) {
+        zeroFrom = file.readAll().lastIndexOf(startOf, zeroFrom);
+        if (zeroFrom < 0)
+            return fixtureNotMade(name, QStringLiteral("ffmpeg's file holds no picture before the zeros"));
+    }
     const QByteArray zeros(static_cast<qsizetype>(file.size() * to) - zeroFrom, '\0');
     if (!file.seek(zeroFrom) || file.write(zeros) != zeros.size())
         return fixtureNotMade(name, file.errorString());

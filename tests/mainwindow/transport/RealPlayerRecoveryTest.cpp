@@ -302,6 +302,58 @@ TEST_F(RealPlayerRecovery, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
+// The same MP4 film, paused, stepped on a frame at a time from before its
+// damage into it (each step waited for, as with Right pressed again and
+// again), or dragged into it (moves that do not wait for the one before):
+// the user is told once, naming the file, where the moves end.
+struct PausedMoves {
+    const char* name;
+    bool waitsEach;
+};
+
+void PrintTo(const PausedMoves& moves, std::ostream* out) {
+    *out << moves.name;
+}
+
+class RealPlayerPausedIntoDamage : public RealPlayerRecovery, public ::testing::WithParamInterface<PausedMoves> {};
+
+TEST_P(RealPlayerPausedIntoDamage, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
+    constexpr double kSeconds = 20.0;
+    const QString film = makeFilmWithZerosOver(media, QStringLiteral("film.mp4"), kSeconds, 0.40, 0.45);
+    ASSERT_MADE(film);
+    MoviePlayer* primary = openFilmTrack(film, kSeconds);
+    ASSERT_TRUE(primary);
+    Window1* w = window;
+    w->transport().UpdateMoviePosition(8.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the move did not settle";
+    ASSERT_TRUE(messages.pro.isEmpty()) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    // Up to frame 240 (9.6 s), in the middle of the pictures lost.
+    for (int frame = 8 * 25 + 1; frame <= 240; ++frame) {
+        w->transport().UpdateMoviePosition(frame / 25.0);
+        if (GetParam().waitsEach)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000))
+                << "the step to frame " << frame << " did not settle";
+        else
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && !messages.pro.isEmpty(); }, 30000))
+        << "the user was not told";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+    const QString told = messages.pro.first();
+    for (const char* part : {"\"film.mp4\"", "damaged", "cannot be shown"})
+        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " in " << told.toStdString();
+    std::printf("[ figures  ] told: %s; standing on frame %lld\n", qUtf8Printable(told),
+                static_cast<long long>(numberOfPicture(shownPicture(primary))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, RealPlayerPausedIntoDamage,
+                         ::testing::Values(PausedMoves{"SteppedFrameByFrame", true},
+                                           PausedMoves{"Dragged", false}),
+                         [](const ::testing::TestParamInfo<PausedMoves>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A film with one frame at 6 s that cannot be read, as the primary film
 // or as the secondary one over a sound film; GStreamer reads ahead and
 // breaks the stream some seconds before the frame. Or a camera's transport
@@ -310,11 +362,13 @@ TEST_F(RealPlayerRecovery, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
 // stream plays on past the gap without a break, its pictures there lost
 // (packets of 192 bytes, as on a camera's card; and a silent one of 188,
 // whose frames just past the gap come out of the decoder before their
-// time). Or an MP4, a QuickTime or a Matroska film with
-// zeros written over 5 % of its bytes from 40 % (about a second of film,
-// from 8 s), as a copy from a disk that could not read them: their
-// pictures there are lost (and in an MP4 the frames after them up to the
-// next keyframe come out of the decoder smeared). Played from 0, at the normal rate and at 2x, the film goes
+// time). Or an MP4, a QuickTime, a Matroska, a WebM or an AVI film (and a
+// silent WebM or AVI film) with zeros written over 5 % of its bytes from 40 %
+// (about a second of film, from 8 s), as a copy from a disk that could not
+// read them: their pictures there are lost (in an MP4 the frames after
+// them up to the next keyframe come out of the decoder smeared; an AVI
+// film's frames there reach its parser, which throws them away; a WebM
+// film's demuxer skips them to the next cluster). Played from 0, at the normal rate and at 2x, the film goes
 // on past the damage: the clock runs through it, never standing as if hung, the film's picture is never more
 // than a frame ahead of the clock whenever it is looked at, its pictures
 // after the damage show and are on the clock, the skip is logged, and the primary film plays to its end or
@@ -328,6 +382,8 @@ struct DamagedFilm {
     // The size of the packets of the camera's film with bytes cut out; 0
     // for the MP4 film with a frame that cannot be read.
     int cutPackets = 0;
+    // Without sound (the camera's film, or the film with zeros over a
+    // part).
     bool silent = false;
     // The container of the film with zeros over a part; none for the
     // others.
@@ -358,7 +414,7 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
                                       : QStringLiteral("film.mp4");
     const QString film = bytesCut ? makeCameraFilmWithBytesCut(media, fileName, GetParam().cutPackets,
                                                                !GetParam().silent, kSeconds, 0.40, 0.45)
-                         : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45)
+                         : zeroed ? makeFilmWithZerosOver(media, fileName, kSeconds, 0.40, 0.45, !GetParam().silent)
                                   : makeClipDamagedAt(media, fileName, kSeconds, kDamagedAt);
     const QString sound = makeH264Clip(media, QStringLiteral("sound.mp4"), kSeconds);
     ASSERT_MADE(film, sound);
@@ -600,7 +656,11 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                                            DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true},
                                            DamagedFilm{"MP4WithZerosOverAPart", 1.0, false, 0, false, "mp4"},
                                            DamagedFilm{"MatroskaWithZerosOverAPart", 1.0, false, 0, false, "mkv"},
-                                           DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"}),
+                                           DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"},
+                                           DamagedFilm{"AVIWithZerosOverAPart", 1.0, false, 0, false, "avi"},
+                                           DamagedFilm{"SilentAVIWithZerosOverAPart", 1.0, false, 0, true, "avi"},
+                                           DamagedFilm{"WebMWithZerosOverAPart", 1.0, false, 0, false, "webm"},
+                                           DamagedFilm{"SilentWebMWithZerosOverAPart", 1.0, false, 0, true, "webm"}),
                          [](const ::testing::TestParamInfo<DamagedFilm>& info) {
                              return std::string(info.param.name);
                          });
