@@ -325,6 +325,8 @@ void PlayerCore::build() {
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
     mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
+    mShared->setMakingAhead(false);
+    mPipeline->onMakingAhead([shared = mShared.get()](bool making) { shared->setMakingAhead(making); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)

@@ -258,6 +258,60 @@ struct CorruptAtLanding {
     }
 };
 
+} // namespace
+
+// The decoder makes the pictures after the one shown ahead of the sink, a
+// dozen of them, while the player stands and while the sink waits for a
+// picture's time. Made only as the sink takes each one, a start would have
+// the picture it stands on and the few the decoder holds, then wait for a
+// decoder started cold, whose pictures on a busy machine all come too late
+// and are dropped, the picture standing while the clock runs on (up to a
+// second, when GStreamer's sink shows one anyway); a hold of the decoder
+// while playing would cost pictures the same way. The player is told when,
+// after a flush (a seek, or the load), its pipeline sets out to make them,
+// and when they are all made (the queue is full, or holds the stream's
+// end): it counts as ready to start only then.
+struct PicturesAhead {
+    std::function<void(bool)> making;
+    std::atomic<bool> made{false};
+    std::atomic<bool> underWay{false};
+
+    void tell(bool makingNow) {
+        if (underWay.exchange(makingNow) != makingNow && making)
+            making(makingNow);
+    }
+    static void watch(GstElement* queue, PicturesAhead* self) {
+        g_signal_connect(queue, "overrun", G_CALLBACK(+[](GstElement*, gpointer data) {
+                             auto* ahead = static_cast<PicturesAhead*>(data);
+                             ahead->made = true;
+                             ahead->tell(false);
+                         }),
+                         self);
+        GstPad* pad = gst_element_get_static_pad(queue, "sink");
+        gst_pad_add_probe(
+            pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                auto* ahead = static_cast<PicturesAhead*>(data);
+                if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+                    if (!ahead->made)
+                        ahead->tell(true);
+                } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
+                    if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+                        ahead->made = false;
+                        ahead->tell(false);
+                    } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+                        ahead->made = true;
+                        ahead->tell(false);
+                    }
+                }
+                return GST_PAD_PROBE_OK;
+            },
+            self, nullptr);
+        gst_object_unref(pad);
+    }
+};
+
+namespace {
 // The one watch of the video decoders the pipeline plugs: each decoder's
 // frames are counted (see DecodedFrames) and the lateness told to it is
 // softened (see LateFrames).
@@ -381,7 +435,7 @@ struct PlayerPipeline::Fit {
 
 PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
     : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)),
-      mGaps(std::make_unique<TransportGaps>()) {
+      mGaps(std::make_unique<TransportGaps>()), mAhead(std::make_unique<PicturesAhead>()) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
@@ -401,7 +455,12 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             // Scaled down first and converted after: converting a full-size
             // picture costs its streaming thread several times more, enough
             // to fall behind the clock on a busy machine.
-            "videoscale name=scale ! videoconvert ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
+            //
+            // The pictures after the one shown are made ahead (see
+            // PicturesAhead), at the view's size, so that they weigh little.
+            "videoscale name=scale ! videoconvert ! capsfilter name=fit ! "
+            "queue name=ahead max-size-buffers=12 max-size-bytes=0 max-size-time=0 ! appsink name=pictures",
+            TRUE, &error);
         if (error) {
             qWarning("The player cannot show pictures: %s", error->message);
             g_error_free(error);
@@ -414,6 +473,9 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Fit::onCaps, mFit, nullptr);
             gst_object_unref(pad);
             gst_object_unref(scale);
+            GstElement* queue = gst_bin_get_by_name(GST_BIN(video), "ahead");
+            PicturesAhead::watch(queue, mAhead.get());
+            gst_object_unref(queue);
             GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "pictures");
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
@@ -537,6 +599,10 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
         mFrames->holdPlace(holdNs, before);
     }
     return sent;
+}
+
+void PlayerPipeline::onMakingAhead(std::function<void(bool)> making) {
+    mAhead->making = std::move(making);
 }
 
 void PlayerPipeline::onPlayed(std::function<void(qint64, qint64)> played) {

@@ -16,6 +16,7 @@ typedef struct _GstMessage GstMessage;
 typedef struct _GMainContext GMainContext;
 typedef struct _GSource GSource;
 class DecodedFrames;
+struct PicturesAhead;
 class FilmTime;
 class TransportGaps;
 
@@ -84,6 +85,12 @@ public:
     // film's time) of each picture played, as it is handed to the view.
     // Set before the pipeline runs.
     void onPlayed(std::function<void(qint64 startNs, qint64 endNs)> played);
+    // Calls making (on a streaming thread) with true when, after a flush
+    // (or the load), the pipeline sets out to make the pictures after the
+    // one it shows ahead of its sink, and with false once they are made
+    // (or the stream has ended, or a flush came). Set before the pipeline
+    // runs.
+    void onMakingAhead(std::function<void(bool making)> making);
     // The file, loaded, has pictures that the pipeline shows.
     bool hasVideo() const;
 
@@ -150,6 +157,7 @@ private:
     std::unique_ptr<FilmTime> mTime;
     std::unique_ptr<DecodedFrames> mFrames;
     std::unique_ptr<TransportGaps> mGaps;
+    std::unique_ptr<PicturesAhead> mAhead;
 
     GstElement* mPlaybin = nullptr;
     GSource* mBusWatch = nullptr;
