@@ -32,6 +32,7 @@ void DamageRecovery::reset() {
     mReadableAt = -1.0;
     mEndsSoonerTold = false;
     mLostTold.clear();
+    mBrokeAheadOfRun.reset();
 }
 
 void DamageRecovery::cancel() {
@@ -46,6 +47,7 @@ bool DamageRecovery::opening() {
     const bool another = now != mOpened;
     mOpened = now;
     mShared.markOpened(now);
+    mBrokeAheadOfRun.reset();
     // Another file in its place: what was known of where the old one ends
     // is not of it.
     if (another) {
@@ -86,6 +88,23 @@ void DamageRecovery::onError(const QString& message) {
     // Playing, or on its way to play on a time line (as after damage).
     if (mWant.play && (mPlayer.state() == State::Playing || mWant.line)) {
         playOnPastDamage(true);
+        return;
+    }
+    // Standing on a place it came to, its picture shown, the pipeline read
+    // on ahead of it (it makes the pictures after the place ahead of the
+    // view) into damage further on: the place and its picture are sound,
+    // and the pictures up to the damage are made. It stands there, ready
+    // to start from it; its stream having stopped, it seeks there first
+    // when it plays, and meets the damage as it plays. (The demuxer tells a
+    // break twice or more; the errors after the first are of the same one.)
+    if (mPlayer.state() == State::Paused && (mPlayer.isPlaced() || mBrokeAheadOfRun == mPlayer.runs())) {
+        if (mBrokeAheadOfRun != mPlayer.runs())
+            qWarning("The player's stream of \"%s\" broke ahead of where it stands (%s): it stays there until "
+                     "it plays",
+                     qUtf8Printable(mFile), qUtf8Printable(message));
+        mBrokeAheadOfRun = mPlayer.runs();
+        mPlayer.unplace();
+        mShared.setMakingAhead(false);
         return;
     }
     mDamage.errorAt(mLink.clockNow());

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class CoreLink;
@@ -22,17 +23,18 @@ class LineStarts;
 
 // How a player gets past what goes wrong with its file once it has loaded:
 // a stream that breaks or ends early at damage while playing plays on past
-// it on its time line; a paused player's stream error opens the file anew a
-// little further on; a file changed under a standing player, or another
-// sound stream chosen, opens the file anew where it stands; and when the
-// tries come to nothing (the damage runs to the end, the file is gone, the
-// errors are too many), the player gives up and says so. A file that ends
-// sooner than it was known to (cut short, or replaced by a shorter one) is
-// no damage: it ends where its frames end, which is said once, and the
-// player stands there as at any film's end. It keeps what it has met in a
-// DamageWatch, changes what the player is asked to be and what it shares
-// with its GUI side, and acts on the player's own state and pipeline
-// through Player alone. On the player's thread only.
+// it on its time line; a paused player's stream error met on its way to a
+// place opens the file anew a little further on, while one met ahead of the
+// place it stands on leaves it standing there until it plays; a file changed
+// under a standing player, or another sound stream chosen, opens the file
+// anew where it stands; and when the tries come to nothing (the damage runs
+// to the end, the file is gone, the errors are too many), the player gives
+// up and says so. A file that ends sooner than it was known to (cut short,
+// or replaced by a shorter one) is no damage: it ends where its frames end,
+// which is said once, and the player stands there as at any film's end. It
+// keeps what it has met in a DamageWatch, changes what the player is asked
+// to be and what it shares with its GUI side, and acts on the player's own
+// state and pipeline through Player alone. On the player's thread only.
 class DamageRecovery {
 public:
     using State = PipelinePlayer::State;
@@ -52,6 +54,9 @@ public:
         // Its stream has ended or gone: it stands on no place of its own,
         // and seeks before it plays.
         virtual void unplace() = 0;
+        // It stands where its last seek or step came to (or where it
+        // paused), that place's picture shown.
+        virtual bool isPlaced() const = 0;
         // Stands where it has got to, and that much further on.
         virtual void moveOn(double further) = 0;
         // The next seek that lands tells that the player has recovered.
@@ -154,6 +159,9 @@ private:
     // A frame of the file past damage met is known to be there: the
     // stream's ends before it are of damage.
     double mReadableAt = -1.0;
+    // The run count at which the pipeline's stream broke ahead of the
+    // place the player stood on, paused: none since it opened the file.
+    std::optional<quint64> mBrokeAheadOfRun;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;
     // The spans (s of the film) where pictures were lost that have been

@@ -73,6 +73,7 @@ private:
     void build() override;
     void advance() override;
     void unplace() override { mUnplaced = true; }
+    bool isPlaced() const override { return !mUnplaced; }
     void moveOn(double further) override;
     void tellRecoveredOnLanding() override { mTellRecovered = true; }
     void fail(const QString& message) override;
