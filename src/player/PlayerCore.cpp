@@ -66,7 +66,12 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
       mBus({.prerolled = [this] { onPrerolled(); advance(); },
             .changed = [this] { mLength.learnFrom(*mPipeline); mLink.notify(&PipelinePlayer::coreChanged); },
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
-            .broke = [this](const QString& message) { onError(message); advance(); },
+            .broke =
+                [this](const QString& message) {
+                    if (!mRecovery.loadsAgainWithoutAhead(message))
+                        onError(message);
+                    advance();
+                },
             .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
             .lost =
                 [this](qint64 fromNs, qint64 toNs) {
@@ -314,7 +319,7 @@ void PlayerCore::build() {
     if (mRecovery.opening())
         mLength.forget();
     mLength.reads(mFile);
-    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
+    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock(), mRecovery.picturesAhead());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
         return;
@@ -624,6 +629,9 @@ void PlayerCore::landed() {
     // before the player counts as standing, so that it is never seen
     // settled on the picture before).
     showLanding();
+    // Standing there, the decoder makes the pictures after it: damage it
+    // meets on the way is ahead of the place, not on the way to it.
+    mPipeline->makePicturesAhead();
     setState(State::Paused);
     mShared->markReady(!mStepped && !mUnplaced);
     if (mTellRecovered) {
@@ -843,6 +851,10 @@ void PlayerCore::onUndecodable(bool video, const QString& format) {
 
 void PlayerCore::dropPipeline() {
     mPipeline.reset();
+}
+
+bool PlayerCore::madePicture() const {
+    return mPipeline && mPipeline->hasMadePicture();
 }
 
 void PlayerCore::endsAt(double seconds) {

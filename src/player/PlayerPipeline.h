@@ -33,7 +33,10 @@ class TransportGaps;
 // Made, changed and destroyed on the player's thread only.
 class PlayerPipeline {
 public:
-    PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock);
+    // Without picturesAhead, its decoder makes no pictures ahead of the one
+    // shown (see makePicturesAhead).
+    PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock,
+                   bool picturesAhead = true);
     ~PlayerPipeline();
     PlayerPipeline(const PlayerPipeline&) = delete;
     PlayerPipeline& operator=(const PlayerPipeline&) = delete;
@@ -85,12 +88,19 @@ public:
     // film's time) of each picture played, as it is handed to the view.
     // Set before the pipeline runs.
     void onPlayed(std::function<void(qint64 startNs, qint64 endNs)> played);
-    // Calls making (on a streaming thread) with true when, after a flush
-    // (or the load), the pipeline sets out to make the pictures after the
-    // one it shows ahead of its sink, and with false once they are made
-    // (or the stream has ended, or a flush came). Set before the pipeline
-    // runs.
+    // Calls making with true when the pipeline sets out to make the
+    // pictures after the one it shows ahead of its sink (see
+    // makePicturesAhead), and with false (on a streaming thread) once they
+    // are made, or the stream has ended, or a seek holds them back. Set
+    // before the pipeline runs.
     void onMakingAhead(std::function<void(bool making)> making);
+    // Lets the decoder make the pictures after the one the pipeline stands
+    // on, once the player stands there; each seek holds it to that one
+    // picture again until then.
+    void makePicturesAhead();
+    // The decoder has made a picture since the pipeline was built (told
+    // only of a pipeline that makes pictures ahead).
+    bool hasMadePicture() const;
     // The file, loaded, has pictures that the pipeline shows.
     bool hasVideo() const;
 
