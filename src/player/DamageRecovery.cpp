@@ -49,11 +49,24 @@ bool DamageRecovery::opening() {
     // Another file in its place: what was known of where the old one ends
     // is not of it.
     if (another) {
+        mPicturesAhead = true;
         mReadableAt = -1.0;
         mEndsSoonerTold = false;
         mLostTold.clear();
     }
     return another;
+}
+
+bool DamageRecovery::loadsAgainWithoutAhead(const QString& message) {
+    if (mPlayer.state() != State::Loading || !mPicturesAhead || !mPlayer.madePicture())
+        return false;
+    qWarning("The player's stream of \"%s\" broke close after the film's start while it loaded (%s): it opens "
+             "the film anew, its pictures made as they are shown",
+             qUtf8Printable(mFile), qUtf8Printable(message));
+    mPicturesAhead = false;
+    mPlayer.dropPipeline();
+    mPlayer.build();
+    return true;
 }
 
 bool DamageRecovery::loaded() {
@@ -86,6 +99,21 @@ void DamageRecovery::onError(const QString& message) {
     // Playing, or on its way to play on a time line (as after damage).
     if (mWant.play && (mPlayer.state() == State::Playing || mWant.line)) {
         playOnPastDamage(true);
+        return;
+    }
+    // Standing on a place it came to, its picture shown, the pipeline read
+    // on ahead of it (it makes the pictures after the place ahead of the
+    // view) into damage further on: the place and its picture are sound. A
+    // pipeline whose stream broke lands no seek after, so the file is opened
+    // anew where the player stands, with a pipeline that makes no pictures
+    // ahead and reads no further than the place needs: it stands there,
+    // ready to start, and meets the damage as it plays.
+    if (mPlayer.state() == State::Paused && mPlayer.isPlaced() && mPicturesAhead) {
+        qWarning("The player's stream of \"%s\" broke ahead of where it stands (%s): it opens the film anew "
+                 "there, its pictures made as they are shown",
+                 qUtf8Printable(mFile), qUtf8Printable(message));
+        mPicturesAhead = false;
+        reopen();
         return;
     }
     mDamage.errorAt(mLink.clockNow());

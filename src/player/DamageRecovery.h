@@ -22,14 +22,17 @@ class LineStarts;
 
 // How a player gets past what goes wrong with its file once it has loaded:
 // a stream that breaks or ends early at damage while playing plays on past
-// it on its time line; a paused player's stream error opens the file anew a
-// little further on; a file changed under a standing player, or another
-// sound stream chosen, opens the file anew where it stands; and when the
-// tries come to nothing (the damage runs to the end, the file is gone, the
-// errors are too many), the player gives up and says so. A file that ends
-// sooner than it was known to (cut short, or replaced by a shorter one) is
-// no damage: it ends where its frames end, which is said once, and the
-// player stands there as at any film's end. It keeps what it has met in a
+// it on its time line; a paused player's stream error met on its way to a
+// place opens the file anew a little further on, while one met ahead of the
+// place it stands on (or close after the film's start while it loads) has
+// the file opened anew there, with no pictures made ahead, where it stands
+// until it plays; a file changed under a standing player, or another sound
+// stream chosen, opens the file anew where it stands; and when the tries
+// come to nothing (the damage runs to the end, the file is gone, the errors
+// are too many), the player gives up and says so. A file that ends sooner
+// than it was known to (cut short, or replaced by a shorter one) is no
+// damage: it ends where its frames end, which is said once, and the player
+// stands there as at any film's end. It keeps what it has met in a
 // DamageWatch, changes what the player is asked to be and what it shares
 // with its GUI side, and acts on the player's own state and pipeline
 // through Player alone. On the player's thread only.
@@ -52,6 +55,11 @@ public:
         // Its stream has ended or gone: it stands on no place of its own,
         // and seeks before it plays.
         virtual void unplace() = 0;
+        // It stands where its last seek or step came to (or where it
+        // paused), that place's picture shown.
+        virtual bool isPlaced() const = 0;
+        // Its pipeline's decoder has made a picture since it was built.
+        virtual bool madePicture() const = 0;
         // Stands where it has got to, and that much further on.
         virtual void moveOn(double further) = 0;
         // The next seek that lands tells that the player has recovered.
@@ -97,6 +105,17 @@ public:
 
     // The stream of a loaded file broke, told in words.
     void onError(const QString& message);
+    // Its stream broke while the file loads, after the load made its first
+    // picture: its pipeline, which makes pictures ahead, read on past the
+    // film's start into damage close after it, and GStreamer fails a
+    // preroll an error came in. The file is opened anew with a pipeline
+    // that makes none ahead, which reads no further than it needs to
+    // load (true); the damage is met again where the player stands before
+    // it or plays into it. False for any other break, which onError takes.
+    bool loadsAgainWithoutAhead(const QString& message);
+    // Whether the pipeline to build makes pictures ahead: not for a file
+    // whose stream broke while one did.
+    bool picturesAhead() const { return mPicturesAhead; }
     // The stream of a playing player ended at `at` s; true when the
     // recovery has taken that on (damage, or a look at where the file
     // ends), false for the end of the film. An end sooner than the film was
@@ -154,6 +173,9 @@ private:
     // A frame of the file past damage met is known to be there: the
     // stream's ends before it are of damage.
     double mReadableAt = -1.0;
+    // Its pipelines make pictures ahead: not once a stream of the file
+    // broke while they did.
+    bool mPicturesAhead = true;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;
     // The spans (s of the film) where pictures were lost that have been

@@ -442,6 +442,11 @@ bool PipelinePlayer::isReadyAt(double place) const {
         // steps to it overwrite), and shows no place yet.
         if (mShared->state == State::Idle || !standsReadyOn(*mShared, place))
             return false;
+        // Ready once the pictures after its place are made too: started
+        // sooner, it would play them as they are made, too late on a busy
+        // machine.
+        if (mShared->makingAhead)
+            return false;
         // Another file may stand at the path than the pipeline opened
         // (replaced, written over, cut short): its picture is of the old
         // one, and the file is opened anew first. The player's thread looks

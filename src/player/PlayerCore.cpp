@@ -66,7 +66,12 @@ PlayerCore::PlayerCore(bool showsVideo, PictureView::Feed feed, std::shared_ptr<
       mBus({.prerolled = [this] { onPrerolled(); advance(); },
             .changed = [this] { mLength.learnFrom(*mPipeline); mLink.notify(&PipelinePlayer::coreChanged); },
             .ended = [this](quint32 seeksBefore) { onEnd(seeksBefore); advance(); },
-            .broke = [this](const QString& message) { onError(message); advance(); },
+            .broke =
+                [this](const QString& message) {
+                    if (!mRecovery.loadsAgainWithoutAhead(message))
+                        onError(message);
+                    advance();
+                },
             .undecodable = [this](bool video, const QString& format) { onUndecodable(video, format); },
             .lost =
                 [this](qint64 fromNs, qint64 toNs) {
@@ -319,7 +324,7 @@ void PlayerCore::build() {
     if (mRecovery.opening())
         mLength.forget();
     mLength.reads(mFile);
-    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock());
+    mPipeline = std::make_unique<PlayerPipeline>(mFile, mShowsVideo, mFeed, mLink.clock(), mRecovery.picturesAhead());
     if (!mPipeline->isValid()) {
         fail(QStringLiteral("The file \"%1\" cannot be played: GStreamer's playbin is missing.").arg(mFile));
         return;
@@ -330,6 +335,8 @@ void PlayerCore::build() {
     mPipeline->chooseAudioStream(mAudio.chosen());
     mBus.watch(*mPipeline, mFile, mOwnThread->context());
     mPipeline->onPlayed([shared = mShared.get()](qint64 startNs, qint64 endNs) { shared->played(startNs, endNs); });
+    mShared->setMakingAhead(false);
+    mPipeline->onMakingAhead([shared = mShared.get()](bool making) { shared->setMakingAhead(making); });
     // A file opened anew stands at its start until it is placed: that
     // picture is never of the place.
     if (mLoadedOnce)
@@ -637,6 +644,9 @@ void PlayerCore::landed() {
     // before the player counts as standing, so that it is never seen
     // settled on the picture before).
     showLanding();
+    // Standing there, the decoder makes the pictures after it: damage it
+    // meets on the way is ahead of the place, not on the way to it.
+    mPipeline->makePicturesAhead();
     setState(State::Paused);
     mShared->markReady(!mStepped && !mUnplaced);
     if (mTellRecovered) {
@@ -877,6 +887,10 @@ void PlayerCore::onUndecodable(bool video, const QString& format) {
 
 void PlayerCore::dropPipeline() {
     mPipeline.reset();
+}
+
+bool PlayerCore::madePicture() const {
+    return mPipeline && mPipeline->hasMadePicture();
 }
 
 void PlayerCore::endsAt(double seconds) {

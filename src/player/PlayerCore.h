@@ -74,6 +74,8 @@ private:
     void build() override;
     void advance() override;
     void unplace() override { mUnplaced = true; }
+    bool isPlaced() const override { return !mUnplaced; }
+    bool madePicture() const override;
     void moveOn(double further) override;
     void tellRecoveredOnLanding() override { mTellRecovered = true; }
     void fail(const QString& message) override;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <utility>
 namespace {
 // playbin's flags (GstPlayFlags, not in a public header).
 constexpr int kFlagVideo = 0x1;
@@ -258,6 +259,107 @@ struct CorruptAtLanding {
     }
 };
 
+} // namespace
+
+// The decoder makes the pictures after the one shown ahead of the sink, a
+// dozen of them, while the player stands and while the sink waits for a
+// picture's time. Made only as the sink takes each one, a start would have
+// the picture it stands on and the few the decoder holds, then wait for a
+// decoder started cold, whose pictures on a busy machine all come too late
+// and are dropped, the picture standing while the clock runs on (up to a
+// second, when GStreamer's sink shows one anyway); a hold of the decoder
+// while playing would cost pictures the same way.
+//
+// While the pipeline prerolls (its load, a seek) the queue is held to one
+// picture, and it is let on to its dozen only once the player stands on
+// the place: a preroll then reads the film hardly further than without it,
+// so damage a little further on is met while the player stands before it
+// (or plays into it), not on its way to the place, where it would count as
+// a place that cannot be reached. The player is told when the queue is let
+// on to make them, and when they are all made (the queue is full, or holds
+// the stream's end): it counts as ready to start only then.
+struct PicturesAhead {
+    static constexpr guint kAhead = 12;
+
+    std::function<void(bool)> making;
+    GstElement* queue = nullptr;
+    // A picture has come from the decoder since the pipeline was built.
+    std::atomic<bool> pictureMade{false};
+
+    std::mutex mutex;
+    bool letOn = false;
+    // Since the last flush, a picture has come to the queue, and the
+    // stream's end (or the end a break leaves): a stream that brings no
+    // picture (one this machine cannot decode) or whose end has come makes
+    // none ahead.
+    bool pictureCame = false;
+    bool ended = false;
+    bool underWay = false;
+
+    ~PicturesAhead() {
+        if (queue)
+            gst_object_unref(queue);
+    }
+    // With the mutex held.
+    void tell(bool makingNow) {
+        if (std::exchange(underWay, makingNow) != makingNow && making)
+            making(makingNow);
+    }
+    void hold() {
+        {
+            std::lock_guard lock(mutex);
+            letOn = false;
+            tell(false);
+        }
+        if (queue)
+            g_object_set(queue, "max-size-buffers", 1u, nullptr);
+    }
+    void makeAhead() {
+        {
+            std::lock_guard lock(mutex);
+            if (letOn || !queue)
+                return;
+            letOn = true;
+            tell(pictureCame && !ended);
+        }
+        g_object_set(queue, "max-size-buffers", kAhead, nullptr);
+    }
+    static void watch(GstElement* queue, PicturesAhead* self) {
+        self->queue = GST_ELEMENT(gst_object_ref(queue));
+        g_signal_connect(queue, "overrun", G_CALLBACK(+[](GstElement*, gpointer data) {
+                             auto* ahead = static_cast<PicturesAhead*>(data);
+                             std::lock_guard lock(ahead->mutex);
+                             if (ahead->letOn)
+                                 ahead->tell(false);
+                         }),
+                         self);
+        GstPad* pad = gst_element_get_static_pad(queue, "sink");
+        gst_pad_add_probe(
+            pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                auto* ahead = static_cast<PicturesAhead*>(data);
+                if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+                    ahead->pictureMade = true;
+                    std::lock_guard lock(ahead->mutex);
+                    ahead->pictureCame = true;
+                } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
+                    std::lock_guard lock(ahead->mutex);
+                    if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+                        ahead->pictureCame = false;
+                        ahead->ended = false;
+                    } else if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+                        ahead->ended = true;
+                        ahead->tell(false);
+                    }
+                }
+                return GST_PAD_PROBE_OK;
+            },
+            self, nullptr);
+        gst_object_unref(pad);
+    }
+};
+
+namespace {
 // The one watch of the video decoders the pipeline plugs: each decoder's
 // frames are counted (see DecodedFrames) and the lateness told to it is
 // softened (see LateFrames).
@@ -379,9 +481,10 @@ struct PlayerPipeline::Fit {
     }
 };
 
-PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock)
+PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock,
+                               bool picturesAhead)
     : mTime(std::make_unique<FilmTime>()), mFrames(std::make_unique<DecodedFrames>(*mTime)),
-      mGaps(std::make_unique<TransportGaps>()) {
+      mGaps(std::make_unique<TransportGaps>()), mAhead(std::make_unique<PicturesAhead>()) {
     mPlaybin = gst_element_factory_make("playbin", nullptr);
     if (!mPlaybin) {
         qWarning("GStreamer's playbin is missing: no file can be played");
@@ -401,7 +504,14 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             // Scaled down first and converted after: converting a full-size
             // picture costs its streaming thread several times more, enough
             // to fall behind the clock on a busy machine.
-            "videoscale name=scale ! videoconvert ! capsfilter name=fit ! appsink name=pictures", TRUE, &error);
+            //
+            // The pictures after the one shown are made ahead (see
+            // PicturesAhead), at the view's size, so that they weigh little.
+            picturesAhead ? "videoscale name=scale ! videoconvert ! capsfilter name=fit ! "
+                            "queue name=ahead max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! "
+                            "appsink name=pictures"
+                          : "videoscale name=scale ! videoconvert ! capsfilter name=fit ! appsink name=pictures",
+            TRUE, &error);
         if (error) {
             qWarning("The player cannot show pictures: %s", error->message);
             g_error_free(error);
@@ -414,6 +524,10 @@ PlayerPipeline::PlayerPipeline(const QString& file, bool showsVideo, PictureView
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Fit::onCaps, mFit, nullptr);
             gst_object_unref(pad);
             gst_object_unref(scale);
+            if (GstElement* queue = gst_bin_get_by_name(GST_BIN(video), "ahead")) {
+                PicturesAhead::watch(queue, mAhead.get());
+                gst_object_unref(queue);
+            }
             GstElement* sink = gst_bin_get_by_name(GST_BIN(video), "pictures");
             GstAppSinkCallbacks callbacks{};
             callbacks.new_preroll = takePreroll;
@@ -530,6 +644,7 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
         mTarget->newestSeek = mMove;
     }
     mFrames->holdPlace(holdNs, mMove);
+    mAhead->hold();
     const bool sent = gst_element_send_event(mPlaybin, event);
     if (!sent && mTarget) {
         mMove = before;
@@ -537,6 +652,18 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
         mFrames->holdPlace(holdNs, before);
     }
     return sent;
+}
+
+void PlayerPipeline::onMakingAhead(std::function<void(bool)> making) {
+    mAhead->making = std::move(making);
+}
+
+void PlayerPipeline::makePicturesAhead() {
+    mAhead->makeAhead();
+}
+
+bool PlayerPipeline::hasMadePicture() const {
+    return mAhead->pictureMade;
 }
 
 void PlayerPipeline::onPlayed(std::function<void(qint64, qint64)> played) {

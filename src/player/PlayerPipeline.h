@@ -17,6 +17,7 @@ typedef struct _GstMessage GstMessage;
 typedef struct _GMainContext GMainContext;
 typedef struct _GSource GSource;
 class DecodedFrames;
+struct PicturesAhead;
 class TransportGaps;
 
 // The GStreamer pipeline of one player, as built: a playbin of the file
@@ -32,7 +33,10 @@ class TransportGaps;
 // Made, changed and destroyed on the player's thread only.
 class PlayerPipeline {
 public:
-    PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock);
+    // Without picturesAhead, its decoder makes no pictures ahead of the one
+    // shown (see makePicturesAhead).
+    PlayerPipeline(const QString& file, bool showsVideo, PictureView::Feed feed, GstClock* clock,
+                   bool picturesAhead = true);
     ~PlayerPipeline();
     PlayerPipeline(const PlayerPipeline&) = delete;
     PlayerPipeline& operator=(const PlayerPipeline&) = delete;
@@ -85,6 +89,19 @@ public:
     // film's time) of each picture played, as it is handed to the view.
     // Set before the pipeline runs.
     void onPlayed(std::function<void(qint64 startNs, qint64 endNs)> played);
+    // Calls making with true when the pipeline sets out to make the
+    // pictures after the one it shows ahead of its sink (see
+    // makePicturesAhead), and with false (on a streaming thread) once they
+    // are made, or the stream has ended, or a seek holds them back. Set
+    // before the pipeline runs.
+    void onMakingAhead(std::function<void(bool making)> making);
+    // Lets the decoder make the pictures after the one the pipeline stands
+    // on, once the player stands there; each seek holds it to that one
+    // picture again until then.
+    void makePicturesAhead();
+    // The decoder has made a picture since the pipeline was built (told
+    // only of a pipeline that makes pictures ahead).
+    bool hasMadePicture() const;
     // The file, loaded, has pictures that the pipeline shows.
     bool hasVideo() const;
 
@@ -151,6 +168,7 @@ private:
     std::unique_ptr<FilmTime> mTime;
     std::unique_ptr<DecodedFrames> mFrames;
     std::unique_ptr<TransportGaps> mGaps;
+    std::unique_ptr<PicturesAhead> mAhead;
 
     GstElement* mPlaybin = nullptr;
     GSource* mBusWatch = nullptr;

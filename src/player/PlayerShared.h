@@ -66,6 +66,10 @@ struct PlayerShared {
     // a call that does not return: the requests still waiting there are
     // not made once it returns.
     std::atomic<bool> abandoned{false};
+    // Its pipeline is making the pictures after the one it stands on (see
+    // PlayerPipeline::onMakingAhead): a start now would play them as they
+    // are made, too late on a busy machine.
+    bool makingAhead = false;
     qint64 playedStartNs = -1;
     // The length of the last picture's frame (ns; -1 before any).
     qint64 playedFrameNs = -1;
@@ -193,6 +197,10 @@ struct PlayerShared {
             playedFrameNs = endNs - startNs;
         if (running)
             playedStartNs = startNs;
+    }
+    void setMakingAhead(bool making) {
+        std::lock_guard lock(mutex);
+        makingAhead = making;
     }
     // Stands on a place it sought, from which it can start at once.
     void markReady(bool ready) {

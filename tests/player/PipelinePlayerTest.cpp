@@ -1194,3 +1194,49 @@ TEST(PipelinePlayer, TellsAPictureItCannotDecodeAndPlaysWithoutIt) {
     ASSERT_TRUE(openPaused(sound, file));
     EXPECT_FALSE(QTest::qWaitFor([&] { return soundTold.count() > 0; }, 1000));
 }
+
+// A player stands ready to start wherever the decoder cannot make the
+// dozen pictures after its place that a start waits for: before damage
+// close after the film's start (the first at the edge of what a load reads
+// of the film, the second within what the pictures made ahead read past
+// the first one), on a film's last frame, on a film of one frame. It shows the place's frame, nobody is
+// told anything, and a damaged film played from there plays on past its
+// damage.
+TEST(PipelinePlayer, StandsReadyWhereFewerPicturesThanItMakesAheadFollow) {
+    TempDir dir;
+    const struct {
+        const char* what;
+        double seconds;
+        double damagedAt;
+        double place;
+    } cases[] = {
+        {"damaged a second after its start", 30.0, 1.0, 0.0},
+        {"damaged 1.4 s after its start", 30.0, 1.4, 0.0},
+        {"on its last frame", 2.0, -1.0, 1.96},
+        {"of one frame", 0.04, -1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("film-%1.mp4").arg(&c - cases);
+        const QString file = c.damagedAt > 0.0 ? makeClipDamagedAt(dir, name, c.seconds, c.damagedAt)
+                                               : makeNumberedFramesClip(dir, name, c.seconds, 25);
+        ASSERT_MADE(file);
+        PipelinePlayer player(true);
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        ASSERT_TRUE(openPaused(player, file)) << "it did not load: "
+                                              << (failed.isEmpty() ? "" : failed.at(0).at(0).toString().toStdString());
+        const qint64 frame = std::llround(c.place * 25);
+        player.setPosition(c.place);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(c.place); }, 15000))
+            << "it is not ready at " << c.place << " s; state " << int(player.state());
+        EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), frame);
+        EXPECT_EQ(failed.count(), 0);
+        if (c.damagedAt < 0.0)
+            continue;
+        player.Play();
+        const qint64 past = std::llround(c.damagedAt * 25) + 25;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return numberOfPicture(player.pictureView()->picture()) > past; }, 20000))
+            << "it shows frame " << numberOfPicture(player.pictureView()->picture());
+        EXPECT_EQ(failed.count(), 0);
+    }
+}

@@ -533,3 +533,42 @@ TEST(PlayerClock, ConcealedDamageCostsNoIntactFilm) {
     player.Stop();
     EXPECT_TRUE(waitPausedSettled(player));
 }
+
+// A player that stands ready on its place starts on a clock that runs from
+// there now: its pictures follow the clock from the first on, none
+// standing while the clock runs on past its frame. A 1080p film at 59.94
+// frames a second with B-frames, which a busy machine decodes only just in
+// time, opened anew ten times (as a change of track does) and started as
+// soon as it is ready.
+TEST(PlayerClock, AReadyPlayerStartedOnAClockRunningFromNowShowsItsPicturesOnTheClock) {
+    TempDir dir;
+    const QString film = makeNumberedFilm(dir, "hd.mp4", 3.0, "60000/1001", 100, {"-bf", "3"}, "1920x1080");
+    ASSERT_FALSE(film.isEmpty());
+    PipelinePlayer player(true);
+    player.pictureView()->resize(480, 270);
+    player.pictureView()->show();
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(testing::Message() << "start " << round);
+        ASSERT_TRUE(player.open(film));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(0.0); }, 15000))
+            << "the film did not come to stand ready at its start";
+        PlayerClock clock;
+        PictureTiming timing(player.pictureView(), [&clock] { return clock.now(); });
+        timing.checkFrames(60000.0 / 1001.0, numberOfPicture);
+        timing.reset();
+        clock.start(0.0);
+        player.playOnClock(clock, 0.0);
+        // A second of the film.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() > 1.0; }, 15000));
+        EXPECT_LT(timing.longestStand(), kMostPictureStandSec)
+            << "the picture of " << timing.longestStandStart() << " s stood " << timing.longestStand() * 1e3
+            << " ms past its frame's end while the clock ran on";
+        std::string why;
+        EXPECT_TRUE(timing.onTheClock(&why)) << why;
+        std::printf("[ figures  ] start %d: %s, longest stand %.0f ms\n", round, timing.figures().c_str(),
+                    timing.longestStand() * 1e3);
+        clock.stop();
+        player.Stop();
+        ASSERT_TRUE(waitPausedSettled(player));
+    }
+}

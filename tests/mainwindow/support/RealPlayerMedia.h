@@ -192,12 +192,14 @@ inline double toneFrequency(const QString& file, int audioStream = -1) {
 // size no sample can have: GStreamer's MP4 reader stops the stream there
 // with an error ("Internal data stream error"), and a player playing
 // through it is left with a broken stream, as when the stream fails in a
-// race. Empty, as makeWithFfmpeg, when it could not be made.
+// race. Numbered, its pictures tell their frame (see numberOfPicture).
+// Empty, as makeWithFfmpeg, when it could not be made.
 inline QString makeClipThatBreaks(const TempDir& dir, const QString& name, double seconds,
-                                  double breakAtSeconds) {
+                                  double breakAtSeconds, bool numbered = false) {
+    const QString picture = numbered ? numberedPictures(QStringLiteral("320x240"), QStringLiteral("25"), seconds)
+                                     : "testsrc=size=320x240:rate=25:duration=" + QString::number(seconds);
     const QString clip = makeWithFfmpeg(dir, name,
-                                        {"-f", "lavfi", "-i",
-                                         "testsrc=size=320x240:rate=25:duration=" + QString::number(seconds),
+                                        {"-f", "lavfi", "-i", picture,
                                          "-c:v", "libx264", "-g", "1", "-pix_fmt", "yuv420p"});
     if (clip.isEmpty())
         return {};

@@ -195,6 +195,45 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
+// The primary film cannot be read from 4 s on. Moved to 3 s while the
+// transport stands, its player reads on ahead of the place, into the
+// damage: it stays on the place and its picture, ready to start there, and
+// nobody is told anything while it stands. Played, it meets the damage as
+// it plays: the user is told once, and the transport stops.
+TEST_F(RealPlayerRecovery, AFilmStandingBeforeItsDamageStaysOnItsPlaceUntilItPlays) {
+    constexpr double kSeconds = 12.0;
+    constexpr double kPlace = 3.0;
+    const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0, true);
+    ASSERT_MADE(film);
+    addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
+    Window1* w = openWindow();
+    Window1State& s = w->state();
+    MoviePlayer* primary = realPlayer(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown() && primary->isSettled(); }, 30000))
+        << "the track did not load";
+    w->transport().UpdateMoviePosition(kPlace);
+    const qint64 frame = std::lround(kPlace * 25);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return primary->isSettled() && numberOfPicture(shownPicture(primary)) == frame; }, 30000))
+        << "the film did not come to frame " << frame << " (it shows "
+        << numberOfPicture(shownPicture(primary)) << ")";
+    // Its pipeline reads into the damage within moments of the landing;
+    // whatever that brings, it stands there, ready.
+    const auto movedOff = [&] { return numberOfPicture(shownPicture(primary)) != frame || !messages.pro.isEmpty(); };
+    EXPECT_FALSE(QTest::qWaitFor(movedOff, 3000))
+        << "it shows frame " << numberOfPicture(shownPicture(primary))
+        << ", told: " << messages.pro.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primary->isReadyAt(kPlace); }, 10000)) << "it is not ready there";
+    EXPECT_EQ(numberOfPicture(shownPicture(primary)), frame);
+
+    w->transport().TransportController(TransportControlPlay);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.pro.isEmpty(); }, 60000)) << "the user was not told";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.mIsPlaying; }, 10000)) << "the transport still plays";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
+}
+
 // The primary film's file goes (a stick pulled) while the transport plays
 // it, and its stream breaks at damage further on: the player cannot open
 // it again, so the transport stops and the user is told once, the file

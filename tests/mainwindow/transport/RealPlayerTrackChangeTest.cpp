@@ -17,6 +17,8 @@
 #include "mainwindow/timeline/Timeline.h"
 #include "mainwindow/transport/Window1Transport.h"
 #include "model/Track.h"
+#include "player/support/PictureTiming.h"
+#include "player/support/PlayerFilms.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -211,6 +213,76 @@ TEST_F(RealPlayerTrackChange, SpaceAtOnceAfterAChangeOfTrackRunsTheClockOnlyOver
 
         // It plays on a while; then Space pauses it for the next change.
         ASSERT_TRUE(QTest::qWaitFor([&] { return s.mPlayheadPositionInSeconds > from + 0.4; }, 30000));
+        ASSERT_TRUE(w->Event_KeyDown(kSpace));
+        ASSERT_FALSE(s.mIsPlaying);
+    }
+    EXPECT_EQ(startsGivenUp(), QStringList()) << "a start waited for players to its limit";
+}
+
+// Space as soon as the primary film of the track just changed to stands
+// ready at the playhead: the clock runs from there at once, and the film's
+// pictures follow it from its first frame on, none standing while the
+// clock runs on past its frame. Films with B-frames that a busy machine
+// decodes only just in time: 1080p at 59.94 frames a second and 720p at 50.
+// Ten changes between the two, each start judged by the pictures read
+// against the clock, each picture the frame its time names and of the
+// track's film.
+TEST_F(RealPlayerTrackChange, SpaceOnceTheNewTracksFilmStandsReadyPlaysItsPicturesOnTheClockFromTheFirst) {
+    constexpr double kSeconds = 4.0;
+    struct Film {
+        const char* name;
+        const char* rate;
+        double fps;
+        const char* size;
+        // The number of its first picture: the films' pictures are told apart.
+        qint64 firstNumber;
+        qint64 track = 0;
+    };
+    Film films[] = {{"hd.mp4", "60000/1001", 60000.0 / 1001.0, "1920x1080", 0},
+                    {"sd.mp4", "50", 50.0, "1280x720", 500}};
+    for (Film& f : films) {
+        const QString file = makeNumberedFilm(media, QString::fromLatin1(f.name), kSeconds,
+                                              QString::fromLatin1(f.rate), 100, {"-bf", "3"},
+                                              QString::fromLatin1(f.size), static_cast<int>(f.firstNumber));
+        ASSERT_MADE(file);
+        f.track = addTrack(QString::fromLatin1(f.name), &f - films + 1, file, kSeconds, 30);
+    }
+    Window1* w = openWindow();
+    ModuleGlobal::LoadKSC_Dictionaries();
+    Window1State& s = w->state();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trackShown(films[0].track); }, 30000)) << "the first track did not load";
+    auto* primary = qobject_cast<PipelinePlayer*>(w->form().MoviePlayerPrimary);
+    ASSERT_TRUE(primary);
+
+    for (int change = 0; change < 10; ++change) {
+        const bool toSecond = change % 2 == 0;
+        const Film& film = films[toSecond ? 1 : 0];
+        SCOPED_TRACE(testing::Message() << "change " << change + 1 << ", to " << film.name);
+        ASSERT_TRUE(w->Event_KeyDown(toSecond ? kNextTrack : kPreviousTrack));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return trackShown(film.track) && primary->isReadyAt(s.mPlayheadPositionInSeconds); }, 30000))
+            << "the track's film did not come to stand at the playhead";
+        const double from = s.mPlayheadPositionInSeconds;
+        PictureTiming timing(
+            primary->pictureView(), [&] { return w->transport().clockPosition(); },
+            [](double place) { return place < kSeconds - 0.2; });
+        timing.checkFrames(film.fps, [first = film.firstNumber](const QImage& picture) {
+            const qint64 number = numberOfPicture(picture);
+            return number < 0 ? number : number - first;
+        });
+        timing.reset();
+        ASSERT_TRUE(w->Event_KeyDown(kSpace));
+        ASSERT_TRUE(s.mIsPlaying);
+        // A second of the film.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->transport().clockPosition() > from + 1.0; }, 30000))
+            << "the clock did not run";
+        EXPECT_LT(timing.longestStand(), kMostPictureStandSec)
+            << "the picture of " << timing.longestStandStart() << " s stood " << timing.longestStand() * 1e3
+            << " ms past its frame's end while the clock ran on from " << from << " s";
+        std::string why;
+        EXPECT_TRUE(timing.onTheClock(&why)) << why;
+        std::cout << "[ figure   ] start " << change + 1 << " (" << film.name << "): " << timing.figures()
+                  << ", longest stand " << std::lround(timing.longestStand() * 1e3) << " ms" << std::endl;
         ASSERT_TRUE(w->Event_KeyDown(kSpace));
         ASSERT_FALSE(s.mIsPlaying);
     }

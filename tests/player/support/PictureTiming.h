@@ -62,6 +62,12 @@ inline constexpr int kLatePictureRow = 6;
 // microsecond) was shown early.
 inline constexpr double kPictureEarlySec = 0.002;
 
+// A picture that stands this long while the clock runs on past its frame
+// (see PictureTiming::longestStand) is seen as the film stopped: a player
+// that cannot keep up shows fewer pictures, one that stands a quarter of a
+// second shows none.
+inline constexpr double kMostPictureStandSec = 0.25;
+
 namespace picture_run {
 inline std::string ms(double s) {
     char text[32];
@@ -206,9 +212,23 @@ public:
         mRun.clear();
         mWrongFrames = 0;
         mWrongFrameSeen.clear();
-        // The picture shown now was taken before: it is not counted.
+        // The picture shown now was taken before: it is not counted, but
+        // how long it stands is.
         mLastStartUs = mView->picture().isNull() ? -1 : mView->shownFrameStartUs();
+        mShownEndSec = mLastStartUs < 0 ? kNoPicture : (mLastStartUs + mView->shownFrameDurationUs()) / 1e6;
+        mLongestStand = -std::numeric_limits<double>::infinity();
+        mLongestStandStartUs = -1;
     }
+
+    // The longest a picture stood while the clock went on past its own
+    // frame's end (s), looked at every millisecond and at each picture
+    // (the one shown at reset() too), while the place counts; below 0
+    // when every picture gave way within its frame. A player that cannot
+    // keep up shows fewer pictures: one that shows none for a while, its
+    // picture standing as the clock runs on, is seen as stopped.
+    double longestStand() const { return mLongestStand; }
+    // The start of the picture that stood longest (s), for a failure.
+    double longestStandStart() const { return mLongestStandStartUs / 1e6; }
 
     // Pictures counted since reset().
     int pictures() const { return static_cast<int>(mRun.size()); }
@@ -276,12 +296,22 @@ private:
             return;
         const qint64 startUs = mView->shownFrameStartUs();
         const qint64 durationUs = mView->shownFrameDurationUs();
+        if (startUs < 0)
+            return;
+        const double place = mPlace();
+        const bool counts = !mCounts || mCounts(place);
+        // How far the clock has gone past the end of the picture standing
+        // (the one before, when a new one has come).
+        if (counts && mShownEndSec != kNoPicture && place - mShownEndSec > mLongestStand) {
+            mLongestStand = place - mShownEndSec;
+            mLongestStandStartUs = mLastStartUs;
+        }
         // A picture shown again (the view's new size) is no new picture.
-        if (startUs < 0 || startUs == mLastStartUs)
+        if (startUs == mLastStartUs)
             return;
         mLastStartUs = startUs;
-        const double place = mPlace();
-        if (mCounts && !mCounts(place))
+        mShownEndSec = (startUs + durationUs) / 1e6;
+        if (!counts)
             return;
         const double lag = place - startUs / 1e6;
         mRun.push_back({startUs, lag, durationUs / 1e6});
@@ -311,6 +341,10 @@ private:
     int mWrongFrames = 0;
     std::string mWrongFrameSeen;
     qint64 mLastStartUs = -1;
+    static constexpr double kNoPicture = -1e9;
+    double mShownEndSec = kNoPicture;
+    double mLongestStand = -std::numeric_limits<double>::infinity();
+    qint64 mLongestStandStartUs = -1;
 };
 
 // The picture the view shows holds the place (seconds of the film's time):
