@@ -289,11 +289,10 @@ void PipelinePlayer::standAt(double seconds, bool toStart) {
         return;
     if (!std::isfinite(seconds))
         seconds = 0.0;
-    double place;
     {
         std::lock_guard lock(mShared->mutex);
         const double end = mShared->duration();
-        place = mShared->place = std::max(0.0, end > 0.0 ? std::min(seconds, end) : seconds);
+        mShared->place = std::max(0.0, end > 0.0 ? std::min(seconds, end) : seconds);
         mShared->running = false;
         mShared->readyToStart = false;
         forgetFileLooks(*mShared);
