@@ -79,6 +79,23 @@ protected:
         }
         return primary;
     }
+    // The 20 s MP4 film with zeros over 5 % of its bytes from 40 % (its
+    // pictures from about 8.8 s to 10.1 s lost), opened as the window's one
+    // track: its primary player, or null (a failure added).
+    MoviePlayer* openDamagedFilmTrack() {
+        constexpr double kSeconds = 20.0;
+        const QString film = makeFilmWithZerosOver(media, QStringLiteral("film.mp4"), kSeconds, 0.40, 0.45);
+        if (film.isEmpty()) {
+            ADD_FAILURE() << "the film was not made";
+            return nullptr;
+        }
+        return openFilmTrack(film, kSeconds);
+    }
+    // The message names the file and says its pictures there are lost.
+    static void expectToldDamaged(const QString& told) {
+        for (const char* part : {"\"film.mp4\"", "damaged", "cannot be shown"})
+            EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " in " << told.toStdString();
+    }
     TempDir media;
 };
 
@@ -312,10 +329,7 @@ TEST_F(RealPlayerRecovery, AFilmWhosePictureCannotBeDecodedIsToldAsItLoadsAndPla
 // through the damage from before it afterwards, the film is not told
 // again, and plays on past it.
 TEST_F(RealPlayerRecovery, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
-    constexpr double kSeconds = 20.0;
-    const QString film = makeFilmWithZerosOver(media, QStringLiteral("film.mp4"), kSeconds, 0.40, 0.45);
-    ASSERT_MADE(film);
-    MoviePlayer* primary = openFilmTrack(film, kSeconds);
+    MoviePlayer* primary = openDamagedFilmTrack();
     ASSERT_TRUE(primary);
     Window1* w = window;
     Window1State& s = w->state();
@@ -323,8 +337,7 @@ TEST_F(RealPlayerRecovery, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled() && !messages.pro.isEmpty(); }, 30000))
         << "the user was not told";
     const QString told = messages.pro.first();
-    for (const char* part : {"\"film.mp4\"", "damaged", "cannot be shown"})
-        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " in " << told.toStdString();
+    expectToldDamaged(told);
     w->transport().UpdateMoviePosition(7.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return primary->isSettled(); }, 30000)) << "the move did not settle";
     w->transport().TransportController(TransportControlPlay);
@@ -357,10 +370,7 @@ void PrintTo(const PausedMoves& moves, std::ostream* out) {
 class RealPlayerPausedIntoDamage : public RealPlayerRecovery, public ::testing::WithParamInterface<PausedMoves> {};
 
 TEST_P(RealPlayerPausedIntoDamage, AFilmMovedIntoItsDamageWhilePausedIsToldOnce) {
-    constexpr double kSeconds = 20.0;
-    const QString film = makeFilmWithZerosOver(media, QStringLiteral("film.mp4"), kSeconds, 0.40, 0.45);
-    ASSERT_MADE(film);
-    MoviePlayer* primary = openFilmTrack(film, kSeconds);
+    MoviePlayer* primary = openDamagedFilmTrack();
     ASSERT_TRUE(primary);
     Window1* w = window;
     w->transport().UpdateMoviePosition(8.0);
@@ -380,8 +390,7 @@ TEST_P(RealPlayerPausedIntoDamage, AFilmMovedIntoItsDamageWhilePausedIsToldOnce)
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
     const QString told = messages.pro.first();
-    for (const char* part : {"\"film.mp4\"", "damaged", "cannot be shown"})
-        EXPECT_TRUE(told.contains(QLatin1String(part))) << part << " in " << told.toStdString();
+    expectToldDamaged(told);
     std::printf("[ figures  ] told: %s; standing on frame %lld\n", qUtf8Printable(told),
                 static_cast<long long>(numberOfPicture(shownPicture(primary))));
 }
