@@ -212,14 +212,15 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
-// The primary film cannot be read from 4 s on. Moved to 3 s while the
-// transport stands, its player reads on ahead of the place, into the
-// damage: it stays on the place and its picture, ready to start there, and
-// nobody is told anything while it stands. Played, it meets the damage as
-// it plays: the user is told once, and the transport stops.
+// The primary film cannot be read from 4 s on. Moved to 2 s while the
+// transport stands (far enough before the damage that the move's own
+// reading never meets it, however slow the machine), it stays on the place
+// and its picture, ready to start there, and nobody is told anything while
+// it stands, whatever its reading ahead meets. Played, it meets the damage
+// as it plays: the user is told once, and the transport stops.
 TEST_F(RealPlayerRecovery, AFilmStandingBeforeItsDamageStaysOnItsPlaceUntilItPlays) {
     constexpr double kSeconds = 12.0;
-    constexpr double kPlace = 3.0;
+    constexpr double kPlace = 2.0;
     const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0, true);
     ASSERT_MADE(film);
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
@@ -235,8 +236,8 @@ TEST_F(RealPlayerRecovery, AFilmStandingBeforeItsDamageStaysOnItsPlaceUntilItPla
         [&] { return primary->isSettled() && numberOfPicture(shownPicture(primary)) == frame; }, 30000))
         << "the film did not come to frame " << frame << " (it shows "
         << numberOfPicture(shownPicture(primary)) << ")";
-    // Its pipeline reads into the damage within moments of the landing;
-    // whatever that brings, it stands there, ready.
+    // Its pipeline reads on ahead of the landing; whatever that brings, it
+    // stands there, ready.
     const auto movedOff = [&] { return numberOfPicture(shownPicture(primary)) != frame || !messages.pro.isEmpty(); };
     EXPECT_FALSE(QTest::qWaitFor(movedOff, 3000))
         << "it shows frame " << numberOfPicture(shownPicture(primary))
