@@ -637,9 +637,12 @@ void PlayerCore::landed() {
     if (!mStepped)
         mShared->learnLead((mLink.clockNow() - mSeekStartedNs) * 1e-9);
     mLandingTries = 0;
-    // Moves that keep coming past a paused move's landing go on from it; a
-    // seek made to play left for a place starts the user's moves afresh.
-    mAskedOnTheWay = mWant.placeGiven && mMove != Move::ToPlay;
+    // Moves that keep coming past the landing of a move on the way go on
+    // from it. A landing not shown for a place asked since (see Move) passes
+    // nothing on: the user left its place, and the next move is one place
+    // of its own until it too is superseded or its landing is shown on the
+    // way.
+    mAskedOnTheWay = mWant.placeGiven && mMove == Move::OnTheWay;
     // The picture this landing brought is the one shown (handed to the view
     // before the player counts as standing, so that it is never seen
     // settled on the picture before).

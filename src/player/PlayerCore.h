@@ -145,20 +145,22 @@ private:
     // superseded it keep it); -1 before any, and for a seek that is never
     // superseded.
     qint64 mChainStartNs = -1;
-    // The last landing, of a paused move, found a place asked while it was
-    // under way: moves keep coming faster than they land (a key held down,
-    // a long drag), and the move to the newest place is let land.
+    // The last landing, of a paused move on the way, found a place asked
+    // while it was under way: moves keep coming faster than they land (a
+    // key held down, a long drag), and the move to the newest place is let
+    // land.
     bool mAskedOnTheWay = false;
     // What the move under way is to the user. A seek made to play (a start,
     // a jump while playing) is none of the user's places passed; a paused
     // move asked with the player at rest is one place; a paused move asked
     // while the user kept moving (it superseded a paused move, or went out
-    // at a landing that found places asked meanwhile) is a place on the way.
-    // Once another place has been asked, only the landing of a move on the
-    // way is shown: the others are of places the user has left (a step,
-    // then a jump; a jump or a start, then a pause and the clock's frame; a
-    // stop's place, then the clock's frame), whose picture would stand
-    // under a clock that names the newer place until that one lands.
+    // at the landing of a move on the way that found places asked
+    // meanwhile) is a place on the way. Once another place has been asked,
+    // only the landing of a move on the way is shown: the others are of
+    // places the user has left (a step, then a jump; Left, a drag, then a
+    // click; a jump or a start, then a pause and the clock's frame; a stop's
+    // place, then the clock's frame), whose picture would stand under a
+    // clock that names the newer place until that one lands.
     enum class Move { ToPlay, Alone, OnTheWay };
     Move mMove = Move::Alone;
     // How much further back than its demuxer needs a film sought loosely

@@ -14,6 +14,7 @@
 // B-frames, whose frames carry their decoding times alone.
 #include "player/PictureView.h"
 #include "player/PipelinePlayer.h"
+#include "player/PlayerLog.h"
 #include "player/support/PlayerWaits.h"
 #include "support/FixtureTools.h"
 #include "support/TempDir.h"
@@ -23,12 +24,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -124,6 +127,40 @@ qint64 numberAt(const std::vector<double>& frames, double place) {
 // Waits that catch only what never comes: a move that has not settled on
 // its frame within this long (whatever the machine's speed) never will.
 constexpr int kNeverMs = 60000;
+
+// How many moves a player has sent out from where it stood (a seek or a
+// step whose state turns to seeking, as the player's trail tells it, see
+// PlayerLog.h): a move asked while another is under way goes out only once
+// that one lands. Read to pace a test's moves, never to judge the player;
+// the trail is kept from standard error unless it was asked for.
+class MovesGoingOut {
+public:
+    MovesGoingOut() {
+        sCount = 0;
+        sTrailShown = lcPlayer().isDebugEnabled();
+        QLoggingCategory::setFilterRules(QStringLiteral("vardelos.player.debug=true"));
+        sOldHandler = qInstallMessageHandler(&MovesGoingOut::read);
+    }
+    ~MovesGoingOut() {
+        qInstallMessageHandler(sOldHandler);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    MovesGoingOut(const MovesGoingOut&) = delete;
+    MovesGoingOut& operator=(const MovesGoingOut&) = delete;
+    int count() const { return sCount; }
+
+private:
+    static void read(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const bool trail = type == QtDebugMsg && qstrcmp(context.category, lcPlayer().categoryName()) == 0;
+        if (trail && message.endsWith(QLatin1String(" -> seeking")))
+            ++sCount;
+        if (!trail || sTrailShown)
+            sOldHandler(type, context, message);
+    }
+    static inline std::atomic<int> sCount{0};
+    static inline std::atomic<bool> sTrailShown{false};
+    static inline QtMessageHandler sOldHandler = nullptr;
+};
 
 struct GapFilm {
     const char* name;
@@ -264,21 +301,24 @@ TEST(PipelinePlayerLongKeyframeGaps, MpegElementaryStreamWithBFramesShowsEachPau
     runMoves(file, frames, 12, 600, true, "MPEG-1 elementary stream (.m1v) with B-frames");
 }
 
-// On a transport stream with keyframes 30 s apart, where a paused move
-// decodes up to 30 s of frames before it lands: a move (a step back from
-// the film's end, as Left after Skip to End; a jump far from its keyframe),
-// then, while it is still under way and too late to replace it, a jump
-// elsewhere, as a drag on the progress bar makes it. The view never shows
-// the first move's frame once the jump is asked: every picture it shows
-// from then on is the jump's frame, where it comes to stand (the first
-// move's frame stood for a second under a clock that named the jump's
-// place).
+// Runs of paused moves on a transport stream with keyframes 30 s apart,
+// where a paused move decodes up to 30 s of frames before it lands: each
+// move after the first is asked after the one before has gone out (too late
+// to replace its seek) and, unless the machine outran it, before it has
+// landed, as a user moves on while the picture is still coming: Left from
+// the film's end, a jump far from its keyframe, drags, clicks. Not one of
+// these moves replaced another nor went out past a landing shown on the way
+// (as a key held down or a fast drag make them): once a move is asked, the
+// view shows only its frame, never that of a place the user has left (a
+// left place's frame stood for a second under a clock that names the newer
+// place); the last move's frame is where it comes to stand.
 TEST(PipelinePlayerLongKeyframeGaps, AMoveLeftForAnotherPlaceBeforeItLandedIsNeverShown) {
     TempDir dir;
     const QString file = makeFilm(dir, "c.ts", 60.0, 750, QStringLiteral("mp2"));
     ASSERT_MADE(file);
     const std::vector<double> frames = frameTimes(file);
     ASSERT_GT(frames.size(), std::size_t(60 * 25 - 10));
+    MovesGoingOut movesOut;
     PipelinePlayer player(true);
     player.pictureView()->resize(320, 240);
     player.pictureView()->show();
@@ -289,58 +329,87 @@ TEST(PipelinePlayerLongKeyframeGaps, AMoveLeftForAnotherPlaceBeforeItLandedIsNev
         << player.duration() << " s long, not " << length;
     const double last = frames.back() + 1e-5;
     const double beforeLast = frames[frames.size() - 2] + 1e-5;
-    // Where the player stands first, the move, how long after the move
-    // went out the jump comes (a seek is replaced by a place asked within
-    // 60 ms of it: these come later), and the jump.
+    // A move's place, and how long after the move before went out it is
+    // asked (a seek is replaced by a place asked within 60 ms of it: these
+    // come later).
+    struct Move {
+        double place;
+        int afterMs;
+    };
+    // Where the player stands first, and the moves.
     const struct {
         const char* name;
         double from;
-        double move;
-        int jumpAfterMs;
-        double jump;
-    } cases[] = {
-        {"a step back from the end", last, beforeLast, 110, 16.0},
-        {"a step back from the end", last, beforeLast, 250, 16.0},
-        {"a jump far from its keyframe", 2.0, 57.0, 110, 16.0},
-        {"a jump far from its keyframe", 2.0, 57.0, 250, 44.0},
+        std::vector<Move> moves;
+    } runs[] = {
+        {"Left from the end, then a jump", last, {{beforeLast, 0}, {16.0, 110}}},
+        {"Left from the end, then a jump", last, {{beforeLast, 0}, {16.0, 250}}},
+        {"a jump far from its keyframe, then another", 2.0, {{57.0, 0}, {16.0, 110}}},
+        {"a jump far from its keyframe, then another", 2.0, {{57.0, 0}, {44.0, 250}}},
+        {"Left from the end, a drag, a click", last, {{beforeLast, 0}, {28.0, 80}, {58.0, 80}}},
+        {"Left from the end, a drag, a later click", last, {{beforeLast, 0}, {28.0, 80}, {58.0, 200}}},
+        {"a drag, a drag, a click", 2.0, {{57.0, 0}, {28.0, 80}, {44.0, 80}}},
+        {"a drag over three places, then a click", 2.0, {{29.0, 0}, {58.0, 80}, {27.0, 80}, {16.0, 80}}},
     };
-    int jumpsBeforeTheLanding = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << ", then a jump " << c.jumpAfterMs << " ms later");
-        player.setPosition(c.from);
+    int movesAsked = 0;
+    int askedBeforeTheLanding = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        player.setPosition(run.from);
         ASSERT_TRUE(waitPausedSettled(player, kNeverMs));
-        ASSERT_EQ(numberOf(player.pictureView()->picture()), numberAt(frames, c.from));
-        const qint64 jumpFrame = numberAt(frames, c.jump);
-        QElapsedTimer sinceMove;
-        sinceMove.start();
-        player.setPosition(c.move);
-        // The user's own spacing of the two moves, counted from the move's
-        // seek going out.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return player.state() == PipelinePlayer::State::Seeking; }, kNeverMs));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sinceMove.elapsed() >= c.jumpAfterMs; }, kNeverMs));
-        if (player.state() == PipelinePlayer::State::Seeking)
-            ++jumpsBeforeTheLanding;
-        std::vector<qint64> shown;
+        ASSERT_EQ(numberOf(player.pictureView()->picture()), numberAt(frames, run.from));
+        // The frames the view may show: the newest move's, and the one
+        // before's should that move have landed (its picture given to the
+        // view) before the newest was asked; before the first, the frame
+        // it stands on.
+        std::vector<qint64> mayShow{numberAt(frames, run.from)};
+        std::string asked;
+        std::string shown;
+        QStringList faults;
         QObject context;
-        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context,
-                         [&] { shown.push_back(numberOf(player.pictureView()->picture())); });
-        player.setPosition(c.jump);
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context, [&] {
+            const qint64 n = numberOf(player.pictureView()->picture());
+            shown += " " + std::to_string(n);
+            if (std::find(mayShow.begin(), mayShow.end(), n) == mayShow.end())
+                faults
+                    << QStringLiteral("frame %1 shown once frame %2 was asked").arg(n).arg(mayShow.front());
+        });
+        QElapsedTimer sinceOut;
+        sinceOut.start();
+        for (std::size_t k = 0; k < run.moves.size(); ++k) {
+            const Move& move = run.moves[k];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sinceOut.elapsed() >= move.afterMs; }, kNeverMs));
+            const qint64 frame = numberAt(frames, move.place);
+            const bool beforeLanded = player.state() == PipelinePlayer::State::Paused ||
+                                      player.pictureView()->feed().pictureOnItsWay();
+            std::vector<qint64> allowed{frame};
+            if (k > 0 && beforeLanded)
+                allowed.push_back(mayShow.front());
+            mayShow = allowed;
+            if (k > 0) {
+                ++movesAsked;
+                askedBeforeTheLanding += beforeLanded ? 0 : 1;
+            }
+            asked += " " + std::to_string(frame);
+            const int out = movesOut.count();
+            player.setPosition(move.place);
+            // The move goes out once the one before has landed.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return movesOut.count() > out; }, kNeverMs))
+                << "the move to " << move.place << " s never went out";
+            sinceOut.start();
+        }
+        const qint64 lastFrame = mayShow.front();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return player.isSettled() && player.state() == PipelinePlayer::State::Paused &&
-                       numberOf(player.pictureView()->picture()) == jumpFrame;
+                       numberOf(player.pictureView()->picture()) == lastFrame;
             },
             kNeverMs))
-            << "the view shows frame " << numberOf(player.pictureView()->picture()) << " for " << jumpFrame;
-        std::string seen;
-        for (const qint64 n : shown)
-            seen += " " + std::to_string(n);
-        for (const qint64 n : shown)
-            EXPECT_EQ(n, jumpFrame) << "a picture shown after the jump was asked (frames shown:" << seen
-                                    << ")";
+            << "the view shows frame " << numberOf(player.pictureView()->picture()) << " for " << lastFrame;
+        for (const QString& fault : std::as_const(faults))
+            ADD_FAILURE() << fault.toStdString() << " (frames asked:" << asked << "; shown:" << shown << ")";
     }
-    std::printf("[ figures  ] %d of %zu jumps came before the move they left had landed\n",
-                jumpsBeforeTheLanding, std::size(cases));
+    std::printf("[ figures  ] %d of %d moves were asked before the move before had landed\n",
+                askedBeforeTheLanding, movesAsked);
     std::fflush(stdout);
 }
