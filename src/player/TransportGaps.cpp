@@ -573,12 +573,13 @@ void TransportGaps::onElementAdded(GstElement*, GstElement*, GstElement* element
     if (name && std::strcmp(name, "matroskademux") == 0) {
         // Past a jump in all its streams' times (damage it skipped) the
         // demuxer would send a gap event; the decoder passes it on ahead of
-        // the frames it holds back to put them in order, and the sink, whose
-        // clock the gap sends past them, drops them as late: the last
-        // pictures before the damage would be lost too, unseen by the
-        // watch. Without it the frames come in order, as anywhere else; a
-        // stream that pauses while another plays on (sound with silences
-        // left out) sends none either way.
+        // the frames it holds back to put them in order, and the sink, which
+        // waits for the gap's time, then has them late: it drops them (the
+        // last pictures before the damage lost too, unseen by the watch) or
+        // shows them a good part of a second late. Without it the frames
+        // come in order, as anywhere else; a stream that pauses while
+        // another plays on (sound with silences left out) sends none either
+        // way.
         g_object_set(element, "max-gap-time", guint64(0), nullptr);
         gaps->watchMatroska(element);
     }
