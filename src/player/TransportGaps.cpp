@@ -570,8 +570,19 @@ void TransportGaps::onElementAdded(GstElement*, GstElement*, GstElement* element
     if (name && (std::strcmp(name, "qtdemux") == 0 || std::strcmp(name, "matroskademux") == 0 ||
                  std::strcmp(name, "avidemux") == 0))
         gaps->mIndexed = true;
-    if (name && std::strcmp(name, "matroskademux") == 0)
+    if (name && std::strcmp(name, "matroskademux") == 0) {
+        // Past a jump in all its streams' times (damage it skipped) the
+        // demuxer would send a gap event; the decoder passes it on ahead of
+        // the frames it holds back to put them in order, and the sink, which
+        // waits for the gap's time, then has them late: it drops them (the
+        // last pictures before the damage lost too, unseen by the watch) or
+        // shows them a good part of a second late. Without it the frames
+        // come in order, as anywhere else; a stream that pauses while
+        // another plays on (sound with silences left out) sends none either
+        // way.
+        g_object_set(element, "max-gap-time", guint64(0), nullptr);
         gaps->watchMatroska(element);
+    }
     if (name && std::strcmp(name, "tsdemux") == 0) {
         gaps->mTransport = true;
         gaps->watchDemuxer(element);

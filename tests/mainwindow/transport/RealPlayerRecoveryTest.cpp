@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, RealPlayerPausedIntoDamage,
 // (packets of 192 bytes, as on a camera's card; and a silent one of 188,
 // whose frames just past the gap come out of the decoder before their
 // time). Or an MP4, a QuickTime, a Matroska, a WebM or an AVI film (and a
-// silent WebM or AVI film) with zeros written over 5 % of its bytes from 40 %
+// silent Matroska, WebM or AVI film) with zeros written over 5 % of its bytes from 40 %
 // (about a second of film, from 8 s), as a copy from a disk that could not
 // read them: their pictures there are lost (in an MP4 the frames after
 // them up to the next keyframe come out of the decoder smeared; an AVI
@@ -705,6 +705,7 @@ INSTANTIATE_TEST_SUITE_P(Films, RealPlayerDamagedFilm,
                                            DamagedFilm{"SilentStreamWithBytesCut", 1.0, false, 188, true},
                                            DamagedFilm{"MP4WithZerosOverAPart", 1.0, false, 0, false, "mp4"},
                                            DamagedFilm{"MatroskaWithZerosOverAPart", 1.0, false, 0, false, "mkv"},
+                                           DamagedFilm{"SilentMatroskaWithZerosOverAPart", 1.0, false, 0, true, "mkv"},
                                            DamagedFilm{"QuickTimeWithZerosOverAPart", 1.0, false, 0, false, "mov"},
                                            DamagedFilm{"AVIWithZerosOverAPart", 1.0, false, 0, false, "avi"},
                                            DamagedFilm{"SilentAVIWithZerosOverAPart", 1.0, false, 0, true, "avi"},
