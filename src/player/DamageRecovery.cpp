@@ -117,15 +117,18 @@ void DamageRecovery::onError(const QString& message) {
         reopen();
         return;
     }
-    // On its way to a paused place, the move's own reading (the demuxer
-    // reads on a second of film or so past the place's frame while the
-    // decoder makes it) met damage after the place: GStreamer lands no seek
-    // whose stream broke, but the place and its frame are sound. The file
-    // is opened anew at the place, its moves from now on reading no further
-    // than their place's frame (a start reads on from there, and meets the
-    // damage as it plays); nothing is told. Should the move break again, the
-    // damage is at the place itself, and the player goes on past it.
-    if (mPlayer.state() == State::Seeking && !mWant.play && !mReadsToPlaceOnly) {
+    // On its way to a paused place (or just after it came there), the
+    // move's own reading (the demuxer reads on a second of film or so past
+    // the place's frame while the decoder makes it) met damage after the
+    // place: GStreamer lands no seek whose stream broke, but the place and
+    // its frame are sound. The file is opened anew at the place, its moves
+    // from now on reading no further than their place's frame (a start
+    // reads on from there, and meets the damage as it plays); nothing is
+    // told. Should the move break again, the damage is at the place itself,
+    // and the player goes on past it.
+    const bool onItsWay = mPlayer.state() == State::Seeking && !mWant.play;
+    const bool standing = mPlayer.state() == State::Paused && mPlayer.isPlaced();
+    if ((onItsWay || standing) && !mReadsToPlaceOnly) {
         qWarning("The player's stream of \"%s\" broke on its way to where it was asked to stand (%s): it opens "
                  "the film anew there, reading no further than that place's frame",
                  qUtf8Printable(mFile), qUtf8Printable(message));

@@ -27,7 +27,8 @@ class LineStarts;
 // place's frame (and only should that fail too, a little further on each
 // time), while one met ahead of the place it stands on (or close after the
 // film's start while it loads) has the file opened anew there, with no
-// pictures made ahead, where it stands until it plays; a file changed under a standing player, or another sound
+// pictures made ahead (then, should it break again, reading no further than
+// the place's frame), where it stands until it plays; a file changed under a standing player, or another sound
 // stream chosen, opens the file anew where it stands; and when the tries
 // come to nothing (the damage runs to the end, the file is gone, the errors
 // are too many), the player gives up and says so. A file that ends sooner

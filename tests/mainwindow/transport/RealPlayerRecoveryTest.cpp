@@ -220,7 +220,7 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
 // as it plays: the user is told once, and the transport stops.
 TEST_F(RealPlayerRecovery, AFilmStandingBeforeItsDamageStaysOnItsPlaceUntilItPlays) {
     constexpr double kSeconds = 12.0;
-    constexpr double kPlace = 2.0;
+    constexpr double kPlace = 3.0;
     const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0, true);
     ASSERT_MADE(film);
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
