@@ -50,6 +50,7 @@ bool DamageRecovery::opening() {
     // is not of it.
     if (another) {
         mPicturesAhead = true;
+        mReadsToPlaceOnly = false;
         mReadableAt = -1.0;
         mEndsSoonerTold = false;
         mLostTold.clear();
@@ -112,6 +113,26 @@ void DamageRecovery::onError(const QString& message) {
         qWarning("The player's stream of \"%s\" broke ahead of where it stands (%s): it opens the film anew "
                  "there, its pictures made as they are shown",
                  qUtf8Printable(mFile), qUtf8Printable(message));
+        mPicturesAhead = false;
+        reopen();
+        return;
+    }
+    // On its way to a paused place (or just after it came there), the
+    // move's own reading (the demuxer reads on a second of film or so past
+    // the place's frame while the decoder makes it) met damage after the
+    // place: GStreamer lands no seek whose stream broke, but the place and
+    // its frame are sound. The file is opened anew at the place, its moves
+    // from now on reading no further than their place's frame (a start
+    // reads on from there, and meets the damage as it plays); nothing is
+    // told. Should the move break again, the damage is at the place itself,
+    // and the player goes on past it.
+    const bool onItsWay = mPlayer.state() == State::Seeking && !mWant.play;
+    const bool standing = mPlayer.state() == State::Paused && mPlayer.isPlaced();
+    if ((onItsWay || standing) && !mReadsToPlaceOnly) {
+        qWarning("The player's stream of \"%s\" broke on its way to where it was asked to stand (%s): it opens "
+                 "the film anew there, reading no further than that place's frame",
+                 qUtf8Printable(mFile), qUtf8Printable(message));
+        mReadsToPlaceOnly = true;
         mPicturesAhead = false;
         reopen();
         return;

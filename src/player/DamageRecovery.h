@@ -23,10 +23,12 @@ class LineStarts;
 // How a player gets past what goes wrong with its file once it has loaded:
 // a stream that breaks or ends early at damage while playing plays on past
 // it on its time line; a paused player's stream error met on its way to a
-// place opens the file anew a little further on, while one met ahead of the
-// place it stands on (or close after the film's start while it loads) has
-// the file opened anew there, with no pictures made ahead, where it stands
-// until it plays; a file changed under a standing player, or another sound
+// place opens the file anew at the place, reading no further than the
+// place's frame (and only should that fail too, a little further on each
+// time), while one met ahead of the place it stands on (or close after the
+// film's start while it loads) has the file opened anew there, with no
+// pictures made ahead (then, should it break again, reading no further than
+// the place's frame), where it stands until it plays; a file changed under a standing player, or another sound
 // stream chosen, opens the file anew where it stands; and when the tries
 // come to nothing (the damage runs to the end, the file is gone, the errors
 // are too many), the player gives up and says so. A file that ends sooner
@@ -116,6 +118,10 @@ public:
     // Whether the pipeline to build makes pictures ahead: not for a file
     // whose stream broke while one did.
     bool picturesAhead() const { return mPicturesAhead; }
+    // Whether a paused move reads no further than the frame of its place:
+    // for a file whose damage a move's own reading met on its way to a
+    // place before it.
+    bool readsToPlaceOnly() const { return mReadsToPlaceOnly; }
     // The stream of a playing player ended at `at` s; true when the
     // recovery has taken that on (damage, or a look at where the file
     // ends), false for the end of the film. An end sooner than the film was
@@ -176,6 +182,9 @@ private:
     // Its pipelines make pictures ahead: not once a stream of the file
     // broke while they did.
     bool mPicturesAhead = true;
+    // Its paused moves read no further than the frame of their place: not
+    // until a move's own reading met damage on its way.
+    bool mReadsToPlaceOnly = false;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;
     // The spans (s of the film) where pictures were lost that have been

@@ -38,6 +38,10 @@ constexpr qint64 kSupersedeWithinNs = 60'000'000;
 // file); a file opened anew has shown it loads.
 constexpr int kReloadTimeoutMs = 5000;
 constexpr int kFirstLoadTimeoutMs = 10000;
+// A paused move that reads no further than its place's frame reads this
+// far past the place: past where a container's rounding puts that frame's
+// start (see FilmTime), short of where the next frame starts.
+constexpr qint64 kReadPastPlaceNs = 10'000'000;
 
 qint64 toNs(double seconds) {
     return static_cast<qint64>(std::llround(seconds * 1e9));
@@ -278,7 +282,8 @@ void PlayerCore::advance() {
             mWant.takeLine();
             // Already paused where the line will come to: it starts on it
             // without a seek; otherwise it prerolls ahead of the line.
-            if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped && startPlaying())) {
+            if (!(mState == State::Paused && rate == mRate && !mUnplaced && !mStepped &&
+                  !mPipeline->endsAtPlace() && startPlaying())) {
                 seekTo(line.placeAt(mLink.clockNow() + toNs(mShared->lockedLead())) + mWant.offset, rate,
                        mShared->lockedRecovering());
                 mStarts.sought();
@@ -300,7 +305,7 @@ void PlayerCore::advance() {
             if (asked.toStart || !stepTo(place, rate))
                 seekTo(place, rate);
         } else if (mWant.play && mState == State::Paused && (!mWant.line || line.running)) {
-            if (mUnplaced || mStepped)
+            if (mUnplaced || mStepped || mPipeline->endsAtPlace())
                 seekTo(mPlace, rate);
             else
                 startPlaying();
@@ -423,7 +428,10 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
     setState(State::Seeking);
     TRACE << "seeks to " << place << " from " << from << " at rate " << rate
           << (made == SeekMade::Superseding ? ", superseding the seek under way" : "");
-    if (!mPipeline->seek(toNs(from), rate, toNs(place), made == SeekMade::Superseding)) {
+    // A paused move in a file whose damage a move's reading met on its way
+    // reads no further than its place's frame (see DamageRecovery).
+    const qint64 readTo = !toPlay && mRecovery.readsToPlaceOnly() ? toNs(place) + kReadPastPlaceNs : -1;
+    if (!mPipeline->seek(toNs(from), rate, toNs(place), made == SeekMade::Superseding, readTo)) {
         qWarning("The player could not seek in \"%s\" to %.3f s", qUtf8Printable(mFile), place);
         setState(State::Paused);
         return;
@@ -439,7 +447,8 @@ void PlayerCore::seekTo(double place, double from, double rate, bool keepRunning
 // picture before it standing, so the end is sought (see seekToLastFrame).
 bool PlayerCore::stepTo(double place, double rate) {
     const double end = mShared->lockedDuration();
-    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || (end > 0.0 && place >= end))
+    if (mState != State::Paused || mWant.play || rate != mRate || mUnplaced || mPipeline->endsAtPlace() ||
+        (end > 0.0 && place >= end))
         return false;
     // Standing where a seek made to join a running clock landed (the user
     // paused before it could start), its picture was never shown, nor would

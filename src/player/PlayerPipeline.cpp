@@ -620,7 +620,7 @@ void PlayerPipeline::pause() {
     gst_element_get_state(mPlaybin, nullptr, nullptr, GST_SECOND);
 }
 
-bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overAnother) {
+bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overAnother, qint64 readToNs) {
     if (GST_STATE(mPlaybin) == GST_STATE_PLAYING || GST_STATE_PENDING(mPlaybin) == GST_STATE_PLAYING)
         gst_element_set_state(mPlaybin, GST_STATE_PAUSED);
     // A pause (or preroll) still under way on a busy machine ends first;
@@ -628,11 +628,13 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
     if (!overAnother)
         gst_element_get_state(mPlaybin, nullptr, nullptr, 5 * GST_SECOND);
     const int accurate = mTime->seeksAccurately() ? GST_SEEK_FLAG_ACCURATE : 0;
+    const qint64 start = mTime->seekTarget(std::max<qint64>(0, placeNs));
+    const qint64 stop = readToNs >= 0 && rate > 0.0 ? std::max(start, readToNs + mTime->originNs()) : -1;
     GstEvent* event = gst_event_new_seek(rate, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | accurate),
-                                         GST_SEEK_TYPE_SET,
-                                         static_cast<guint64>(mTime->seekTarget(std::max<qint64>(0, placeNs))),
-                                         GST_SEEK_TYPE_NONE,
-                                         GST_CLOCK_TIME_NONE);
+                                         GST_SEEK_TYPE_SET, static_cast<guint64>(start),
+                                         // (The end a seek before set is cleared.)
+                                         stop >= 0 || mEndsAtPlace ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                                         stop >= 0 ? static_cast<guint64>(stop) : GST_CLOCK_TIME_NONE);
     ++mSeeks;
     // The place is held from here on, not before the pause above: the
     // picture that pause prerolled is of the run it stopped (a seek onto a
@@ -646,6 +648,8 @@ bool PlayerPipeline::seek(qint64 placeNs, double rate, qint64 holdNs, bool overA
     mFrames->holdPlace(holdNs, mMove);
     mAhead->hold();
     const bool sent = gst_element_send_event(mPlaybin, event);
+    if (sent)
+        mEndsAtPlace = stop >= 0;
     if (!sent && mTarget) {
         mMove = before;
         mTarget->newestSeek = mTarget->streamMove.load();

@@ -63,11 +63,20 @@ public:
     // GStreamer (1.22) posts one "async done" for seeks sent before the
     // preroll of the first had ended, numbered after none of them: only
     // the pipeline's state (see hasSettled) tells that the last has landed.
-    bool seek(qint64 placeNs, double rate, qint64 holdNs, bool overAnother = false);
+    //
+    // `readToNs` (film time; -1 for none) ends the segment there: the
+    // demuxer reads no frame that starts after it (in a film of keyframes
+    // apart, none after the next keyframe), so that the seek's own reading,
+    // which otherwise runs on a second of film or so past the place (its
+    // queues and the decoder's threads filled), stops at the place.
+    bool seek(qint64 placeNs, double rate, qint64 holdNs, bool overAnother = false, qint64 readToNs = -1);
     // How many seeks have been sent. An end of the stream tells how many
     // had been sent when it was posted (see seeksBefore): one left on the
     // bus from before the last seek is of a run that is over.
     quint32 seeksSent() const { return mSeeks.load(); }
+    // The last seek ended its segment at its place (see seek): the pipeline
+    // neither steps nor plays on from there.
+    bool endsAtPlace() const { return mEndsAtPlace; }
     // For a message of the pipeline's bus: how many seeks had been sent
     // when it was posted (ends of the stream only; 0 for any other).
     static quint32 seeksBefore(GstMessage* message);
@@ -177,6 +186,7 @@ private:
     Target* mTarget = nullptr;
     std::atomic<int> mWantedAudio{-1};
     std::atomic<quint32> mSeeks{0};
+    bool mEndsAtPlace = false;
     quint64 mMove = 0;
     bool mWatchesAudio = false;
 };

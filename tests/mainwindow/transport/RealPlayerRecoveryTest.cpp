@@ -212,15 +212,16 @@ TEST_F(RealPlayerRecovery, AfterAPrimaryPlayerGivesUpTheUserCanPlayAgain) {
     EXPECT_EQ(messages.pro.size(), 1) << messages.pro.join(QLatin1Char('\n')).toStdString();
 }
 
-// The primary film cannot be read from 4 s on. Moved to 2 s while the
-// transport stands (far enough before the damage that the move's own
-// reading never meets it, however slow the machine), it stays on the place
-// and its picture, ready to start there, and nobody is told anything while
-// it stands, whatever its reading ahead meets. Played, it meets the damage
-// as it plays: the user is told once, and the transport stops.
+// The primary film cannot be read from 4 s on. Moved to 3 s while the
+// transport stands (so close before the damage that the move's own reading
+// on past the place meets it as the move lands, or on its way), it stays on
+// the place and its picture, ready to start there, and nobody is told
+// anything while it stands, whatever its reading ahead meets. Played, it
+// meets the damage as it plays: the user is told once, and the transport
+// stops.
 TEST_F(RealPlayerRecovery, AFilmStandingBeforeItsDamageStaysOnItsPlaceUntilItPlays) {
     constexpr double kSeconds = 12.0;
-    constexpr double kPlace = 2.0;
+    constexpr double kPlace = 3.0;
     const QString film = makeClipThatBreaks(media, QStringLiteral("film.mp4"), kSeconds, 4.0, true);
     ASSERT_MADE(film);
     addTrack(QStringLiteral("Film"), 1, film, kSeconds, 25);
