@@ -32,10 +32,12 @@ void DamageRecovery::reset() {
     mReadableAt = -1.0;
     mEndsSoonerTold = false;
     mLostTold.clear();
+    mFirstOpened = {};
 }
 
 void DamageRecovery::cancel() {
     mDamage.retry().cancel();
+    mAtWriteEdge = false;
     mEndCheckLimit.disarm();
     mEndCheck.reset();
     mCheckingEnd = false;
@@ -54,6 +56,8 @@ bool DamageRecovery::opening() {
         mEndsSoonerTold = false;
         mLostTold.clear();
     }
+    if (!mFirstOpened.standsIn(now, mFile))
+        mFirstOpened = now;
     return another;
 }
 
@@ -126,6 +130,8 @@ void DamageRecovery::onError(const QString& message) {
 }
 
 bool DamageRecovery::onEnd(double at) {
+    if (endsAtWriteEdge(at))
+        return true;
     double told;
     double known;
     {
@@ -178,6 +184,58 @@ bool DamageRecovery::onEnd(double at) {
         tellEndsSooner(end, known);
     }
     return false;
+}
+
+// A file written on since the player opened it (a recording played as it
+// is recorded, a render under way: the same file, longer, what was read of
+// it unchanged) ends where its writing stood when its demuxer read there:
+// at the end of what was written, or sooner, in a fragment whose index was
+// written and its frames not yet (the length read since may have gone past
+// there, which is no missing bytes). That is no damage, nor the film's end.
+// Its demuxer reads no further once it has ended: the player, on its time
+// line, stands on its last picture until what is written reaches the
+// line's place, then opens the file anew and joins the line there.
+bool DamageRecovery::endsAtWriteEdge(double at) {
+    const FileIdentity now = FileIdentity::of(mFile);
+    if (!(now.size > mFirstOpened.size) || !mFirstOpened.standsIn(now, mFile))
+        return false;
+    qInfo("The player's stream of \"%s\" ended at %.3f s, where its writing stood: it plays on into what is "
+          "written",
+          qUtf8Printable(mFile), at);
+    mShared.markRecovering();
+    keepLine();
+    mStarts.reset();
+    // Its stream has ended: it plays again only after a seek.
+    mPlayer.unplace();
+    mPlayer.setState(State::Seeking);
+    mAtWriteEdge = true;
+    playOnWhenWritten(-1);
+    return true;
+}
+
+// Looks a few times a second whether the file has grown past `size` bytes;
+// if it has, its length is read anew, and once that reaches the time line's
+// place, the file is opened anew there.
+void DamageRecovery::playOnWhenWritten(qint64 size) {
+    mDamage.retry().schedule(mThread, mLink.clockNow(), [this, size] {
+        const qint64 now = FileIdentity::of(mFile).size;
+        if (now <= size || !mPlayer.hasPipeline()) {
+            playOnWhenWritten(size);
+            return;
+        }
+        mPlayer.readLengthAnew([this, now] {
+            if (!mAtWriteEdge || mPlayer.state() != State::Seeking)
+                return;
+            if (!(mShared.lockedDuration() > mLink.positionNow())) {
+                playOnWhenWritten(now);
+                return;
+            }
+            mAtWriteEdge = false;
+            mPlayer.dropPipeline();
+            mPlayer.setState(State::Loading);
+            mPlayer.build();
+        });
+    });
 }
 
 // Whether the run that ended played pictures up to a frame of `end`
