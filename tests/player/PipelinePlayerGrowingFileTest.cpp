@@ -487,7 +487,8 @@ qint64 lastFrameWritten(const std::vector<FrameBytes>& frames, qint64 written) {
 // The player tells nothing (no damage, no end sooner, no failure), never
 // shows a picture whose frame is not written yet, stands on the last
 // picture written while nothing more comes, and once the writer goes on
-// (catching up with what it recorded meanwhile), its pictures follow on.
+// (catching up with what it recorded meanwhile), its pictures follow on,
+// back on the clock.
 // The writer stops in the middle of a fragment (its index written, its
 // frames not all), or at the end of one.
 TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEdgeWithNoDamageTold) {
@@ -563,6 +564,13 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
             << ": it shows frame " << numberOfPicture(player.pictureView()->picture()) << " with "
             << lastFrameWritten(frames, growing.written()) << " frames written and the clock at " << clock.now()
             << " s";
+        // What is written is ahead of the clock again: the picture is the
+        // clock's.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::abs(numberOfPicture(player.pictureView()->picture()) - clock.now() * 25.0) <= 2.0; },
+            10000))
+            << "the player shows frame " << numberOfPicture(player.pictureView()->picture()) << " with the clock at "
+            << clock.now() << " s";
         clock.stop();
         player.Stop();
         EXPECT_LT(aheadShown, 0) << "the player showed frame " << aheadShown << " with only "
