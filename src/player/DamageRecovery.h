@@ -9,7 +9,6 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -77,9 +76,6 @@ public:
         virtual void tellEndsSooner(const QString& message) = 0;
         // Tells the user that part of its file is missing.
         virtual void tellDamaged(const QString& message) = 0;
-        // Its file has grown: its length is read anew, what is written now;
-        // read is called once it is.
-        virtual void readLengthAnew(std::function<void()> read) = 0;
 
     protected:
         virtual ~Player() = default;
@@ -150,7 +146,6 @@ private:
     bool givesUpOnFileCutUnderIt();
     bool picturesReached(double end) const;
     bool endsAtWriteEdge(double at);
-    void playOnWhenWritten(qint64 size);
     void playOnPastDamage(bool broken);
     void checkEnd(double at, double told);
     void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);
@@ -182,10 +177,8 @@ private:
     // Its pipelines make pictures ahead: not once a stream of the file
     // broke while they did.
     bool mPicturesAhead = true;
-    // The file as it stood when the player first opened it, before it was
-    // written on; and whether the player waits to play on into what is
-    // written past where its stream ended.
-    FileIdentity mFirstOpened;
+    // Its stream ended where the writing of its file stood: the next start
+    // opens the file anew.
     bool mAtWriteEdge = false;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;

@@ -898,15 +898,6 @@ void PlayerCore::endsAt(double seconds) {
     mLink.notify(&PipelinePlayer::coreChanged);
 }
 
-void PlayerCore::readLengthAnew(std::function<void()> read) {
-    if (!mPipeline)
-        return;
-    mLength.grew(*mPipeline, mFile, mOwnThread->context(), [this, read = std::move(read)] {
-        lengthRead();
-        read();
-    });
-}
-
 void PlayerCore::tellEndsSooner(const QString& message) {
     mLink.tell([file = mFile, message](PipelinePlayer& player) {
         // Of a file the player still holds, not one it has left since.

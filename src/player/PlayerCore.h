@@ -83,7 +83,6 @@ private:
     void endsAt(double seconds) override;
     void standAtEnd() override;
     void tellEndsSooner(const QString& message) override;
-    void readLengthAnew(std::function<void()> read) override;
     void tellDamaged(const QString& message) override;
 
     void teardown();

@@ -427,8 +427,9 @@ std::vector<FrameBytes> framesOfFragments(const QByteArray& bytes) {
                     if (flags & 0x10)
                         size = u32(field);
                 } else if (type == "tfdt") {
-                    decodeTime = (bytes[box + 8] == 1) ? qint64(qFromBigEndian<quint64>(bytes.constData() + box + 12))
-                                                        : u32(box + 12);
+                    decodeTime = (bytes[box + 8] == 1)
+                                     ? qint64(qFromBigEndian<quint64>(bytes.constData() + box + 12))
+                                     : u32(box + 12);
                 } else if (type == "trun") {
                     const qint64 count = u32(box + 12);
                     qint64 data = base;
@@ -482,13 +483,13 @@ qint64 lastFrameWritten(const std::vector<FrameBytes>& frames, qint64 written) {
 
 // A recording played as it is recorded, an MP4 written in fragments, whose
 // writer stops for a while (a busy machine, a recorder held up) while the
-// player plays on up to what is written and past it on its clock: the place
-// where its stream ends is where the writing stands, no damage of the file.
-// The player tells nothing (no damage, no end sooner, no failure), never
-// shows a picture whose frame is not written yet, stands on the last
-// picture written while nothing more comes, and once the writer goes on
-// (catching up with what it recorded meanwhile), its pictures follow on,
-// back on the clock.
+// player plays up to what is written: the place where its stream ends is
+// where the writing stands, no damage of the file. The player tells nothing
+// (no damage, no end sooner, no failure), never shows a picture whose frame
+// is not written yet, and stops there, on the last picture written, its
+// length what can be played so far, so that no clock runs on over a picture
+// that does not come. Started again once the writer has gone on, it plays on
+// into what was written meanwhile, on the clock.
 // The writer stops in the middle of a fragment (its index written, its
 // frames not all), or at the end of one.
 TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEdgeWithNoDamageTold) {
@@ -503,9 +504,9 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
     ASSERT_GE(frames.size(), 1000u) << "the film's fragments could not be read";
     // Where the writer stops: after that frame of the file (in the order
     // the file holds them), of the fragment of 6 s to 8 s; and whether it
-    // goes on only once the player has stood there a while, its clock run
-    // on, or just as the player gets there (its demuxer has read up to
-    // where the writing stood, more is written before the picture does).
+    // goes on only once the player has stopped there, or just as the
+    // player gets there (its demuxer has read up to where the writing
+    // stood, more is written before the picture does).
     const struct {
         const char* what;
         int after;
@@ -528,6 +529,7 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
         QSignalSpy damaged(&player, &MoviePlayer::damaged);
         QSignalSpy sooner(&player, &MoviePlayer::endsSooner);
         QSignalSpy failed(&player, &MoviePlayer::failed);
+        QSignalSpy stopped(&player, &MoviePlayer::Stopped);
         PlayerClock clock;
         // Every picture shown against what was written when it showed.
         qint64 aheadShown = -1;
@@ -541,43 +543,64 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
                 aheadWritten = written;
             }
         });
-        player.prepareToPlayAt(0.0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(0.0); }, 10000));
-        clock.start(0.0);
-        player.playOnClock(clock);
+        // Started where it stands, as Space starts it.
+        const auto startWhereItStands = [&](double place) {
+            clock.stop();
+            stopped.clear();
+            player.prepareToPlayAt(place);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(place); }, 10000))
+                << "not ready to start at " << place << " s";
+            clock.start(place);
+            player.playOnClock(clock);
+        };
+        startWhereItStands(0.0);
         if (stop.standsFirst) {
-            // The clock runs a few seconds past what is written: the player
-            // plays up to it and stands there.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= edge / 25.0 + 3.0; }, 60000));
+            // It plays up to what is written and stops there.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, 60000))
+                << "with " << edge << " frames written and the clock at " << clock.now()
+                << " s, the player did not stop; it shows frame "
+                << numberOfPicture(player.pictureView()->picture());
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return numberOfPicture(player.pictureView()->picture()) == edge; }, 10000))
-                << "with " << edge << " frames written and the clock at " << clock.now()
-                << " s, the player shows frame " << numberOfPicture(player.pictureView()->picture());
+                << "stopped with " << edge << " frames written, the player shows frame "
+                << numberOfPicture(player.pictureView()->picture());
+            EXPECT_LT(player.duration(), (edge + 1) / 25.0 + 0.5)
+                << "its length runs on past what can be played, " << (edge + 1) / 25.0 << " s";
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= edge / 25.0 - 0.2; }, 60000));
         }
         growing.goOn();
         const qint64 further = edge + 75;
+        // Should it have stopped where the writing stood, it is started again
+        // there.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return numberOfPicture(player.pictureView()->picture()) >= further; }, 30000))
-            << "once the writer went on, the player did not follow on to frame " << further
+            [&] {
+                if (!stopped.isEmpty())
+                    startWhereItStands(player.position());
+                return numberOfPicture(player.pictureView()->picture()) >= further;
+            },
+            30000))
+            << "once the writer went on, the player did not play on to frame " << further
             << ": it shows frame " << numberOfPicture(player.pictureView()->picture()) << " with "
-            << lastFrameWritten(frames, growing.written()) << " frames written and the clock at " << clock.now()
-            << " s";
+            << lastFrameWritten(frames, growing.written()) << " frames written and the clock at "
+            << clock.now() << " s";
         // What is written is ahead of the clock again: the picture is the
         // clock's.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return std::abs(numberOfPicture(player.pictureView()->picture()) - clock.now() * 25.0) <= 2.0; },
+            [&] {
+                return std::abs(numberOfPicture(player.pictureView()->picture()) - clock.now() * 25.0) <= 2.0;
+            },
             10000))
-            << "the player shows frame " << numberOfPicture(player.pictureView()->picture()) << " with the clock at "
-            << clock.now() << " s";
+            << "the player shows frame " << numberOfPicture(player.pictureView()->picture())
+            << " with the clock at " << clock.now() << " s";
         clock.stop();
         player.Stop();
-        EXPECT_LT(aheadShown, 0) << "the player showed frame " << aheadShown << " with only "
-                                 << aheadWritten << " written";
+        EXPECT_LT(aheadShown, 0) << "the player showed frame " << aheadShown << " with only " << aheadWritten
+                                 << " written";
         for (const auto& [spy, what] : {std::pair{&damaged, "damage"}, std::pair{&sooner, "an end sooner"},
                                         std::pair{&failed, "a failure"}})
-            EXPECT_TRUE(spy->isEmpty()) << "it told " << what << ": " << spy->first().first().toString().toStdString();
+            EXPECT_TRUE(spy->isEmpty())
+                << "it told " << what << ": " << spy->first().first().toString().toStdString();
         for (const QString& told : warnings.told())
             EXPECT_FALSE(told.contains(QFileInfo(file).fileName())) << told.toStdString();
     }
