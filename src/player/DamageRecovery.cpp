@@ -55,15 +55,17 @@ bool DamageRecovery::opening() {
         mEndsSoonerTold = false;
         mLostTold.clear();
     }
+    mAtWriteEdge = false;
     return another;
 }
 
 bool DamageRecovery::loadsAgainWithoutAhead(const QString& message) {
     if (mPlayer.state() != State::Loading || !mPicturesAhead || !mPlayer.madePicture())
         return false;
-    qWarning("The player's stream of \"%s\" broke close after the film's start while it loaded (%s): it opens "
-             "the film anew, its pictures made as they are shown",
-             qUtf8Printable(mFile), qUtf8Printable(message));
+    qWarning(
+        "The player's stream of \"%s\" broke close after the film's start while it loaded (%s): it opens "
+        "the film anew, its pictures made as they are shown",
+        qUtf8Printable(mFile), qUtf8Printable(message));
     mPicturesAhead = false;
     mPlayer.dropPipeline();
     mPlayer.build();
@@ -147,6 +149,8 @@ void DamageRecovery::onError(const QString& message) {
 }
 
 bool DamageRecovery::onEnd(double at) {
+    if (endsAtWriteEdge(at))
+        return false;
     double told;
     double known;
     {
@@ -201,6 +205,29 @@ bool DamageRecovery::onEnd(double at) {
     return false;
 }
 
+// A file written on since its pipeline opened it (a recording played as
+// it is recorded, a render under way: the same file, longer, what was read
+// of it unchanged) ends where its writing stood when its demuxer read
+// there: at the end of what was written, or sooner, in a fragment whose
+// index was written and its frames not yet (a length read since may have
+// gone past there, which is no missing bytes). That is no damage. What can
+// be played ends there for now: the player's length is that place, so the
+// transport stops with the picture on the last frame written, and its
+// demuxer, which reads no further once it has ended, is replaced at the
+// next start, which opens the file anew as it then stands and plays on
+// into what was written meanwhile.
+bool DamageRecovery::endsAtWriteEdge(double at) {
+    const FileIdentity now = FileIdentity::of(mFile);
+    if (!(now.size > mOpened.size) || !mOpened.standsIn(now, mFile))
+        return false;
+    qInfo("The player's stream of \"%s\" ended at %.3f s, where its writing stood: it stands there and opens "
+          "the file anew at its next start",
+          qUtf8Printable(mFile), at);
+    mPlayer.endsAt(at);
+    mAtWriteEdge = true;
+    return true;
+}
+
 // Whether the run that ended played pictures up to a frame of `end`
 // (a file without pictures has nothing else to tell it by).
 bool DamageRecovery::picturesReached(double end) const {
@@ -217,17 +244,17 @@ bool DamageRecovery::picturesReached(double end) const {
 // the stream at either with no error; the file is looked at to tell them
 // apart.
 void DamageRecovery::checkEnd(double at, double told) {
-    qInfo("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it looks whether the "
-          "file goes on past there",
-          qUtf8Printable(mFile), at, told);
+    qInfo(
+        "The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it looks whether the "
+        "file goes on past there",
+        qUtf8Printable(mFile), at, told);
     // Its stream has ended: it plays again only after a seek.
     mPlayer.unplace();
     mCheckingEnd = true;
     const quint64 run = mPlayer.runs();
-    mEndCheck = std::make_unique<EndCheck>(mFile, at, told, mThread.context(),
-                                           [this, at, told, run](const EndCheck::Answer& answer) {
-                                               endChecked(at, told, run, answer);
-                                           });
+    mEndCheck = std::make_unique<EndCheck>(
+        mFile, at, told, mThread.context(),
+        [this, at, told, run](const EndCheck::Answer& answer) { endChecked(at, told, run, answer); });
     mEndCheckLimit.arm(mThread, kEndCheckMs, [this, at, told, run] {
         qWarning("The player could not tell within %d ms whether \"%s\" goes on past %.3f s: it is taken for "
                  "damaged there",
@@ -256,8 +283,9 @@ void DamageRecovery::endChecked(double at, double told, quint64 run, const EndCh
         mReadableAt = std::max(mReadableAt, answer.pastAt);
     if (!waits)
         return;
-    qWarning("The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
-             qUtf8Printable(mFile), at, told);
+    qWarning(
+        "The player's stream of \"%s\" ended at %.3f s, long before its end at %.3f s: it is damaged there",
+        qUtf8Printable(mFile), at, told);
     playOnPastDamage(false);
 }
 
@@ -285,11 +313,12 @@ void DamageRecovery::onPicturesLost(double from, double to) {
 void DamageRecovery::tellEndsSooner(double end, double known) {
     if (std::exchange(mEndsSoonerTold, true))
         return;
-    const QString message = QStringLiteral("The file \"%1\" ends at %2 s, sooner than the %3 s it was known to last "
-                                           "(it was cut short, or replaced by a shorter file): it plays up to %2 s.")
-                                .arg(QFileInfo(mFile).fileName())
-                                .arg(end, 0, 'f', 1)
-                                .arg(known, 0, 'f', 1);
+    const QString message =
+        QStringLiteral("The file \"%1\" ends at %2 s, sooner than the %3 s it was known to last "
+                       "(it was cut short, or replaced by a shorter file): it plays up to %2 s.")
+            .arg(QFileInfo(mFile).fileName())
+            .arg(end, 0, 'f', 1)
+            .arg(known, 0, 'f', 1);
     qWarning("%s", qUtf8Printable(message));
     mPlayer.tellEndsSooner(message);
 }
@@ -357,6 +386,12 @@ void DamageRecovery::reopen() {
 // is no other file: its pipeline reads on into what is written after it
 // opened it, and it starts at once.
 void DamageRecovery::reopenIfChanged() {
+    if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused && mAtWriteEdge) {
+        qInfo("The player's stream of \"%s\" ended where its writing stood: it opens the file anew",
+              qUtf8Printable(mFile));
+        reopen();
+        return;
+    }
     if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused &&
         !mOpened.standsIn(FileIdentity::of(mFile), mFile)) {
         qWarning("The file \"%s\" changed since the player opened it: it is opened anew",
@@ -386,7 +421,8 @@ bool DamageRecovery::givesUpOnFileCutUnderIt() {
     const FileIdentity now = FileIdentity::of(mFile);
     // Another file moved into the path leaves the one the pipeline reads as
     // it was: that stream's end or error is its own.
-    if (!now.exists || now.device != mOpened.device || now.inode != mOpened.inode || !(now.size < mOpened.size))
+    if (!now.exists || now.device != mOpened.device || now.inode != mOpened.inode ||
+        !(now.size < mOpened.size))
         return false;
     double shown = mLink.positionNow();
     {
@@ -401,8 +437,9 @@ bool DamageRecovery::givesUpOnFileCutUnderIt() {
                              "cleared): it stops at %2 s.")
                   .arg(name)
                   .arg(shown, 0, 'f', 1)
-            : QStringLiteral("The file \"%1\" was cut short while it played (it is being written anew, or a copy "
-                             "over it broke off): it stops at %2 s.")
+            : QStringLiteral(
+                  "The file \"%1\" was cut short while it played (it is being written anew, or a copy "
+                  "over it broke off): it stops at %2 s.")
                   .arg(name)
                   .arg(shown, 0, 'f', 1);
     cancel();

@@ -151,6 +151,7 @@ private:
     void keepLine();
     bool givesUpOnFileCutUnderIt();
     bool picturesReached(double end) const;
+    bool endsAtWriteEdge(double at);
     void playOnPastDamage(bool broken);
     void checkEnd(double at, double told);
     void endChecked(double at, double told, quint64 run, const EndCheck::Answer& answer);
@@ -185,6 +186,9 @@ private:
     // Its paused moves read no further than the frame of their place: not
     // until a move's own reading met damage on its way.
     bool mReadsToPlaceOnly = false;
+    // Its stream ended where the writing of its file stood: the next start
+    // opens the file anew.
+    bool mAtWriteEdge = false;
     // That the file ends sooner than it was known to has been told.
     bool mEndsSoonerTold = false;
     // The spans (s of the film) where pictures were lost that have been

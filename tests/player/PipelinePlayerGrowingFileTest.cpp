@@ -20,12 +20,15 @@
 #include <QStringList>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 // What the player says, warnings first: a file opened anew is told so.
@@ -376,5 +379,229 @@ TEST(PipelinePlayerGrowingFile, ARecordingWithNoFilmWrittenYetIsToldAndShowsNoOt
         EXPECT_EQ(numberOfPicture(player.pictureView()->picture()), -1)
             << "the view shows frame " << numberOfPicture(player.pictureView()->picture())
             << " of the film before";
+    }
+}
+
+namespace {
+// Where each frame of an MP4 written in fragments ends in its file: the
+// number of the frame (its place among the pictures shown, from 0) whose
+// bytes end there, in the order the file holds them.
+struct FrameBytes {
+    qint64 end;
+    qint64 frame;
+};
+
+std::vector<FrameBytes> framesOfFragments(const QByteArray& bytes) {
+    const auto u32 = [&](qint64 at) { return qint64(qFromBigEndian<quint32>(bytes.constData() + at)); };
+    struct Sample {
+        qint64 end;
+        qint64 pts;
+    };
+    std::vector<Sample> samples;
+    qint64 duration = 0;
+    for (qint64 at = 0; at + 8 <= bytes.size() && u32(at) >= 8; at += u32(at)) {
+        if (bytes.mid(at + 4, 4) != "moof")
+            continue;
+        const qint64 moofEnd = at + u32(at);
+        qint64 base = at;
+        qint64 decodeTime = 0;
+        qint64 size = 0;
+        for (qint64 in = at + 8; in + 8 <= moofEnd && u32(in) >= 8; in += u32(in)) {
+            if (bytes.mid(in + 4, 4) != "traf")
+                continue;
+            for (qint64 box = in + 8; box + 8 <= in + u32(in) && u32(box) >= 8; box += u32(box)) {
+                const QByteArray type = bytes.mid(box + 4, 4);
+                const quint32 flags = u32(box + 8) & 0xffffff;
+                qint64 field = box + 16;
+                if (type == "tfhd") {
+                    if (flags & 0x1) {
+                        base = qint64(qFromBigEndian<quint64>(bytes.constData() + field));
+                        field += 8;
+                    }
+                    if (flags & 0x2)
+                        field += 4;
+                    if (flags & 0x8) {
+                        duration = u32(field);
+                        field += 4;
+                    }
+                    if (flags & 0x10)
+                        size = u32(field);
+                } else if (type == "tfdt") {
+                    decodeTime = (bytes[box + 8] == 1)
+                                     ? qint64(qFromBigEndian<quint64>(bytes.constData() + box + 12))
+                                     : u32(box + 12);
+                } else if (type == "trun") {
+                    const qint64 count = u32(box + 12);
+                    qint64 data = base;
+                    if (flags & 0x1) {
+                        data += qint32(u32(field));
+                        field += 4;
+                    }
+                    if (flags & 0x4)
+                        field += 4;
+                    for (qint64 i = 0; i < count; ++i) {
+                        qint64 sampleDuration = duration;
+                        qint64 sampleSize = size;
+                        qint64 offset = 0;
+                        if (flags & 0x100)
+                            sampleDuration = u32(field), field += 4;
+                        if (flags & 0x200)
+                            sampleSize = u32(field), field += 4;
+                        if (flags & 0x400)
+                            field += 4;
+                        if (flags & 0x800)
+                            offset = qint32(u32(field)), field += 4;
+                        data += sampleSize;
+                        samples.push_back({data, decodeTime + offset});
+                        decodeTime += sampleDuration;
+                    }
+                }
+            }
+        }
+    }
+    std::vector<FrameBytes> frames;
+    if (samples.empty() || duration <= 0)
+        return frames;
+    qint64 first = samples.front().pts;
+    for (const Sample& sample : samples)
+        first = std::min(first, sample.pts);
+    for (const Sample& sample : samples)
+        frames.push_back({sample.end, (sample.pts - first) / duration});
+    return frames;
+}
+
+// The last frame of the film whose bytes are all in the first `written`
+// bytes of its file (-1 for none): no picture past it can be shown.
+qint64 lastFrameWritten(const std::vector<FrameBytes>& frames, qint64 written) {
+    qint64 last = -1;
+    for (const FrameBytes& frame : frames)
+        if (frame.end <= written)
+            last = std::max(last, frame.frame);
+    return last;
+}
+} // namespace
+
+// A recording played as it is recorded, an MP4 written in fragments, whose
+// writer stops for a while (a busy machine, a recorder held up) while the
+// player plays up to what is written: the place where its stream ends is
+// where the writing stands, no damage of the file. The player tells nothing
+// (no damage, no end sooner, no failure), never shows a picture whose frame
+// is not written yet, and stops there, on the last picture written, its
+// length what can be played so far, so that no clock runs on over a picture
+// that does not come. Started again once the writer has gone on, it plays on
+// into what was written meanwhile, on the clock.
+// The writer stops in the middle of a fragment (its index written, its
+// frames not all), or at the end of one.
+TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEdgeWithNoDamageTold) {
+    TempDir dir;
+    constexpr double kSeconds = 60.0;
+    const QString whole = makeNumberedFilm(dir, "whole-held.mp4", kSeconds, "25", 50,
+                                           {"-movflags", "frag_keyframe+empty_moov"});
+    ASSERT_MADE(whole);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const std::vector<FrameBytes> frames = framesOfFragments(wholeFile.readAll());
+    ASSERT_GE(frames.size(), 1000u) << "the film's fragments could not be read";
+    // Where the writer stops: after that frame of the file (in the order
+    // the file holds them), of the fragment of 6 s to 8 s; and whether it
+    // goes on only once the player has stopped there, or just as the
+    // player gets there (its demuxer has read up to where the writing
+    // stood, more is written before the picture does).
+    const struct {
+        const char* what;
+        int after;
+        bool standsFirst;
+    } stops[] = {{"in the middle of a fragment", 185, true},
+                 {"at the end of a fragment", 199, true},
+                 {"in the middle of a fragment, going on as the player gets there", 185, false}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.what);
+        const QString file = dir.file(QStringLiteral("held-%1-%2.mp4").arg(stop.after).arg(stop.standsFirst));
+        GrowingFile growing(whole, file, kSeconds, 5.0, 1.0);
+        ASSERT_TRUE(growing.made());
+        growing.holdAt(frames[stop.after].end);
+        const qint64 edge = lastFrameWritten(frames, frames[stop.after].end);
+        WarningsKept warnings;
+        PipelinePlayer player(true);
+        player.pictureView()->resize(320, 240);
+        player.pictureView()->show();
+        ASSERT_TRUE(openPaused(player, file));
+        QSignalSpy damaged(&player, &MoviePlayer::damaged);
+        QSignalSpy sooner(&player, &MoviePlayer::endsSooner);
+        QSignalSpy failed(&player, &MoviePlayer::failed);
+        QSignalSpy stopped(&player, &MoviePlayer::Stopped);
+        PlayerClock clock;
+        // Every picture shown against what was written when it showed.
+        qint64 aheadShown = -1;
+        qint64 aheadWritten = -1;
+        QObject context;
+        QObject::connect(player.pictureView(), &PictureView::pictureShown, &context, [&] {
+            const qint64 shown = numberOfPicture(player.pictureView()->picture());
+            const qint64 written = lastFrameWritten(frames, growing.written());
+            if (shown > written && aheadShown < 0) {
+                aheadShown = shown;
+                aheadWritten = written;
+            }
+        });
+        // Started where it stands, as Space starts it.
+        const auto startWhereItStands = [&](double place) {
+            clock.stop();
+            stopped.clear();
+            player.prepareToPlayAt(place);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return player.isReadyAt(place); }, 10000))
+                << "not ready to start at " << place << " s";
+            clock.start(place);
+            player.playOnClock(clock);
+        };
+        startWhereItStands(0.0);
+        if (stop.standsFirst) {
+            // It plays up to what is written and stops there.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, 60000))
+                << "with " << edge << " frames written and the clock at " << clock.now()
+                << " s, the player did not stop; it shows frame "
+                << numberOfPicture(player.pictureView()->picture());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return numberOfPicture(player.pictureView()->picture()) == edge; }, 10000))
+                << "stopped with " << edge << " frames written, the player shows frame "
+                << numberOfPicture(player.pictureView()->picture());
+            EXPECT_LT(player.duration(), (edge + 1) / 25.0 + 0.5)
+                << "its length runs on past what can be played, " << (edge + 1) / 25.0 << " s";
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.now() >= edge / 25.0 - 0.2; }, 60000));
+        }
+        growing.goOn();
+        const qint64 further = edge + 75;
+        // Should it have stopped where the writing stood, it is started again
+        // there.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!stopped.isEmpty())
+                    startWhereItStands(player.position());
+                return numberOfPicture(player.pictureView()->picture()) >= further;
+            },
+            30000))
+            << "once the writer went on, the player did not play on to frame " << further
+            << ": it shows frame " << numberOfPicture(player.pictureView()->picture()) << " with "
+            << lastFrameWritten(frames, growing.written()) << " frames written and the clock at "
+            << clock.now() << " s";
+        // What is written is ahead of the clock again: the picture is the
+        // clock's.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::abs(numberOfPicture(player.pictureView()->picture()) - clock.now() * 25.0) <= 2.0;
+            },
+            10000))
+            << "the player shows frame " << numberOfPicture(player.pictureView()->picture())
+            << " with the clock at " << clock.now() << " s";
+        clock.stop();
+        player.Stop();
+        EXPECT_LT(aheadShown, 0) << "the player showed frame " << aheadShown << " with only " << aheadWritten
+                                 << " written";
+        for (const auto& [spy, what] : {std::pair{&damaged, "damage"}, std::pair{&sooner, "an end sooner"},
+                                        std::pair{&failed, "a failure"}})
+            EXPECT_TRUE(spy->isEmpty())
+                << "it told " << what << ": " << spy->first().first().toString().toStdString();
+        for (const QString& told : warnings.told())
+            EXPECT_FALSE(told.contains(QFileInfo(file).fileName())) << told.toStdString();
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -15,7 +16,10 @@
 // thread of its own (a writer is another program), until it is all written
 // or let go. The bytes go in as they come, wherever a step ends: a
 // transport stream's by whole packets, another container's anywhere, as
-// an encoder's buffered writes leave them.
+// an encoder's buffered writes leave them. Held, it writes nothing (a
+// writer stopped, or behind on a busy machine) until it goes on, then
+// catches up with its pace at once, as a recorder writes what it recorded
+// meanwhile.
 class GrowingFile {
 public:
     // A transport stream's packets: the file grows by whole ones.
@@ -54,6 +58,20 @@ public:
         std::lock_guard lock(mMutex);
         return mWritten >= mBytes.size();
     }
+    // The bytes written so far.
+    qsizetype written() {
+        std::lock_guard lock(mMutex);
+        return mWritten;
+    }
+    // Writes no further than that many bytes until it goes on.
+    void holdAt(qsizetype bytes) {
+        std::lock_guard lock(mMutex);
+        mHoldAt = bytes;
+    }
+    void goOn() {
+        std::lock_guard lock(mMutex);
+        mHoldAt = mBytes.size();
+    }
 
 private:
     // Keeps to its pace however late the machine wakes it: what is written
@@ -71,7 +89,7 @@ private:
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const qsizetype due = std::min(
-                mBytes.size(), first + static_cast<qsizetype>(mPerSecond * elapsed) / kPacket * kPacket);
+                {mBytes.size(), mHoldAt, first + static_cast<qsizetype>(mPerSecond * elapsed) / kPacket * kPacket});
             if (due <= mWritten)
                 continue;
             const QByteArray next = mBytes.mid(mWritten, due - mWritten);
@@ -89,6 +107,7 @@ private:
     std::condition_variable mWake;
     qsizetype mWritten = 0;
     bool mStop = false;
+    qsizetype mHoldAt = std::numeric_limits<qsizetype>::max();
     bool mMade = false;
     std::thread mWriter;
 };
