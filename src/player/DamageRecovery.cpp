@@ -220,10 +220,19 @@ bool DamageRecovery::endsAtWriteEdge(double at) {
     const FileIdentity now = FileIdentity::of(mFile);
     if (!(now.size > mOpened.size) || !mOpened.standsIn(now, mFile))
         return false;
-    qInfo("The player's stream of \"%s\" ended at %.3f s, where its writing stood: it stands there and opens "
-          "the file anew at its next start",
-          qUtf8Printable(mFile), at);
-    mPlayer.endsAt(at);
+    // What can be played ends with the last picture made: the frames of a
+    // fragment whose index was written before its frames were are given to
+    // the decoder short, and none of them is shown.
+    double end = at;
+    {
+        std::lock_guard lock(mShared.mutex);
+        if (mShared.hasPicture && mShared.playedStartNs >= 0)
+            end = std::min(at, (mShared.playedStartNs + std::max<qint64>(mShared.playedFrameNs, 0)) * 1e-9);
+    }
+    qInfo("The player's stream of \"%s\" ended at %.3f s, where its writing stood, its last picture ending at "
+          "%.3f s: it stands there and opens the file anew at its next start",
+          qUtf8Printable(mFile), at, end);
+    mPlayer.endsAt(end);
     mAtWriteEdge = true;
     return true;
 }
@@ -389,6 +398,13 @@ void DamageRecovery::reopenIfChanged() {
     if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused && mAtWriteEdge) {
         qInfo("The player's stream of \"%s\" ended where its writing stood: it opens the file anew",
               qUtf8Printable(mFile));
+        // The new pipeline reads its length anew; until it has, the film is
+        // known to last at least up to where the player stands, which it
+        // keeps.
+        {
+            std::lock_guard lock(mShared.mutex);
+            mShared.knownDuration = std::max(mShared.knownDuration, mShared.pipelineDuration);
+        }
         reopen();
         return;
     }

@@ -525,7 +525,9 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
         PipelinePlayer player(true);
         player.pictureView()->resize(320, 240);
         player.pictureView()->show();
-        ASSERT_TRUE(openPaused(player, file));
+        // Its track knows the length probed when it was added, long before
+        // the writer stopped: no start goes back to it.
+        ASSERT_TRUE(player.open(file, 2.0) && waitPausedSettled(player));
         QSignalSpy damaged(&player, &MoviePlayer::damaged);
         QSignalSpy sooner(&player, &MoviePlayer::endsSooner);
         QSignalSpy failed(&player, &MoviePlayer::failed);
@@ -534,10 +536,15 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
         // Every picture shown against what was written when it showed.
         qint64 aheadShown = -1;
         qint64 aheadWritten = -1;
+        // A start where it stood shows no picture before that place.
+        qint64 startedAt = -1;
+        qint64 shownBack = -1;
         QObject context;
         QObject::connect(player.pictureView(), &PictureView::pictureShown, &context, [&] {
             const qint64 shown = numberOfPicture(player.pictureView()->picture());
             const qint64 written = lastFrameWritten(frames, growing.written());
+            if (startedAt >= 0 && shown >= 0 && shown < startedAt - 1 && shownBack < 0)
+                shownBack = shown;
             if (shown > written && aheadShown < 0) {
                 aheadShown = shown;
                 aheadWritten = written;
@@ -552,6 +559,8 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
                 << "not ready to start at " << place << " s";
             clock.start(place);
             player.playOnClock(clock);
+            if (place > 0.0)
+                startedAt = std::llround(place * 25.0);
         };
         startWhereItStands(0.0);
         if (stop.standsFirst) {
@@ -595,6 +604,8 @@ TEST(PipelinePlayerGrowingFile, ARecordingWhoseWriterStopsIsPlayedUpToItsWriteEd
             << " with the clock at " << clock.now() << " s";
         clock.stop();
         player.Stop();
+        EXPECT_LT(shownBack, 0) << "started again at frame " << startedAt << ", the player showed frame "
+                                << shownBack;
         EXPECT_LT(aheadShown, 0) << "the player showed frame " << aheadShown << " with only " << aheadWritten
                                  << " written";
         for (const auto& [spy, what] : {std::pair{&damaged, "damage"}, std::pair{&sooner, "an end sooner"},
