@@ -646,8 +646,18 @@ TEST_P(RealPlayerDamagedFilm, AFilmDamagedInOnePlacePlaysOnPastTheDamageWithTheC
         std::printf("[ figures  ] pictures shown up to frame %lld and from frame %lld; told: %s\n",
                     static_cast<long long>(lastBefore), static_cast<long long>(firstAfter),
                     qUtf8Printable(span.captured(0)));
-        EXPECT_NEAR(span.captured(1).toDouble() * 25, lastBefore, 1.5) << told.toStdString();
-        EXPECT_NEAR(span.captured(2).toDouble() * 25, firstAfter, 1.5) << told.toStdString();
+        // The span never names a picture shown as lost (a frame either
+        // way). Told ahead, from what the demuxer read, it cannot know of
+        // the pictures a busy machine then drops as late next to the gap:
+        // those lie between the span and the pictures shown.
+        constexpr double kFrame = 1.5;
+        constexpr double kDroppedNextToTheGap = 4.0;
+        const double toldFrom = span.captured(1).toDouble() * 25;
+        const double toldTo = span.captured(2).toDouble() * 25;
+        EXPECT_GE(toldFrom, lastBefore - kFrame) << "pictures shown named as lost: " << told.toStdString();
+        EXPECT_LE(toldFrom, lastBefore + kFrame + kDroppedNextToTheGap) << told.toStdString();
+        EXPECT_LE(toldTo, firstAfter + kFrame) << "pictures shown named as lost: " << told.toStdString();
+        EXPECT_GE(toldTo, firstAfter - kFrame - kDroppedNextToTheGap) << told.toStdString();
         // Sent past the gap, the film stands on the place's own frame.
         looks.stop();
         constexpr double kPastGap = 12.0;
