@@ -395,7 +395,9 @@ void DamageRecovery::reopen() {
 // is no other file: its pipeline reads on into what is written after it
 // opened it, and it starts at once.
 void DamageRecovery::reopenIfChanged() {
-    if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused && mAtWriteEdge) {
+    if (!mPlayer.hasPipeline() || mPlayer.state() != State::Paused)
+        return;
+    if (mAtWriteEdge) {
         qInfo("The player's stream of \"%s\" ended where its writing stood: it opens the file anew",
               qUtf8Printable(mFile));
         // The new pipeline reads its length anew; until it has, the film is
@@ -408,8 +410,7 @@ void DamageRecovery::reopenIfChanged() {
         reopen();
         return;
     }
-    if (mPlayer.hasPipeline() && mPlayer.state() == State::Paused &&
-        !mOpened.standsIn(FileIdentity::of(mFile), mFile)) {
+    if (!mOpened.standsIn(FileIdentity::of(mFile), mFile)) {
         qWarning("The file \"%s\" changed since the player opened it: it is opened anew",
                  qUtf8Printable(mFile));
         reopen();
